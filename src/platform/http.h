@@ -1,0 +1,104 @@
+#pragma once
+// The one HTTP client of the program (libcurl). Every request states its time-out; only http and
+// https are spoken, redirects included; TLS is always verified; QUILLORY_ENDPOINTS' connect_to
+// and ca_file are applied to every request. Nothing here logs, and error texts never carry
+// header values or credential-like URL parts.
+#include <chrono>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::http {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct Header {
+  std::string name{};
+  std::string value{};
+  bool sensitive = false;  // an API key or token: makes the request need https (or loopback)
+};
+
+// A request body, serialised when it is set.
+struct Body {
+  enum class Kind { none, json, form, text, bytes };
+  Kind kind = Kind::none;
+  std::string data{};
+  std::string content_type{};
+};
+
+struct Request {
+  std::string method = "GET";
+  std::string url{};
+  Pairs query{};  // appended to the URL's own query, percent-encoded
+  std::vector<Header> headers{};
+  std::optional<std::string> bearer{};
+  std::optional<std::pair<std::string, std::string>> basic{};  // user, password
+  Body body{};
+  std::chrono::milliseconds timeout{0};  // required: send() refuses a request without one
+  std::string user_agent{};              // empty: "Quillory/<version>"
+  bool follow_redirects = true;
+  std::size_t max_body = 0;  // 0 = unlimited; beyond it send() throws "response too large"
+
+  Request& header(std::string name, std::string value);
+  Request& sensitive_header(std::string name, std::string value);
+  Request& param(std::string name, std::string value);
+  // The body setters also set the Content-Type (a header set by hand wins).
+  Request& json(const nlohmann::json& value);  // keys sorted, as nlohmann::json keeps them
+  Request& form(const Pairs& fields);          // application/x-www-form-urlencoded
+  Request& text(std::string value, std::string content_type = "text/plain; charset=utf-8");
+  Request& bytes(std::string value, std::string content_type = "application/octet-stream");
+};
+
+struct Response {
+  long status = 0;
+  Pairs headers{};  // of the final response, in order, names as received
+  std::string body{};
+
+  // First header of that name (case-insensitive), or "".
+  std::string header(std::string_view name) const;
+  // Every Set-Cookie value, in order.
+  std::vector<std::string> cookies() const;
+  // Throws Error when the body is not JSON.
+  nlohmann::json json() const;
+  const std::string& text() const { return body; }
+  std::string_view bytes() const { return body; }
+  bool ok() const { return status >= 200 && status < 300; }
+};
+
+// Performs the request. Throws Error on a transport failure (time-out, DNS, refused, TLS), on a
+// body beyond max_body, on a missing time-out and on credentials bound for plain http to a
+// non-loopback host (before any connection). Any HTTP status is a Response, not an error.
+Response send(const Request& request);
+
+// The URL with user info and credential-like query parameters (key, api_key, token, secret,
+// signature, password, sig, ...) replaced by ***, for error texts and log lines.
+std::string redact_url(std::string_view url);
+
+// Percent-encodes everything but A-Z a-z 0-9 - . _ ~.
+std::string url_encode(std::string_view text);
+// name=value pairs joined by &, both sides url_encode()d.
+std::string form_encode(const Pairs& fields);
+
+// Parts as written in the URL (still percent-encoded); query and fragment without ? and #.
+// port is the explicit port, else the scheme's default, else -1.
+struct Url {
+  std::string scheme{}, user{}, password{}, host{};
+  int port = -1;
+  std::string path{}, query{}, fragment{};
+};
+// Absolute URLs only; nullopt when the text is not one.
+std::optional<Url> parse_url(std::string_view url);
+
+// True for localhost, 127.0.0.0/8 and ::1.
+bool is_loopback_host(std::string_view host);
+
+// When QUILLORY_ENDPOINTS has a base for service_key, the URL with its scheme, host and port
+// replaced by the base's and the base's path put in front of its path; otherwise url unchanged.
+// Throws Error when the configured base is not a URL.
+std::string rebase(std::string_view url, std::string_view service_key);
+
+}  // namespace platform::http

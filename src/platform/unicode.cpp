@@ -1,0 +1,180 @@
+#include "platform/unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <vector>
+
+#include "platform/error.h"
+
+namespace platform::unicode {
+namespace {
+
+// Decodes the code point at i and moves i past it; an ill-formed sequence gives U+FFFD.
+char32_t next(std::string_view s, std::size_t& i) {
+  UChar32 c;
+  U8_NEXT_OR_FFFD(reinterpret_cast<const uint8_t*>(s.data()), i, s.size(), c);
+  return static_cast<char32_t>(c);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+int32_t checked_len(std::size_t n) {
+  // ICU counts in int32_t; a UTF-16 copy can be as long as the UTF-8 text.
+  if (n > static_cast<std::size_t>(INT32_MAX / 2)) throw Error("Text is too long");
+  return static_cast<int32_t>(n);
+}
+
+std::u16string to_u16(std::string_view s) {
+  if (s.empty()) return {};
+  std::u16string out(s.size(), u'\0');
+  int32_t len = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(out.data(), checked_len(out.size()), &len, s.data(), checked_len(s.size()),
+                       0xFFFD, nullptr, &err);
+  if (U_FAILURE(err)) throw Error("Text could not be converted");
+  out.resize(len);
+  return out;
+}
+
+std::string from_u16(const std::u16string& s) {
+  if (s.empty()) return {};
+  int32_t len = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strToUTF8WithSub(nullptr, 0, &len, s.data(), checked_len(s.size()), 0xFFFD, nullptr, &err);
+  if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) throw Error("Text could not be converted");
+  std::string out(len, '\0');
+  err = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), len, &len, s.data(), checked_len(s.size()), 0xFFFD, nullptr, &err);
+  if (U_FAILURE(err)) throw Error("Text could not be converted");
+  return out;
+}
+
+using CaseFn = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+std::string map_case(std::string_view s, CaseFn fn) {
+  std::u16string src = to_u16(s);
+  if (src.empty()) return {};
+  // Full mappings can grow the text (ß -> SS, İ -> i̇): size the result by preflighting.
+  std::u16string dst(src.size() + 16, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t len = fn(reinterpret_cast<UChar*>(dst.data()), checked_len(dst.size()),
+                   reinterpret_cast<const UChar*>(src.data()), checked_len(src.size()), "", &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    dst.assign(len, u'\0');
+    err = U_ZERO_ERROR;
+    len = fn(reinterpret_cast<UChar*>(dst.data()), len, reinterpret_cast<const UChar*>(src.data()),
+             checked_len(src.size()), "", &err);
+  }
+  if (U_FAILURE(err)) throw Error("Text could not be converted");
+  dst.resize(len);
+  return from_u16(dst);
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  return map_case(s, u_strToLower);
+}
+std::string to_upper(std::string_view s) {
+  return map_case(s, u_strToUpper);
+}
+
+bool is_whitespace(char32_t c) {
+  return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+}
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+}
+bool is_alphanumeric(char32_t c) {
+  if (is_alphabetic(c)) return true;
+  auto t = u_charType(c);
+  return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+}
+bool is_uppercase(char32_t c) {
+  return u_hasBinaryProperty(c, UCHAR_UPPERCASE);
+}
+bool is_punctuation(char32_t c) {
+  return u_ispunct(c);
+}
+
+std::string trim_start(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t j = i;
+    if (!is_whitespace(next(s, j))) break;
+    i = j;
+  }
+  return std::string(s.substr(i));
+}
+
+std::string trim_end(std::string_view s) {
+  // Walk forward (backward decoding of ill-formed text is ambiguous) and remember where the
+  // last non-white-space character ended.
+  std::size_t i = 0, end = 0;
+  while (i < s.size()) {
+    if (!is_whitespace(next(s, i))) end = i;
+  }
+  return std::string(s.substr(0, end));
+}
+
+std::string trim(std::string_view s) {
+  return trim_end(trim_start(s));
+}
+
+std::size_t length(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) next(s, i);
+  return n;
+}
+
+std::string substr(std::string_view s, std::size_t start, std::size_t count) {
+  std::size_t i = 0, n = 0;
+  while (i < s.size() && n < start) {
+    next(s, i);
+    ++n;
+  }
+  std::size_t from = i;
+  for (n = 0; i < s.size() && n < count; ++n) next(s, i);
+  return std::string(s.substr(from, i - from));
+}
+
+std::u32string to_u32(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) out += next(s, i);
+  return out;
+}
+
+std::string to_utf8(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) append_utf8(out, c);
+  return out;
+}
+
+std::string to_utf8(char32_t c) {
+  std::string out;
+  append_utf8(out, c);
+  return out;
+}
+
+}  // namespace platform::unicode

@@ -1,0 +1,27 @@
+#pragma once
+// ICU-backed Unicode helpers on UTF-8 text. An ill-formed UTF-8 sequence reads as one U+FFFD
+// (casing and conversions write U+FFFD; trim and substr keep the original bytes).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::unicode {
+
+std::string to_lower(std::string_view s);  // full Unicode lower-casing (root locale)
+std::string to_upper(std::string_view s);
+bool is_whitespace(char32_t c);  // Unicode White_Space property
+bool is_alphabetic(char32_t c);
+bool is_alphanumeric(char32_t c);
+bool is_uppercase(char32_t c);
+bool is_punctuation(char32_t c);
+std::string trim(std::string_view s);  // strips Unicode white space at both ends
+std::string trim_start(std::string_view s);
+std::string trim_end(std::string_view s);
+std::size_t length(std::string_view s);  // number of code points
+// Code points [start, start + count) as UTF-8; clamps at the end of the text.
+std::string substr(std::string_view s, std::size_t start, std::size_t count = std::string::npos);
+std::u32string to_u32(std::string_view s);
+std::string to_utf8(std::u32string_view s);
+std::string to_utf8(char32_t c);
+
+}  // namespace platform::unicode

@@ -1,0 +1,153 @@
+#include "lifecycle/quality_run.h"
+#include "lifecycle/sanitize.h"
+#include "store/records.h"
+
+namespace lib {
+
+using shell::Args;
+using shell::Ctx;
+
+namespace {
+
+json list_articles(Ctx& ctx, const Args&) {
+  auto lk = ctx.db->lock();
+  return db::rows(lk,
+                  "SELECT a.id,a.site_id,a.title,a.status,a.publish_at,a.published_at,a.focus_"
+                  "keyword,a.created_at,a.quality_score,(SELECT COUNT(*) FROM quality_checks q "
+                  "WHERE q.article_id=a.id AND q.passed=0) AS failed_checks,s.name AS site_name "
+                  "FROM articles a JOIN sites s ON s.id=a.site_id ORDER BY a.id DESC");
+}
+
+json get_article(Ctx& ctx, const Args& a) {
+  auto id = a.integer("id");
+  auto lk = ctx.db->lock();
+  auto r = db::row(lk, "SELECT * FROM articles WHERE id=?1", {id});
+  if (!r) throw Error("Article not found");
+  return std::move(*r);
+}
+
+// How one editable member of the article object becomes a column value.
+enum class Form {
+  text,       // string, else empty text
+  text_null,  // string, else NULL
+  integer,    // whole number, else NULL
+  json_list,  // array: compact JSON; string: verbatim; else keep the stored value
+  kind,       // non-empty string, else keep the stored value
+};
+
+struct Field {
+  const char* column;
+  Form form;
+};
+
+constexpr Field kEditable[] = {
+    {"title", Form::text},
+    {"slug", Form::text},
+    {"content", Form::text},
+    {"excerpt", Form::text},
+    {"meta_title", Form::text},
+    {"meta_description", Form::text},
+    {"publish_at", Form::text_null},
+    {"focus_keyword", Form::text},
+    {"secondary_keywords", Form::json_list},
+    {"faq_items", Form::json_list},
+    {"category_id", Form::integer},
+    {"cluster_id", Form::integer},
+    {"article_type", Form::kind},
+    {"featured_image_alt", Form::text},
+};
+
+json update_article(Ctx& ctx, const Args& a) {
+  json article = a.value("article");
+  auto id = db::int_member(article, "id");
+  if (!id) throw Error("Missing id");
+
+  // Only the members the editor sent are written: an absent member keeps its column.
+  std::string sets;
+  db::Params params;
+  for (const auto& f : kEditable) {
+    auto it = article.find(f.column);
+    if (it == article.end()) continue;
+    const json& v = *it;
+    std::string col = f.column;
+    std::string ph = "?" + std::to_string(params.size() + 1);
+    switch (f.form) {
+      case Form::text: {
+        std::string s = v.is_string() ? v.get<std::string>() : "";
+        if (col == "content") s = sanitize::article_html(s);
+        params.emplace_back(std::move(s));
+        sets += col + "=" + ph + ", ";
+        break;
+      }
+      case Form::text_null:
+        params.emplace_back(v.is_string() ? db::Param(v.get<std::string>()) : db::Param(nullptr));
+        sets += col + "=" + ph + ", ";
+        break;
+      case Form::integer:
+        params.emplace_back(db::int_member(article, f.column));
+        sets += col + "=" + ph + ", ";
+        break;
+      case Form::json_list:
+        params.emplace_back(v.is_array() ? v.dump() : v.is_string() ? v.get<std::string>() : "");
+        sets += col + "=COALESCE(NULLIF(" + ph + ",'')," + col + "), ";
+        break;
+      case Form::kind:
+        params.emplace_back(v.is_string() ? v.get<std::string>() : "");
+        sets += col + "=COALESCE(NULLIF(" + ph + ",'')," + col + "), ";
+        break;
+    }
+  }
+  params.emplace_back(*id);
+  {
+    auto lk = ctx.db->lock();
+    auto n = lk->run("UPDATE articles SET " + sets + "updated_at=datetime('now') WHERE id=?" +
+                         std::to_string(params.size()),
+                     params);
+    if (n == 0) throw Error("Article not found");
+  }
+  try {
+    pipeline::run_quality(*ctx.db, *id);
+  } catch (const std::exception&) {
+    // The edit is saved; a failed re-scoring keeps the previous quality rows.
+  }
+  changed(ctx.app);
+  return nullptr;
+}
+
+json delete_article(Ctx& ctx, const Args& a) {
+  auto id = a.integer("id");
+  {
+    auto lk = ctx.db->lock();
+    lk->run("DELETE FROM articles WHERE id=?1", {id});
+  }
+  changed(ctx.app);
+  return nullptr;
+}
+
+json get_quality(Ctx& ctx, const Args& a) {
+  auto id = a.integer("id");
+  auto lk = ctx.db->lock();
+  return db::rows(lk,
+                  "SELECT check_type, score, passed, details, checked_at FROM quality_checks "
+                  "WHERE article_id=?1 ORDER BY check_type",
+                  {id});
+}
+
+json list_logs(Ctx& ctx, const Args&) {
+  auto lk = ctx.db->lock();
+  return db::rows(lk, "SELECT * FROM logs ORDER BY id DESC LIMIT 100");
+}
+
+}  // namespace
+
+void register_article_commands(shell::CommandTable& t) {
+  using shell::Mode;
+  t.add("list_articles", Mode::sync, list_articles);
+  t.add("get_article", Mode::sync, get_article);
+  t.add("update_article", Mode::sync, update_article);
+  t.add("delete_article", Mode::sync, delete_article);
+  t.add("get_quality", Mode::sync, get_quality);
+  t.add("list_logs", Mode::sync, list_logs);
+}
+
+}  // namespace lib

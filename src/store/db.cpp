@@ -1,0 +1,226 @@
+#include "store/db.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/secrets.h"
+
+namespace db {
+namespace {
+
+struct Stmt {
+  sqlite3_stmt* st = nullptr;
+  ~Stmt() { sqlite3_finalize(st); }
+};
+
+[[noreturn]] void fail(sqlite3* h) {
+  throw Error(sqlite3_errmsg(h));
+}
+
+void prepare(Conn& c, const std::string& sql, const Params& params, Stmt& s) {
+  if (sqlite3_prepare_v2(c.handle(), sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) !=
+      SQLITE_OK)
+    fail(c.handle());
+  if (!s.st) throw Error("empty statement");
+  int want = sqlite3_bind_parameter_count(s.st);
+  if (want != static_cast<int>(params.size()))
+    throw Error(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}",
+                            params.size(), want));
+  for (std::size_t i = 0; i < params.size(); ++i) params[i].bind(s.st, static_cast<int>(i) + 1);
+}
+
+json column_value(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: {
+      double d = sqlite3_column_double(st, i);
+      return std::isfinite(d) ? json(d) : json(nullptr);
+    }
+    case SQLITE_TEXT: {
+      auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+Param Param::from_json(const json& j) {
+  if (j.is_null()) return Param(nullptr);
+  if (j.is_boolean()) return Param(j.get<bool>());
+  if (j.is_number_unsigned()) {  // before is_number_integer(), which includes it
+    auto u = j.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return Param(static_cast<std::int64_t>(u));
+    return Param(static_cast<double>(u));
+  }
+  if (j.is_number_integer()) return Param(j.get<std::int64_t>());
+  if (j.is_number_float()) return Param(j.get<double>());
+  if (j.is_string()) return Param(j.get<std::string>());
+  return Param(j.dump());
+}
+
+void Param::bind(sqlite3_stmt* st, int index) const {
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          sqlite3_bind_null(st, index);
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          sqlite3_bind_int64(st, index, v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          sqlite3_bind_double(st, index, v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          sqlite3_bind_text64(st, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else {
+          sqlite3_bind_blob64(st, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+        }
+      },
+      v_);
+}
+
+void Conn::exec(const std::string& sql) {
+  char* msg = nullptr;
+  if (sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string text = msg ? msg : sqlite3_errmsg(h_);
+    sqlite3_free(msg);
+    throw Error(text);
+  }
+}
+
+std::int64_t Conn::run(const std::string& sql, const Params& params) {
+  Stmt s;
+  prepare(*this, sql, params, s);
+  int rc;
+  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) fail(h_);
+  return sqlite3_changes64(h_);
+}
+
+std::int64_t Conn::last_insert_id() const {
+  return sqlite3_last_insert_rowid(h_);
+}
+std::int64_t Conn::changes() const {
+  return sqlite3_changes64(h_);
+}
+
+Db::~Db() {
+  sqlite3_close_v2(conn_.handle());
+}
+
+std::vector<json> rows(Conn& c, const std::string& sql, const Params& params) {
+  Stmt s;
+  prepare(c, sql, params, s);
+  int n = sqlite3_column_count(s.st);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) names.emplace_back(sqlite3_column_name(s.st, i));
+  std::vector<json> out;
+  int rc;
+  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    json obj = json::object();
+    // Later columns of the same name win.
+    for (int i = 0; i < n; ++i) obj[names[static_cast<std::size_t>(i)]] = column_value(s.st, i);
+    out.push_back(std::move(obj));
+  }
+  if (rc != SQLITE_DONE) fail(c.handle());
+  return out;
+}
+
+std::optional<json> row(Conn& c, const std::string& sql, const Params& params) {
+  auto r = rows(c, sql, params);
+  if (r.empty()) return std::nullopt;
+  return std::move(r.front());
+}
+
+std::optional<std::string> setting(Conn& c, const std::string& key) {
+  try {
+    auto r = rows(c, "SELECT value FROM settings WHERE key = ?1", {key});
+    if (r.empty() || !r[0]["value"].is_string()) return std::nullopt;
+    // Secret settings are sealed at rest; readers always get the plain value.
+    auto v = secrets::open(r[0]["value"].get<std::string>());
+    if (v.empty()) return std::nullopt;
+    return v;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void log(Conn& c, std::optional<std::int64_t> brief_id, const std::string& message) {
+  try {
+    c.run("INSERT INTO logs (brief_id, message) VALUES (?1, ?2)", {brief_id, message});
+  } catch (const std::exception&) {
+  }
+}
+
+json json_col(const json& row, const std::string& column) {
+  auto it = row.find(column);
+  std::string text = (it != row.end() && it->is_string()) ? it->get<std::string>() : "null";
+  try {
+    return json::parse(text);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool has_column(Conn& c, const std::string& table, const std::string& column) {
+  Stmt s;
+  std::string sql = "PRAGMA table_info(" + table + ")";
+  if (sqlite3_prepare_v2(c.handle(), sql.c_str(), -1, &s.st, nullptr) != SQLITE_OK) return false;
+  while (sqlite3_step(s.st) == SQLITE_ROW) {
+    auto name = sqlite3_column_text(s.st, 1);
+    if (name && column == reinterpret_cast<const char*>(name)) return true;
+  }
+  return false;
+}
+
+void ensure_column(Conn& c, const std::string& table, const std::string& column,
+                   const std::string& declaration) {
+  if (has_column(c, table, column)) return;
+  c.exec("ALTER TABLE " + table + " ADD COLUMN " + column + " " + declaration);
+}
+
+Transaction::Transaction(Conn& c) : c_(c) {
+  c_.exec("BEGIN");
+}
+Transaction::~Transaction() {
+  if (!done_) {
+    try {
+      c_.exec("ROLLBACK");
+    } catch (...) {
+    }
+  }
+}
+void Transaction::commit() {
+  c_.exec("COMMIT");
+  done_ = true;
+}
+
+std::optional<std::int64_t> int_member(const json& obj, const std::string& key) {
+  if (!obj.is_object()) return std::nullopt;
+  auto it = obj.find(key);
+  if (it == obj.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {  // before is_number_integer(), which includes it
+    auto u = it->get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return static_cast<std::int64_t>(u);
+    return std::nullopt;
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<std::string> str_member(const json& obj, const std::string& key) {
+  if (!obj.is_object()) return std::nullopt;
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace db

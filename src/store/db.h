@@ -1,0 +1,133 @@
+#pragma once
+// The one SQLite connection behind one mutex, and the helpers every subsystem uses on it.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/error.h"
+
+using json = nlohmann::json;
+
+namespace db {
+
+struct Blob {
+  std::vector<std::uint8_t> bytes;
+};
+
+// One positional parameter (?1, ?2, ...).
+class Param {
+ public:
+  Param(std::nullptr_t) : v_(std::monostate{}) {}
+  Param(int v) : v_(static_cast<std::int64_t>(v)) {}
+  Param(long v) : v_(static_cast<std::int64_t>(v)) {}
+  Param(long long v) : v_(static_cast<std::int64_t>(v)) {}
+  Param(unsigned v) : v_(static_cast<std::int64_t>(v)) {}
+  Param(bool v) : v_(static_cast<std::int64_t>(v ? 1 : 0)) {}
+  Param(double v) : v_(v) {}
+  Param(const char* v) : v_(std::string(v)) {}
+  Param(std::string v) : v_(std::move(v)) {}
+  Param(std::string_view v) : v_(std::string(v)) {}
+  Param(Blob v) : v_(std::move(v)) {}
+  template <class T>
+  Param(const std::optional<T>& v) : Param(nullptr) {
+    if (v) *this = Param(*v);
+  }
+  // null, integer, real or string JSON values; anything else binds its JSON text.
+  static Param from_json(const json& j);
+
+  void bind(sqlite3_stmt* st, int index) const;
+
+ private:
+  std::variant<std::monostate, std::int64_t, double, std::string, Blob> v_;
+};
+
+using Params = std::vector<Param>;
+
+// The raw connection. Only reachable through a Db::Lock, so every use holds the mutex.
+class Conn {
+ public:
+  explicit Conn(sqlite3* h) : h_(h) {}
+  sqlite3* handle() const { return h_; }
+  // Runs a batch of statements without parameters.
+  void exec(const std::string& sql);
+  // Runs one statement with parameters; returns the number of changed rows.
+  std::int64_t run(const std::string& sql, const Params& params = {});
+  std::int64_t last_insert_id() const;
+  std::int64_t changes() const;
+
+ private:
+  sqlite3* h_;
+};
+
+class Db {
+ public:
+  class Lock {
+   public:
+    explicit Lock(Db& db) : lk_(db.mu_), conn_(&db.conn_) {}
+    Conn& conn() { return *conn_; }
+    Conn* operator->() { return conn_; }
+    operator Conn&() { return *conn_; }
+    void unlock() { lk_.unlock(); }
+
+   private:
+    std::unique_lock<std::mutex> lk_;
+    Conn* conn_;
+  };
+
+  // Takes ownership of an open connection; never closed before the process ends.
+  explicit Db(sqlite3* h) : conn_(h) {}
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  ~Db();
+
+  Lock lock() { return Lock(*this); }
+
+ private:
+  std::mutex mu_;
+  Conn conn_;
+};
+
+using DbPtr = std::shared_ptr<Db>;
+
+// Runs one statement and returns every row as an object keyed by column name.
+std::vector<json> rows(Conn& c, const std::string& sql, const Params& params = {});
+// The first row, or nothing.
+std::optional<json> row(Conn& c, const std::string& sql, const Params& params = {});
+// One global setting; missing, failing and empty all give nothing.
+std::optional<std::string> setting(Conn& c, const std::string& key);
+// Appends a line to the log; failures are ignored.
+void log(Conn& c, std::optional<std::int64_t> brief_id, const std::string& message);
+// Parses a TEXT column as JSON; missing, not a string or invalid gives null.
+json json_col(const json& row, const std::string& column);
+bool has_column(Conn& c, const std::string& table, const std::string& column);
+void ensure_column(Conn& c, const std::string& table, const std::string& column,
+                   const std::string& declaration);
+
+// RAII transaction: BEGIN now, ROLLBACK unless commit() was called.
+class Transaction {
+ public:
+  explicit Transaction(Conn& c);
+  ~Transaction();
+  void commit();
+
+ private:
+  Conn& c_;
+  bool done_ = false;
+};
+
+// Integer member of a JSON object when it is a whole number in the signed 64-bit range.
+std::optional<std::int64_t> int_member(const json& obj, const std::string& key);
+std::optional<std::string> str_member(const json& obj, const std::string& key);
+
+}  // namespace db
+
+// The site row, or Error("Site not found").
+json get_site(db::Db& db, std::int64_t id);

@@ -1,0 +1,25 @@
+#pragma once
+// The plain record commands: sites, settings, briefs, articles, quality results and logs.
+#include <cstdint>
+#include <string>
+
+#include "shell/commands.h"
+
+namespace lib {
+
+void register_commands(shell::CommandTable& table);
+
+// One brief line typed by the user: "keyword | title" or just a keyword.
+struct BriefLine {
+  std::string focus_keyword;
+  std::string title;
+};
+std::vector<BriefLine> parse_brief_lines(std::string_view text);
+
+// Replaces sealed secrets in a sites row by their plain values.
+void open_site_secrets(nlohmann::json& site);
+
+// Settings keys whose values are sealed at rest and masked when shown.
+bool is_secret_setting(std::string_view key);
+
+}  // namespace lib

@@ -1,0 +1,229 @@
+#include "store/schema.h"
+
+namespace db::schema {
+
+const std::array<const char*, 9> batches = {
+    R"sql(
+CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sites (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, domain TEXT NOT NULL DEFAULT '',
+  language TEXT NOT NULL DEFAULT 'nl', webhook_url TEXT NOT NULL DEFAULT '',
+  api_key TEXT NOT NULL DEFAULT '', min_posts_per_day INTEGER NOT NULL DEFAULT 1,
+  max_posts_per_day INTEGER NOT NULL DEFAULT 1, is_active INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS briefs (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, title TEXT NOT NULL,
+  focus_keyword TEXT NOT NULL, secondary_keywords TEXT NOT NULL DEFAULT '[]',
+  article_type TEXT NOT NULL DEFAULT 'informational', notes TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL DEFAULT 'pending', error TEXT, scheduled_at TEXT, article_id INTEGER,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS articles (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, brief_id INTEGER,
+  title TEXT NOT NULL, slug TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '',
+  excerpt TEXT NOT NULL DEFAULT '', meta_title TEXT NOT NULL DEFAULT '',
+  meta_description TEXT NOT NULL DEFAULT '', focus_keyword TEXT NOT NULL DEFAULT '',
+  secondary_keywords TEXT NOT NULL DEFAULT '[]',
+  article_type TEXT NOT NULL DEFAULT 'informational', faq_items TEXT NOT NULL DEFAULT '[]',
+  featured_image TEXT, status TEXT NOT NULL DEFAULT 'draft', publish_at TEXT,
+  wordpress_post_id TEXT, published_at TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')),
+  updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS style_documents (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER REFERENCES sites(id) ON DELETE CASCADE, name TEXT NOT NULL,
+  chunk_count INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS document_chunks (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  document_id INTEGER NOT NULL REFERENCES style_documents(id) ON DELETE CASCADE,
+  site_id INTEGER, chunk_index INTEGER NOT NULL, content TEXT NOT NULL, embedding BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS logs (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, brief_id INTEGER, message TEXT NOT NULL,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS categories (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, name TEXT NOT NULL,
+  slug TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', UNIQUE(site_id, slug));
+CREATE TABLE IF NOT EXISTS topics (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, name TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '', writing_instructions TEXT NOT NULL DEFAULT '',
+  keywords TEXT NOT NULL DEFAULT '[]', cluster_ideas TEXT NOT NULL DEFAULT '[]',
+  cluster_min INTEGER, cluster_max INTEGER, strategic_intent TEXT NOT NULL DEFAULT 'traffic',
+  category_id INTEGER, status TEXT NOT NULL DEFAULT 'pending',
+  content_suggestions TEXT NOT NULL DEFAULT '[]', cluster_plan TEXT NOT NULL DEFAULT '{}',
+  expansion_count INTEGER NOT NULL DEFAULT 0, error TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS clusters (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE,
+  topic_id INTEGER REFERENCES topics(id) ON DELETE SET NULL, name TEXT NOT NULL,
+  slug TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', pillar_article_id INTEGER,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS keyword_registry (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, keyword TEXT NOT NULL,
+  type TEXT NOT NULL, brief_id INTEGER, topic_id INTEGER, UNIQUE(site_id, keyword, type));
+CREATE TABLE IF NOT EXISTS quality_checks (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  article_id INTEGER NOT NULL REFERENCES articles(id) ON DELETE CASCADE,
+  check_type TEXT NOT NULL, score REAL NOT NULL, passed INTEGER NOT NULL,
+  details TEXT NOT NULL DEFAULT '{}', checked_at TEXT NOT NULL DEFAULT (datetime('now')),
+  UNIQUE(article_id, check_type));
+CREATE TABLE IF NOT EXISTS pipelines (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, site_id INTEGER,
+  steps TEXT NOT NULL, updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE UNIQUE INDEX IF NOT EXISTS pipelines_scope ON pipelines(kind, COALESCE(site_id, 0));
+CREATE TABLE IF NOT EXISTS keyword_sessions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE,
+  seeds TEXT NOT NULL DEFAULT '[]', language TEXT NOT NULL DEFAULT 'nl',
+  country TEXT NOT NULL DEFAULT 'nl', settings TEXT NOT NULL DEFAULT '{}',
+  status TEXT NOT NULL DEFAULT 'pending', error TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS translations (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  article_id INTEGER NOT NULL REFERENCES articles(id) ON DELETE CASCADE,
+  language TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'pending', wordpress_post_id TEXT,
+  url TEXT, error TEXT, updated_at TEXT NOT NULL DEFAULT (datetime('now')),
+  UNIQUE(article_id, language));
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS aff_cache (
+  scope TEXT NOT NULL, kind TEXT NOT NULL, ckey TEXT NOT NULL, value TEXT NOT NULL,
+  expires_at INTEGER NOT NULL, PRIMARY KEY (scope, kind, ckey));
+CREATE INDEX IF NOT EXISTS aff_cache_exp ON aff_cache(expires_at);
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS analytics_metrics (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, article_id INTEGER,
+  date TEXT NOT NULL, page_path TEXT NOT NULL, pageviews INTEGER NOT NULL DEFAULT 0,
+  sessions INTEGER NOT NULL DEFAULT 0, users INTEGER NOT NULL DEFAULT 0,
+  avg_session_duration REAL NOT NULL DEFAULT 0, bounce_rate REAL NOT NULL DEFAULT 0,
+  conversions INTEGER NOT NULL DEFAULT 0, clicks INTEGER NOT NULL DEFAULT 0,
+  impressions INTEGER NOT NULL DEFAULT 0, avg_position REAL, ctr REAL, search_queries TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')),
+  updated_at TEXT NOT NULL DEFAULT (datetime('now')), UNIQUE(site_id, page_path, date));
+CREATE INDEX IF NOT EXISTS idx_analytics_metrics_site_date ON analytics_metrics(site_id, date);
+CREATE INDEX IF NOT EXISTS idx_analytics_metrics_article ON analytics_metrics(article_id, date);
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS kr_sessions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE,
+  seeds TEXT NOT NULL DEFAULT '[]', language TEXT NOT NULL DEFAULT 'nl',
+  country TEXT NOT NULL DEFAULT 'nl', settings TEXT NOT NULL DEFAULT '{}',
+  status TEXT NOT NULL DEFAULT 'pending', error TEXT,
+  keywords_discovered INTEGER NOT NULL DEFAULT 0, keywords_analyzed INTEGER NOT NULL DEFAULT 0,
+  clusters_created INTEGER NOT NULL DEFAULT 0, serper_credits_used INTEGER NOT NULL DEFAULT 0,
+  started_at TEXT, completed_at TEXT, created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS kr_clusters (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  session_id INTEGER NOT NULL REFERENCES kr_sessions(id) ON DELETE CASCADE,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, name TEXT NOT NULL,
+  description TEXT, cluster_type TEXT NOT NULL DEFAULT 'supporting',
+  avg_opportunity_score REAL, keyword_count INTEGER NOT NULL DEFAULT 0,
+  suggested_pillar_keyword TEXT, topic_id INTEGER, promoted_at TEXT,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS kr_keywords (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  session_id INTEGER NOT NULL REFERENCES kr_sessions(id) ON DELETE CASCADE,
+  site_id INTEGER NOT NULL REFERENCES sites(id) ON DELETE CASCADE, keyword TEXT NOT NULL,
+  source TEXT NOT NULL DEFAULT 'autosuggest', depth INTEGER NOT NULL DEFAULT 0,
+  serp_data TEXT, serp_result_count INTEGER NOT NULL DEFAULT 0,
+  paa_count INTEGER NOT NULL DEFAULT 0, ad_count INTEGER NOT NULL DEFAULT 0,
+  has_shopping INTEGER NOT NULL DEFAULT 0, has_featured_snippet INTEGER NOT NULL DEFAULT 0,
+  has_knowledge_panel INTEGER NOT NULL DEFAULT 0, serp_weakness_score REAL,
+  intent_score REAL, intent_type TEXT, volume_proxy_score REAL, cpc_proxy_score REAL,
+  opportunity_score REAL, ai_analysis TEXT,
+  cluster_id INTEGER REFERENCES kr_clusters(id) ON DELETE SET NULL,
+  status TEXT NOT NULL DEFAULT 'discovered', UNIQUE(session_id, keyword));
+CREATE INDEX IF NOT EXISTS kr_keywords_session ON kr_keywords(session_id, opportunity_score);
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS prices_checked (
+  article_id INTEGER PRIMARY KEY REFERENCES articles(id) ON DELETE CASCADE,
+  checked_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS prices_history (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  article_id INTEGER NOT NULL REFERENCES articles(id) ON DELETE CASCADE, ean TEXT NOT NULL,
+  provider TEXT NOT NULL, price REAL NOT NULL, currency TEXT NOT NULL DEFAULT 'EUR',
+  fetched_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE INDEX IF NOT EXISTS prices_history_article ON prices_history(article_id);
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS lessons (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER REFERENCES sites(id) ON DELETE CASCADE, language TEXT, article_type TEXT,
+  rule TEXT NOT NULL, rationale TEXT NOT NULL DEFAULT '', check_type TEXT NOT NULL DEFAULT '',
+  source TEXT NOT NULL DEFAULT 'quality', status TEXT NOT NULL DEFAULT 'candidate',
+  enabled INTEGER NOT NULL DEFAULT 1, confirmations INTEGER NOT NULL DEFAULT 1, embedding BLOB,
+  used_n INTEGER NOT NULL DEFAULT 0, score_sum REAL NOT NULL DEFAULT 0,
+  note TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS lesson_usage (
+  article_id INTEGER NOT NULL REFERENCES articles(id) ON DELETE CASCADE,
+  lesson_id INTEGER NOT NULL REFERENCES lessons(id) ON DELETE CASCADE,
+  PRIMARY KEY (article_id, lesson_id));
+CREATE TABLE IF NOT EXISTS prompt_suggestions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, site_id INTEGER, current_text TEXT NOT NULL DEFAULT '',
+  proposed_text TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL DEFAULT 'pending', created_at TEXT NOT NULL DEFAULT (datetime('now')));
+CREATE TABLE IF NOT EXISTS prompt_history (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, site_id INTEGER, old_text TEXT NOT NULL DEFAULT '',
+  new_text TEXT NOT NULL DEFAULT '', applied_at TEXT NOT NULL DEFAULT (datetime('now')),
+  rolled_back INTEGER NOT NULL DEFAULT 0);
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS article_templates (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  site_id INTEGER REFERENCES sites(id) ON DELETE CASCADE, name TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '', instructions TEXT NOT NULL DEFAULT '',
+  word_count INTEGER, match_intents TEXT NOT NULL DEFAULT '[]',
+  fields TEXT NOT NULL DEFAULT '[]', is_builtin INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT (datetime('now')));
+)sql",
+};
+
+const std::array<Migration, 24> migrations = {{
+    {"briefs", "template_id", "INTEGER"},
+    {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
+    {"topics", "template_id", "INTEGER"},
+    {"sites", "settings", "TEXT NOT NULL DEFAULT '{}'"},
+    {"sites", "excluded_days", "TEXT NOT NULL DEFAULT '[]'"},
+    {"sites", "total_posts_target", "INTEGER"},
+    {"sites", "country", "TEXT NOT NULL DEFAULT 'nl'"},
+    {"sites", "wordpress_url", "TEXT NOT NULL DEFAULT ''"},
+    {"sites", "serper_api_key", "TEXT NOT NULL DEFAULT ''"},
+    {"briefs", "topic_id", "INTEGER"},
+    {"briefs", "cluster_id", "INTEGER"},
+    {"briefs", "brief_content", "TEXT NOT NULL DEFAULT '{}'"},
+    {"briefs", "content_intent", "TEXT NOT NULL DEFAULT 'informational'"},
+    {"briefs", "retry_count", "INTEGER NOT NULL DEFAULT 0"},
+    {"briefs", "max_retries", "INTEGER NOT NULL DEFAULT 3"},
+    {"briefs", "started_at", "TEXT"},
+    {"briefs", "approved_at", "TEXT"},
+    {"briefs", "published_at", "TEXT"},
+    {"articles", "cluster_id", "INTEGER"},
+    {"articles", "category_id", "INTEGER"},
+    {"articles", "content_intent", "TEXT NOT NULL DEFAULT 'informational'"},
+    {"articles", "quality_score", "REAL"},
+    {"articles", "featured_image_alt", "TEXT NOT NULL DEFAULT ''"},
+    {"articles", "wordpress_url", "TEXT NOT NULL DEFAULT ''"},
+}};
+
+void run_batches(Conn& c) {
+  for (const char* b : batches) c.exec(b);
+}
+
+void run_migrations(Conn& c, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < migrations.size(); ++i)
+    ensure_column(c, migrations[i].table, migrations[i].column, migrations[i].declaration);
+}
+
+}  // namespace db::schema

@@ -1,0 +1,255 @@
+#include <algorithm>
+#include <array>
+
+#include "platform/secrets.h"
+#include "store/records.h"
+
+namespace lib {
+
+using shell::Args;
+using shell::Ctx;
+
+namespace {
+
+constexpr std::array<const char*, 2> kSiteSecrets = {"api_key", "serper_api_key"};
+
+// Site settings keys that other commands own; the editor's copy never overwrites them.
+constexpr std::array<const char*, 5> kOwnedSettings = {"affiliate_apis", "masterfeed_provider",
+                                                       "ga4", "roi_config", "topic_suggestions"};
+
+std::string text_or_empty(const json& site, const char* key) {
+  return db::str_member(site, key).value_or("");
+}
+
+// Strings are stored verbatim, other values as compact JSON; a null becomes the fallback.
+std::string json_text(const json& site, const char* key, const char* fallback) {
+  std::string t = "null";
+  if (site.is_object()) {
+    auto it = site.find(key);
+    if (it != site.end()) t = it->is_string() ? it->get<std::string>() : it->dump();
+  }
+  return t == "null" ? fallback : t;
+}
+
+// Keeps the owned keys of the stored settings document in the incoming one.
+std::string merge_owned_settings(const std::string& incoming, const std::string& stored) {
+  json in, old;
+  try {
+    in = json::parse(incoming);
+    old = json::parse(stored);
+  } catch (const std::exception&) {
+    return incoming;
+  }
+  if (!in.is_object()) return incoming;
+  if (!old.is_object()) old = json::object();
+  bool touched = false;
+  for (const char* key : kOwnedSettings) {
+    auto was = old.find(key);
+    auto now = in.find(key);
+    if (was == old.end()) {
+      if (now != in.end()) {
+        in.erase(key);
+        touched = true;
+      }
+    } else if (now == in.end() || *now != *was) {
+      in[key] = *was;
+      touched = true;
+    }
+  }
+  return touched ? in.dump() : incoming;
+}
+
+json list_sites(Ctx& ctx, const Args&) {
+  std::vector<json> out;
+  {
+    auto lk = ctx.db->lock();
+    out = db::rows(lk,
+                   "SELECT s.*, (SELECT COUNT(*) FROM articles a WHERE a.site_id=s.id) AS "
+                   "article_count, (SELECT COUNT(*) FROM briefs b WHERE b.site_id=s.id AND "
+                   "b.status='pending') AS pending_count FROM sites s ORDER BY s.name");
+  }
+  for (auto& site : out) {
+    for (const char* key : kSiteSecrets) {
+      std::string plain;
+      try {
+        plain = secrets::open(text_or_empty(site, key));
+      } catch (const std::exception&) {
+      }
+      site[key] = secrets::mask(plain);
+    }
+  }
+  return out;
+}
+
+json save_site(Ctx& ctx, const Args& a) {
+  json site = a.value("site");
+  auto lk = ctx.db->lock();
+
+  std::int64_t min =
+      std::clamp<std::int64_t>(db::int_member(site, "min_posts_per_day").value_or(1), 1, 5);
+  std::int64_t max = db::int_member(site, "max_posts_per_day").value_or(min);
+  max = std::clamp<std::int64_t>(max, min, 5);
+  std::string settings = json_text(site, "settings", "{}");
+  std::string excluded = json_text(site, "excluded_days", "[]");
+  std::string country = text_or_empty(site, "country");
+  if (country.empty()) country = "nl";
+  std::int64_t is_active = 1;
+  if (auto v = db::int_member(site, "is_active")) {
+    is_active = *v;
+  } else if (site.is_object() && site.contains("is_active") && site["is_active"].is_boolean()) {
+    is_active = site["is_active"].get<bool>() ? 1 : 0;
+  }
+
+  auto id = db::int_member(site, "id");
+  std::optional<json> stored;
+  if (id) {
+    stored = db::row(lk, "SELECT * FROM sites WHERE id=?1", {*id});
+    if (!stored) throw Error("Site not found");
+    settings = merge_owned_settings(settings, text_or_empty(*stored, "settings"));
+  }
+  std::array<std::string, kSiteSecrets.size()> sealed;
+  for (std::size_t i = 0; i < kSiteSecrets.size(); ++i) {
+    std::string before = stored ? text_or_empty(*stored, kSiteSecrets[i]) : "";
+    sealed[i] = secrets::keep_or_seal(text_or_empty(site, kSiteSecrets[i]), before);
+  }
+
+  db::Params p = {text_or_empty(site, "name"),
+                  text_or_empty(site, "domain"),
+                  text_or_empty(site, "language"),
+                  text_or_empty(site, "webhook_url"),
+                  sealed[0],
+                  min,
+                  max,
+                  is_active,
+                  settings,
+                  excluded,
+                  db::int_member(site, "total_posts_target"),
+                  country,
+                  text_or_empty(site, "wordpress_url"),
+                  sealed[1]};
+  if (id) {
+    p.emplace_back(*id);
+    lk->run(
+        "UPDATE sites SET name=?1, domain=?2, language=?3, webhook_url=?4, api_key=?5, "
+        "min_posts_per_day=?6, max_posts_per_day=?7, is_active=?8, settings=?9, "
+        "excluded_days=?10, total_posts_target=?11, country=?12, wordpress_url=?13, "
+        "serper_api_key=?14 WHERE id=?15",
+        p);
+    return *id;
+  }
+  lk->run(
+      "INSERT INTO sites (name,domain,language,webhook_url,api_key,min_posts_per_day,max_posts_"
+      "per_day,is_active,settings,excluded_days,total_posts_target,country,wordpress_url,serper_"
+      "api_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)",
+      p);
+  return lk->last_insert_id();
+}
+
+json delete_site(Ctx& ctx, const Args& a) {
+  auto id = a.integer("id");
+  auto lk = ctx.db->lock();
+  auto r =
+      db::rows(lk,
+               "SELECT (SELECT COUNT(*) FROM briefs WHERE site_id=?1 AND status='published') + "
+               "(SELECT COUNT(*) FROM articles WHERE site_id=?1 AND status='published') AS n",
+               {id});
+  if (r.at(0)["n"].get<std::int64_t>() > 0)
+    throw Error("This site has published articles and cannot be removed");
+  lk->run("DELETE FROM sites WHERE id=?1", {id});
+  return nullptr;
+}
+
+json get_settings(Ctx& ctx, const Args&) {
+  auto lk = ctx.db->lock();
+  json out = json::object();
+  for (auto& r : db::rows(lk, "SELECT key, value FROM settings")) {
+    std::string key = r["key"].get<std::string>();
+    std::string value = r["value"].is_string() ? r["value"].get<std::string>() : "";
+    if (is_secret_setting(key)) {
+      try {
+        value = secrets::mask(secrets::open(value));
+      } catch (const std::exception&) {
+        value = "";
+      }
+    }
+    out[key] = value;
+  }
+  return out;
+}
+
+json save_settings(Ctx& ctx, const Args& a) {
+  auto values = a.text_map("values");
+  auto lk = ctx.db->lock();
+  for (auto& [key, value] : values) {
+    std::string v = value;
+    if (is_secret_setting(key)) {
+      auto stored = db::row(lk, "SELECT value FROM settings WHERE key=?1", {key});
+      v = secrets::keep_or_seal(value, stored ? stored->value("value", "") : "");
+    }
+    lk->run(
+        "INSERT INTO settings (key,value) VALUES (?1,?2) ON CONFLICT(key) DO UPDATE SET value=?2",
+        {key, v});
+  }
+  return nullptr;
+}
+
+struct Language {
+  const char* code;
+  const char* name;
+};
+constexpr Language kLanguages[] = {
+    {"nl", "Dutch"},     {"en", "English"},    {"fr", "French"},     {"de", "German"},
+    {"es", "Spanish"},   {"pt", "Portuguese"}, {"it", "Italian"},    {"el", "Greek"},
+    {"pl", "Polish"},    {"ro", "Romanian"},   {"hu", "Hungarian"},  {"cs", "Czech"},
+    {"sv", "Swedish"},   {"bg", "Bulgarian"},  {"da", "Danish"},     {"fi", "Finnish"},
+    {"sk", "Slovak"},    {"hr", "Croatian"},   {"lt", "Lithuanian"}, {"lv", "Latvian"},
+    {"sl", "Slovenian"}, {"et", "Estonian"},   {"mt", "Maltese"},    {"ga", "Irish"},
+    {"no", "Norwegian"}, {"is", "Icelandic"},
+};
+
+json content_languages(Ctx&, const Args&) {
+  json out = json::array();
+  for (const auto& l : kLanguages) out.push_back({{"code", l.code}, {"name", l.name}});
+  return out;
+}
+
+}  // namespace
+
+bool is_secret_setting(std::string_view key) {
+  constexpr std::string_view suffix = "_api_key";
+  return key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix;
+}
+
+void open_site_secrets(json& site) {
+  for (const char* key : kSiteSecrets) {
+    if (site.contains(key) && site[key].is_string())
+      site[key] = secrets::open(site[key].get<std::string>());
+  }
+}
+
+}  // namespace lib
+
+json get_site(db::Db& db, std::int64_t id) {
+  std::optional<json> r;
+  {
+    auto lk = db.lock();
+    r = db::row(lk, "SELECT * FROM sites WHERE id=?1", {id});
+  }
+  if (!r) throw Error("Site not found");
+  lib::open_site_secrets(*r);
+  return std::move(*r);
+}
+
+namespace lib {
+
+void register_site_commands(shell::CommandTable& t) {
+  using shell::Mode;
+  t.add("list_sites", Mode::sync, list_sites);
+  t.add("save_site", Mode::sync, save_site);
+  t.add("delete_site", Mode::sync, delete_site);
+  t.add("get_settings", Mode::sync, get_settings);
+  t.add("save_settings", Mode::sync, save_settings);
+  t.add("content_languages", Mode::sync, content_languages);
+}
+
+}  // namespace lib

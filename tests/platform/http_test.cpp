@@ -1,0 +1,389 @@
+#include "platform/http.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <tuple>
+
+#include "platform/endpoints.h"
+#include "platform/error.h"
+#include "support/stub_server.h"
+
+namespace http = platform::http;
+namespace endpoints = platform::endpoints;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Points QUILLORY_ENDPOINTS at the given value for the life of the object.
+struct EndpointsEnv {
+  explicit EndpointsEnv(const std::string& value) {
+    setenv("QUILLORY_ENDPOINTS", value.c_str(), 1);
+    endpoints::reload_for_tests();
+  }
+  ~EndpointsEnv() {
+    unsetenv("QUILLORY_ENDPOINTS");
+    endpoints::reload_for_tests();
+  }
+};
+
+http::Request request(std::string method, std::string url) {
+  return http::Request{.method = std::move(method), .url = std::move(url), .timeout = 5s};
+}
+
+std::string error_of(const http::Request& r) {
+  try {
+    http::send(r);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+class HttpTest : public ::testing::Test {
+ protected:
+  testsupport::StubServer stub;
+};
+
+TEST_F(HttpTest, MethodsAndBodiesArriveExactly) {
+  struct Case {
+    std::string method;
+    std::function<void(http::Request&)> set_body;
+    std::string body;
+    std::string content_type;  // "" = no Content-Type header
+  };
+  const std::vector<Case> cases = {
+      {"POST",
+       [](auto& r) {
+         r.json(json{{"b", 1}, {"a", {true, nullptr}}});
+       },
+       R"({"a":[true,null],"b":1})", "application/json"},
+      {"PUT",
+       [](auto& r) {
+         r.form({{"q", "a b&c"}, {"name", "é"}});
+       },
+       "q=a%20b%26c&name=%C3%A9", "application/x-www-form-urlencoded"},
+      {"PATCH", [](auto& r) { r.text("line one\nline two"); }, "line one\nline two",
+       "text/plain; charset=utf-8"},
+      {"POST", [](auto& r) { r.bytes(std::string("\0\x01\xff", 3), "image/png"); },
+       std::string("\0\x01\xff", 3), "image/png"},
+      {"POST", [](auto&) {}, "", ""},
+      {"DELETE", [](auto&) {}, "", ""},
+      {"GET", [](auto&) {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.content_type);
+    stub.reply(c.method, "/echo", 200, "{}");
+    auto r = request(c.method, stub.url() + "/echo");
+    c.set_body(r);
+    EXPECT_EQ(http::send(r).status, 200);
+    auto got = stub.requests().back();
+    EXPECT_EQ(got.method, c.method);
+    EXPECT_EQ(got.body, c.body);
+    EXPECT_EQ(got.header("Content-Type"), c.content_type);
+    EXPECT_FALSE(got.has_header("Expect"));
+  }
+}
+
+TEST_F(HttpTest, ContentTypeSetByHandWins) {
+  auto r = request("POST", stub.url() + "/x");
+  r.json(json::object()).header("Content-Type", "application/merge-patch+json");
+  http::send(r);
+  auto got = stub.requests().back();
+  EXPECT_EQ(got.header("Content-Type"), "application/merge-patch+json");
+  EXPECT_EQ(got.body, "{}");
+}
+
+TEST_F(HttpTest, QueryParametersAreEncodedAndAppended) {
+  auto r = request("GET", stub.url() + "/search?a=1#frag");
+  r.param("q", "a b&c=d/é").param("empty", "");
+  http::send(r);
+  auto got = stub.requests().back();
+  EXPECT_EQ(got.target, "/search?a=1&q=a%20b%26c%3Dd%2F%C3%A9&empty=");
+  EXPECT_EQ(got.param("q"), "a b&c=d/é");
+  EXPECT_EQ(got.param("a"), "1");
+}
+
+TEST_F(HttpTest, AuthenticationAndHeadersArrive) {
+  auto bearer = request("GET", stub.url() + "/a");
+  bearer.bearer = "tok-123";
+  bearer.user_agent = "QuilloryTest/1";
+  bearer.sensitive_header("X-Api-Key", "k-456");
+  http::send(bearer);
+  auto got = stub.requests().back();
+  EXPECT_EQ(got.header("authorization"), "Bearer tok-123");
+  EXPECT_EQ(got.header("X-Api-Key"), "k-456");
+  EXPECT_EQ(got.header("User-Agent"), "QuilloryTest/1");
+
+  auto basic = request("GET", stub.url() + "/b");
+  basic.basic = std::pair<std::string, std::string>{"user", "p:ss"};
+  http::send(basic);
+  got = stub.requests().back();
+  EXPECT_EQ(got.header("Authorization"), "Basic dXNlcjpwOnNz");
+  EXPECT_EQ(got.header("User-Agent").rfind("Quillory/", 0), 0u);
+}
+
+TEST_F(HttpTest, ResponseStatusHeadersCookiesAndBody) {
+  stub.on("GET", "/r", [](const testsupport::RecordedRequest&) {
+    return testsupport::StubReply{
+        .status = 201,
+        .body = R"({"ok":true,"n":[1,2]})",
+        .headers = {
+            {"X-Thing", "one"}, {"Set-Cookie", "a=1; Path=/"}, {"Set-Cookie", "b=2; HttpOnly"}}};
+  });
+  stub.reply("GET", "/fail", 503, "not json at all", "text/plain");
+
+  auto res = http::send(request("GET", stub.url() + "/r"));
+  EXPECT_EQ(res.status, 201);
+  EXPECT_TRUE(res.ok());
+  EXPECT_EQ(res.header("x-thing"), "one");
+  EXPECT_EQ(res.header("Content-Type"), "application/json");
+  EXPECT_EQ(res.header("X-Missing"), "");
+  EXPECT_EQ(res.cookies(), (std::vector<std::string>{"a=1; Path=/", "b=2; HttpOnly"}));
+  EXPECT_EQ(res.json(), (json{{"n", {1, 2}}, {"ok", true}}));
+
+  // A failing status is an answer for the caller to judge, not a transport error.
+  auto failed = http::send(request("GET", stub.url() + "/fail"));
+  EXPECT_EQ(failed.status, 503);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(failed.text(), "not json at all");
+  EXPECT_THROW(failed.json(), Error);
+
+  auto unmatched = http::send(request("GET", stub.url() + "/nothing-here"));
+  EXPECT_EQ(unmatched.status, 404);
+  EXPECT_EQ(stub.count("GET", "/nothing-here"), 1u);
+}
+
+TEST_F(HttpTest, TimeOutFires) {
+  stub.reply("GET", "/slow", testsupport::StubReply{.body = "{}", .delay = 2s});
+  auto r = request("GET", stub.url() + "/slow");
+  r.timeout = 200ms;
+  std::string error = error_of(r);
+  EXPECT_NE(error.find("Request to 127.0.0.1 failed:"), std::string::npos) << error;
+  EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+}
+
+TEST_F(HttpTest, TimeOutIsRequired) {
+  http::Request r{.url = stub.url() + "/x"};
+  EXPECT_THROW(http::send(r), Error);
+  EXPECT_EQ(stub.requests().size(), 0u);
+}
+
+TEST_F(HttpTest, MaxBody) {
+  struct Case {
+    std::size_t limit, size;
+    bool too_large;
+  };
+  for (const auto& c : std::vector<Case>{
+           {100, 100, false}, {100, 101, true}, {0, 200000, false}, {1000, 200000, true}}) {
+    SCOPED_TRACE(std::to_string(c.limit) + "/" + std::to_string(c.size));
+    stub.reply("GET", "/big", 200, std::string(c.size, 'x'), "text/plain");
+    auto r = request("GET", stub.url() + "/big");
+    r.max_body = c.limit;
+    if (c.too_large) {
+      EXPECT_EQ(error_of(r), "response too large");
+    } else {
+      EXPECT_EQ(http::send(r).body.size(), c.size);
+    }
+  }
+}
+
+TEST_F(HttpTest, RedirectsStayOnHttp) {
+  stub.reply("GET", "/final", 200, R"({"here":1})");
+  stub.reply(
+      "GET", "/moved",
+      testsupport::StubReply{.status = 302, .headers = {{"Location", stub.url() + "/final"}}});
+  stub.reply(
+      "GET", "/to-file",
+      testsupport::StubReply{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}});
+
+  EXPECT_EQ(http::send(request("GET", stub.url() + "/moved")).json()["here"], 1);
+
+  auto manual = request("GET", stub.url() + "/moved");
+  manual.follow_redirects = false;
+  auto res = http::send(manual);
+  EXPECT_EQ(res.status, 302);
+  EXPECT_EQ(res.header("Location"), stub.url() + "/final");
+
+  auto error = error_of(request("GET", stub.url() + "/to-file"));
+  EXPECT_NE(error.find("Request to 127.0.0.1 failed:"), std::string::npos) << error;
+  EXPECT_EQ(error.find("root:"), std::string::npos);
+}
+
+TEST(Http, OnlyHttpAndHttpsAreSpoken) {
+  auto error = error_of(request("GET", "file:///etc/passwd"));
+  EXPECT_NE(error.find("failed"), std::string::npos) << error;
+}
+
+// .invalid never resolves, so nothing leaves the machine even if the check were missing; the
+// check must fire before any name look-up, which the exact message shows.
+TEST(Http, CredentialsNeverGoOverPlainHttpToOtherHosts) {
+  const std::string refused = "Refusing to send credentials over plain http to nowhere.invalid";
+  std::vector<std::function<void(http::Request&)>> credentials = {
+      [](auto& r) { r.bearer = "t"; },
+      [](auto& r) {
+        r.basic = std::pair<std::string, std::string>{"u", "p"};
+      },
+      [](auto& r) { r.sensitive_header("X-Api-Key", "k"); },
+      [](auto& r) { r.header("authorization", "Token k"); },
+      [](auto& r) { r.url = "http://user:pw@nowhere.invalid/x"; },
+  };
+  for (size_t i = 0; i < credentials.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto r = request("POST", "http://nowhere.invalid/x");
+    credentials[i](r);
+    EXPECT_EQ(error_of(r), refused);
+  }
+}
+
+TEST(Http, TransportErrorsNameTheHostButNoSecrets) {
+  int port;
+  {
+    testsupport::StubServer gone;
+    port = gone.port();
+  }
+  auto r = request("GET", "http://127.0.0.1:" + std::to_string(port) + "/x?api_key=QSECRET");
+  r.sensitive_header("X-Api-Key", "HSECRET");
+  r.bearer = "BSECRET";
+  std::string error = error_of(r);
+  EXPECT_EQ(error.rfind("Request to 127.0.0.1 failed: ", 0), 0u) << error;
+  EXPECT_EQ(error.find("SECRET"), std::string::npos) << error;
+}
+
+TEST(Http, LoopbackHosts) {
+  for (const char* host :
+       {"localhost", "LocalHost", "127.0.0.1", "127.8.9.10", "[::1]", "::1", "0:0:0:0:0:0:0:1"})
+    EXPECT_TRUE(http::is_loopback_host(host)) << host;
+  for (const char* host : {"128.0.0.1", "10.0.0.1", "example.com", "localhost.example.com",
+                           "127.example.com", "[::2]", ""})
+    EXPECT_FALSE(http::is_loopback_host(host)) << host;
+}
+
+TEST(Http, RedactUrl) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"https://api.example.com/v1?q=shoes&key=abc", "https://api.example.com/v1?q=shoes&key=***"},
+      {"https://x.test/?API_KEY=1&apikey=2&Token=3&access_token=4&client_secret=5",
+       "https://x.test/?API_KEY=***&apikey=***&Token=***&access_token=***&client_secret=***"},
+      {"https://x.test/p?signature=s&sig=t&password=u&X-Amz-Signature=v&page=2#top",
+       "https://x.test/p?signature=***&sig=***&password=***&X-Amz-Signature=***&page=2#top"},
+      {"https://user:pw@shop.test:8443/wp-json?keyword=boots",
+       "https://***@shop.test:8443/wp-json?keyword=boots"},
+      {"http://token@127.0.0.1/a@b", "http://***@127.0.0.1/a@b"},
+      {"https://example.com/plain", "https://example.com/plain"},
+      {"https://example.com/?key", "https://example.com/?key"},
+      {"not a url?token=x", "not a url?token=***"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(http::redact_url(in), out) << in;
+}
+
+TEST(Http, Encoding) {
+  EXPECT_EQ(http::url_encode("AZaz09-._~"), "AZaz09-._~");
+  EXPECT_EQ(http::url_encode("a b+c/&=?é"), "a%20b%2Bc%2F%26%3D%3F%C3%A9");
+  EXPECT_EQ(http::form_encode({{"grant type", "x&y"}, {"n", ""}}), "grant%20type=x%26y&n=");
+  EXPECT_EQ(http::form_encode({}), "");
+}
+
+TEST(Http, ParseUrl) {
+  auto u = http::parse_url("https://us%40er:p%3Ass@Shop.test:8443/a/b%20c?x=1&y=2#frag");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->scheme, "https");
+  EXPECT_EQ(u->user, "us%40er");
+  EXPECT_EQ(u->password, "p%3Ass");
+  EXPECT_EQ(u->host, "Shop.test");
+  EXPECT_EQ(u->port, 8443);
+  EXPECT_EQ(u->path, "/a/b%20c");
+  EXPECT_EQ(u->query, "x=1&y=2");
+  EXPECT_EQ(u->fragment, "frag");
+
+  auto plain = http::parse_url("http://example.com");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->port, 80);
+  EXPECT_EQ(plain->path, "/");
+  EXPECT_EQ(http::parse_url("https://[::1]/")->host, "[::1]");
+
+  for (const char* bad : {"", "example.com/path", "https://", "http://exa mple.com/"})
+    EXPECT_FALSE(http::parse_url(bad)) << bad;
+}
+
+TEST(Http, Rebase) {
+  EndpointsEnv env(R"({"base": {"openai": "http://127.0.0.1:5001",
+                                "anthropic": "http://127.0.0.1:5002/anthropic/",
+                                "updates": "https://user:pw@updates.test:8443/u",
+                                "broken": "not a url"}})");
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"https://api.openai.com/v1/chat/completions?x=1", "openai",
+       "http://127.0.0.1:5001/v1/chat/completions?x=1"},
+      {"https://api.anthropic.com:443/v1/messages", "anthropic",
+       "http://127.0.0.1:5002/anthropic/v1/messages"},
+      {"https://example.com/api/updates/linux/x86_64/0.1.0", "updates",
+       "https://user:pw@updates.test:8443/u/api/updates/linux/x86_64/0.1.0"},
+      {"https://google.serper.dev/search", "serper", "https://google.serper.dev/search"},
+  };
+  for (const auto& [url, key, expected] : cases) EXPECT_EQ(http::rebase(url, key), expected) << url;
+  EXPECT_THROW(http::rebase("https://a.test/", "broken"), Error);
+}
+
+TEST(Endpoints, ReadFromJsonTextOrFile) {
+  const std::string text =
+      R"({"base": {"serper": "http://127.0.0.1:9/s", "n": 5},
+          "connect_to": ["shop.test:443:127.0.0.1:8443", 7], "ca_file": "/tmp/ca.pem"})";
+  auto file = std::filesystem::temp_directory_path() / "quillory-endpoints-test.json";
+  std::ofstream(file) << text;
+  for (const std::string& value : {text, file.string()}) {
+    SCOPED_TRACE(value);
+    EndpointsEnv env(value);
+    EXPECT_EQ(endpoints::base("serper"), "http://127.0.0.1:9/s");
+    EXPECT_EQ(endpoints::base("n"), std::nullopt);
+    EXPECT_EQ(endpoints::base("openai"), std::nullopt);
+    EXPECT_EQ(endpoints::connect_to(), std::vector<std::string>{"shop.test:443:127.0.0.1:8443"});
+    EXPECT_EQ(endpoints::ca_file(), "/tmp/ca.pem");
+  }
+  std::filesystem::remove(file);
+
+  EXPECT_EQ(endpoints::base("serper"), std::nullopt);
+  EXPECT_TRUE(endpoints::connect_to().empty());
+}
+
+TEST(Endpoints, InvalidValuesAreIgnoredWithOneLine) {
+  for (const std::string& value : {std::string(R"({"base": )"), std::string("[1, 2]"),
+                                   std::string("/nonexistent/endpoints.json")}) {
+    SCOPED_TRACE(value);
+    testing::internal::CaptureStderr();
+    EndpointsEnv env(value);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(endpoints::base("openai"));
+    EXPECT_FALSE(endpoints::ca_file());
+  }
+}
+
+// https://shop.test:PORT reaches the loopback TLS stub with the URL, Host and SNI unchanged.
+TEST(Http, TlsStubThroughConnectToAndExtraCa) {
+  testsupport::TestCertificates certs("shop.test");
+  testsupport::StubServer tls({.cert_file = certs.cert_file, .key_file = certs.key_file});
+  tls.reply("GET", "/ok", 200, R"({"tls":true})");
+  const std::string port = std::to_string(tls.port());
+  const std::string url = "https://shop.test:" + port + "/ok";
+  const json connect = {"shop.test:" + port + ":127.0.0.1:" + port};
+
+  {
+    EndpointsEnv env(json{{"connect_to", connect}, {"ca_file", certs.ca_file}}.dump());
+    auto res = http::send(request("GET", url));
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.json()["tls"], true);
+    EXPECT_EQ(tls.requests().back().header("Host"), "shop.test:" + port);
+  }
+  {
+    // Without the extra CA the certificate is not trusted: verification is always on.
+    EndpointsEnv env(json{{"connect_to", connect}}.dump());
+    auto error = error_of(request("GET", url));
+    EXPECT_EQ(error.rfind("Request to shop.test failed: ", 0), 0u) << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "platform/time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace pt = platform::time;
+using namespace std::chrono;
+
+namespace {
+
+pt::TimePoint at(const char* rfc) {
+  auto tp = pt::parse_rfc3339(rfc);
+  EXPECT_TRUE(tp) << rfc;
+  return tp.value_or(pt::TimePoint{});
+}
+
+TEST(Time, Rfc3339ParsesOffsetsAndFormatsUtc) {
+  struct Case {
+    const char* in;
+    const char* utc;  // nullptr: must not parse
+  };
+  const Case cases[] = {
+      {"2026-01-02T03:04:05Z", "2026-01-02T03:04:05+00:00"},
+      {"2026-01-02T03:04:05+00:00", "2026-01-02T03:04:05+00:00"},
+      {"2026-01-02T05:04:05+02:00", "2026-01-02T03:04:05+00:00"},
+      {"2026-01-01T23:30:00-05:30", "2026-01-02T05:00:00+00:00"},
+      {"2026-01-01T00:30:00+01:00", "2025-12-31T23:30:00+00:00"},
+      {"2024-02-29t12:00:00z", "2024-02-29T12:00:00+00:00"},
+      {"2024-02-29 12:00:00Z", "2024-02-29T12:00:00+00:00"},
+      {"2026-01-02T03:04:05.5Z", "2026-01-02T03:04:05.500+00:00"},
+      {"2026-01-02T03:04:05.000Z", "2026-01-02T03:04:05+00:00"},
+      {"2026-01-02T03:04:05.123456+00:00", "2026-01-02T03:04:05.123456+00:00"},
+      {"2026-01-02T03:04:05.123456789Z", "2026-01-02T03:04:05.123456789+00:00"},
+      {"2026-01-02T03:04:05.1234567891Z", "2026-01-02T03:04:05.123456789+00:00"},
+      {"1969-12-31T23:59:59.25Z", "1969-12-31T23:59:59.250+00:00"},
+      {"2026-02-30T00:00:00Z", nullptr},
+      {"2025-02-29T00:00:00Z", nullptr},
+      {"2026-01-02T03:04:05", nullptr},
+      {"2026-01-02", nullptr},
+      {"2026-01-02T24:00:00Z", nullptr},
+      {"2026-01-02T03:60:00Z", nullptr},
+      {"2026-01-02T03:04:05+0200", nullptr},
+      {"2026-01-02T03:04:05+24:00", nullptr},
+      {"2026-01-02T03:04:05.Z", nullptr},
+      {"2026-01-02T03:04:05Zjunk", nullptr},
+      {"2026-1-02T03:04:05Z", nullptr},
+      {"tomorrow", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto tp = pt::parse_rfc3339(c.in);
+    if (!c.utc) {
+      EXPECT_FALSE(tp) << c.in;
+      continue;
+    }
+    ASSERT_TRUE(tp) << c.in;
+    EXPECT_EQ(pt::rfc3339(*tp), c.utc) << c.in;
+    EXPECT_EQ(pt::parse_rfc3339(pt::rfc3339(*tp)), tp) << c.in;
+  }
+}
+
+TEST(Time, SqliteText) {
+  auto tp = at("2026-01-02T03:04:05.9Z");
+  EXPECT_EQ(pt::sqlite_utc(tp), "2026-01-02 03:04:05");
+  EXPECT_EQ(pt::parse_sqlite("2026-01-02 03:04:05"), at("2026-01-02T03:04:05Z"));
+  EXPECT_EQ(pt::parse_sqlite("2026-01-02T03:04:05"), at("2026-01-02T03:04:05Z"));
+  EXPECT_EQ(pt::parse_sqlite("2026-01-02 03:04:05.250"), at("2026-01-02T03:04:05.25Z"));
+  EXPECT_EQ(pt::parse_sqlite("2026-01-02 03:04"), at("2026-01-02T03:04:00Z"));
+  EXPECT_EQ(pt::parse_sqlite("2026-01-02"), at("2026-01-02T00:00:00Z"));
+  for (const char* bad : {"", "2026-01-02 3:04:05", "2026-01-02 03:04:05Z", "2026-13-02 00:00:00",
+                          "2026-01-02  03:04:05", "now"})
+    EXPECT_FALSE(pt::parse_sqlite(bad)) << bad;
+}
+
+TEST(Time, UtcCalendarAndFormatting) {
+  auto tp = at("2026-12-13T23:59:59Z");
+  EXPECT_EQ(pt::utc_date(tp), "2026-12-13");
+  EXPECT_EQ(pt::weekday_utc(tp), 0);
+  EXPECT_EQ(pt::weekday_utc(at("1969-12-31T12:00:00Z")), 3);
+  EXPECT_EQ(pt::format_utc(tp, "%Y/%m/%d %H.%M %A"), "2026/12/13 23.59 Sunday");
+  EXPECT_EQ(pt::format_utc(tp, ""), "");
+  EXPECT_EQ(pt::add_days(tp, 1), at("2026-12-14T23:59:59Z"));
+  EXPECT_EQ(pt::add_days(tp, -400), at("2025-11-08T23:59:59Z"));
+}
+
+TEST(Time, DateTextArithmetic) {
+  struct Case {
+    const char* date;
+    int days;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"2026-01-31", 1, "2026-02-01"},   {"2026-12-31", 1, "2027-01-01"},
+      {"2024-02-28", 1, "2024-02-29"},   {"2023-02-28", 1, "2023-03-01"},
+      {"2024-03-01", -1, "2024-02-29"},  {"2000-02-28", 1, "2000-02-29"},
+      {"1900-02-28", 1, "1900-03-01"},   {"2026-01-01", -365, "2025-01-01"},
+      {"2024-01-01", 366, "2025-01-01"}, {"2026-05-05", 0, "2026-05-05"},
+      {"2026-02-29", 1, std::nullopt},   {"2026-1-01", 1, std::nullopt},
+      {"2026-01-01x", 1, std::nullopt},  {"", 1, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pt::add_days_to_date(c.date, c.days), c.expected) << c.date << " " << c.days;
+
+  struct Wd {
+    const char* date;
+    int weekday;
+  };
+  const Wd weekdays[] = {{"2026-12-13", 0},  {"2026-12-14", 1},  {"2026-12-19", 6},
+                         {"2000-01-01", 6},  {"2024-02-29", 4},  {"1970-01-01", 4},
+                         {"2026-13-01", -1}, {"2025-02-29", -1}, {"13-12-2026", -1}};
+  for (const auto& w : weekdays) EXPECT_EQ(pt::weekday_of_date(w.date), w.weekday) << w.date;
+}
+
+// Local time follows TZ, read again at every call.
+class LocalTime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    if (tz) saved_ = tz;
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(LocalTime, FollowsProcessZone) {
+  auto tp = at("2026-12-12T12:30:00Z");  // a Saturday in UTC
+  setenv("TZ", "UTC-13", 1);             // 13 hours ahead: already Sunday
+  EXPECT_EQ(pt::local_date(tp), "2026-12-13");
+  EXPECT_EQ(pt::weekday_local(tp), 0);
+  EXPECT_EQ(pt::weekday_utc(tp), 6);
+  EXPECT_EQ(pt::utc_date(tp), "2026-12-12");
+  EXPECT_EQ(pt::format_local(tp, "%H:%M"), "01:30");
+
+  setenv("TZ", "UTC+5", 1);  // 5 hours behind
+  EXPECT_EQ(pt::local_date(tp), "2026-12-12");
+  EXPECT_EQ(pt::format_local(tp, "%Y-%m-%d %H:%M"), "2026-12-12 07:30");
+  EXPECT_EQ(pt::local_year(at("2027-01-01T02:00:00Z")), 2026);
+
+  setenv("TZ", "UTC-13", 1);
+  EXPECT_EQ(pt::local_year(at("2026-12-31T12:00:00Z")), 2027);
+}
+
+TEST(Time, InjectableClock) {
+  auto fixed = std::make_shared<pt::FixedClock>(at("2026-12-13T09:00:00Z"));
+  pt::set_clock(fixed);
+  EXPECT_EQ(pt::rfc3339(pt::now()), "2026-12-13T09:00:00+00:00");
+  fixed->advance(hours(25) + milliseconds(5));
+  EXPECT_EQ(pt::rfc3339(pt::now()), "2026-12-14T10:00:00.005+00:00");
+  fixed->set(at("2030-01-01T00:00:00Z"));
+  EXPECT_EQ(pt::utc_date(pt::now()), "2030-01-01");
+
+  pt::set_clock(nullptr);
+  auto before = system_clock::now();
+  auto now = pt::now();
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, system_clock::now());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "support/fixture.h"
+
+using nlohmann::json;
+using testsupport::StoreTest;
+
+class ArticlesTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    site_ = make_site("S");
+    exec(
+        "INSERT INTO articles (site_id, brief_id, title, slug, content, secondary_keywords, "
+        "faq_items, article_type, featured_image, status, publish_at, category_id) VALUES "
+        "(?1, 5, 'T', 'slug', '<p>Body</p>', '[\"a\"]', '[{\"q\":1}]', 'pillar', 'img.png', "
+        "'draft', '2026-01-01', 4)",
+        {site_});
+  }
+  json article() { return query("SELECT * FROM articles WHERE id=1")[0]; }
+  std::int64_t site_ = 0;
+};
+
+TEST_F(ArticlesTest, ListAndGet) {
+  exec("INSERT INTO articles (site_id, title, status) VALUES (?1, 'Second', 'published')", {site_});
+  exec(
+      "INSERT INTO quality_checks (article_id, check_type, score, passed) VALUES "
+      "(2,'seo_score',10,0)");
+  auto list = ok("list_articles");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["id"], 2);
+  EXPECT_EQ(list[0]["failed_checks"], 1);
+  EXPECT_EQ(list[0]["site_name"], "S");
+  EXPECT_FALSE(list[0].contains("content"));
+  EXPECT_EQ(list[0].size(), 11u);
+  EXPECT_EQ(ok("get_article", {{"id", 1}})["content"], "<p>Body</p>");
+  EXPECT_EQ(fails("get_article", {{"id", 9}}), "Article not found");
+}
+
+TEST_F(ArticlesTest, UpdateWritesOnlyPresentMembers) {
+  ok("update_article", {{"article", {{"id", 1}, {"title", "New"}}}});
+  auto a = article();
+  EXPECT_EQ(a["title"], "New");
+  EXPECT_EQ(a["content"], "<p>Body</p>");  // absent: kept
+  EXPECT_EQ(a["publish_at"], "2026-01-01");
+  EXPECT_EQ(a["category_id"], 4);
+  EXPECT_EQ(events(), 1);
+}
+
+TEST_F(ArticlesTest, UpdateFieldForms) {
+  struct Case {
+    const char* member;
+    json value;
+    const char* column;
+    json stored;
+  };
+  const Case cases[] = {
+      {"secondary_keywords", json::array({"x", "y"}), "secondary_keywords", R"(["x","y"])"},
+      {"secondary_keywords", "not json", "secondary_keywords", "not json"},
+      {"secondary_keywords", "", "secondary_keywords", R"(["a"])"},
+      {"secondary_keywords", nullptr, "secondary_keywords", R"(["a"])"},
+      {"secondary_keywords", json::array(), "secondary_keywords", "[]"},
+      {"faq_items", "", "faq_items", R"([{"q":1}])"},
+      {"article_type", "", "article_type", "pillar"},
+      {"article_type", "odd", "article_type", "odd"},
+      {"publish_at", nullptr, "publish_at", nullptr},
+      {"publish_at", "", "publish_at", ""},
+      {"category_id", "4", "category_id", nullptr},
+      {"category_id", 7, "category_id", 7},
+      {"title", nullptr, "title", ""},
+  };
+  for (const auto& c : cases) {
+    exec(
+        "UPDATE articles SET secondary_keywords='[\"a\"]', faq_items='[{\"q\":1}]', "
+        "article_type='pillar', publish_at='2026-01-01', category_id=4, title='T' WHERE id=1");
+    ok("update_article", {{"article", {{"id", 1}, {c.member, c.value}}}});
+    EXPECT_EQ(article()[c.column], c.stored) << c.member << " = " << c.value.dump();
+  }
+  auto a = article();
+  EXPECT_EQ(a["status"], "draft");
+  EXPECT_EQ(a["brief_id"], 5);
+  EXPECT_EQ(a["featured_image"], "img.png");
+}
+
+TEST_F(ArticlesTest, UpdateErrors) {
+  for (json bad : {json{{"id", "1"}}, json{{"id", 1.5}}, json{{"title", "x"}}, json("text"),
+                   json{{"id", nullptr}}}) {
+    EXPECT_EQ(fails("update_article", {{"article", bad}}), "Missing id") << bad.dump();
+  }
+  EXPECT_EQ(fails("update_article", {{"article", {{"id", 77}, {"title", "x"}}}}),
+            "Article not found");
+  EXPECT_EQ(events(), 0);
+}
+
+TEST_F(ArticlesTest, UpdateSanitisesContent) {
+  ok("update_article",
+     {{"article", {{"id", 1}, {"content", "<p onclick=\"x()\">Hi</p><script>alert(1)</script>"}}}});
+  auto content = article()["content"].get<std::string>();
+  EXPECT_EQ(content.find("<script"), std::string::npos);
+  EXPECT_EQ(content.find("onclick"), std::string::npos);
+  EXPECT_NE(content.find("Hi"), std::string::npos);
+}
+
+TEST_F(ArticlesTest, DeleteCascades) {
+  exec(
+      "INSERT INTO quality_checks (article_id, check_type, score, passed) VALUES "
+      "(1,'seo_score',10,0)");
+  exec("INSERT INTO translations (article_id, language) VALUES (1,'en')");
+  ok("delete_article", {{"id", 1}});
+  ok("delete_article", {{"id", 1}});
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM quality_checks")[0]["n"], 0);
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM translations")[0]["n"], 0);
+  EXPECT_EQ(events(), 2);
+}
+
+TEST_F(ArticlesTest, GetQualityOrderAndLogs) {
+  const char* types[] = {"tone_of_voice",       "seo_score",           "ai_detection",
+                         "readability",         "information_density", "eeat_compliance",
+                         "content_completeness"};
+  for (const char* t : types)
+    exec(
+        "INSERT INTO quality_checks (article_id, check_type, score, passed, details) VALUES "
+        "(1, ?1, 75.5, 1, '{\"a\":1}')",
+        {t});
+  auto q = ok("get_quality", {{"id", 1}});
+  ASSERT_EQ(q.size(), 7u);
+  EXPECT_EQ(q[0]["check_type"], "ai_detection");
+  EXPECT_EQ(q[6]["check_type"], "tone_of_voice");
+  EXPECT_EQ(q[0]["details"], "{\"a\":1}");
+  EXPECT_EQ(q[0]["score"], 75.5);
+  EXPECT_EQ(ok("get_quality", {{"id", 2}}), json::array());
+
+  {
+    auto lk = db_->lock();
+    for (int i = 0; i < 250; ++i)
+      db::log(lk, i % 2 ? std::optional<std::int64_t>(1) : std::nullopt, "l" + std::to_string(i));
+  }
+  auto logs = ok("list_logs");
+  ASSERT_EQ(logs.size(), 100u);
+  EXPECT_EQ(logs[0]["message"], "l249");
+  EXPECT_TRUE(logs[1]["brief_id"].is_null());
+  EXPECT_EQ(logs[0].size(), 4u);
+}

@@ -1,0 +1,81 @@
+#include "support/fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "platform/runtime.h"
+#include "shell/setup.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (int i = 0; i < 100; ++i) {
+    auto p = fs::temp_directory_path() /
+             ("quillory-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) {
+      path_ = p;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // A test may have taken write permission away to provoke an error.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void StoreTest::SetUp() {
+  ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+  ::setenv("HOME", home_.path().c_str(), 1);
+  db_ = shell::setup(app_);
+  app_.listen([this](const std::string& event, const nlohmann::json&) {
+    if (event == "data-changed") ++events_;
+  });
+}
+
+void StoreTest::TearDown() {
+  platform::runtime::wait_idle(std::chrono::seconds(30));
+}
+
+shell::Answer StoreTest::call(const std::string& name, nlohmann::json args) {
+  return shell::command_table().call(shell::Ctx{app_, db_}, name, std::move(args));
+}
+
+nlohmann::json StoreTest::ok(const std::string& name, nlohmann::json args) {
+  auto a = call(name, std::move(args));
+  EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
+  return a.value;
+}
+
+std::string StoreTest::fails(const std::string& name, nlohmann::json args) {
+  auto a = call(name, std::move(args));
+  EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
+  return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
+}
+
+std::vector<nlohmann::json> StoreTest::query(const std::string& sql, const db::Params& params) {
+  auto lk = db_->lock();
+  return db::rows(lk, sql, params);
+}
+
+void StoreTest::exec(const std::string& sql, const db::Params& params) {
+  auto lk = db_->lock();
+  lk->run(sql, params);
+}
+
+std::int64_t StoreTest::make_site(const std::string& name) {
+  auto lk = db_->lock();
+  lk->run("INSERT INTO sites (name) VALUES (?1)", {name});
+  return lk->last_insert_id();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,50 @@
+#pragma once
+// A temporary data directory with a database made by the real setup hook, and helpers to
+// drive commands through the dispatcher.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/commands.h"
+#include "store/db.h"
+
+namespace testsupport {
+
+// A fresh folder under the system temp folder, removed again at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Calls a command through the full command table and waits for its answer.
+  shell::Answer call(const std::string& name, nlohmann::json args = nlohmann::json::object());
+  // Calls and expects success; returns the result.
+  nlohmann::json ok(const std::string& name, nlohmann::json args = nlohmann::json::object());
+  // Calls and expects failure; returns the error text.
+  std::string fails(const std::string& name, nlohmann::json args = nlohmann::json::object());
+  std::vector<nlohmann::json> query(const std::string& sql, const db::Params& params = {});
+  void exec(const std::string& sql, const db::Params& params = {});
+  // Inserts a site directly and returns its id.
+  std::int64_t make_site(const std::string& name = "Site");
+  int events() const { return events_.load(); }
+
+  TempDir home_;
+  shell::App app_;
+  db::DbPtr db_;
+  std::atomic<int> events_{0};
+};
+
+}  // namespace testsupport

@@ -1,0 +1,121 @@
+#pragma once
+// A scriptable HTTP(S) server on 127.0.0.1 for tests: answers routes with canned or computed
+// replies and records every request it receives, matched or not.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace testsupport {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedRequest {
+  std::string method{};
+  std::string path{};    // percent-decoded, without the query
+  std::string target{};  // as sent: path and query, still encoded
+  Pairs query{};         // decoded, in order
+  Pairs headers{};
+  std::string body{};
+
+  // First header of that name (case-insensitive), or "".
+  std::string header(std::string_view name) const;
+  bool has_header(std::string_view name) const;
+  // First query parameter of that name, or "".
+  std::string param(std::string_view name) const;
+  // The body parsed as JSON (throws on invalid JSON).
+  nlohmann::json json() const;
+  // The body parsed as application/x-www-form-urlencoded.
+  Pairs form() const;
+};
+
+struct StubReply {
+  int status = 200;
+  std::string body{};
+  std::string content_type = "application/json";
+  Pairs headers{};
+  std::chrono::milliseconds delay{0};  // before answering; cut short when the server stops
+};
+
+// A throw-away CA and a server certificate for one host name (plus IP 127.0.0.1), as PEM files
+// in a temporary folder that the destructor removes.
+class TestCertificates {
+ public:
+  explicit TestCertificates(const std::string& host);
+  ~TestCertificates();
+  TestCertificates(const TestCertificates&) = delete;
+  TestCertificates& operator=(const TestCertificates&) = delete;
+
+  std::filesystem::path dir;
+  std::string ca_file;    // the CA certificate, to trust
+  std::string cert_file;  // the server certificate
+  std::string key_file;   // the server's private key
+};
+
+class StubServer {
+ public:
+  using Handler = std::function<StubReply(const RecordedRequest&)>;
+
+  struct Tls {
+    std::string cert_file{};
+    std::string key_file{};
+  };
+
+  // Binds 127.0.0.1 on a free port and serves on its own thread until destroyed.
+  StubServer();
+  explicit StubServer(const Tls& tls);
+  ~StubServer();
+  StubServer(const StubServer&) = delete;
+  StubServer& operator=(const StubServer&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT" (https for the TLS variant).
+  std::string url() const;
+
+  // Routes match the method and the decoded path exactly; a path ending in "*" matches by
+  // prefix, and exact routes win. A later registration for the same route replaces the earlier.
+  void on(std::string method, std::string path, Handler handler);
+  void reply(std::string method, std::string path, int status, std::string body,
+             std::string content_type = "application/json");
+  void reply(std::string method, std::string path, StubReply reply);
+  // Replies given in order, one per request; the last one repeats.
+  void replies(std::string method, std::string path, std::vector<StubReply> replies);
+
+  std::vector<RecordedRequest> requests() const;
+  std::size_t count(std::string_view method, std::string_view path) const;
+  // Waits until at least n requests have arrived in all.
+  bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout);
+
+ private:
+  void start();
+  StubReply answer(const RecordedRequest& request);
+
+  std::unique_ptr<httplib::Server> server_;
+  bool tls_ = false;
+  int port_ = 0;
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::condition_variable stopping_cv_;
+  bool stopping_ = false;
+  std::map<std::pair<std::string, std::string>, Handler> routes_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace testsupport
