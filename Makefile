@@ -2,19 +2,23 @@
 # make test: install, build with sanitizers and run every test suite.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test bench clean
+.PHONY: run test deps ui build build-test bench clean
 
 deps:
 	@bash scripts/install-deps
 
-build: deps
+# The front-end is built first: its files are embedded in the program.
+ui: deps
+	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
+
+build: ui
 	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_TESTS=OFF -DQUILLORY_BENCH=ON >/dev/null
 	@cmake --build build -j $(JOBS)
 
 run: build
 	@bash scripts/run
 
-build-test: deps
+build-test: ui
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLORY_SANITIZE=ON -DQUILLORY_BENCH=OFF >/dev/null
 	@cmake --build build-test -j $(JOBS)
 

@@ -89,6 +89,7 @@ void BM_ServeRoundTrip(benchmark::State& state) {
   std::thread t([&] { serve.listen(); });
   httplib::Client c("127.0.0.1", serve.port());
   c.set_keep_alive(true);
+  c.set_tcp_nodelay(true);
   httplib::Headers h = {{"Authorization", "Bearer " + serve.token()}};
   for (auto _ : state) {
     auto r = c.Post("/invoke/list_sites", h, "{}", "application/json");

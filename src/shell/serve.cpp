@@ -173,6 +173,8 @@ ServeMode::ServeMode(App& app, db::DbPtr db, const CommandTable& table)
     : impl_(std::make_unique<Impl>(app, std::move(db), table)) {
   impl_->token = platform::crypto::hex(platform::crypto::random_bytes(32));
   auto* im = impl_.get();
+  // Small request/answer pairs: without this, delayed ACKs add ~40 ms to every call.
+  im->server.set_tcp_nodelay(true);
   im->server.Post(R"(/invoke/(.+))", [im](const httplib::Request& req, httplib::Response& res) {
     im->invoke(req, res);
   });

@@ -70,6 +70,7 @@ db::DbPtr open_database(const fs::path& dir) {
   db::schema::run_migrations(c, 0, 3);
   templates::seed(c);
   db::schema::run_migrations(c, 3, db::schema::migrations.size());
+  db::schema::run_extra_indexes(c);
   c.exec(
       "UPDATE briefs SET article_type='general' WHERE article_type NOT IN "
       "('pillar','cluster','product','general')");

@@ -217,6 +217,17 @@ const std::array<Migration, 24> migrations = {{
     {"articles", "wordpress_url", "TEXT NOT NULL DEFAULT ''"},
 }};
 
+const std::array<const char*, 1> extra_indexes = {
+    // The content queue lists briefs by planned date, newest first, 500 at a time: walking this
+    // index avoids sorting every brief of a large store.
+    "CREATE INDEX IF NOT EXISTS briefs_queue_order ON briefs(COALESCE(scheduled_at,'9999'), id "
+    "DESC)",
+};
+
+void run_extra_indexes(Conn& c) {
+  for (const char* sql : extra_indexes) c.exec(sql);
+}
+
 void run_batches(Conn& c) {
   for (const char* b : batches) c.exec(b);
 }

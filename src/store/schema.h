@@ -17,7 +17,11 @@ extern const std::array<const char*, 9> batches;
 // The first three run before the built-in templates are seeded, the rest after.
 extern const std::array<Migration, 24> migrations;
 
+// Indexes of our own, added after the migrations for the queue's ordering.
+extern const std::array<const char*, 1> extra_indexes;
+
 void run_batches(Conn& c);
+void run_extra_indexes(Conn& c);
 void run_migrations(Conn& c, std::size_t from, std::size_t to);
 
 }  // namespace db::schema
