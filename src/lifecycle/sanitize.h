@@ -1,0 +1,15 @@
+#pragma once
+// The one sanitiser that article HTML from language models passes before it is stored, shown,
+// published or exported.
+#include <string>
+#include <string_view>
+
+namespace sanitize {
+
+// Removes script, style, iframe, frame, object, embed, link, meta and base elements with their
+// content, every on* attribute, srcdoc, and href/src/action/formaction/xlink:href attributes
+// whose scheme is not http, https or mailto (relative URLs stay; data: only as an image's src).
+// Every byte that needs no change is copied as it was: clean input comes back identical.
+std::string article_html(std::string_view html);
+
+}  // namespace sanitize

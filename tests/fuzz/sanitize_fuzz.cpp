@@ -1,0 +1,22 @@
+// libFuzzer target for the article sanitiser: whatever the input, the output must hold no
+// <script and, parsed again, no event attribute, removed element or script URL.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "lifecycle/sanitize.h"
+#include "sanitize_oracle.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string out = sanitize::article_html(input);
+  std::string problem = sanitize_oracle::violation(out);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "sanitiser output rejected: %s\n--- output\n%s\n---\n", problem.c_str(),
+                 out.c_str());
+    std::abort();
+  }
+  return 0;
+}
