@@ -1,5 +1,8 @@
 #include "shell/commands.h"
 #include "store/records.h"
+#ifdef QUILLORY_WITH_MODEL_SERVICES
+#include "model_services/commands.h"
+#endif
 
 namespace shell {
 
@@ -7,6 +10,9 @@ const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;
     lib::register_commands(t);
+#ifdef QUILLORY_WITH_MODEL_SERVICES
+    model_services::register_commands(t);
+#endif
     return t;
   }();
   return table;

@@ -1,0 +1,218 @@
+#include "model_services/llm.h"
+
+#include <fmt/format.h>
+
+#include "model_services/provider.h"
+#include "model_services/quirks.h"
+#include "platform/error.h"
+#include "platform/unicode.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kJsonSentence =
+    "\n\nRespond with a single valid JSON object only, no markdown fences, no commentary.";
+constexpr const char* kRetrySentence =
+    "\n\nIMPORTANT: your previous reply was not a JSON object. Reply with ONLY one valid JSON "
+    "object, starting with { and ending with }.";
+// A provider that keeps naming types in turn would otherwise resend for ever.
+constexpr int kThinkingResends = 2;
+
+const Json* member(const Json& v, const char* key) {
+  if (!v.is_object()) return nullptr;
+  auto it = v.find(key);
+  return it == v.end() ? nullptr : &*it;
+}
+
+std::string string_at(const Json& v, std::initializer_list<const char*> path,
+                      std::string fallback) {
+  const Json* cur = &v;
+  for (const char* key : path) {
+    cur = member(*cur, key);
+    if (!cur) return fallback;
+  }
+  return cur->is_string() ? cur->get<std::string>() : fallback;
+}
+
+bool blank(std::string_view text) {
+  return platform::unicode::trim(text).empty();
+}
+
+// The slice from the first "{" to the last "}", when it parses.
+std::optional<Json> json_object_in(const std::string& text) {
+  auto open = text.find('{');
+  auto close = text.rfind('}');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  auto value = Json::parse(text.begin() + static_cast<std::ptrdiff_t>(open),
+                           text.begin() + static_cast<std::ptrdiff_t>(close) + 1, nullptr,
+                           /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Llm Llm::from_settings(db::Conn& c) {
+  return for_provider(c, db::setting(c, "text_provider").value_or("anthropic"));
+}
+
+Llm Llm::for_provider(db::Conn& c, std::string_view provider, std::optional<std::string> model) {
+  bool anthropic = provider == "anthropic";
+  Llm llm;
+  llm.provider = anthropic ? "anthropic" : "openai";
+  auto key = db::setting(c, anthropic ? "anthropic_api_key" : "openai_api_key");
+  if (!key)
+    throw Error(anthropic ? "Anthropic API key missing (Settings)"
+                          : "OpenAI API key missing (Settings)");
+  llm.api_key = *key;
+  llm.base_url = db::setting(c, anthropic ? "anthropic_base_url" : "openai_base_url");
+  if (model)
+    llm.model = std::move(*model);
+  else
+    llm.model = db::setting(c, anthropic ? "anthropic_model" : "openai_model")
+                    .value_or(anthropic ? "claude-sonnet-5-5" : "gpt-4o");
+  return llm;
+}
+
+platform::http::Request Llm::request(const std::string& system, const std::string& user,
+                                     double temperature, Format format, Temperature temp) const {
+  platform::http::Request req;
+  req.method = "POST";
+  req.timeout = kTimeout;
+  Json body;
+  body["model"] = model;
+  if (temp == Temperature::send) body["temperature"] = temperature;
+  if (is_anthropic()) {
+    req.url = model_services::base_url("anthropic", base_url) + "/v1/messages";
+    req.sensitive_header("x-api-key", api_key);
+    req.header("anthropic-version", "2023-06-01");
+    body["max_tokens"] = 16000;
+    body["system"] = format == Format::json ? system + kJsonSentence : system;
+    body["messages"] = Json::array({{{"role", "user"}, {"content", user}}});
+    body["thinking"] = pipeline::thinking_off(model);
+  } else {
+    req.url = model_services::base_url("openai", base_url) + "/v1/chat/completions";
+    req.sensitive_header("Authorization", "Bearer " + api_key);
+    body["messages"] = Json::array(
+        {{{"role", "system"}, {"content", system}}, {{"role", "user"}, {"content", user}}});
+    if (format == Format::json) body["response_format"] = {{"type", "json_object"}};
+  }
+  req.json(body);
+  return req;
+}
+
+Llm::Reply Llm::send_once(const std::string& system, const std::string& user, double temperature,
+                          Format format, Temperature temp) const {
+  auto response = platform::http::send(request(system, user, temperature, format, temp));
+  // The body is read before the status: a proxy's HTML error page is a decode error.
+  Json reply = response.json();
+  if (!response.ok())
+    throw Error(fmt::format("{} {}: {}", is_anthropic() ? "Claude" : "OpenAI",
+                            model_services::status_text(response.status),
+                            string_at(reply, {"error", "message"}, "unknown error")));
+
+  Reply out;
+  if (is_anthropic()) {
+    std::string blocks;
+    if (const Json* content = member(reply, "content"); content && content->is_array()) {
+      for (const auto& block : *content) {
+        if (const Json* t = member(block, "text"); t && t->is_string())
+          out.text += t->get<std::string>();
+        if (const Json* type = member(block, "type"); type && type->is_string()) {
+          if (!blocks.empty()) blocks += ',';
+          blocks += type->get<std::string>();
+        }
+      }
+    }
+    if (blank(out.text)) {
+      const Json* usage = member(reply, "usage");
+      const Json* tokens = usage ? member(*usage, "output_tokens") : nullptr;
+      const Json* details = member(reply, "stop_details");
+      throw Error(fmt::format(
+          "Claude returned an empty answer (stop_reason: {}, blocks: [{}], output tokens: {}){}",
+          string_at(reply, {"stop_reason"}, "?"), blocks, tokens ? tokens->dump() : "null",
+          details && details->is_object() ? ", details: " + details->dump() : ""));
+    }
+    return out;
+  }
+
+  const Json* choices = member(reply, "choices");
+  const Json* first =
+      choices && choices->is_array() && !choices->empty() ? &(*choices)[0] : nullptr;
+  if (first) out.text = string_at(*first, {"message", "content"}, "");
+  const Json* usage = member(reply, "usage");
+  const Json* tokens = usage ? member(*usage, "completion_tokens") : nullptr;
+  out.empty_error = fmt::format(
+      "OpenAI returned an empty answer (finish_reason: {}, output tokens: {})",
+      first ? string_at(*first, {"finish_reason"}, "?") : "?", tokens ? tokens->dump() : "null");
+  return out;
+}
+
+std::string Llm::raw_once(const std::string& system, const std::string& user, double temperature,
+                          Format format, Temperature temp) const {
+  return send_once(system, user, temperature, format, temp).text;
+}
+
+Llm::Reply Llm::raw_reply(const std::string& system, const std::string& user, double temperature,
+                          Format format) const {
+  Temperature temp = pipeline::rejects_temperature(model) ? Temperature::omit : Temperature::send;
+  int thinking_resends = 0;
+  for (;;) {
+    try {
+      return send_once(system, user, temperature, format, temp);
+    } catch (const std::exception& e) {
+      std::string message = e.what();
+      if (temp == Temperature::send &&
+          platform::unicode::to_lower(message).find("temperature") != std::string::npos &&
+          message.find("400") != std::string::npos) {
+        pipeline::remember_no_temperature(model);
+        temp = Temperature::omit;
+        continue;
+      }
+      // The message already carries the real status, hence the constant.
+      if (thinking_resends < kThinkingResends &&
+          pipeline::learn_thinking_fix(model, 400, message)) {
+        ++thinking_resends;
+        continue;
+      }
+      throw;
+    }
+  }
+}
+
+std::string Llm::raw(const std::string& system, const std::string& user, double temperature,
+                     Format format) const {
+  return raw_reply(system, user, temperature, format).text;
+}
+
+std::string Llm::text(const std::string& system, const std::string& user,
+                      double temperature) const {
+  auto reply = raw_reply(system, user, temperature, Format::text);
+  if (!is_anthropic() && blank(reply.text)) throw Error(reply.empty_error);
+  return reply.text;
+}
+
+Llm::JsonOrText Llm::json_or_text(const std::string& system, const std::string& user,
+                                  double temperature) const {
+  std::string kept;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    kept = raw(attempt == 0 ? system : system + kRetrySentence, user, temperature, Format::json);
+    if (auto value = json_object_in(kept)) return std::move(*value);
+  }
+  return kept;
+}
+
+Json Llm::json(const std::string& system, const std::string& user, double temperature) const {
+  auto outcome = json_or_text(system, user, temperature);
+  if (auto* value = std::get_if<nlohmann::json>(&outcome)) return std::move(*value);
+  std::string trimmed = platform::unicode::trim(std::get<std::string>(outcome));
+  if (trimmed.empty())
+    throw Error(
+        "The model returned an empty answer (no JSON). Try again or pick another model in "
+        "Settings.");
+  std::string shown = platform::unicode::substr(trimmed, 0, 200);
+  for (auto& ch : shown)
+    if (ch == '\n') ch = ' ';
+  throw Error(fmt::format("The model returned no JSON. It answered: \"{}\"", shown));
+}

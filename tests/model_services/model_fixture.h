@@ -1,0 +1,100 @@
+#pragma once
+// A store fixture that dispatches through a table holding only the model-service commands, and
+// a stub server that speaks the providers' protocols.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model_services/commands.h"
+#include "model_services/vectors.h"
+#include "platform/error.h"
+#include "support/fixture.h"
+#include "support/stub_server.h"
+
+namespace modeltest {
+
+using json = nlohmann::json;
+
+// Error text of a call that must fail.
+template <class F>
+std::string error_of(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no error";
+  return "(no error)";
+}
+
+// Answers POST /v1/embeddings with one vector per input, listed in reverse order with their
+// index, as the provider may.
+inline void serve_embeddings(testsupport::StubServer& stub,
+                             std::function<vectors::Vector(const std::string&)> embed) {
+  stub.on("POST", "/v1/embeddings", [embed](const testsupport::RecordedRequest& r) {
+    json data = json::array();
+    auto input = r.json()["input"];
+    for (std::size_t i = input.size(); i-- > 0;)
+      data.push_back({{"index", i},
+                      {"embedding", embed(input[i].get<std::string>())},
+                      {"object", "embedding"}});
+    return testsupport::StubReply{200, json{{"data", data}, {"object", "list"}}.dump()};
+  });
+}
+
+// A vector counting four marker words, so tests can steer similarity with plain text.
+inline vectors::Vector word_vector(const std::string& text) {
+  static const char* kWords[] = {"apple", "banana", "cherry", "durian"};
+  vectors::Vector v;
+  for (const char* w : kWords) {
+    float n = 0;
+    for (auto pos = text.find(w); pos != std::string::npos; pos = text.find(w, pos + 1)) ++n;
+    v.push_back(n);
+  }
+  return v;
+}
+
+// `count` words: the marker word repeated, enough to make usable chunks.
+inline std::string words(const std::string& word, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+class ModelTest : public testsupport::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    model_services::register_commands(table_);
+  }
+
+  shell::Answer call(const std::string& name, json args = json::object()) {
+    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
+  }
+  json ok(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
+    return a.value;
+  }
+  std::string fails(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
+    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
+  }
+  void set(const std::string& key, const std::string& value) {
+    exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
+  }
+  // The OpenAI key and the stub as the OpenAI base URL.
+  void use_openai_stub() {
+    set("openai_api_key", "sk-test-1234");
+    set("openai_base_url", stub_.url());
+  }
+
+  shell::CommandTable table_;
+  testsupport::StubServer stub_;
+};
+
+}  // namespace modeltest
