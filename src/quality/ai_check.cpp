@@ -1,0 +1,106 @@
+// AI-detection check: five signals of machine-written text, scored by deduction from 100.
+// Its phrase and word lists are Dutch whatever the article's language.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "quality/internal.h"
+#include "quality/text.h"
+
+namespace quality {
+namespace detail {
+
+CheckResult ai_check(const Prepared& a) {
+  json details = json::object();
+  long long total_deduction = 0;
+
+  // Stock phrases.
+  {
+    auto counts = a.phrases.of(Phrases::ai_stock);
+    const auto& phrases = phrase_list(Phrases::ai_stock);
+    json found = json::array();
+    std::size_t occurrences = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (counts[i] == 0) continue;
+      found.push_back(fmt::format("{} ({}x)", phrases[i], counts[i]));
+      occurrences += counts[i];
+    }
+    long long deduction = std::min<long long>(5 * static_cast<long long>(occurrences), 30);
+    details["ai_phrases"] = {{"found", found}, {"deduction", deduction}};
+    total_deduction += deduction;
+  }
+
+  const auto& sentences = a.sentences;
+
+  // Sentence variety: machine text keeps its sentences alike in length.
+  if (sentences.size() >= 3) {
+    std::vector<double> lengths;
+    lengths.reserve(sentences.size());
+    for (auto s : sentences) lengths.push_back(static_cast<double>(word_count(s)));
+    double mean = 0;
+    for (double l : lengths) mean += l;
+    mean /= static_cast<double>(lengths.size());
+    double var = 0;
+    for (double l : lengths) var += (l - mean) * (l - mean);
+    double sd = std::sqrt(var / static_cast<double>(lengths.size()));
+    long long deduction = sd < 3 ? 25 : sd < 5 ? 15 : sd < 6 ? 5 : 0;
+    details["sentence_variety"] = {{"std_deviation", text::round_to(sd, 2)},
+                                   {"mean_length", text::round_to(mean, 1)},
+                                   {"deduction", deduction}};
+    total_deduction += deduction;
+  }
+
+  // Paragraph openers.
+  {
+    auto paragraphs = text::paragraph_views(a.plain);
+    if (paragraphs.size() >= 4) {
+      std::set<std::string> openers;
+      for (auto p : paragraphs) openers.insert(first_n_words_lower(p, 2));
+      double ratio = static_cast<double>(openers.size()) / static_cast<double>(paragraphs.size());
+      long long deduction = ratio < 0.5 ? 20 : ratio < 0.7 ? 10 : 0;
+      details["paragraph_openers"] = {{"unique_ratio", text::round_to(ratio, 2)},
+                                      {"deduction", deduction}};
+      total_deduction += deduction;
+    }
+  }
+
+  // Filler words.
+  {
+    std::size_t words = a.plain_words;
+    if (words > 0) {
+      std::size_t count = a.phrases.total(Phrases::ai_filler);
+      double ratio = static_cast<double>(count) / static_cast<double>(words);
+      long long deduction = ratio > 0.03 ? 15 : ratio > 0.02 ? 8 : 0;
+      details["filler_words"] = {
+          {"count", count}, {"ratio", text::round_to(ratio, 4)}, {"deduction", deduction}};
+      total_deduction += deduction;
+    }
+  }
+
+  // Repeated sentence starts.
+  {
+    long long deduction = 0;
+    if (sentences.size() >= 5) {
+      std::map<std::string, std::size_t> groups;
+      std::size_t largest = 0;
+      for (auto s : sentences) largest = std::max(largest, ++groups[first_n_words_lower(s, 4)]);
+      deduction = largest >= 5 ? 10 : largest >= 3 ? 5 : 0;
+    }
+    details["repetition"] = {{"deduction", deduction}};
+    total_deduction += deduction;
+  }
+
+  double score = static_cast<double>(std::clamp<long long>(100 - total_deduction, 70, 100));
+  return {"ai_detection", score, true, std::move(details)};
+}
+
+}  // namespace detail
+
+CheckResult ai_check(std::string_view html) {
+  return detail::ai_check(detail::Prepared(html));
+}
+
+}  // namespace quality

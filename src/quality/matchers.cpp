@@ -1,0 +1,312 @@
+#include "quality/matchers.h"
+
+#include <algorithm>
+
+#include "quality/phrases.h"
+#include "quality/text.h"
+
+namespace quality::detail {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::size_t digits_end(std::string_view s, std::size_t i) {
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i;
+}
+
+// Calls fn(begin, end) for every maximal run of ASCII digits until fn returns true. A match
+// of a pattern that opens with [0-9]+ can always be taken from the start of its run, so
+// looking at run starts alone finds the same matches in linear time.
+template <typename Fn>
+bool any_digit_run(std::string_view s, Fn&& fn) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (!is_digit(s[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t e = digits_end(s, i);
+    if (fn(i, e)) return true;
+    i = e;
+  }
+  return false;
+}
+
+// Length of the first of the words that s holds at byte offset i, or npos.
+std::size_t prefix_any(std::string_view s, std::size_t i,
+                       std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words) {
+    if (s.compare(i, w.size(), w) == 0) return w.size();
+  }
+  return npos;
+}
+
+}  // namespace
+
+// [0-9]+\s*%
+bool number_percent(std::string_view s) {
+  return any_digit_run(s, [&](std::size_t, std::size_t e) {
+    std::size_t j = text::skip_space(s, e);
+    return j < s.size() && s[j] == '%';
+  });
+}
+
+// [0-9]+[.,]?[0-9]*\s*%
+bool decimal_percent(std::string_view s) {
+  return any_digit_run(s, [&](std::size_t, std::size_t e) {
+    std::size_t k = e;
+    if (k < s.size() && (s[k] == '.' || s[k] == ',')) k = digits_end(s, k + 1);
+    std::size_t j = text::skip_space(s, k);
+    return j < s.size() && s[j] == '%';
+  });
+}
+
+// (?i)[0-9]+\s*(tot|to|bis|à)\s*[0-9]+\s*(units), on case-folded text.
+bool number_range(std::string_view folded, std::initializer_list<std::string_view> units) {
+  return any_digit_run(folded, [&](std::size_t, std::size_t e) {
+    std::size_t j = text::skip_space(folded, e);
+    for (std::string_view w : {"tot", "to", "bis", "à"}) {
+      if (folded.compare(j, w.size(), w) != 0) continue;
+      std::size_t k = text::skip_space(folded, j + w.size());
+      if (k >= folded.size() || !is_digit(folded[k])) continue;
+      std::size_t m = text::skip_space(folded, digits_end(folded, k));
+      if (prefix_any(folded, m, units) != npos) return true;
+    }
+    return false;
+  });
+}
+
+// (?i)[0-9]+\s*(units), on case-folded text.
+bool number_unit(std::string_view folded, std::initializer_list<std::string_view> units) {
+  return any_digit_run(folded, [&](std::size_t, std::size_t e) {
+    return prefix_any(folded, text::skip_space(folded, e), units) != npos;
+  });
+}
+
+// [€$£]\s*[0-9.,]+
+bool currency_amount(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto d = text::decode(s, i);
+    i += d.len;
+    if (d.cp != U'€' && d.cp != U'$' && d.cp != U'£') continue;
+    std::size_t j = text::skip_space(s, i);
+    if (j < s.size() && (is_digit(s[j]) || s[j] == '.' || s[j] == ',')) return true;
+  }
+  return false;
+}
+
+// [0-9]+\.\s+\w+ : a numbered item.
+bool numbered_item(std::string_view s) {
+  return any_digit_run(s, [&](std::size_t, std::size_t e) {
+    if (e >= s.size() || s[e] != '.') return false;
+    std::size_t j = text::skip_space(s, e + 1);
+    return j > e + 1 && j < s.size() && text::is_word(text::decode(s, j).cp);
+  });
+}
+
+// (?i)blijkt uit.*(onderzoek|studie|research|study), on case-folded text: the dot stops at
+// a line feed, so a later opening on the same line can only see less.
+bool blijkt_uit_research(std::string_view folded) {
+  std::size_t pos = 0;
+  while ((pos = folded.find("blijkt uit", pos)) != npos) {
+    std::size_t from = pos + 10;
+    std::size_t line_end = folded.find('\n', from);
+    if (line_end == npos) line_end = folded.size();
+    std::string_view rest = folded.substr(from, line_end - from);
+    for (std::string_view w : {"onderzoek", "studie", "research", "study"}) {
+      if (text::contains(rest, w)) return true;
+    }
+    pos = line_end;
+  }
+  return false;
+}
+
+// Offsets of \bmoz\b in case-folded text.
+std::vector<std::size_t> moz_positions(std::string_view folded) {
+  std::vector<std::size_t> out;
+  std::size_t pos = 0;
+  while ((pos = folded.find("moz", pos)) != npos) {
+    if (text::word_boundary(folded, pos) && text::word_boundary(folded, pos + 3)) {
+      out.push_back(pos);
+    }
+    pos += 1;
+  }
+  return out;
+}
+
+// (?i)\b(?:volgens|according to|según|laut|selon)\s+(?:.*?)?\bmoz\b, on case-folded text.
+// The white space may span lines; after it, moz must follow on the same line.
+bool attributed_to_moz(std::string_view folded, const std::vector<std::size_t>& moz) {
+  if (moz.empty()) return false;
+  std::vector<std::size_t> line_feeds;
+  for (std::size_t i = 0; (i = folded.find('\n', i)) != npos; ++i) line_feeds.push_back(i);
+  for (std::string_view trigger : {"volgens", "according to", "según", "laut", "selon"}) {
+    for (std::size_t p = 0; (p = folded.find(trigger, p)) != npos; ++p) {
+      if (p > 0 && text::is_word(text::decode_before(folded, p))) continue;
+      std::size_t e = p + trigger.size();
+      std::size_t ws_end = text::skip_space(folded, e);
+      if (ws_end == e) continue;
+      auto m = std::lower_bound(moz.begin(), moz.end(), ws_end);
+      if (m == moz.end()) continue;
+      auto lf = std::lower_bound(line_feeds.begin(), line_feeds.end(), ws_end);
+      if (lf == line_feeds.end() || *lf > *m) return true;
+    }
+  }
+  return false;
+}
+
+// "\b[A-Z]{2,}\b|[a-zA-Z]+-[a-zA-Z]+", counted as non-overlapping matches. Scanned by hand:
+// the second alternative would otherwise rescan a long letter run from each of its letters.
+std::size_t count_acronyms_and_compounds(std::string_view s) {
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto letter = [&](char c) { return upper(c) || (c >= 'a' && c <= 'z'); };
+  auto run_end = [&](std::size_t i, auto pred) {
+    while (i < s.size() && pred(s[i])) ++i;
+    return i;
+  };
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (!letter(s[i])) {
+      i += text::decode(s, i).len;
+      continue;
+    }
+    // Capitals with a word boundary on both sides.
+    if (upper(s[i]) && text::word_boundary(s, i)) {
+      std::size_t e = run_end(i, upper);
+      if (e - i >= 2 && text::word_boundary(s, e)) {
+        ++count;
+        i = e;
+        continue;
+      }
+    }
+    // Two letter runs joined by a hyphen. Started anywhere inside the first run it ends the
+    // same way, and no acronym can start inside it (no word boundary there), so a failure
+    // skips the whole run.
+    std::size_t e = run_end(i, letter);
+    if (e + 1 < s.size() && s[e] == '-' && letter(s[e + 1])) {
+      ++count;
+      i = run_end(e + 1, letter);
+    } else {
+      i = e;
+    }
+  }
+  return count;
+}
+
+// [0-9]+%|[0-9]+\.[0-9]+
+bool percent_or_decimal(std::string_view s) {
+  return any_digit_run(s, [&](std::size_t, std::size_t e) {
+    if (e < s.size() && s[e] == '%') return true;
+    return e + 1 < s.size() && s[e] == '.' && is_digit(s[e + 1]);
+  });
+}
+
+// "\s[A-Z][a-z]{2,}": a capitalised word after white space.
+bool capitalised_word(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto d = text::decode(s, i);
+    i += d.len;
+    if (!text::is_space(d.cp)) continue;
+    if (i + 2 < s.size() && s[i] >= 'A' && s[i] <= 'Z' && s[i + 1] >= 'a' && s[i + 1] <= 'z' &&
+        s[i + 2] >= 'a' && s[i + 2] <= 'z') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool organisation_named(std::string_view folded) {
+  static const PhraseSet kNames = {"google",
+                                   "wordpress",
+                                   "woocommerce",
+                                   "shopify",
+                                   "microsoft",
+                                   "amazon",
+                                   "linkedin",
+                                   "youtube",
+                                   "w3c",
+                                   "ieee",
+                                   "wikipedia",
+                                   "fci",
+                                   "akc",
+                                   "raad van beheer",
+                                   "dierenbescherming",
+                                   "voedingscentrum",
+                                   "rivm",
+                                   "who",
+                                   "nhs",
+                                   "red cross",
+                                   "rode kruis",
+                                   "autodesk",
+                                   "revit",
+                                   "archicad",
+                                   "sketchup",
+                                   "mckinsey",
+                                   "gartner",
+                                   "forrester",
+                                   "deloitte",
+                                   "pwc",
+                                   "kpmg",
+                                   "accenture",
+                                   "ibm",
+                                   "oracle",
+                                   "salesforce",
+                                   "harvard",
+                                   "stanford",
+                                   "mit",
+                                   "oxford",
+                                   "cambridge",
+                                   "cbs",
+                                   "cpb",
+                                   "scp",
+                                   "nivel",
+                                   "knmg",
+                                   "kvk"};
+  auto bounded = [&](std::size_t b, std::size_t e) {
+    return text::word_boundary(folded, b) && text::word_boundary(folded, e);
+  };
+  if (kNames.any_where(folded, bounded)) return true;
+  // kennel\s*club
+  for (std::size_t p = 0; (p = folded.find("kennel", p)) != npos; ++p) {
+    std::size_t c = text::skip_space(folded, p + 6);
+    if (folded.compare(c, 4, "club") == 0 && bounded(p, c + 4)) return true;
+  }
+  return false;
+}
+
+std::size_t count_words(std::string_view s, std::initializer_list<std::string_view> words) {
+  std::size_t longest = 0;
+  for (auto w : words) longest = std::max(longest, w.size());
+  auto lower_ascii = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  auto matches = [&](std::string_view run) {
+    // Folding shrinks a character to no less than a third of its bytes.
+    if (run.size() > 3 * longest) return false;
+    bool ascii = true;
+    for (char c : run) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii) {
+      std::string f = text::fold(run);
+      return std::find(words.begin(), words.end(), f) != words.end();
+    }
+    for (auto w : words) {
+      if (w.size() != run.size()) continue;
+      std::size_t i = 0;
+      while (i < run.size() && lower_ascii(run[i]) == w[i]) ++i;
+      if (i == run.size()) return true;
+    }
+    return false;
+  };
+  std::size_t count = 0;
+  text::for_each_word_run(s, [&](std::string_view run) { count += matches(run) ? 1 : 0; });
+  return count;
+}
+
+}  // namespace quality::detail

@@ -1,0 +1,44 @@
+#pragma once
+// Hand-written matchers for the patterns of the checks whose unbounded runs (digits, letters,
+// "anything up to") a backtracking engine would rescan from every start, turning a long run
+// into quadratic time. Each gives exactly the answer of the pattern named above it, in time
+// linear in the text. "Folded" texts are case-folded (text::fold), which is how the patterns
+// marked (?i) are matched.
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace quality::detail {
+
+// [0-9]+\s*%
+bool number_percent(std::string_view s);
+// [0-9]+[.,]?[0-9]*\s*%
+bool decimal_percent(std::string_view s);
+// (?i)[0-9]+\s*(tot|to|bis|à)\s*[0-9]+\s*(unit|unit|...)
+bool number_range(std::string_view folded, std::initializer_list<std::string_view> units);
+// (?i)[0-9]+\s*(unit|unit|...)
+bool number_unit(std::string_view folded, std::initializer_list<std::string_view> units);
+// [€$£]\s*[0-9.,]+
+bool currency_amount(std::string_view s);
+// [0-9]+\.\s+\w+
+bool numbered_item(std::string_view s);
+// (?i)blijkt uit.*(onderzoek|studie|research|study)
+bool blijkt_uit_research(std::string_view folded);
+// Offsets of the matches of (?i)\bmoz\b.
+std::vector<std::size_t> moz_positions(std::string_view folded);
+// (?i)\b(?:volgens|according to|según|laut|selon)\s+(?:.*?)?\bmoz\b, given moz_positions.
+bool attributed_to_moz(std::string_view folded, const std::vector<std::size_t>& moz);
+// Count of the non-overlapping matches of \b[A-Z]{2,}\b|[a-zA-Z]+-[a-zA-Z]+
+std::size_t count_acronyms_and_compounds(std::string_view s);
+// [0-9]+%|[0-9]+\.[0-9]+
+bool percent_or_decimal(std::string_view s);
+// \s[A-Z][a-z]{2,}
+bool capitalised_word(std::string_view s);
+// (?i)\b(google|wordpress|...|kennel\s*club|...|kvk)\b, the organisations of the E-E-A-T check.
+bool organisation_named(std::string_view folded);
+// Count of the non-overlapping matches of (?i)\bw1\b|\bw2\b|..., for words made of word
+// characters and given case-folded: the maximal word runs of s that fold to one of them.
+std::size_t count_words(std::string_view s, std::initializer_list<std::string_view> words);
+
+}  // namespace quality::detail
