@@ -1,6 +1,33 @@
 #include "prompts/templates.h"
 
+#include "platform/unicode.h"
+
 namespace templates {
+namespace {
+
+std::optional<json> template_by_id(db::Conn& c, std::int64_t id) {
+  try {
+    return db::row(c, "SELECT * FROM article_templates WHERE id=?1", {id});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// match_intents and fields are JSON texts; anything but an array counts as an empty list.
+json text_array(const json& row, const char* column) {
+  auto text = db::str_member(row, column);
+  if (!text) return json::array();
+  auto parsed = json::parse(*text, nullptr, false);
+  return parsed.is_array() ? parsed : json::array();
+}
+
+bool matches_intent(const json& row, const std::string& intent) {
+  for (const auto& v : text_array(row, "match_intents"))
+    if (v.is_string() && v.get<std::string>() == intent) return true;
+  return false;
+}
+
+}  // namespace
 
 const std::vector<Builtin>& builtins() {
   static const std::vector<Builtin> list = {
@@ -87,6 +114,95 @@ void seed(db::Conn& c) {
     } catch (const std::exception&) {
     }
   }
+}
+
+std::optional<json> resolve(db::Conn& c, const json& brief) {
+  if (auto id = db::int_member(brief, "template_id"))
+    if (auto row = template_by_id(c, *id)) return row;
+
+  if (auto topic = db::int_member(brief, "topic_id")) {
+    try {
+      auto rows = db::rows(c, "SELECT template_id FROM topics WHERE id=?1", {*topic});
+      if (!rows.empty())
+        if (auto id = db::int_member(rows[0], "template_id"))
+          if (auto row = template_by_id(c, *id)) return row;
+    } catch (const std::exception&) {
+    }
+  }
+
+  std::string intent = db::str_member(brief, "content_intent").value_or("informational");
+  std::vector<json> candidates;
+  try {
+    // The site's own templates first, then the global ones; the lowest id wins within each.
+    candidates = db::rows(c,
+                          "SELECT * FROM article_templates WHERE site_id IS ?1 OR site_id IS NULL "
+                          "ORDER BY (site_id IS NULL) ASC, id ASC",
+                          {db::int_member(brief, "site_id")});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  for (auto& row : candidates)
+    if (matches_intent(row, intent)) return std::move(row);
+  return std::nullopt;
+}
+
+std::string prompt_block(const json& row, const json& data, const std::string& language_name) {
+  std::string name = db::str_member(row, "name").value_or("");
+  std::string instructions =
+      platform::unicode::trim(db::str_member(row, "instructions").value_or(""));
+  std::string block =
+      "ARTICLE TEMPLATE \"" + name +
+      "\" \u2014 this is the required format of this article. Follow its "
+      "structure strictly. Where it conflicts with the generic structure advice "
+      "above (section order, number of headings) the template wins; the language (" +
+      language_name + "), tone of voice, quality and no-fabrication rules still apply in full.\n" +
+      instructions;
+
+  if (auto words = db::int_member(row, "word_count"); words && *words > 0)
+    block += "\n\nTARGET LENGTH: about " + std::to_string(*words) +
+             " words. This replaces any default minimum word count.\n";
+
+  std::string lines;
+  for (const auto& field : text_array(row, "fields")) {
+    auto key = db::str_member(field, "key");
+    if (!key) continue;
+    auto value = db::str_member(data, *key);
+    if (!value || platform::unicode::trim(*value).empty()) continue;
+    if (!lines.empty()) lines += '\n';
+    lines += "- " + db::str_member(field, "label").value_or(*key) + ": " + *value;
+  }
+  if (!lines.empty()) block += "\nTEMPLATE DATA (use these facts exactly as given):\n" + lines;
+  return block;
+}
+
+std::int64_t assign_template(shell::App& app, db::Db& db, const std::string& scope,
+                             const std::vector<std::int64_t>& ids,
+                             std::optional<std::int64_t> template_id) {
+  std::int64_t changed_rows = 0;
+  {
+    auto lk = db.lock();
+    for (auto id : ids) {
+      if (scope == "brief") {
+        changed_rows += lk->run("UPDATE briefs SET template_id=?1 WHERE id=?2", {template_id, id});
+      } else if (scope == "topic") {
+        // The topic's open briefs drop their own choice and inherit the topic's.
+        lk->run("UPDATE topics SET template_id=?1 WHERE id=?2", {template_id, id});
+        changed_rows += lk->run(
+            "UPDATE briefs SET template_id=NULL WHERE topic_id=?1 AND status IN "
+            "('pending','failed','rejected')",
+            {id});
+      } else if (scope == "cluster") {
+        changed_rows += lk->run(
+            "UPDATE briefs SET template_id=?1 WHERE cluster_id=?2 AND status IN "
+            "('pending','failed','rejected')",
+            {template_id, id});
+      } else {
+        throw Error("Unknown scope: " + scope);
+      }
+    }
+  }
+  changed(app);
+  return changed_rows;
 }
 
 }  // namespace templates

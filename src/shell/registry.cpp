@@ -3,6 +3,9 @@
 #ifdef QUILLORY_WITH_MODEL_SERVICES
 #include "model_services/commands.h"
 #endif
+#ifdef QUILLORY_WITH_PROMPTS
+#include "prompts/templates.h"
+#endif
 
 namespace shell {
 
@@ -12,6 +15,9 @@ const CommandTable& command_table() {
     lib::register_commands(t);
 #ifdef QUILLORY_WITH_MODEL_SERVICES
     model_services::register_commands(t);
+#endif
+#ifdef QUILLORY_WITH_PROMPTS
+    templates::register_commands(t);
 #endif
     return t;
   }();

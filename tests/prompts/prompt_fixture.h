@@ -1,0 +1,81 @@
+#pragma once
+// A store fixture that dispatches through a table holding only the template commands, with
+// helpers to insert the rows prompts are built from.
+#include <string>
+
+#include "prompts/templates.h"
+#include "shell/commands.h"
+#include "support/fixture.h"
+
+namespace prompttest {
+
+using json = nlohmann::json;
+
+class PromptStoreTest : public testsupport::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    templates::register_commands(table_);
+  }
+
+  shell::Answer call(const std::string& name, json args = json::object()) {
+    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
+  }
+  json ok(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
+    return a.value;
+  }
+  std::string fails(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
+    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
+  }
+
+  std::int64_t insert(const std::string& sql, const db::Params& params) {
+    auto lk = db_->lock();
+    lk->run(sql, params);
+    return lk->last_insert_id();
+  }
+  std::int64_t topic(std::int64_t site, std::optional<std::int64_t> template_id = std::nullopt,
+                     const std::string& writing_instructions = "") {
+    return insert(
+        "INSERT INTO topics (site_id, name, template_id, writing_instructions) VALUES "
+        "(?1,'Topic',?2,?3)",
+        {site, template_id, writing_instructions});
+  }
+  // A brief of the site; `columns` overrides the defaults (brief_content may be an object).
+  std::int64_t brief(std::int64_t site, json columns = json::object()) {
+    json row = {
+        {"title", "Brief"},    {"focus_keyword", "kw"},     {"content_intent", "informational"},
+        {"status", "pending"}, {"article_type", "cluster"}, {"brief_content", "{}"}};
+    for (auto& [k, v] : columns.items()) row[k] = v;
+    if (!row["brief_content"].is_string()) row["brief_content"] = row["brief_content"].dump();
+    std::string names = "site_id", marks = "?1";
+    db::Params params{site};
+    for (auto& [k, v] : row.items()) {
+      names += ", " + k;
+      params.push_back(db::Param::from_json(v));
+      marks += ",?" + std::to_string(params.size());
+    }
+    return insert("INSERT INTO briefs (" + names + ") VALUES (" + marks + ")", params);
+  }
+  std::int64_t site_template(std::optional<std::int64_t> site, const std::string& name,
+                             const std::string& intents, const std::string& fields = "[]",
+                             std::optional<std::int64_t> words = std::nullopt) {
+    return insert(
+        "INSERT INTO article_templates (site_id, name, instructions, word_count, match_intents, "
+        "fields) VALUES (?1,?2,'Do it.',?3,?4,?5)",
+        {site, name, words, intents, fields});
+  }
+  // Built-in template id by name.
+  std::int64_t builtin(const std::string& name) {
+    return query("SELECT id FROM article_templates WHERE name=?1", {name})
+        .at(0)["id"]
+        .get<std::int64_t>();
+  }
+
+  shell::CommandTable table_;
+};
+
+}  // namespace prompttest
