@@ -1,10 +1,98 @@
 #include "lifecycle/quality_run.h"
 
-namespace pipeline {
+#include "lifecycle/numbers.h"
+#include "lifecycle/text_helpers.h"
+#include "quality/quality.h"
 
-nlohmann::json run_quality(db::Db&, std::int64_t) {
-  // Filled in by the generation lifecycle, which owns the quality run.
-  throw Error("quality checks are not available yet");
+using json = nlohmann::json;
+
+namespace pipeline {
+namespace {
+
+std::string text_col(const json& row, const char* key) {
+  return db::str_member(row, key).value_or("");
+}
+
+// Parses a TEXT column, reading the text "[]" when the column is not a text.
+json array_col(const json& row, const char* key) {
+  auto text = db::str_member(row, key);
+  return json::parse(text ? *text : "[]", nullptr, false);
+}
+
+}  // namespace
+
+QualityRun run_quality(db::Db& db, std::int64_t article_id) {
+  auto lk = db.lock();
+  auto& c = lk.conn();
+  auto article = db::row(c, "SELECT * FROM articles WHERE id=?1", {article_id});
+  if (!article) throw Error("article not found");
+  std::int64_t site_id = db::int_member(*article, "site_id").value_or(0);
+  json site = db::row(c, "SELECT * FROM sites WHERE id=?1", {site_id}).value_or(json::object());
+  json settings = db::json_col(site, "settings");
+  double threshold = 70;
+  if (auto t = db::setting(c, "quality_threshold"))
+    threshold = lifecycle::parse_f64(*t).value_or(70);
+
+  quality::PostInput post;
+  post.title = text_col(*article, "title");
+  post.slug = text_col(*article, "slug");
+  post.content = text_col(*article, "content");
+  post.excerpt = text_col(*article, "excerpt");
+  post.meta_title = text_col(*article, "meta_title");
+  post.meta_description = text_col(*article, "meta_description");
+  post.focus_keyword = text_col(*article, "focus_keyword");
+  json secondary = array_col(*article, "secondary_keywords");
+  if (secondary.is_array() &&
+      std::all_of(secondary.begin(), secondary.end(), [](const json& v) { return v.is_string(); }))
+    post.secondary_keywords = secondary.get<std::vector<std::string>>();
+  post.language = db::str_member(site, "language").value_or("nl");
+  json faq = array_col(*article, "faq_items");
+  post.faq_items = faq.is_array() ? faq.size() : 0;
+  auto cluster = article->find("cluster_id");
+  post.cluster_id = cluster != article->end() && cluster->is_number_integer();
+
+  quality::QualityReport report = quality::run_all(post, tone_from_site(settings), threshold);
+
+  db::Transaction tx(c);
+  for (const auto& check : report.checks) {
+    c.run(
+        "INSERT INTO quality_checks (article_id, check_type, score, passed, details, checked_at) "
+        "VALUES (?1,?2,?3,?4,?5,datetime('now'))\n"
+        "                   ON CONFLICT(article_id, check_type) DO UPDATE SET score=?3, "
+        "passed=?4, details=?5, checked_at=datetime('now')",
+        {article_id, check.check_type, check.score, check.passed ? 1 : 0,
+         check.details.dump(-1, ' ', false, json::error_handler_t::replace)});
+  }
+  c.run("UPDATE articles SET quality_score=?1 WHERE id=?2", {report.overall_score, article_id});
+  tx.commit();
+
+  QualityRun run;
+  run.score = report.overall_score;
+  run.passed = report.passed;
+  run.checks = json(report.checks);
+  return run;
+}
+
+std::string quality_feedback(db::Db& db, std::int64_t article_id) {
+  std::vector<json> rows;
+  {
+    auto lk = db.lock();
+    try {
+      rows = db::rows(lk.conn(),
+                      "SELECT check_type, score, details FROM quality_checks WHERE article_id=?1 "
+                      "AND passed=0",
+                      {article_id});
+    } catch (const std::exception&) {
+      return "";
+    }
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    if (!out.empty()) out += '\n';
+    out += "- " + text_col(row, "check_type") + " (score " + row.value("score", json()).dump() +
+           "): " + text_col(row, "details");
+  }
+  return out;
 }
 
 }  // namespace pipeline

@@ -18,7 +18,7 @@ struct ArticleInput {
   std::string title;
   std::string focus_keyword;
   std::vector<std::string> secondary_keywords;
-  std::string article_type;    // the brief's `article_type` when it is a text
+  std::string article_type;  // the brief's `article_type` when it is a text
   std::string content_intent;
   nlohmann::json brief_content;  // the brief's parsed `brief_content`; null when unreadable
   nlohmann::json tone_of_voice;  // the site settings' `tone_of_voice` as it is
@@ -44,7 +44,7 @@ struct Rewrite {
 
 // Read-only, built by the generation driver before the steps run.
 struct Env {
-  std::string lang = "nl";                     // the site's `language`, else "nl"
+  std::string lang = "nl";                       // the site's `language`, else "nl"
   std::string content_intent = "informational";  // the brief's, else "informational"
   std::string title;
   std::string focus_keyword;
@@ -65,7 +65,7 @@ struct Env {
   std::optional<std::string> anthropic_key;
   std::optional<std::string> serper_key;  // web search; blank counts as absent
   std::optional<std::string> pixabay_key;
-  std::optional<Rewrite> rewrite;  // only in a rewrite run
+  std::optional<Rewrite> rewrite;                  // only in a rewrite run
   nlohmann::json site = nlohmann::json::object();  // SELECT * FROM sites WHERE id=?1
 };
 

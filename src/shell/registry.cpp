@@ -6,6 +6,12 @@
 #ifdef QUILLORY_WITH_PROMPTS
 #include "prompts/templates.h"
 #endif
+#ifdef QUILLORY_WITH_PIPELINES
+#include "pipelines/commands.h"
+#endif
+#ifdef QUILLORY_WITH_LIFECYCLE
+#include "lifecycle/commands.h"
+#endif
 
 namespace shell {
 
@@ -18,6 +24,12 @@ const CommandTable& command_table() {
 #endif
 #ifdef QUILLORY_WITH_PROMPTS
     templates::register_commands(t);
+#endif
+#ifdef QUILLORY_WITH_PIPELINES
+    flow::register_commands(t);
+#endif
+#ifdef QUILLORY_WITH_LIFECYCLE
+    lifecycle::register_commands(t);
 #endif
     return t;
   }();

@@ -1,0 +1,433 @@
+#include "lifecycle/generation.h"
+
+#include <fmt/format.h>
+
+#include "lifecycle/external.h"
+#include "lifecycle/numbers.h"
+#include "lifecycle/quality_run.h"
+#include "lifecycle/sanitize.h"
+#include "lifecycle/status.h"
+#include "lifecycle/text_helpers.h"
+#include "model_services/llm.h"
+#include "pipelines/engine.h"
+#include "pipelines/pipelines.h"
+#include "platform/runtime.h"
+#include "platform/time.h"
+#include "platform/unicode.h"
+
+using json = nlohmann::json;
+
+namespace pipeline {
+namespace {
+
+namespace uc = platform::unicode;
+
+// What the pass read under the lock at its start.
+struct Loaded {
+  json brief;
+  json site;
+  std::optional<json> topic;
+  std::optional<Llm> llm;
+  std::string llm_error;
+  std::optional<std::string> openai_key, anthropic_key, serper_key, pixabay_key;
+  std::string anthropic_model;
+  std::uint32_t max_external_references = 0;
+};
+
+std::string str_or(const json& row, const char* key, std::string fallback = "") {
+  return db::str_member(row, key).value_or(std::move(fallback));
+}
+
+int current_year() {
+  std::string y = platform::time::format_utc(platform::time::now(), "%Y");
+  auto v = lifecycle::parse_i64(y);
+  return v ? static_cast<int>(*v) : 2026;
+}
+
+// An error that ends the pass after the brief already shows writing or quality_check: the
+// status stays for the stale reset, and the log says why.
+[[noreturn]] void fail_logged(db::Db& db, std::int64_t brief_id, const std::exception& e) {
+  {
+    auto lk = db.lock();
+    db::log(lk.conn(), brief_id, std::string("generation error: ") + e.what());
+  }
+  throw Error(e.what());
+}
+
+Loaded load(db::Db& db, std::int64_t brief_id) {
+  Loaded l;
+  auto lk = db.lock();
+  auto& c = lk.conn();
+  auto brief = db::row(c, "SELECT * FROM briefs WHERE id=?1", {brief_id});
+  if (!brief) throw Error("brief not found");
+  l.brief = std::move(*brief);
+  std::int64_t site_id = db::int_member(l.brief, "site_id").value_or(0);
+  auto site = db::row(c, "SELECT * FROM sites WHERE id=?1", {site_id});
+  if (!site) {
+    lk.unlock();
+    // Nothing would ever move the brief out of writing otherwise: it has no started_at yet.
+    set_status(db, brief_id, "failed", std::string("site not found"));
+    throw Error("site not found");
+  }
+  l.site = std::move(*site);
+  if (auto topic_id = db::int_member(l.brief, "topic_id")) {
+    try {
+      l.topic = db::row(c, "SELECT * FROM topics WHERE id=?1", {*topic_id});
+    } catch (const std::exception&) {
+    }
+  }
+  try {
+    l.llm = Llm::from_settings(c);
+  } catch (const std::exception& e) {
+    l.llm_error = e.what();
+  }
+  l.openai_key = db::setting(c, "openai_api_key");
+  l.anthropic_key = db::setting(c, "anthropic_api_key");
+  l.anthropic_model = db::setting(c, "anthropic_model").value_or("claude-sonnet-5-5");
+  auto site_serper = db::str_member(l.site, "serper_api_key");
+  l.serper_key =
+      site_serper && !site_serper->empty() ? site_serper : db::setting(c, "serper_api_key");
+  l.pixabay_key = db::setting(c, "pixabay_api_key");
+  if (auto m = db::setting(c, "max_external_references"))
+    l.max_external_references = lifecycle::parse_u32(*m).value_or(0);
+  return l;
+}
+
+struct ArticleValues {
+  std::string title, content, meta_title, meta_description, excerpt, featured_image_alt, faq;
+  std::optional<std::string> featured_image;
+};
+
+ArticleValues derive(const flow::State& state, const json& brief, const std::string& intent,
+                     int year) {
+  const json& a = state.article;
+  auto enforce = [&](const std::string& t) {
+    return lifecycle::external::enforce_current_year(t, intent, year);
+  };
+  ArticleValues v;
+  // Model HTML passes the sanitiser right before it is stored.
+  v.content = sanitize::article_html(strip_wrapper(flow::s(a, "content")));
+  auto title = a.find("title");
+  v.title = enforce(title != a.end() && title->is_string() ? title->get<std::string>()
+                                                           : str_or(brief, "title"));
+  v.meta_title = enforce(flow::s(a, "meta_title"));
+  v.meta_description = enforce(flow::s(a, "meta_description"));
+  v.excerpt = flow::s(a, "excerpt");
+  if (v.excerpt.empty()) {
+    std::string plain = text_of(v.content);
+    v.excerpt = uc::length(plain) <= 49 ? "" : uc::substr(plain, 0, 200);
+  }
+  v.featured_image_alt = flow::s(a, "featured_image_alt");
+  auto faq = a.find("faq_items");
+  v.faq = faq != a.end() && faq->is_array()
+              ? faq->dump(-1, ' ', false, json::error_handler_t::replace)
+              : "[]";
+  v.featured_image = state.featured_image;
+  return v;
+}
+
+// Stores the article and moves the brief to quality_check in one transaction; the article id.
+std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, const json& brief,
+                   const ArticleValues& v, const std::string& focus,
+                   const std::vector<std::string>& secondary, const std::string& intent) {
+  auto lk = db.lock();
+  auto& c = lk.conn();
+  db::Transaction tx(c);
+  std::optional<std::int64_t> existing;
+  if (auto id = db::int_member(brief, "article_id")) {
+    try {
+      auto r = db::rows(c, "SELECT COUNT(*) AS n FROM articles WHERE id=?1", {*id});
+      if (!r.empty() && r[0].value("n", 0) >= 1) existing = id;
+    } catch (const std::exception&) {
+    }
+  }
+  std::int64_t article_id;
+  if (existing) {
+    c.run(
+        "UPDATE articles SET title=?1, content=?2, excerpt=?3, meta_title=?4, meta_description=?5, "
+        "faq_items=?6, featured_image=COALESCE(?7, featured_image), "
+        "featured_image_alt=COALESCE(NULLIF(?8,''), featured_image_alt), status='draft', "
+        "updated_at=datetime('now') WHERE id=?9",
+        {v.title, v.content, v.excerpt, v.meta_title, v.meta_description, v.faq, v.featured_image,
+         v.featured_image_alt, *existing});
+    article_id = *existing;
+    c.run("UPDATE briefs SET error=NULL, status='quality_check' WHERE id=?1", {brief_id});
+    db::log(c, brief_id, "received rewritten article, running quality checks");
+  } else {
+    std::string slug =
+        unique_slug(c, site_id, slugify(focus.empty() ? v.title : focus), std::nullopt);
+    json content = db::json_col(brief, "brief_content");
+    std::optional<std::int64_t> category =
+        content.is_object() ? db::int_member(content, "blog_category_id") : std::nullopt;
+    c.run(
+        "INSERT INTO articles (site_id, brief_id, title, slug, content, excerpt, meta_title, "
+        "meta_description, focus_keyword, secondary_keywords, article_type, faq_items, "
+        "featured_image, featured_image_alt, status, publish_at, cluster_id, category_id, "
+        "content_intent) VALUES "
+        "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,'draft',?15,?16,?17,?18)",
+        {site_id, brief_id, v.title, slug, v.content, v.excerpt, v.meta_title, v.meta_description,
+         focus, json(secondary).dump(-1, ' ', false, json::error_handler_t::replace),
+         db::str_member(brief, "article_type"), v.faq, v.featured_image, v.featured_image_alt,
+         db::str_member(brief, "scheduled_at"), db::int_member(brief, "cluster_id"), category,
+         intent});
+    article_id = c.last_insert_id();
+    c.run("UPDATE briefs SET article_id=?1, error=NULL, status='quality_check' WHERE id=?2",
+          {article_id, brief_id});
+    db::log(c, brief_id, "received article, running quality checks");
+  }
+  tx.commit();
+  return article_id;
+}
+
+}  // namespace
+
+std::string score_text(double score) {
+  return fmt::format("{}", score);
+}
+
+PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
+                         const std::optional<RewriteRequest>& rewrite) {
+  db::Db& db = *dbp;
+  Loaded l = load(db, brief_id);
+  if (!l.llm) {
+    set_status(db, brief_id, "failed", l.llm_error);
+    throw Error(l.llm_error);
+  }
+  set_status(db, brief_id, rewrite ? "rewriting" : "writing");
+  {
+    auto lk = db.lock();
+    try {
+      lk->run("UPDATE briefs SET started_at=datetime('now') WHERE id=?1", {brief_id});
+    } catch (const std::exception&) {
+    }
+  }
+
+  const json& brief = l.brief;
+  const std::int64_t site_id = db::int_member(brief, "site_id").value_or(0);
+  json site_settings = db::json_col(l.site, "settings");
+  const std::string intent = str_or(brief, "content_intent", "informational");
+  const int year = current_year();
+  auto enforce = [&](const std::string& t) {
+    return lifecycle::external::enforce_current_year(t, intent, year);
+  };
+  const bool is_product =
+      db::str_member(brief, "article_type") == std::optional<std::string>("product");
+  const std::string kind = rewrite ? "rewrite" : is_product ? "product" : "article";
+  auto loaded = flow::load_steps(db, kind, db::int_member(l.site, "id"));
+  {
+    auto lk = db.lock();
+    std::size_t enabled = 0;
+    for (const auto& s : loaded.steps) enabled += s.enabled ? 1 : 0;
+    db::log(lk.conn(), brief_id,
+            fmt::format("pipeline: {} ({}, {} steps)", kind, loaded.source, enabled));
+  }
+
+  flow::Env env;
+  env.llm = *l.llm;
+  env.anthropic_model = l.anthropic_model;
+  env.openai_key = l.openai_key;
+  env.anthropic_key = l.anthropic_key;
+  env.serper_key = l.serper_key;
+  env.pixabay_key = l.pixabay_key;
+  env.lang = str_or(l.site, "language", "nl");
+  env.country = str_or(l.site, "country", "nl");
+  env.title = enforce(str_or(brief, "title"));
+  env.focus_keyword = enforce(str_or(brief, "focus_keyword"));
+  {
+    json secondary = json::parse(str_or(brief, "secondary_keywords", "[]"), nullptr, false);
+    if (secondary.is_array() && std::all_of(secondary.begin(), secondary.end(),
+                                            [](const json& v) { return v.is_string(); }))
+      for (const auto& k : secondary)
+        env.secondary_keywords.push_back(enforce(k.get<std::string>()));
+  }
+  env.content_intent = intent;
+  env.year = year;
+  env.max_external_references = l.max_external_references;
+  env.brief = brief;
+  env.site = l.site;
+  env.site_settings = site_settings;
+  env.topic = l.topic;
+  env.db = dbp;
+  env.brief_id = brief_id;
+  env.rewrite = rewrite;
+  env.is_product = is_product;
+
+  flow::State state;
+  try {
+    state = flow::run(env, loaded.steps);
+  } catch (const std::exception& e) {
+    set_status(db, brief_id, "failed", std::string(e.what()));
+    throw Error(e.what());
+  }
+
+  std::int64_t article_id = 0;
+  try {
+    ArticleValues v = derive(state, brief, intent, year);
+    article_id =
+        store(db, brief_id, site_id, brief, v, env.focus_keyword, env.secondary_keywords, intent);
+  } catch (const std::exception& e) {
+    fail_logged(db, brief_id, e);
+  }
+
+  lifecycle::external::record_lesson_usage(db, article_id, state.lesson_ids);
+  QualityRun q;
+  try {
+    q = run_quality(db, article_id);
+  } catch (const std::exception& e) {
+    fail_logged(db, brief_id, e);
+  }
+  lifecycle::external::update_lesson_stats(db, article_id, q.score);
+  if (!q.passed) {
+    try {
+      lifecycle::external::learn_from_failed_article(db, article_id);
+    } catch (const std::exception&) {
+      // Learning is a side road; the decision follows regardless.
+    }
+  }
+  PassResult result;
+  result.article_id = article_id;
+  try {
+    result.next = review_decision(db, site_settings, brief_id, article_id, q.score, q.passed);
+  } catch (const std::exception& e) {
+    fail_logged(db, brief_id, e);
+  }
+  return result;
+}
+
+std::string review_mode(db::Conn& c, const json& site_settings) {
+  auto valid = [](const std::string& m) {
+    return m == "smart" || m == "draft" || m == "autopilot";
+  };
+  if (site_settings.is_object())
+    if (auto m = db::str_member(site_settings, "review_mode"); m && valid(*m)) return *m;
+  if (auto m = db::setting(c, "review_mode"); m && valid(*m)) return *m;
+  return "smart";
+}
+
+std::optional<RewriteRequest> review_decision(db::Db& db, const json& site_settings,
+                                              std::int64_t brief_id, std::int64_t article_id,
+                                              double score, bool passed) {
+  std::string mode;
+  std::int64_t limit = 1;
+  bool publish_on_fail = false;
+  std::int64_t retries = 0;
+  {
+    auto lk = db.lock();
+    auto& c = lk.conn();
+    mode = review_mode(c, site_settings);
+    if (auto v = db::setting(c, "autopilot_rewrites"))
+      if (auto n = lifecycle::parse_i64(*v)) limit = std::clamp<std::int64_t>(*n, 0, 3);
+    publish_on_fail = db::setting(c, "autopilot_on_fail") == std::optional<std::string>("publish");
+    try {
+      if (auto r = db::row(c, "SELECT retry_count FROM briefs WHERE id=?1", {brief_id}))
+        retries = db::int_member(*r, "retry_count").value_or(0);
+    } catch (const std::exception&) {
+    }
+  }
+  const std::string s = score_text(score);
+
+  if (mode == "autopilot" && retries < limit && !passed) {
+    std::string feedback = quality_feedback(db, article_id);
+    auto lk = db.lock();
+    auto& c = lk.conn();
+    c.run("UPDATE briefs SET retry_count=retry_count+1 WHERE id=?1", {brief_id});
+    db::log(c, brief_id,
+            fmt::format("autopilot: quality {} is below the threshold, rewriting ({}/{})", s,
+                        retries + 1, limit));
+    std::string content;
+    try {
+      if (auto r = db::row(c, "SELECT content FROM articles WHERE id=?1", {article_id}))
+        content = db::str_member(*r, "content").value_or("");
+    } catch (const std::exception&) {
+    }
+    return RewriteRequest{std::move(feedback), std::move(content)};
+  }
+
+  const char* approve =
+      "UPDATE briefs SET status='approved', approved_at=datetime('now') WHERE id=?1";
+  const char* hold = "UPDATE briefs SET status='pending_approval' WHERE id=?1";
+  const char* sql;
+  std::string line;
+  if (mode == "draft") {
+    sql = hold;
+    line = fmt::format("draft mode (quality {}) -> waiting for your review", s);
+  } else if (passed) {
+    sql = approve;
+    line = fmt::format("quality passed ({}) -> approved", s);
+  } else if (mode == "autopilot" && publish_on_fail) {
+    sql = approve;
+    line = fmt::format(
+        "autopilot: quality {} still below the threshold after {} rewrite(s) -> approved anyway", s,
+        retries);
+  } else {
+    sql = hold;
+    line = fmt::format("quality below threshold ({}) -> pending approval", s);
+  }
+  auto lk = db.lock();
+  lk->run(sql, {brief_id});
+  db::log(lk.conn(), brief_id, line);
+  return std::nullopt;
+}
+
+std::int64_t generate_with(const db::DbPtr& db, std::int64_t brief_id,
+                           std::optional<RewriteRequest> rewrite) {
+  for (;;) {
+    PassResult pass = generate_once(db, brief_id, rewrite);
+    if (!pass.next) return pass.article_id;
+    rewrite = std::move(pass.next);
+  }
+}
+
+bool wants_auto_publish(db::Db& db, std::int64_t brief_id) {
+  try {
+    auto lk = db.lock();
+    auto& c = lk.conn();
+    auto r = db::row(c,
+                     "SELECT b.status, s.settings FROM briefs b JOIN sites s ON s.id=b.site_id "
+                     "WHERE b.id=?1",
+                     {brief_id});
+    if (!r || db::str_member(*r, "status") != std::optional<std::string>("approved")) return false;
+    std::string mode = review_mode(c, db::json_col(*r, "settings"));
+    if (mode == "draft") return false;
+    if (mode == "autopilot") return true;
+    return db::setting(c, "auto_publish") == std::optional<std::string>("1");
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace pipeline
+
+namespace lifecycle {
+
+void spawn_generate_held(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+                         std::optional<pipeline::RewriteRequest> rewrite,
+                         std::shared_ptr<void> hold) {
+  platform::runtime::spawn(
+      [&app, db, brief_id, rewrite = std::move(rewrite), hold = std::move(hold)]() mutable {
+        try {
+          std::int64_t article_id = pipeline::generate_with(db, brief_id, std::move(rewrite));
+          if (pipeline::wants_auto_publish(*db, brief_id)) {
+            try {
+              external::do_publish(*db, article_id, std::nullopt);
+            } catch (const std::exception&) {
+              // Publishing records its own outcome.
+            }
+          }
+        } catch (const std::exception&) {
+          // The pass recorded the failure on the brief.
+        }
+        hold.reset();
+        changed(app);
+      });
+}
+
+bool spawn_generate(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+                    std::optional<pipeline::RewriteRequest> rewrite) {
+  auto hold = hold_brief(brief_id);
+  if (!hold) return false;
+  spawn_generate_held(app, std::move(db), brief_id, std::move(rewrite), std::move(hold));
+  return true;
+}
+
+}  // namespace lifecycle

@@ -1,0 +1,62 @@
+#pragma once
+// The generation driver: one pass over a brief, the review decision with autopilot rewrites,
+// and the detached task that generates (and maybe publishes) one brief. Everything here blocks
+// on the model: run it from a task, never while holding the Db lock.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "pipelines/flow_types.h"
+#include "shell/app.h"
+#include "store/db.h"
+
+namespace pipeline {
+
+// Feedback for the writer and the article's current content.
+using RewriteRequest = flow::Rewrite;
+
+struct PassResult {
+  std::int64_t article_id = 0;
+  std::optional<RewriteRequest> next;  // present when autopilot asks for another pass
+};
+
+// One pass: pipeline run, stored article, quality run, review decision. Throws Error with the
+// pass's message; what it records on the brief on the way is part of the contract.
+PassResult generate_once(const db::DbPtr& db, std::int64_t brief_id,
+                         const std::optional<RewriteRequest>& rewrite);
+
+// Passes until the review decision asks for no further rewrite; the last pass's article id.
+std::int64_t generate_with(const db::DbPtr& db, std::int64_t brief_id,
+                           std::optional<RewriteRequest> rewrite = std::nullopt);
+
+// The review decision after the checks: settles the status, or returns a rewrite request.
+// Throws the database's error when a status update fails.
+std::optional<RewriteRequest> review_decision(db::Db& db, const nlohmann::json& site_settings,
+                                              std::int64_t brief_id, std::int64_t article_id,
+                                              double score, bool passed);
+
+// "smart", "draft" or "autopilot": the site's value, else the global setting, else "smart".
+// The caller holds the lock.
+std::string review_mode(db::Conn& c, const nlohmann::json& site_settings);
+
+// Whether an approved brief is to be published now. Takes the lock itself; never fails.
+bool wants_auto_publish(db::Db& db, std::int64_t brief_id);
+
+// The shortest decimal form of a score: 80, 72.5, 66.67.
+std::string score_text(double score);
+
+}  // namespace pipeline
+
+namespace lifecycle {
+
+// Starts the detached generation task of a brief (generate, publish when allowed, then
+// "data-changed"). Returns false, starting nothing, when the brief is already being generated.
+bool spawn_generate(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+                    std::optional<pipeline::RewriteRequest> rewrite = std::nullopt);
+// As spawn_generate, for a brief whose hold the caller already took (hold_brief).
+void spawn_generate_held(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+                         std::optional<pipeline::RewriteRequest> rewrite,
+                         std::shared_ptr<void> hold);
+
+}  // namespace lifecycle

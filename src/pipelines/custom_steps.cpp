@@ -1,0 +1,105 @@
+// The user-defined steps: a prompt of the user's own, and a web request of the user's own.
+#include <fmt/format.h>
+
+#include <cctype>
+
+#include "model_services/provider.h"
+#include "pipelines/engine.h"
+#include "pipelines/steps_internal.h"
+#include "platform/http.h"
+#include "platform/unicode.h"
+
+using json = nlohmann::json;
+namespace http = platform::http;
+namespace uc = platform::unicode;
+
+namespace flow::steps {
+namespace {
+
+// RFC 9110 token characters.
+bool is_token(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!(std::isalnum(c) ||
+          std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos))
+      return false;
+  return true;
+}
+
+bool breaks_header(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string custom_llm(const Step& step, const Env& env, State& state) {
+  const Vars vars = vars_for(env, state);
+  const std::string system = render(s(step.config, "system"), vars);
+  const std::string user = render(s(step.config, "user"), vars);
+  if (uc::trim(user).empty()) throw Error("This step has no prompt");
+  Llm llm = llm_for(env, step.config);
+  const double temperature = temperature_of(step.config, 0.5);
+  const std::string output = s(step.config, "output");
+
+  if (output == "variable") {
+    std::string answer = llm.text(system, user, temperature);
+    const std::string name = s(step.config, "var_name");
+    if (name.empty()) throw Error("Give the variable a name");
+    state.vars[name] = std::move(answer);
+    return "stored as {{" + name + "}}";
+  }
+  if (output == "json") {
+    json answer = llm.json(system, user, temperature);
+    merge_article(state.article, answer);
+    return "merged";
+  }
+  std::string html = strip_code_fences(llm.text(system, user, temperature));
+  if (count_words(html) < 50) throw Error("The answer was too short to replace the article");
+  state.article["content"] = std::move(html);
+  return "content replaced";
+}
+
+std::string http_request(const Step& step, const Env& env, State& state) {
+  using namespace std::chrono_literals;
+  const Vars vars = vars_for(env, state);
+  // Values are percent-encoded, so they cannot change the scheme, host or path structure.
+  const std::string url = render_url(s(step.config, "url"), vars);
+  if (url.empty()) throw Error("This step has no URL");
+  auto parsed = http::parse_url(url);
+  std::string scheme = parsed ? uc::to_lower(parsed->scheme) : "";
+  if (scheme != "http" && scheme != "https")
+    throw Error(
+        fmt::format("Only http and https addresses can be called: {}", http::redact_url(url)));
+
+  const std::string method_text = uc::to_upper(s(step.config, "method"));
+  http::Request req;
+  req.method = method_text == "GET" ? "GET" : method_text == "PUT" ? "PUT" : "POST";
+  req.url = url;
+  for (auto& [name, value] : lines_to_headers(s(step.config, "headers"), vars)) {
+    if (!is_token(name)) throw Error(fmt::format("Invalid header name: '{}'", name));
+    if (breaks_header(value))
+      throw Error(fmt::format("The value of header '{}' contains a line break", name));
+    req.header(name, value);
+  }
+  const std::string body = render_json(s(step.config, "body"), vars);
+  if (!body.empty() && method_text != "GET") req.text(body, "application/json");
+  req.timeout = 60s;
+  req.max_body = kMaxBody;
+
+  http::Response reply = http::send(req);
+  const std::string status = model_services::status_text(reply.status);
+  if (!reply.ok())
+    throw Error(fmt::format("{} answered {}: {}", http::redact_url(url), status,
+                            uc::substr(reply.body, 0, 200)));
+  const std::string name = s(step.config, "var_name");
+  if (!name.empty()) state.vars[name] = reply.body;
+  if (step.config.is_object())
+    if (auto it = step.config.find("merge_json");
+        it != step.config.end() && it->is_boolean() && it->get<bool>()) {
+      json parsed_body = json::parse(reply.body, nullptr, false);
+      if (!parsed_body.is_discarded()) merge_article(state.article, parsed_body);
+    }
+  return "HTTP " + status;
+}
+
+}  // namespace flow::steps

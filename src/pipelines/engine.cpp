@@ -1,0 +1,355 @@
+#include "pipelines/engine.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "pipelines/external_steps.h"
+#include "pipelines/html_cleanup.h"
+#include "pipelines/pipelines.h"
+#include "pipelines/steps_internal.h"
+#include "platform/http.h"
+#include "platform/regex.h"
+#include "platform/unicode.h"
+#include "prompts/cluster_prompts.h"
+#include "prompts/prompts.h"
+
+using json = nlohmann::json;
+
+namespace flow {
+namespace {
+
+namespace uc = platform::unicode;
+
+constexpr const char* kSkippedNoArticle =
+    "skipped (no article yet \u2014 put this step after 'Write the article')";
+constexpr const char* kNoArticle =
+    "The pipeline produced no article \u2014 it needs a 'Write the article' step";
+
+void write_log(const Env& env, const std::string& message) {
+  if (!env.db) return;
+  auto lk = env.db->lock();
+  db::log(lk.conn(), env.brief_id, message);
+}
+
+bool has_text(const json& article, const char* key) {
+  return article.is_object() && !s(article, key).empty();
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+std::vector<std::string> strings_of(const json& value) {
+  std::vector<std::string> out;
+  if (!value.is_array()) return out;
+  for (const auto& v : value)
+    if (v.is_string()) out.push_back(v.get<std::string>());
+  return out;
+}
+
+// One pass over the template: each "{{name}}" of a known name is replaced by insert(value,
+// inside_json_string); inserted text is never scanned again.
+template <class Insert>
+std::string render_with(std::string_view tmpl, const Vars& vars, bool track_json, Insert insert) {
+  std::string out;
+  out.reserve(tmpl.size());
+  bool in_string = false, escaped = false;
+  auto copy = [&](char c) {
+    out += c;
+    if (!track_json) return;
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    }
+  };
+  std::size_t i = 0;
+  while (i < tmpl.size()) {
+    if (tmpl.compare(i, 2, "{{") == 0) {
+      std::size_t close = tmpl.find("}}", i + 2);
+      if (close != std::string_view::npos) {
+        auto it = vars.find(std::string(tmpl.substr(i + 2, close - i - 2)));
+        if (it != vars.end()) {
+          out += insert(it->second, in_string);
+          i = close + 2;
+          continue;
+        }
+      }
+    }
+    copy(tmpl[i]);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string s(const json& value, std::string_view key) {
+  if (!value.is_object()) return "";
+  auto it = value.find(key);
+  if (it == value.end() || !it->is_string()) return "";
+  return it->get<std::string>();
+}
+
+std::string render(std::string_view tmpl, const Vars& vars) {
+  return render_with(tmpl, vars, false, [](const std::string& v, bool) { return v; });
+}
+
+std::string render_url(std::string_view tmpl, const Vars& vars) {
+  return render_with(tmpl, vars, false,
+                     [](const std::string& v, bool) { return platform::http::url_encode(v); });
+}
+
+std::string render_json(std::string_view tmpl, const Vars& vars) {
+  return render_with(tmpl, vars, true, [](const std::string& v, bool in_string) {
+    if (!in_string) return v;
+    std::string quoted = json(v).dump(-1, ' ', false, json::error_handler_t::replace);
+    return quoted.substr(1, quoted.size() - 2);
+  });
+}
+
+Vars vars_for(const Env& env, const State& state) {
+  Vars v = state.vars;
+  const json& a = state.article;
+  std::string title = s(a, "title");
+  v["title"] = title.empty() ? env.title : title;
+  v["focus_keyword"] = env.focus_keyword;
+  v["secondary_keywords"] = join(env.secondary_keywords, ", ");
+  v["language"] = prompts::language_name(env.lang);
+  v["content"] = s(a, "content");
+  v["excerpt"] = s(a, "excerpt");
+  v["meta_title"] = s(a, "meta_title");
+  v["meta_description"] = s(a, "meta_description");
+  v["brief"] = s(env.brief, "brief_content");
+  v["site_name"] = s(env.site, "name");
+  v["domain"] = s(env.site, "domain");
+  v["year"] = std::to_string(env.year);
+  v["research"] = state.research ? state.research->fact_sheet : "";
+  v["competitors"] = state.competitor_analysis ? state.competitor_analysis->dump(
+                                                     -1, ' ', false, json::error_handler_t::replace)
+                                               : "";
+  return v;
+}
+
+Llm llm_for(const Env& env, const json& config) {
+  std::string provider = s(config, "provider");
+  std::string model = s(config, "model");
+  if (provider.empty() && model.empty()) return env.llm;
+  if (provider.empty() || provider == env.llm.provider) {
+    Llm copy = env.llm;
+    if (!model.empty()) copy.model = model;
+    return copy;
+  }
+  if (!env.db) throw Error("No database for the model settings");
+  auto lk = env.db->lock();
+  return Llm::for_provider(lk.conn(), provider,
+                           model.empty() ? std::nullopt : std::optional<std::string>(model));
+}
+
+RefineCtx refine_ctx(const Env& env, Llm llm) {
+  return RefineCtx{std::move(llm),
+                   env.anthropic_model,
+                   env.lang,
+                   env.country,
+                   env.openai_key,
+                   env.anthropic_key,
+                   steps::present_key(env.serper_key)};
+}
+
+refine::ArticleInput article_input(const Env& env) {
+  refine::ArticleInput in;
+  in.title = env.title;
+  in.focus_keyword = env.focus_keyword;
+  in.secondary_keywords = env.secondary_keywords;
+  in.article_type = s(env.brief, "article_type");
+  in.content_intent = env.content_intent;
+  in.brief_content = db::json_col(env.brief, "brief_content");
+  if (env.site_settings.is_object())
+    if (auto it = env.site_settings.find("tone_of_voice"); it != env.site_settings.end())
+      in.tone_of_voice = *it;
+  in.domain = s(env.site, "domain");
+  return in;
+}
+
+json with_research(const State& state) {
+  json copy = state.article;
+  if (state.research && copy.is_object()) {
+    copy["research_fact_sheet"] = state.research->fact_sheet;
+    copy["research_data"] = {{"queries", state.research->queries},
+                             {"sources", state.research->sources}};
+  }
+  return copy;
+}
+
+HeaderPairs lines_to_headers(std::string_view text, const Vars& vars) {
+  HeaderPairs out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    bool last = end == std::string_view::npos;
+    std::string_view line = text.substr(start, (last ? text.size() : end) - start);
+    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (auto colon = line.find(':'); colon != std::string_view::npos)
+      out.emplace_back(uc::trim(line.substr(0, colon)),
+                       render(uc::trim(line.substr(colon + 1)), vars));
+    if (last) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+void merge_article(json& article, const json& source) {
+  if (!source.is_object()) return;
+  if (!article.is_object()) article = json::object();
+  for (const char* key :
+       {"title", "content", "excerpt", "meta_title", "meta_description", "faq_items", "slug"})
+    if (auto it = source.find(key); it != source.end() && !it->is_null()) article[key] = *it;
+}
+
+std::vector<std::string> product_names(const Env& env) {
+  json content = db::json_col(env.brief, "brief_content");
+  if (!content.is_object()) return {};
+  auto it = content.find("product_names");
+  return it == content.end() ? std::vector<std::string>{} : strings_of(*it);
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts(
+    const Env& env, const std::string& html) {
+  static const platform::regex::Regex h2("(?is)<h2[^>]*>(.*?)</h2>");
+  std::vector<std::string> headings;
+  for (const auto& m : h2.find_all(html)) {
+    std::string text = pipeline::text_of(m.str(1));
+    if (text.empty()) continue;
+    headings.push_back(std::move(text));
+    if (headings.size() == 12) break;
+  }
+
+  auto fallback = [&](const std::string& reason) {
+    write_log(env, fmt::format("body images: using generic prompts ({})", reason));
+    json terms = cluster_prompts::fallback_image_terms(env.title, env.focus_keyword, env.lang);
+    return std::make_pair(strings_of(terms.value("body_prompts", json())),
+                          strings_of(terms.value("body_captions", json())));
+  };
+
+  std::string user = fmt::format(
+      "Article title: {}\nFocus keyword: {}\nSection headings:\n- {}\n\nReturn "
+      "{{\"body_prompts\": [3 strings], \"body_captions\": [3 strings]}}. Each body prompt "
+      "(English, 2-3 sentences) describes a DIFFERENT photorealistic scene that illustrates one "
+      "of the sections (lighting, setting, composition). The image must contain NO text, letters "
+      "or numbers. Each caption is 5-10 words in {}, describing what the reader sees.",
+      env.title, env.focus_keyword, join(headings, "\n- "), prompts::language_name(env.lang));
+  json reply;
+  try {
+    reply = env.llm.json(
+        "You write image prompts for an AI image generator. Answer with one JSON object only.",
+        user, 0.6);
+  } catch (const std::exception& e) {
+    return fallback(uc::substr(e.what(), 0, 80));
+  }
+  auto cleaned = [&](const char* key) {
+    std::vector<std::string> out;
+    if (!reply.is_object()) return out;
+    for (auto& t : strings_of(reply.value(key, json()))) {
+      std::string trimmed = uc::trim(t);
+      if (!trimmed.empty()) out.push_back(std::move(trimmed));
+    }
+    return out;
+  };
+  auto body_prompts = cleaned("body_prompts");
+  if (body_prompts.size() < 2) return fallback("model returned too few");
+  return {std::move(body_prompts), cleaned("body_captions")};
+}
+
+std::vector<std::string> recent_featured_images(db::Db& db, std::int64_t site_id) {
+  std::vector<std::string> out;
+  try {
+    auto lk = db.lock();
+    for (const auto& row :
+         db::rows(lk.conn(),
+                  "SELECT featured_image FROM articles WHERE site_id=?1 AND featured_image LIKE "
+                  "'http%' ORDER BY id DESC LIMIT 20",
+                  {site_id})) {
+      if (auto it = row.find("featured_image"); it != row.end() && it->is_string())
+        out.push_back(it->get<std::string>());
+    }
+  } catch (const std::exception&) {
+    out.clear();
+  }
+  return out;
+}
+
+std::string exec(const Step& step, const Env& env, State& state) {
+  const std::string extra = s(step.config, "extra_instructions");
+  if (needs_article(step.type) && uc::trim(s(state.article, "content")).empty())
+    return kSkippedNoArticle;
+
+  const std::string& t = step.type;
+  if (t == "research") return steps::research(step, env, state);
+  if (t == "competitors") return steps::competitors(env, state);
+  if (t == "product_research") return steps::product_research(env, state);
+  if (t == "write") return steps::write(step, env, state);
+  if (t == "rewrite") return steps::rewrite(step, env, state);
+  if (t == "seo_review" || t == "eeat_review") return steps::review(step, env, state, extra);
+  if (t == "tailored_rewrite") return steps::tailored_rewrite(step, env, state, extra);
+  if (t == "resolve_sources") return steps::resolve_sources(step, env, state);
+  if (t == "final_polish") return steps::final_polish(step, env, state, extra);
+  if (t == "ensure_product_blocks") return steps::ensure_product_blocks(env, state);
+  if (t == "clean_html") return steps::clean_html(env, state);
+  if (t == "validate_links") return steps::validate_links(env, state);
+  if (t == "images") return steps::images(env, state);
+  if (t == "custom_llm") return steps::custom_llm(step, env, state);
+  if (t == "http_request") return steps::http_request(step, env, state);
+  throw Error("Unknown step type: " + t);
+}
+
+State run(const Env& env, const std::vector<Step>& steps, State state) {
+  using Clock = std::chrono::steady_clock;
+  for (const Step& step : steps) {
+    if (!step.enabled) continue;
+    const auto start = Clock::now();
+    const std::string name = step.display_name();
+    write_log(env, "\u25b6 " + name);
+
+    std::string result;
+    std::optional<std::string> error;
+    try {
+      result = exec(step, env, state);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    const float seconds = std::chrono::duration<float>(Clock::now() - start).count();
+    if (!error) {
+      write_log(env, fmt::format("\u2713 {} ({:.1f}s){}", name, seconds,
+                                 result.empty() ? "" : " \u2014 " + result));
+      continue;
+    }
+    write_log(env, fmt::format("\u2717 {} ({:.1f}s): {}", name, seconds, *error));
+    if (stops_on_error(step)) throw Error(fmt::format("{}: {}", name, *error));
+  }
+
+  if (env.is_product && has_text(state.article, "content")) {
+    try {
+      state.article["content"] =
+          external::ensure_product_blocks(s(state.article, "content"), product_names(env));
+    } catch (const Error&) {
+      // Until product blocks exist the content stays as the steps left it.
+    }
+  }
+  if (!has_text(state.article, "content")) throw Error(kNoArticle);
+  state.article.erase("research_fact_sheet");
+  state.article.erase("research_data");
+  return state;
+}
+
+}  // namespace flow

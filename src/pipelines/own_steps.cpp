@@ -1,0 +1,188 @@
+// The steps whose work the engine does itself: HTML clean-up, the link check, the competitor
+// analysis and the hand-over to image creation.
+#include <fmt/format.h>
+
+#include "pipelines/engine.h"
+#include "pipelines/external_steps.h"
+#include "pipelines/html_cleanup.h"
+#include "pipelines/steps_internal.h"
+#include "platform/http.h"
+#include "platform/regex.h"
+#include "platform/unicode.h"
+
+using json = nlohmann::json;
+namespace http = platform::http;
+namespace uc = platform::unicode;
+
+namespace pipeline {
+namespace {
+
+std::string normalise_domain(std::string domain) {
+  auto strip_prefix = [&](std::string_view p) {
+    while (domain.compare(0, p.size(), p) == 0) domain.erase(0, p.size());
+  };
+  strip_prefix("https://");
+  strip_prefix("http://");
+  strip_prefix("www.");
+  while (!domain.empty() && domain.back() == '/') domain.pop_back();
+  return domain;
+}
+
+bool link_works(const std::string& url) {
+  using namespace std::chrono_literals;
+  http::Request req;
+  req.method = "HEAD";
+  req.url = url;
+  req.user_agent = "LinkValidator/1.0";
+  req.timeout = 5s;
+  req.max_body = flow::steps::kMaxBody;
+  try {
+    auto head = http::send(req);
+    if (head.status >= 200 && head.status < 400) return true;
+    if (head.status != 403 && head.status != 405) return false;
+    req.method = "GET";
+    return http::send(req).ok();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string validate_external_links(const std::string& html, const std::string& domain) {
+  static const platform::regex::Regex anchor(
+      "(?is)<a\\s[^>]*?href\\s*=\\s*[\"']([^\"']+)[\"'][^>]*>(.*?)</a>");
+  const std::string own = normalise_domain(domain);
+  // Checked one at a time, in order; an address that occurs twice is checked twice.
+  std::string out = anchor.replace_all(html, [&](const platform::regex::Match& m) {
+    const std::string& url = m.str(1);
+    if (url.size() < 4 || url.compare(0, 4, "http") != 0) return m.str();
+    if (!own.empty() && url.find(own) != std::string::npos) return m.str();
+    if (link_works(url))
+      return fmt::format("<a href=\"{}\" rel=\"nofollow noopener\" target=\"_blank\">{}</a>", url,
+                         m.str(2));
+    return m.str(2);
+  });
+  return dedupe_links_per_block(out);
+}
+
+std::optional<json> competitor_analysis(const std::string& serper_key,
+                                        const std::string& focus_keyword,
+                                        const std::string& language, const flow::Env& env) {
+  using namespace std::chrono_literals;
+  const std::string country = language == "pt" ? "br" : language == "en" ? "us" : language;
+
+  json organic;
+  try {
+    http::Request search;
+    search.method = "POST";
+    search.url = http::rebase("https://google.serper.dev/search", "serper");
+    search.sensitive_header("X-API-KEY", serper_key);
+    search.json({{"gl", country}, {"hl", language}, {"num", 3}, {"q", focus_keyword}});
+    search.timeout = 30s;
+    search.max_body = flow::steps::kMaxBody;
+    json answer = http::send(search).json();
+    if (!answer.is_object()) return std::nullopt;
+    organic = answer.value("organic", json());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!organic.is_array()) return std::nullopt;
+
+  std::vector<std::string> entries;
+  for (std::size_t i = 0; i < organic.size() && i < 3; ++i) {
+    const json& result = organic[i];
+    std::string link = flow::s(result, "link");
+    std::string title = flow::s(result, "title");
+    std::string page = flow::s(result, "snippet");
+    try {
+      http::Request get;
+      get.url = link;
+      get.user_agent = "Mozilla/5.0 (compatible; RevaderOrorivur/1.0)";
+      get.timeout = 8s;
+      get.max_body = flow::steps::kMaxBody;
+      auto reply = http::send(get);
+      if (reply.ok()) page = strip_html(reply.body);
+    } catch (const std::exception&) {
+      // The snippet stands in for a page that cannot be read.
+    }
+    entries.push_back(fmt::format("## Position {}: {}\nURL: {}\nWord count: {}\nContent: {}", i + 1,
+                                  title, link, flow::steps::count_words(page),
+                                  uc::substr(page, 0, 3000)));
+  }
+  if (entries.empty()) return std::nullopt;
+
+  std::string joined;
+  for (std::size_t i = 0; i < entries.size(); ++i) joined += (i ? "\n\n" : "") + entries[i];
+  std::string user = fmt::format(
+      "Focus keyword: {}\nLanguage: {}\n\nCompetitor articles ranking for this keyword:\n\n{}\n\n"
+      "Return JSON: {{\"avg_word_count\": number, \"common_topics\": [], \"content_gaps\": [], "
+      "\"strengths\": [], \"weaknesses\": [], \"recommended_word_count\": number, "
+      "\"recommended_headings\": [], \"summary\": \"\"}}",
+      focus_keyword, language, joined);
+  try {
+    return env.llm.json("You are an SEO content analyst. Respond in valid JSON.", user, 0.3);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace pipeline
+
+namespace flow::steps {
+
+std::string clean_html(const Env&, State& state) {
+  state.article["content"] = pipeline::strip_wrapper(s(state.article, "content"));
+  return "ok";
+}
+
+std::string validate_links(const Env& env, State& state) {
+  state.article["content"] =
+      pipeline::validate_external_links(s(state.article, "content"), s(env.site, "domain"));
+  return "ok";
+}
+
+std::string competitors(const Env& env, State& state) {
+  auto key = present_key(env.serper_key);
+  if (!key) return "skipped (no Serper key)";
+  state.competitor_analysis = pipeline::competitor_analysis(*key, env.focus_keyword, env.lang, env);
+  return state.competitor_analysis ? "top-3 analysed" : "no competitor data";
+}
+
+std::string images(const Env& env, State& state) {
+  if (!external::images_configured(*env.db)) return "skipped (no OpenAI/Pixabay key)";
+
+  json brief_content = db::json_col(env.brief, "brief_content");
+  json search_terms =
+      brief_content.is_object() ? brief_content.value("image_search_terms", json()) : json();
+  external::ImageTerms terms = external::image_terms(search_terms);
+  const std::string content = s(state.article, "content");
+  if (terms.body_prompts.empty()) {
+    auto [prompts, captions] = body_image_prompts(env, content);
+    terms.body_prompts = std::move(prompts);
+    terms.body_captions = std::move(captions);
+  }
+  auto recent = recent_featured_images(*env.db, db::int_member(env.brief, "site_id").value_or(0));
+
+  external::ArticleImages result = external::generate_images(
+      *env.db,
+      {s(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
+  state.article["content"] = result.html;
+  if (result.featured) {
+    const auto& f = *result.featured;
+    state.featured_image = f.url ? f.url : f.source;
+    std::string alt;
+    try {
+      alt = external::image_alt_text(*env.db, s(state.article, "excerpt"),
+                                     s(state.article, "title"), env.focus_keyword, env.lang);
+    } catch (const std::exception&) {
+      alt = f.alt;
+    }
+    state.article["featured_image_alt"] = alt;
+  }
+  std::string notes;
+  for (std::size_t i = 0; i < result.notes.size(); ++i) notes += (i ? "; " : "") + result.notes[i];
+  return notes;
+}
+
+}  // namespace flow::steps

@@ -1,0 +1,203 @@
+#include "pipelines/step.h"
+
+#include <fmt/format.h>
+
+#include <set>
+
+#include "platform/error.h"
+
+using json = nlohmann::json;
+
+namespace flow {
+namespace {
+
+// How the reader names a value it did not expect, in the dispatcher's wording.
+std::string describe(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return fmt::format("boolean `{}`", v.get<bool>() ? "true" : "false");
+    case json::value_t::number_integer:
+      return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case json::value_t::number_float:
+      return fmt::format("floating point `{}`", v.dump());
+    case json::value_t::string:
+      return fmt::format("string {}", v.dump(-1, ' ', false, json::error_handler_t::replace));
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+[[noreturn]] void invalid_type(const json& v, const char* expected) {
+  throw Error(fmt::format("invalid type: {}, expected {}", describe(v), expected));
+}
+
+std::string want_string(const json& v) {
+  if (!v.is_string()) invalid_type(v, "a string");
+  return v.get<std::string>();
+}
+
+// Finds, per element of a top-level array, the first of the five step members that the text
+// gives twice. The DOM parser keeps only the last of a repeated key, so this looks at events.
+class DuplicateScan : public json::json_sax_t {
+ public:
+  std::vector<std::string> duplicates;  // per element; "" when none
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    if (at_element()) begin_element();
+    stack_.push_back(Container::object);
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (stack_.size() == 2 && stack_[0] == Container::array && known(name) &&
+        !seen_.insert(name).second && duplicates.back().empty())
+      duplicates.back() = name;
+    return true;
+  }
+  bool end_object() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (at_element()) begin_element();
+    stack_.push_back(Container::array);
+    return true;
+  }
+  bool end_array() override {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) override {
+    return false;
+  }
+
+ private:
+  enum class Container { array, object };
+  bool at_element() const { return stack_.size() == 1 && stack_[0] == Container::array; }
+  void begin_element() {
+    duplicates.emplace_back();
+    seen_.clear();
+  }
+  bool value() {
+    if (at_element()) begin_element();
+    return true;
+  }
+  static bool known(const std::string& name) {
+    return name == "id" || name == "type" || name == "label" || name == "enabled" ||
+           name == "config";
+  }
+  std::vector<Container> stack_;
+  std::set<std::string> seen_;
+};
+
+json step_object(const Step& s) {
+  return json{{"id", s.id},
+              {"type", s.type},
+              {"label", s.label},
+              {"enabled", s.enabled},
+              {"config", s.config}};
+}
+
+std::string dump(const json& v) {
+  return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Step read_step(const json& value) {
+  if (!value.is_object()) invalid_type(value, "struct Step");
+  Step step;
+  bool has_id = false, has_type = false;
+  for (const auto& [name, v] : value.items()) {
+    if (name == "id") {
+      step.id = want_string(v);
+      has_id = true;
+    } else if (name == "type") {
+      step.type = want_string(v);
+      has_type = true;
+    } else if (name == "label") {
+      step.label = want_string(v);
+    } else if (name == "enabled") {
+      if (!v.is_boolean()) invalid_type(v, "a boolean");
+      step.enabled = v.get<bool>();
+    } else if (name == "config") {
+      step.config = v;
+    }
+  }
+  if (!has_id) throw Error("missing field `id`");
+  if (!has_type) throw Error("missing field `type`");
+  return step;
+}
+
+std::vector<Step> read_steps(const json& value) {
+  if (!value.is_array()) invalid_type(value, "a sequence");
+  std::vector<Step> out;
+  out.reserve(value.size());
+  for (const auto& element : value) out.push_back(read_step(element));
+  return out;
+}
+
+std::vector<Step> read_steps_text(std::string_view text) {
+  json value;
+  try {
+    value = json::parse(text);
+  } catch (const json::exception& e) {
+    throw Error(e.what());
+  }
+  DuplicateScan scan;
+  json::sax_parse(text, &scan);
+  if (!value.is_array()) invalid_type(value, "a sequence");
+  std::vector<Step> out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (i < scan.duplicates.size() && !scan.duplicates[i].empty())
+      throw Error(fmt::format("duplicate field `{}`", scan.duplicates[i]));
+    out.push_back(read_step(value[i]));
+  }
+  return out;
+}
+
+std::vector<Step> read_default_steps(const std::vector<json>& values) {
+  std::vector<Step> out;
+  for (const auto& v : values) {
+    try {
+      out.push_back(read_step(v));
+    } catch (const Error&) {
+    }
+  }
+  return out;
+}
+
+std::string write_steps_text(const std::vector<Step>& steps) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    if (i) out += ',';
+    out += "{\"id\":" + dump(s.id) + ",\"type\":" + dump(s.type) + ",\"label\":" + dump(s.label) +
+           ",\"enabled\":" + (s.enabled ? "true" : "false") + ",\"config\":" + dump(s.config) + "}";
+  }
+  out += ']';
+  return out;
+}
+
+json write_steps_json(const std::vector<Step>& steps) {
+  json out = json::array();
+  for (const auto& s : steps) out.push_back(step_object(s));
+  return out;
+}
+
+}  // namespace flow

@@ -1,0 +1,358 @@
+#include "lifecycle/generation.h"
+
+#include "lifecycle/quality_run.h"
+#include "lifecycle/scheduler.h"
+#include "lifecycle/status.h"
+#include "lifecycle_fixture.h"
+#include "platform/runtime.h"
+#include "platform/unicode.h"
+
+namespace lifecycletest {
+namespace {
+
+using testsupport::RecordedRequest;
+using testsupport::StubReply;
+using testsupport::StubServer;
+
+json step(const std::string& type, const std::string& label, json config = json::object()) {
+  return {{"id", type}, {"type", type}, {"label", label}, {"enabled", true}, {"config", config}};
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+class Generation : public LifecycleTest {
+ protected:
+  void SetUp() override {
+    LifecycleTest::SetUp();
+    site_ = make_site();
+    use_openai();
+    pipeline("article", json::array({step("write", "Write")}));
+    stub_.on("POST", "/v1/chat/completions",
+             [this](const RecordedRequest&) { return openai_reply(reply_); });
+  }
+  void use_openai() {
+    set("text_provider", "openai");
+    set("openai_api_key", "sk-test");
+    set("openai_base_url", stub_.url());
+  }
+  void pipeline(const std::string& kind, const json& steps) {
+    exec(
+        "INSERT INTO pipelines (kind, site_id, steps) VALUES (?1,?2,?3) "
+        "ON CONFLICT(kind, COALESCE(site_id,0)) DO UPDATE SET steps=?3",
+        {kind, site_, steps.dump()});
+  }
+  void site_settings(const json& settings) {
+    exec("UPDATE sites SET settings=?1 WHERE id=?2", {settings.dump(), site_});
+  }
+  // Runs generate_brief and waits for its task.
+  void generate(std::int64_t id) {
+    EXPECT_TRUE(ok("generate_brief", {{"id", id}}).is_null());
+    platform::runtime::wait_idle();
+  }
+  json article_of(std::int64_t brief_id) {
+    auto rows = query("SELECT * FROM articles WHERE brief_id=?1", {brief_id});
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.at(0);
+  }
+  bool all_passed(std::int64_t article_id) {
+    return query("SELECT COUNT(*) AS n FROM quality_checks WHERE article_id=?1 AND passed=1",
+                 {article_id})[0]["n"] == 7;
+  }
+  std::string last_line(std::int64_t id) { return log_lines(id).back(); }
+
+  StubServer stub_;
+  json reply_ = article_reply();
+  std::int64_t site_ = 0;
+};
+
+TEST_F(Generation, SmartModeStoresScoresAndDecides) {
+  auto id = make_brief(site_);
+  int before = events();
+  generate(id);
+  EXPECT_GE(events(), before + 2);  // before the task and at its end
+
+  json a = article_of(id);
+  EXPECT_EQ(brief(id)["article_id"], a["id"]);
+  EXPECT_EQ(a["slug"], "best-tents");
+  EXPECT_EQ(a["status"], "draft");
+  EXPECT_EQ(a["focus_keyword"], "best tents");
+  EXPECT_EQ(a["secondary_keywords"], "[\"rain tent\"]");
+  EXPECT_EQ(a["meta_title"], "Best tents guide");
+  EXPECT_EQ(a["content_intent"], "informational");
+  EXPECT_EQ(a["faq_items"], R"([{"answer":"A.","question":"Q?"}])");
+  EXPECT_EQ(a["content"].get<std::string>().find("<script"), std::string::npos);
+  EXPECT_EQ(platform::unicode::length(a["excerpt"].get<std::string>()), 200u);
+  EXPECT_TRUE(a["quality_score"].is_number());
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM quality_checks WHERE article_id=?1",
+                  {a["id"].get<std::int64_t>()})[0]["n"],
+            7);
+  ASSERT_FALSE(all_passed(a["id"].get<std::int64_t>()));  // the word salad fails at least one check
+
+  auto lines = log_lines(id);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "status -> writing");
+  EXPECT_EQ(lines[1], "status -> writing");
+  EXPECT_EQ(lines[2], "pipeline: article (site, 1 steps)");
+  EXPECT_EQ(lines[3], "\u25b6 Write");
+  EXPECT_TRUE(starts_with(lines[4], "\u2713 Write (")) << lines[4];
+  EXPECT_EQ(lines[5], "received article, running quality checks");
+  EXPECT_EQ(lines[6], "quality below threshold (" +
+                          pipeline::score_text(a["quality_score"].get<double>()) +
+                          ") -> pending approval");
+  EXPECT_EQ(brief(id)["status"], "pending_approval");
+  EXPECT_TRUE(brief(id)["started_at"].is_string());
+  EXPECT_FALSE(lifecycle::is_held(id));
+  EXPECT_EQ(stub_.requests().at(0).header("Authorization"), "Bearer sk-test");
+}
+
+TEST_F(Generation, AnthropicDialectAndDraftMode) {
+  set("text_provider", "anthropic");
+  set("anthropic_api_key", "ak-test");
+  set("anthropic_base_url", stub_.url());
+  stub_.on("POST", "/v1/messages",
+           [this](const RecordedRequest&) { return anthropic_reply(reply_); });
+  site_settings({{"review_mode", "draft"}});
+  auto id = make_brief(site_);
+  generate(id);
+  EXPECT_EQ(stub_.count("POST", "/v1/messages"), 1u);
+  EXPECT_EQ(brief(id)["status"], "pending_approval");
+  EXPECT_TRUE(starts_with(last_line(id), "draft mode (quality ")) << last_line(id);
+  EXPECT_NE(last_line(id).find(") -> waiting for your review"), std::string::npos);
+}
+
+TEST_F(Generation, AutopilotRewritesUpToTheLimit) {
+  site_settings({{"review_mode", "autopilot"}});
+  // The rewrite pipeline writes afresh; its rewrite step may fail without stopping the run.
+  pipeline("rewrite", json::array({step("write", "Write"),
+                                   step("rewrite", "Rewrite", {{"on_error", "continue"}})}));
+  auto id = make_brief(site_);
+  generate(id);
+  EXPECT_EQ(stub_.count("POST", "/v1/chat/completions"), 2u);
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM articles")[0]["n"], 1);
+  json b = brief(id);
+  EXPECT_EQ(b["retry_count"], 1);
+  EXPECT_EQ(b["status"], "pending_approval");
+  auto lines = log_lines(id);
+  auto has = [&](const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return starts_with(l, prefix); });
+  };
+  EXPECT_TRUE(has("autopilot: quality "));
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) {
+                           return l.find("is below the threshold, rewriting (1/1)") !=
+                                  std::string::npos;
+                         }),
+            lines.end());
+  EXPECT_TRUE(has("status -> rewriting"));
+  EXPECT_TRUE(has("pipeline: rewrite (site, 2 steps)"));
+  EXPECT_TRUE(has("received rewritten article, running quality checks"));
+  EXPECT_TRUE(starts_with(last_line(id), "quality below threshold ("));
+}
+
+TEST_F(Generation, AutopilotPublishOnFailApprovesAnyway) {
+  site_settings({{"review_mode", "autopilot"}});
+  set("autopilot_rewrites", "-2");
+  set("autopilot_on_fail", "publish");
+  auto id = make_brief(site_);
+  generate(id);
+  EXPECT_EQ(stub_.count("POST", "/v1/chat/completions"), 1u);
+  EXPECT_EQ(brief(id)["status"], "approved");  // publishing is not there yet: it stays approved
+  EXPECT_NE(last_line(id).find("still below the threshold after 0 rewrite(s) -> approved anyway"),
+            std::string::npos);
+}
+
+TEST_F(Generation, FailingModelCallFailsTheBrief) {
+  stub_.reply("POST", "/v1/chat/completions", 500, R"({"error":{"message":"overloaded"}})");
+  auto id = make_brief(site_);
+  generate(id);
+  json b = brief(id);
+  EXPECT_EQ(b["status"], "failed");
+  ASSERT_TRUE(b["error"].is_string());
+  EXPECT_TRUE(starts_with(b["error"], "Write: ")) << b["error"];
+  EXPECT_EQ(last_line(id), "status -> failed: " + b["error"].get<std::string>());
+  EXPECT_TRUE(query("SELECT id FROM articles").empty());
+}
+
+TEST_F(Generation, MissingKeyFailsWithoutWriting) {
+  auto keyless = make_brief(site_, "pending_approval");
+  exec("DELETE FROM settings WHERE key='openai_api_key'");
+  try {
+    pipeline::generate_with(db_, keyless);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "OpenAI API key missing (Settings)");
+  }
+  EXPECT_EQ(brief(keyless)["status"], "failed");
+  EXPECT_TRUE(brief(keyless)["started_at"].is_null());
+  EXPECT_EQ(log_lines(keyless),
+            (std::vector<std::string>{"status -> failed: OpenAI API key missing (Settings)"}));
+}
+
+TEST_F(Generation, MissingSiteFailsTheBrief) {
+  exec("PRAGMA foreign_keys=OFF");
+  auto id = make_brief(4040);
+  exec("PRAGMA foreign_keys=ON");
+  try {
+    pipeline::generate_with(db_, id);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "site not found");
+  }
+  EXPECT_EQ(brief(id)["status"], "failed");
+  EXPECT_EQ(brief(id)["error"], "site not found");
+  try {
+    pipeline::generate_with(db_, 99999);
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "brief not found");
+  }
+}
+
+TEST_F(Generation, RegenerationUpdatesTheArticleOrReplacesADeletedOne) {
+  auto id = make_brief(site_);
+  pipeline::generate_with(db_, id);
+  json first = article_of(id);
+  exec(
+      "UPDATE articles SET slug='kept-slug', featured_image='img.png', featured_image_alt='alt' "
+      "WHERE id=?1",
+      {first["id"].get<std::int64_t>()});
+  reply_["title"] = "New title";
+  pipeline::generate_with(db_, id);
+  json second = article_of(id);
+  EXPECT_EQ(second["id"], first["id"]);
+  EXPECT_EQ(second["title"], "New title");
+  EXPECT_EQ(second["slug"], "kept-slug");
+  EXPECT_EQ(second["featured_image"], "img.png");
+  EXPECT_EQ(second["featured_image_alt"], "alt");
+  auto lines = log_lines(id);
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "received rewritten article, running quality checks"),
+      lines.end());
+
+  exec("DELETE FROM articles WHERE id=?1", {first["id"].get<std::int64_t>()});
+  auto third_id = pipeline::generate_with(db_, id);
+  EXPECT_NE(third_id, first["id"].get<std::int64_t>());
+  EXPECT_EQ(brief(id)["article_id"], third_id);
+}
+
+TEST_F(Generation, GivenExcerptAndFaqObject) {
+  reply_["excerpt"] = "Given excerpt";
+  reply_["faq_items"] = json::object({{"q", "a"}});
+  auto id = make_brief(site_);
+  pipeline::generate_with(db_, id);
+  json a = article_of(id);
+  EXPECT_EQ(a["excerpt"], "Given excerpt");
+  EXPECT_EQ(a["faq_items"], "[]");
+}
+
+TEST_F(Generation, SchedulerGeneratesADueBriefWithoutACommand) {
+  auto id = make_brief(site_);
+  set("auto_generate", "1");
+  lifecycle::queue_tick(app_, db_);
+  EXPECT_EQ(brief(id)["status"], "pending_approval");
+  EXPECT_EQ(stub_.count("POST", "/v1/chat/completions"), 1u);
+  // The progress view reads the pass back from the log.
+  json p = ok("brief_progress", {{"id", id}});
+  EXPECT_EQ(p["live"], false);
+  ASSERT_EQ(p["steps"].size(), 1u);
+  EXPECT_EQ(p["steps"][0]["status"], "done");
+  EXPECT_NE(p["steps"][0]["note"].get<std::string>().find(" words"), std::string::npos);
+}
+
+class Decision : public LifecycleTest {
+ protected:
+  std::int64_t brief_with_article(const std::string& status = "quality_check") {
+    auto site = make_site();
+    auto id = make_brief(site, status);
+    exec(
+        "INSERT INTO articles (site_id, brief_id, title, slug, content) VALUES "
+        "(?1,?2,'t','t','old')",
+        {site, id});
+    article_ = query("SELECT last_insert_rowid() AS id")[0]["id"];
+    exec("UPDATE briefs SET article_id=?1 WHERE id=?2", {article_, id});
+    return id;
+  }
+  std::int64_t article_ = 0;
+};
+
+TEST_F(Decision, ModesAndLimits) {
+  auto id = brief_with_article();
+  EXPECT_FALSE(pipeline::review_decision(*db_, json(), id, article_, 81.43, true));
+  EXPECT_EQ(brief(id)["status"], "approved");
+  EXPECT_TRUE(brief(id)["approved_at"].is_string());
+  EXPECT_EQ(log_lines(id).back(), "quality passed (81.43) -> approved");
+
+  id = brief_with_article();
+  EXPECT_FALSE(pipeline::review_decision(*db_, {{"review_mode", "draft"}}, id, article_, 90, true));
+  EXPECT_EQ(log_lines(id).back(), "draft mode (quality 90) -> waiting for your review");
+  EXPECT_EQ(brief(id)["status"], "pending_approval");
+
+  // Autopilot: a failed check stored becomes the feedback of the rewrite request.
+  id = brief_with_article();
+  exec(
+      "INSERT INTO quality_checks (article_id, check_type, score, passed, details) VALUES "
+      "(?1,'seo_score',45,0,'{}')",
+      {article_});
+  auto next =
+      pipeline::review_decision(*db_, {{"review_mode", "autopilot"}}, id, article_, 58.5, false);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->feedback, "- seo_score (score 45.0): {}");
+  EXPECT_EQ(next->previous_content, "old");
+  EXPECT_EQ(brief(id)["retry_count"], 1);
+  EXPECT_EQ(brief(id)["status"], "quality_check");
+  EXPECT_EQ(log_lines(id).back(),
+            "autopilot: quality 58.5 is below the threshold, rewriting (1/1)");
+
+  // The rewrite limit from the setting: "7" is 3, "0" and "-2" are 0, "two" and "" are 1.
+  struct Case {
+    std::optional<std::string> setting;
+    int retries;
+    bool rewrite;
+  } cases[] = {{"7", 2, true},   {"7", 3, false},   {"0", 0, false},        {"-2", 0, false},
+               {"two", 0, true}, {"two", 1, false}, {std::nullopt, 0, true}};
+  for (const auto& c : cases) {
+    if (c.setting)
+      set("autopilot_rewrites", *c.setting);
+    else
+      exec("DELETE FROM settings WHERE key='autopilot_rewrites'");
+    id = brief_with_article();
+    exec("UPDATE briefs SET retry_count=?1 WHERE id=?2", {c.retries, id});
+    bool got =
+        pipeline::review_decision(*db_, {{"review_mode", "autopilot"}}, id, article_, 50, false)
+            .has_value();
+    EXPECT_EQ(got, c.rewrite) << c.setting.value_or("(unset)") << " / " << c.retries;
+  }
+}
+
+TEST_F(Decision, ReviewModeFallsBackToTheGlobalSetting) {
+  auto lk = db_->lock();
+  EXPECT_EQ(pipeline::review_mode(lk.conn(), json()), "smart");
+  lk->run("INSERT INTO settings (key,value) VALUES ('review_mode','draft')");
+  EXPECT_EQ(pipeline::review_mode(lk.conn(), {{"review_mode", "Autopilot"}}), "draft");
+  EXPECT_EQ(pipeline::review_mode(lk.conn(), {{"review_mode", "autopilot"}}), "autopilot");
+}
+
+TEST_F(Decision, WantsAutoPublish) {
+  auto id = brief_with_article("pending_approval");
+  EXPECT_FALSE(pipeline::wants_auto_publish(*db_, id));
+  exec("UPDATE briefs SET status='approved' WHERE id=?1", {id});
+  EXPECT_FALSE(pipeline::wants_auto_publish(*db_, id));  // smart without auto_publish
+  set("auto_publish", "true");
+  EXPECT_FALSE(pipeline::wants_auto_publish(*db_, id));
+  set("auto_publish", "1");
+  EXPECT_TRUE(pipeline::wants_auto_publish(*db_, id));
+  exec("UPDATE sites SET settings='{\"review_mode\":\"draft\"}'");
+  EXPECT_FALSE(pipeline::wants_auto_publish(*db_, id));
+  exec("UPDATE sites SET settings='{\"review_mode\":\"autopilot\"}'");
+  set("auto_publish", "0");
+  EXPECT_TRUE(pipeline::wants_auto_publish(*db_, id));
+  EXPECT_FALSE(pipeline::wants_auto_publish(*db_, 999));
+  EXPECT_EQ(pipeline::score_text(80.0), "80");
+  EXPECT_EQ(pipeline::score_text(66.67), "66.67");
+}
+
+}  // namespace
+}  // namespace lifecycletest

@@ -1,0 +1,101 @@
+#pragma once
+// A store fixture that dispatches through a table holding the record and lifecycle commands,
+// and a stub language-model server speaking the OpenAI and Anthropic dialects.
+#include <functional>
+#include <string>
+
+#include "lifecycle/commands.h"
+#include "store/records.h"
+#include "support/fixture.h"
+#include "support/stub_server.h"
+
+namespace lifecycletest {
+
+using json = nlohmann::json;
+
+// `n` words of plain article prose.
+inline std::string prose(std::size_t n) {
+  static const char* kWords[] = {"tents", "keep",      "campers", "dry", "when", "rain",
+                                 "falls", "overnight", "in",      "the", "hills"};
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) out += ' ';
+    out += kWords[i % 11];
+  }
+  return out;
+}
+
+// The JSON article a writer model answers with.
+inline json article_reply(const std::string& title = "Best tents") {
+  return {{"title", title},
+          {"content", "<h2>Intro</h2><p>" + prose(160) + "</p><script>alert(1)</script>"},
+          {"meta_title", title + " guide"},
+          {"meta_description", "All about tents."},
+          {"excerpt", ""},
+          {"faq_items", json::array({{{"question", "Q?"}, {"answer", "A."}}})}};
+}
+
+inline testsupport::StubReply openai_reply(const json& content) {
+  json body = {
+      {"choices",
+       json::array({{{"index", 0},
+                     {"finish_reason", "stop"},
+                     {"message", {{"role", "assistant"}, {"content", content.dump()}}}}})}};
+  return testsupport::StubReply{200, body.dump()};
+}
+
+inline testsupport::StubReply anthropic_reply(const json& content) {
+  json body = {{"content", json::array({{{"type", "text"}, {"text", content.dump()}}})},
+               {"role", "assistant"},
+               {"stop_reason", "end_turn"},
+               {"type", "message"}};
+  return testsupport::StubReply{200, body.dump()};
+}
+
+class LifecycleTest : public testsupport::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    lib::register_commands(table_);
+    lifecycle::register_commands(table_);
+  }
+
+  shell::Answer call(const std::string& name, json args = json::object()) {
+    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
+  }
+  json ok(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
+    return a.value;
+  }
+  std::string fails(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
+    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
+  }
+
+  void set(const std::string& key, const std::string& value) {
+    exec("INSERT INTO settings (key,value) VALUES (?1,?2) ON CONFLICT(key) DO UPDATE SET value=?2",
+         {key, value});
+  }
+  std::int64_t make_brief(std::int64_t site_id, const std::string& status = "pending",
+                          const std::string& title = "Best tents") {
+    auto lk = db_->lock();
+    lk->run(
+        "INSERT INTO briefs (site_id, title, focus_keyword, secondary_keywords, status) VALUES "
+        "(?1,?2,?3,'[\"rain tent\"]',?4)",
+        {site_id, title, "best tents", status});
+    return lk->last_insert_id();
+  }
+  json brief(std::int64_t id) { return query("SELECT * FROM briefs WHERE id=?1", {id}).at(0); }
+  std::vector<std::string> log_lines(std::int64_t brief_id) {
+    std::vector<std::string> out;
+    for (auto& r : query("SELECT message FROM logs WHERE brief_id=?1 ORDER BY id", {brief_id}))
+      out.push_back(r["message"].get<std::string>());
+    return out;
+  }
+
+  shell::CommandTable table_;
+};
+
+}  // namespace lifecycletest

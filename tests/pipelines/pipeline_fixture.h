@@ -1,0 +1,129 @@
+#pragma once
+// A store fixture that dispatches through a table holding only the pipeline commands, with a
+// stub model server and helpers to build a run's environment for a brief.
+#include <string>
+#include <vector>
+
+#include "pipelines/commands.h"
+#include "pipelines/engine.h"
+#include "pipelines/pipelines.h"
+#include "platform/regex.h"
+#include "support/fixture.h"
+#include "support/stub_server.h"
+
+namespace pipetest {
+
+using json = nlohmann::json;
+using testsupport::RecordedRequest;
+using testsupport::StubReply;
+
+// `count` words of filler text.
+inline std::string words(std::size_t count, const std::string& word = "word") {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += (i ? " " : "") + word;
+  return out;
+}
+
+// An OpenAI chat completion whose message is `content`.
+inline StubReply chat(const std::string& content) {
+  json reply = {
+      {"choices", json::array({{{"finish_reason", "stop"},
+                                {"index", 0},
+                                {"message", {{"content", content}, {"role", "assistant"}}}}})},
+      {"object", "chat.completion"}};
+  return StubReply{200, reply.dump()};
+}
+
+// The system and user prompt of a recorded chat request.
+inline std::pair<std::string, std::string> prompts_of(const RecordedRequest& r) {
+  json body = r.json();
+  return {body["messages"][0]["content"].get<std::string>(),
+          body["messages"][1]["content"].get<std::string>()};
+}
+
+// Progress lines with the elapsed seconds replaced by '#', so they compare exactly.
+inline std::string masked(const std::string& line) {
+  static const platform::regex::Regex seconds("\\((\\d+\\.\\d)s\\)");
+  return seconds.replace_all(line, "(#s)");
+}
+
+class PipelineTest : public testsupport::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    flow::register_commands(table_);
+  }
+
+  shell::Answer call(const std::string& name, json args = json::object()) {
+    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
+  }
+  json ok(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
+    return a.value;
+  }
+  std::string fails(const std::string& name, json args = json::object()) {
+    auto a = call(name, std::move(args));
+    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
+    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
+  }
+  void set(const std::string& key, const std::string& value) {
+    exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
+  }
+
+  std::int64_t make_brief(std::int64_t site_id, const json& brief_content = json::object(),
+                          const std::string& article_type = "informational") {
+    auto lk = db_->lock();
+    lk->run(
+        "INSERT INTO briefs (site_id, title, focus_keyword, article_type, brief_content) "
+        "VALUES (?1, ?2, ?3, ?4, ?5)",
+        {site_id, "Best tents", "best tents", article_type, brief_content.dump()});
+    return lk->last_insert_id();
+  }
+
+  // The environment the generation driver would build, with the stub as the model server.
+  flow::Env env_for(std::int64_t brief_id) {
+    flow::Env env;
+    env.db = db_;
+    env.brief_id = brief_id;
+    env.brief = query("SELECT * FROM briefs WHERE id=?1", {brief_id}).at(0);
+    env.site =
+        query("SELECT * FROM sites WHERE id=?1", {env.brief["site_id"].get<std::int64_t>()}).at(0);
+    env.site_settings = json::object();
+    env.lang = "en";
+    env.country = "us";
+    env.title = env.brief["title"].get<std::string>();
+    env.focus_keyword = env.brief["focus_keyword"].get<std::string>();
+    env.year = 2026;
+    env.is_product = env.brief["article_type"] == "product";
+    env.llm.provider = "openai";
+    env.llm.api_key = "sk-test-1234";
+    env.llm.model = "gpt-4o";
+    env.llm.base_url = llm_.url();
+    return env;
+  }
+
+  std::vector<std::string> log_lines(std::int64_t brief_id) {
+    std::vector<std::string> out;
+    for (auto& row : query("SELECT message FROM logs WHERE brief_id=?1 ORDER BY id", {brief_id}))
+      out.push_back(masked(row["message"].get<std::string>()));
+    return out;
+  }
+
+  std::vector<RecordedRequest> chats() {
+    std::vector<RecordedRequest> out;
+    for (auto& r : llm_.requests())
+      if (r.path == "/v1/chat/completions") out.push_back(r);
+    return out;
+  }
+
+  shell::CommandTable table_;
+  testsupport::StubServer llm_;
+};
+
+inline flow::Step make_step(const std::string& type, const std::string& label = "",
+                            json config = json::object(), bool enabled = true) {
+  return flow::Step{type, type, label, enabled, std::move(config)};
+}
+
+}  // namespace pipetest

@@ -1,0 +1,183 @@
+// A brief run through a site's own pipeline against stub servers: the model, the links the
+// article points to, and the web address of the user's own step.
+#include <gtest/gtest.h>
+
+#include "pipeline_fixture.h"
+#include "platform/error.h"
+
+namespace {
+
+using json = nlohmann::json;
+using pipetest::chat;
+using pipetest::PipelineTest;
+using pipetest::words;
+using testsupport::RecordedRequest;
+using testsupport::StubReply;
+
+class SitePipelineRun : public PipelineTest {
+ protected:
+  void SetUp() override {
+    PipelineTest::SetUp();
+    site_ = make_site("My Site");
+    exec("UPDATE sites SET domain='https://www.example.com/' WHERE id=?1", {site_});
+    brief_ = make_brief(site_);
+
+    links_.reply("HEAD", "/ok", 200, "");
+    links_.reply("HEAD", "/moved", 405, "");
+    links_.reply("GET", "/moved", 200, "fine", "text/plain");
+    links_.reply("HEAD", "/gone", 404, "");
+    links_.reply("HEAD", "/forbidden", 403, "");
+    links_.reply("GET", "/forbidden", 500, "no", "text/plain");
+    hook_.reply("POST", "/hook", 200, R"({"slug": "best-tents", "title": null})");
+    hook_.reply("POST", "/fail", 500, "boom", "text/plain");
+
+    llm_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
+      auto [system, user] = pipetest::prompts_of(r);
+      if (system == "You summarise.") return chat("Short \"quoted\" summary\nin two lines");
+      return chat(json{{"title", "Tents \"2026\""}, {"content", article_html()}}.dump());
+    });
+  }
+
+  std::string article_html() const {
+    const std::string l = links_.url();
+    return "<html><body><h1>Tents</h1><p>" + words(120) + " <a class=\"x\" title=\"t\" href=\"" +
+           l + "/ok\">OK</a> <a href='" + l + "/moved'>Moved</a> <a href=\"" + l +
+           "/gone\">Gone text</a> <a href=\"" + l +
+           "/forbidden\">Forbidden</a> <a href=\"https://example.com/page\">Own</a> "
+           "<a href=\"/local\">Local</a> <a href=\"mailto:a@b.c\">Mail</a> <a href=\"" +
+           l + "/ok\">Again</a></p></body></html>";
+  }
+
+  json site_steps() const {
+    return json::array({
+        {{"id", "write"}, {"type", "write"}, {"label", "Write the article"}},
+        {{"id", "clean"}, {"type", "clean_html"}},
+        {{"id", "links"}, {"type", "validate_links"}, {"label", "Check external links"}},
+        {{"id", "sum"},
+         {"type", "custom_llm"},
+         {"label", "Summarise"},
+         {"config",
+          {{"system", "You summarise."},
+           {"user", "Summarise {{title}} for {{site_name}}"},
+           {"output", "variable"},
+           {"var_name", "summary"}}}},
+        {{"id", "img"}, {"type", "images"}, {"enabled", false}},
+        {{"id", "send"},
+         {"type", "http_request"},
+         {"label", "Send to CMS"},
+         {"config",
+          {{"method", "post"},
+           {"url", hook_.url() + "/hook?site={{site_name}}&api_key=k3y"},
+           {"headers", "X-Token: abc\nX-Title: {{title}}"},
+           {"body", R"({"title": "{{title}}", "summary": "{{summary}}", "year": {{year}}})"},
+           {"var_name", "cms"},
+           {"merge_json", true}}}},
+        {{"id", "notify"},
+         {"type", "http_request"},
+         {"label", "Notify"},
+         {"config", {{"url", hook_.url() + "/fail"}}}},
+    });
+  }
+
+  std::int64_t site_ = 0, brief_ = 0;
+  testsupport::StubServer links_;
+  testsupport::StubServer hook_;
+};
+
+TEST_F(SitePipelineRun, WritesTheProgressLinesAndSendsTheExactRequests) {
+  EXPECT_EQ(ok("save_pipeline", {{"kind", "article"}, {"siteId", site_}, {"steps", site_steps()}}),
+            json::array());
+  auto loaded = flow::load_steps(*db_, "article", site_);
+  ASSERT_EQ(loaded.source, "site");
+
+  flow::State state = flow::run(env_for(brief_), loaded.steps);
+
+  const std::string hook = hook_.url();
+  EXPECT_EQ(log_lines(brief_),
+            (std::vector<std::string>{
+                "\u25b6 Write the article", "\u2713 Write the article (#s) \u2014 130 words",
+                "\u25b6 clean_html", "\u2713 clean_html (#s) \u2014 ok",
+                "\u25b6 Check external links", "\u2713 Check external links (#s) \u2014 ok",
+                "\u25b6 Summarise", "\u2713 Summarise (#s) \u2014 stored as {{summary}}",
+                "\u25b6 Send to CMS", "\u2713 Send to CMS (#s) \u2014 HTTP 200 OK", "\u25b6 Notify",
+                "\u2717 Notify (#s): " + hook + "/fail answered 500 Internal Server Error: boom"}));
+
+  // The link check: HEAD first, GET only after 403 or 405, every address in order.
+  std::vector<std::string> checks;
+  for (const auto& r : links_.requests()) {
+    checks.push_back(r.method + " " + r.path);
+    EXPECT_EQ(r.header("User-Agent"), "LinkValidator/1.0");
+  }
+  EXPECT_EQ(checks, (std::vector<std::string>{"HEAD /ok", "HEAD /moved", "GET /moved", "HEAD /gone",
+                                              "HEAD /forbidden", "GET /forbidden", "HEAD /ok"}));
+
+  const std::string l = links_.url();
+  EXPECT_EQ(
+      state.article["content"],
+      "<h1>Tents</h1><p>" + words(120) + " <a href=\"" + l +
+          "/ok\" rel=\"nofollow noopener\" target=\"_blank\">OK</a> <a href=\"" + l +
+          "/moved\" rel=\"nofollow noopener\" target=\"_blank\">Moved</a> Gone text "
+          "Forbidden <a href=\"https://example.com/page\">Own</a> <a href=\"/local\">Local</a> "
+          "<a href=\"mailto:a@b.c\">Mail</a> Again</p>");
+
+  // The user's own web request: method, address, headers and body as rendered.
+  ASSERT_EQ(hook_.requests().size(), 2u);
+  const RecordedRequest sent = hook_.requests()[0];
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.target, "/hook?site=My%20Site&api_key=k3y");
+  EXPECT_EQ(sent.header("X-Token"), "abc");
+  EXPECT_EQ(sent.header("X-Title"), "Tents \"2026\"");
+  EXPECT_EQ(sent.header("Content-Type"), "application/json");
+  EXPECT_EQ(sent.body,
+            R"({"title": "Tents \"2026\"", "summary": "Short \"quoted\" summary\nin two lines", )"
+            R"("year": 2026})");
+  EXPECT_EQ(sent.json()["summary"], "Short \"quoted\" summary\nin two lines");
+
+  // The model saw the variables of the run.
+  auto summarise = pipetest::prompts_of(chats().at(1));
+  EXPECT_EQ(summarise.second, "Summarise Tents \"2026\" for My Site");
+
+  EXPECT_EQ(state.vars["summary"], "Short \"quoted\" summary\nin two lines");
+  EXPECT_EQ(state.vars["cms"], R"({"slug": "best-tents", "title": null})");
+  EXPECT_EQ(state.article["slug"], "best-tents");
+  EXPECT_EQ(state.article["title"], "Tents \"2026\"");
+}
+
+TEST_F(SitePipelineRun, AFailingWriterStopsTheRun) {
+  json steps = site_steps();
+  steps[0]["config"] = {{"provider", "anthropic"}};
+  ok("save_pipeline", {{"kind", "article"}, {"siteId", site_}, {"steps", steps}});
+  auto loaded = flow::load_steps(*db_, "article", site_);
+  try {
+    flow::run(env_for(brief_), loaded.steps);
+    ADD_FAILURE() << "the run went on";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Write the article: Anthropic API key missing (Settings)");
+  }
+  EXPECT_EQ(log_lines(brief_),
+            (std::vector<std::string>{
+                "\u25b6 Write the article",
+                "\u2717 Write the article (#s): Anthropic API key missing (Settings)"}));
+  EXPECT_TRUE(links_.requests().empty());
+  EXPECT_TRUE(hook_.requests().empty());
+  EXPECT_TRUE(chats().empty());
+}
+
+TEST_F(SitePipelineRun, NotifyWithStopEndsTheRunAfterItsLine) {
+  json steps = site_steps();
+  steps[6]["config"]["on_error"] = "stop";
+  steps.push_back({{"id", "after"}, {"type", "clean_html"}, {"label", "After"}});
+  ok("save_pipeline", {{"kind", "article"}, {"siteId", site_}, {"steps", steps}});
+  try {
+    flow::run(env_for(brief_), flow::load_steps(*db_, "article", site_).steps);
+    ADD_FAILURE() << "the run went on";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Notify: " + hook_.url() + "/fail answered 500 Internal Server Error: boom");
+  }
+  auto lines = log_lines(brief_);
+  EXPECT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines.back().rfind("\u2717 Notify", 0), 0u);
+}
+
+}  // namespace
