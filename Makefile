@@ -19,7 +19,7 @@ run: build
 	@bash scripts/run
 
 build-test: ui
-	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLORY_SANITIZE=ON -DQUILLORY_BENCH=OFF >/dev/null
+	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLORY_SANITIZE=ON -DQUILLORY_BENCH=OFF -DQUILLORY_UPDATE_TEST_KEY=ON >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
 test: build-test

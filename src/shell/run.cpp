@@ -1,13 +1,19 @@
 #include "shell/run.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "shell/context.h"
+#include "shell/process.h"
 #include "shell/serve.h"
 #include "shell/setup.h"
+#include "shell/window.h"
 
 namespace shell {
 
@@ -34,6 +40,51 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+struct ContextBuild {
+  bool ok = false;
+  std::string error;
+};
+
+void* build_context(void* arg) {
+  auto* result = static_cast<ContextBuild*>(arg);
+  try {
+    context();
+    result->ok = true;
+  } catch (const std::exception& e) {
+    result->error = e.what();
+  } catch (...) {
+    result->error = "unknown error";
+  }
+  return nullptr;
+}
+
+// Builds the application context on its own thread with an 8 MiB stack and waits for it.
+void build_context_or_exit() {
+  ContextBuild result;
+  pthread_attr_t attr;
+  pthread_t thread;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextStack);
+  if (rc == 0) rc = pthread_create(&thread, &attr, build_context, &result);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::cerr << "fatal: failed to create a thread with an 8 MiB stack to build the application "
+                 "context\n";
+    std::abort();
+  }
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!result.ok) {
+    for (char& c : result.error)
+      if (c == '\n' || c == '\r') c = ' ';
+    std::cerr << "error: the generated application context failed during creation: " << result.error
+              << std::endl;
+    std::_Exit(101);
+  }
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -43,6 +94,29 @@ int run(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 2;
+  }
+  process::remember_invocation(argc, argv);
+  // Without a display (or when asked) the same front-end is served over loopback instead.
+  bool window = !opts.serve && display_available();
+  if (!window) {
+    // Serve mode takes SIGINT and SIGTERM on one thread with sigwait; every thread started from
+    // here on (the context's, the scheduler's) must leave them blocked, or one of them would be
+    // killed by the signal instead.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  }
+  build_context_or_exit();
+  const Context& ctx = context();
+  if (window) {
+    try {
+      init_window_system(argc, argv);
+    } catch (const std::exception& e) {
+      std::cerr << "error while running Quillory: " << e.what() << "\n";
+      return 1;
+    }
   }
   // One application handle for the life of the process; background tasks may outlive run().
   static App* app = new App();
@@ -54,8 +128,10 @@ int run(int argc, char** argv) {
     return 1;
   }
   try {
-    // Until the window exists, every start serves over loopback.
-    run_serve(*app, db, opts.port);
+    if (window)
+      run_window(*app, db, ctx);
+    else
+      run_serve(*app, db, opts.port);
   } catch (const std::exception& e) {
     std::cerr << "error while running Quillory: " << e.what() << "\n";
     return 1;

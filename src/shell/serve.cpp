@@ -10,6 +10,10 @@
 #include <thread>
 
 #include "platform/crypto.h"
+#include "shell/assets.h"
+#include "shell/context.h"
+#include "shell/invoke.h"
+#include "shell/process.h"
 
 namespace shell {
 
@@ -96,16 +100,47 @@ struct ServeMode::Impl {
       }
     }
     Ctx ctx{app, db};
+    // The token and the Host/Origin checks make the caller the main window's own page.
+    const acl::Caller caller{"main", true};
     Answer answer;
-    auto mode = table.mode_of(name);
-    if (mode == Mode::sync) {
+    if (invoke_mode(name, table) == Mode::sync) {
       std::lock_guard lk(sync_mu);
-      answer = table.call(ctx, name, std::move(args));
+      answer = invoke_wait(ctx, caller, name, std::move(args), table);
     } else {
-      answer = table.call(ctx, name, std::move(args));
+      answer = invoke_wait(ctx, caller, name, std::move(args), table);
     }
     res.status = answer.ok ? 200 : 400;
-    res.set_content(answer.value.dump(), "application/json");
+    if (!process::take_restart_request()) {
+      res.set_content(answer.value.dump(), "application/json");
+      return;
+    }
+    // A restart happens once its answer has been written.
+    auto body = std::make_shared<std::string>(answer.value.dump());
+    res.set_content_provider(
+        body->size(), "application/json",
+        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          sink.write(body->data() + offset, length);
+          return true;
+        },
+        [](bool) {
+          std::string error = process::restart_now();
+          std::cerr << error << std::endl;
+        });
+  }
+
+  // The embedded front-end; HTML pages carry the content-security policy.
+  void asset(const httplib::Request& req, httplib::Response& res) {
+    std::string_view target = req.target;
+    target = target.substr(0, target.find_first_of("?#"));
+    auto found = assets::serve(*context().assets, target);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (!found) {
+      res.status = 404;
+      res.set_content("Not found", "text/plain; charset=utf-8");
+      return;
+    }
+    if (found->is_html()) res.set_header("Content-Security-Policy", assets::kContentSecurityPolicy);
+    res.set_content(std::move(found->bytes), found->content_type);
   }
 
   void events(const httplib::Request& req, httplib::Response& res) {
@@ -181,6 +216,8 @@ ServeMode::ServeMode(App& app, db::DbPtr db, const CommandTable& table)
   im->server.Get("/events", [im](const httplib::Request& req, httplib::Response& res) {
     im->events(req, res);
   });
+  im->server.Get(
+      ".*", [im](const httplib::Request& req, httplib::Response& res) { im->asset(req, res); });
   app.listen(
       [im](const std::string& event, const json& payload) { im->broadcast(event, payload); });
 }

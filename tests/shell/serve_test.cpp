@@ -7,9 +7,12 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "support/fixture.h"
+#include "support/stub_server.h"
 
 using nlohmann::json;
 
@@ -17,7 +20,9 @@ namespace {
 
 class ServeProcess {
  public:
-  explicit ServeProcess(const std::filesystem::path& home) {
+  explicit ServeProcess(const std::filesystem::path& home,
+                        const std::string& binary = QUILLORY_BINARY,
+                        const std::string& endpoints = "") {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -27,20 +32,13 @@ class ServeProcess {
       close(out[1]);
       setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
       setenv("HOME", home.c_str(), 1);
-      execl(QUILLORY_BINARY, QUILLORY_BINARY, "--serve", static_cast<char*>(nullptr));
+      if (!endpoints.empty()) setenv("QUILLORY_ENDPOINTS", endpoints.c_str(), 1);
+      execl(binary.c_str(), binary.c_str(), "--serve", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512] = {0};
-    if (!fgets(line, sizeof line, f)) throw std::runtime_error("no address printed");
-    fclose(f);
-    address_ = line;
-    while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r'))
-      address_.pop_back();
-    auto colon = address_.rfind(':');
-    port_ = std::stoi(address_.substr(colon + 1));
-    token_ = address_.substr(address_.find("token=") + 6);
+    out_ = fdopen(out[0], "r");
+    read_address();
   }
   ~ServeProcess() {
     if (pid_ > 0) {
@@ -48,6 +46,7 @@ class ServeProcess {
       int status = 0;
       waitpid(pid_, &status, 0);
     }
+    if (out_) fclose(out_);
   }
   int stop() {
     kill(pid_, SIGTERM);
@@ -56,12 +55,25 @@ class ServeProcess {
     pid_ = -1;
     return status;
   }
+  // Reads the next address line (a restarted process prints a new one on the same output).
+  void read_address() {
+    char line[512] = {0};
+    if (!fgets(line, sizeof line, out_)) throw std::runtime_error("no address printed");
+    address_ = line;
+    while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r'))
+      address_.pop_back();
+    auto colon = address_.rfind(':');
+    port_ = std::stoi(address_.substr(colon + 1));
+    token_ = address_.substr(address_.find("token=") + 6);
+  }
   const std::string& address() const { return address_; }
   int port() const { return port_; }
   const std::string& token() const { return token_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
+  FILE* out_ = nullptr;
   std::string address_, token_;
   int port_ = 0;
 };
@@ -196,4 +208,166 @@ TEST_F(ServeTest, StreamsDataChanged) {
   lk.unlock();
   events.stop();
   reader.join();
+}
+
+TEST_F(ServeTest, PluginCommandsPassThePermissionTables) {
+  struct Case {
+    const char* command;
+    json args;
+    int status;
+    json body;
+  };
+  const Case cases[] = {
+      {"plugin%3Aprocess%7Cexit", json::object(), 400,
+       "Command plugin:process|exit not allowed by ACL"},
+      {"plugin:window|set_title",
+       {{"title", "x"}},
+       400,
+       "Command plugin:window|set_title not allowed by ACL"},
+      {"plugin%3Aevent%7Cunlisten", {{"event", "data-changed"}, {"eventId", 1}}, 200, nullptr},
+      {"plugin%3Aresources%7Cclose", {{"rid", 999}}, 400, "resource id 999 is invalid"},
+  };
+  for (const auto& c : cases) {
+    auto r = invoke(c.command, c.args);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << c.command;
+    EXPECT_EQ(json::parse(r->body), c.body) << c.command;
+  }
+  auto listen = invoke("plugin%3Aevent%7Clisten",
+                       {{"event", "data-changed"}, {"target", {{"kind", "Any"}}}, {"handler", 1}});
+  ASSERT_TRUE(listen);
+  EXPECT_EQ(listen->status, 200);
+  EXPECT_TRUE(json::parse(listen->body).is_number());
+}
+
+TEST_F(ServeTest, ServesTheFrontEndWithItsPolicy) {
+  httplib::Client c("127.0.0.1", proc_.port());
+  for (const char* path : {"/", "/?token=abc", "/settings"}) {
+    auto r = c.Get(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
+    if (r->status == 404) continue;  // built without a front-end
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(r->get_header_value("Content-Security-Policy"),
+              "default-src 'self'; script-src 'self'; object-src 'none'; frame-src 'none'; "
+              "base-uri 'none'; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; "
+              "font-src 'self' data:; connect-src 'self'");
+    EXPECT_NE(r->body.find("<div id=\"root\">"), std::string::npos);
+    EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
+  }
+  auto logo = c.Get("/logo.png");
+  ASSERT_TRUE(logo);
+  if (logo->status == 200) {
+    EXPECT_EQ(logo->get_header_value("Content-Type"), "image/png");
+    EXPECT_FALSE(logo->has_header("Content-Security-Policy"));
+  }
+}
+
+TEST_F(ServeTest, RestartStartsTheProgramAgainInTheSameProcess) {
+  auto before = proc_.token();
+  auto r = invoke("plugin%3Aprocess%7Crestart", json::object());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "null");
+  // The same process prints a new address with a new token.
+  proc_.read_address();
+  EXPECT_NE(proc_.token(), before);
+  EXPECT_EQ(proc_.address().rfind("http://127.0.0.1:", 0), 0u);
+  EXPECT_EQ(kill(proc_.pid(), 0), 0);
+  EXPECT_EQ(ok("list_sites"), json::array());
+  EXPECT_EQ(invoke("list_sites", json::object(), {}, before)->status, 401);
+  // The restarted program still ends on SIGTERM.
+  EXPECT_EQ(proc_.stop(), 0);
+}
+
+// The whole update as the Updates panel drives it: check, download and install a signed package
+// over the running executable (a copy), restart, and come back as the new version. The package
+// is a small launcher of quillory-next (the same program one version up), which keeps a
+// sanitizer build's download short.
+TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
+#ifndef QUILLORY_NEXT_BINARY
+  GTEST_SKIP() << "configure with -DQUILLORY_UPDATE_TEST_KEY=ON";
+#else
+  namespace fs = std::filesystem;
+  testsupport::TempDir home;
+  fs::path exe = home.path() / "quillory";
+  fs::copy_file(QUILLORY_BINARY, exe);
+  fs::path package = home.path() / "package";
+  {
+    std::ofstream out(package);
+    out << "#!/bin/sh\nexec '" << QUILLORY_NEXT_BINARY << "' \"$@\"\n";
+  }
+  std::string key = std::string(QUILLORY_UPDATE_TEST_KEY_DIR) + "/minisign.key";
+  std::string sign = "minisign -S -s '" + key + "' -m '" + package.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(sign.c_str()), 0);
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::string bytes = read(package);
+  std::string signature = read(package.string() + ".minisig");
+
+  testsupport::StubServer updates;
+  std::string base = "/api/updates/linux/" +
+                     std::string(
+#if defined(__x86_64__)
+                         "x86_64"
+#elif defined(__aarch64__)
+                         "aarch64"
+#else
+                         "unknown"
+#endif
+                         ) +
+                     "/";
+  json offer = {{"version", "0.1.2"},
+                {"notes", "New"},
+                {"url", updates.url() + "/package"},
+                {"signature", signature}};
+  updates.reply("GET", base + "*", 200, offer.dump());
+  updates.on("GET", "/package", [&](const testsupport::RecordedRequest& r) {
+    return testsupport::StubReply{r.has_header("Range") ? 206 : 200, bytes,
+                                  "application/octet-stream"};
+  });
+
+  json endpoints = {{"base", {{"updates", updates.url()}}}};
+  ServeProcess proc(home.path(), exe.string(), endpoints.dump());
+  auto call = [&](const std::string& cmd, const json& args) {
+    httplib::Client c("127.0.0.1", proc.port());
+    c.set_read_timeout(120, 0);
+    auto r = c.Post("/invoke/" + cmd, {{"Authorization", "Bearer " + proc.token()}}, args.dump(),
+                    "application/json");
+    EXPECT_TRUE(r);
+    return r ? std::pair{r->status, json::parse(r->body)} : std::pair{0, json()};
+  };
+  auto [status, update] = call("plugin%3Aupdater%7Ccheck", json::object());
+  ASSERT_EQ(status, 200) << update;
+  EXPECT_EQ(update["currentVersion"], "0.1.1");
+  EXPECT_EQ(update["version"], "0.1.2");
+
+  // A package that does not match its signature is refused and nothing changes.
+  auto good = bytes;
+  bytes[bytes.size() / 2] ^= 1;
+  auto [bad_status, bad] = call("plugin%3Aupdater%7Cdownload_and_install",
+                                {{"rid", update["rid"]}, {"onEvent", {{"__channel", "x"}}}});
+  EXPECT_EQ(bad_status, 400);
+  EXPECT_EQ(bad, "The update's signature is not valid");
+  EXPECT_EQ(fs::file_size(exe), fs::file_size(QUILLORY_BINARY));
+  bytes = good;
+
+  auto [done_status, done] = call("plugin%3Aupdater%7Cdownload_and_install",
+                                  {{"rid", update["rid"]}, {"onEvent", {{"__channel", "y"}}}});
+  ASSERT_EQ(done_status, 200) << done;
+  EXPECT_TRUE(read(exe) == read(package));
+  EXPECT_EQ(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+  auto [restart_status, restarted] = call("plugin%3Aprocess%7Crestart", json::object());
+  EXPECT_EQ(restart_status, 200);
+  proc.read_address();
+  auto [again_status, again] = call("plugin%3Aupdater%7Ccheck", json::object());
+  EXPECT_EQ(again_status, 200);
+  EXPECT_EQ(again, nullptr);  // 0.1.2 is no longer newer than itself
+  EXPECT_EQ(updates.requests().back().path, base + "0.1.2");
+  EXPECT_EQ(proc.stop(), 0);
+#endif
 }

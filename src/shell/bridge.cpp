@@ -1,0 +1,73 @@
+#include "shell/bridge.h"
+
+#include <cctype>
+
+#include "shell/invoke.h"
+
+using json = nlohmann::json;
+
+namespace shell::bridge {
+
+namespace {
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+// Serialises for a script: invalid UTF-8 is replaced rather than thrown on.
+std::string js(const json& v) {
+  return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string page_url(const WindowConfig& window) {
+  return std::string(kOrigin) + "/" + window.url;
+}
+
+bool is_app_url(std::string_view uri) {
+  if (!starts_with_ci(uri, kOrigin)) return false;
+  std::string_view rest = uri.substr(kOrigin.size());
+  // "quillory://localhost.evil/" or "quillory://localhost:1/" are other origins.
+  return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
+}
+
+Navigation navigation(std::string_view uri) {
+  if (is_app_url(uri)) return Navigation::allow;
+  if (starts_with_ci(uri, "https://") || starts_with_ci(uri, "http://"))
+    return Navigation::open_external;
+  return Navigation::refuse;
+}
+
+std::string resolve_script(const json& id, const Answer& answer) {
+  return "window.__quillory.resolve(" + js(id) + "," + (answer.ok ? "true" : "false") + "," +
+         js(answer.value) + ")";
+}
+
+std::string event_script(const std::string& event, const json& payload) {
+  return "window.__quillory&&window.__quillory.event(" + js(event) + "," + js(payload) + ")";
+}
+
+void handle_message(App& app, db::DbPtr db, const std::string& label, std::string_view page_uri,
+                    std::string_view message, std::function<void(std::string)> reply) {
+  json msg = json::parse(message, nullptr, false);
+  if (!msg.is_object() || !msg.contains("id")) return;
+  json id = msg["id"];
+  auto fail = [&](const std::string& text) {
+    reply(resolve_script(id, Answer{false, json(text)}));
+  };
+  if (!msg.contains("cmd") || !msg["cmd"].is_string()) return fail("The message names no command");
+  json args = msg.value("args", json::object());
+  if (args.is_null()) args = json::object();
+  if (!args.is_object()) return fail("The command's arguments must be an object");
+  acl::Caller caller{label, is_app_url(page_uri)};
+  invoke(Ctx{app, std::move(db)}, caller, msg["cmd"].get<std::string>(), std::move(args),
+         [id, reply = std::move(reply)](Answer a) { reply(resolve_script(id, a)); });
+}
+
+}  // namespace shell::bridge

@@ -1,0 +1,132 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+const SIDEBAR: [string, string][] = [
+  ['dashboard', 'Dashboard'],
+  ['sites', 'Sites'],
+  ['categories', 'Categories'],
+  ['topics', 'Topics'],
+  ['clusters', 'Clusters'],
+  ['templates', 'Article templates'],
+  ['queue', 'Content queue'],
+  ['agenda', 'Content agenda'],
+  ['research', 'Keyword research'],
+  ['products', 'Product pages'],
+  ['affiliate', 'Affiliate import'],
+  ['analytics', 'Analytics'],
+  ['articles', 'Articles'],
+  ['pipeline', 'Pipeline'],
+  ['learning', 'Learned rules'],
+  ['style', 'Library'],
+  ['integrations', 'Integrations'],
+  ['settings', 'Settings'],
+];
+
+describe('the frame, served by quillory --serve', () => {
+  let core: Core;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    core = await startCore();
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+  });
+
+  const heading = () => browser.page.locator('main h1');
+
+  it('draws the logo, the eighteen entries, the switch and the footer on the dashboard', async () => {
+    const { page } = browser;
+    await heading().filter({ hasText: 'Dashboard' }).waitFor();
+    expect(await page.locator('.nav-item').allTextContents()).toEqual(SIDEBAR.map(([, l]) => l));
+    expect(await page.locator('.nav-item.active').textContent()).toBe('Dashboard');
+    expect(await page.locator('.lang-switch button').allTextContents()).toEqual(['EN', 'NL', 'ES']);
+    expect(await page.locator('.footer-line').textContent()).toBe('Quillory Desktop v0.1');
+    expect(await page.title()).toBe('Quillory');
+
+    // The logo and the font come out of the program's own asset table.
+    const logo = page.getByAltText('Quillory');
+    await logo.waitFor();
+    expect(
+      await logo.evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight]),
+    ).toEqual([572, 158]);
+    const figtree = await page.evaluate(async () => {
+      await document.fonts.load('600 16px Figtree');
+      return document.fonts.check('600 16px Figtree');
+    });
+    expect(figtree).toBe(true);
+    // No update badge before a check has offered one.
+    expect(await page.locator('.update-badge').count()).toBe(0);
+  });
+
+  it('shows each screen when its sidebar entry is chosen', async () => {
+    const { page } = browser;
+    for (const [id, label] of [...SIDEBAR.slice(1), SIDEBAR[0]]) {
+      await page.locator(`.nav-item[data-screen="${id}"]`).click();
+      await heading()
+        .filter({ hasText: new RegExp(`^${label}$`) })
+        .waitFor();
+      expect(await page.locator('.nav-item.active').textContent()).toBe(label);
+    }
+  });
+
+  it('keeps the chosen language across a reload', async () => {
+    const { page } = browser;
+    await page.getByRole('button', { name: 'NL', exact: true }).click();
+    await page
+      .locator('.nav-item[data-screen="queue"]')
+      .filter({ hasText: 'Contentwachtrij' })
+      .waitFor();
+    await page.reload();
+    await heading().filter({ hasText: 'Dashboard' }).waitFor();
+    expect(await page.locator('.nav-item[data-screen="queue"]').textContent()).toBe(
+      'Contentwachtrij',
+    );
+    expect(await page.locator('.nav-item[data-screen="settings"]').textContent()).toBe(
+      'Instellingen',
+    );
+    expect(await page.evaluate(() => localStorage.getItem('ql_ui_lang'))).toBe('nl');
+
+    await page.getByRole('button', { name: 'ES', exact: true }).click();
+    await page.locator('.nav-item[data-screen="dashboard"]').filter({ hasText: 'Panel' }).waitFor();
+    await page.getByRole('button', { name: 'EN', exact: true }).click();
+    await page
+      .locator('.nav-item[data-screen="dashboard"]')
+      .filter({ hasText: 'Dashboard' })
+      .waitFor();
+    expect(await page.evaluate(() => localStorage.getItem('ql_ui_lang'))).toBe('en');
+  });
+
+  it('loads the shown data again when another client changes data', async () => {
+    const { page } = browser;
+    await page.locator('.nav-item[data-screen="topics"]').click();
+    await heading().filter({ hasText: 'Topics' }).waitFor();
+    const options = page.locator('select.site-picker option');
+    expect(await options.count()).toBe(0);
+
+    // Saving a site broadcasts nothing; adding briefs to it does.
+    const saved = await core.invoke('save_site', {
+      site: { name: 'Tuinblog', domain: 'tuinblog.test', language: 'nl' },
+    });
+    expect(saved.status).toBe(200);
+    const added = await core.invoke('add_briefs', {
+      siteId: saved.body,
+      lines: 'Tomaten kweken | tomaten kweken',
+      articleType: 'general',
+      contentIntent: 'informational',
+      schedule: false,
+    });
+    expect(added).toEqual({ status: 200, body: 1 });
+
+    await options.filter({ hasText: 'Tuinblog' }).waitFor({ state: 'attached' });
+    expect(await options.allTextContents()).toEqual(['Tuinblog']);
+  });
+
+  it('ran without errors in the page', () => {
+    expect(browser.errors).toEqual([]);
+  });
+});

@@ -1,0 +1,142 @@
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
+import { api } from './api';
+import { setBridge } from './bridge';
+import { liveData } from './liveData';
+
+let door: FakeDoor;
+
+beforeEach(() => {
+  const fake = fakeBridge();
+  door = fake.door;
+  setBridge(fake.bridge);
+});
+
+afterEach(() => {
+  cleanup();
+  setBridge(null);
+});
+
+// Lets pending promise callbacks and the renders they cause run.
+const settle = () => act(async () => {});
+
+function Sites() {
+  const [sites] = liveData<{ name: string }[]>(() => api.listSites(), []);
+  return (
+    <p data-testid="sites">{sites.length === 0 ? 'none' : sites.map((s) => s.name).join(',')}</p>
+  );
+}
+
+const shown = () => screen.getByTestId('sites').textContent;
+
+describe('liveData', () => {
+  it('keeps the initial value silently while the core fails, and fills in after it recovers', async () => {
+    door.handlers.list_sites = () => Promise.reject('database is locked');
+    render(<Sites />);
+    await settle();
+    expect(shown()).toBe('none');
+
+    door.handlers.list_sites = () => [{ name: 'Tuinblog' }];
+    act(() => door.emit('data-changed'));
+    await settle();
+    expect(shown()).toBe('Tuinblog');
+
+    // A later failure keeps what is shown.
+    door.handlers.list_sites = () => Promise.reject('database is locked');
+    act(() => door.emit('data-changed'));
+    await settle();
+    expect(shown()).toBe('Tuinblog');
+  });
+
+  it('loads again on an event during the first load; the answer that arrives last is shown', async () => {
+    const answers = [deferred<unknown>(), deferred<unknown>()];
+    let n = 0;
+    door.handlers.list_sites = () => answers[n++].promise;
+    render(<Sites />);
+    await settle();
+    act(() => door.emit('data-changed'));
+    expect(door.callsOf('list_sites')).toHaveLength(2);
+
+    answers[1].resolve([{ name: 'second' }]);
+    await settle();
+    answers[0].resolve([{ name: 'first' }]);
+    await settle();
+    expect(shown()).toBe('first');
+  });
+
+  it('loads the new selection on reload, and not before', async () => {
+    door.handlers.list_briefs = (args) => [{ title: `briefs of ${args.siteId}` }];
+    let pick!: (id: number) => void;
+    let reload!: () => void;
+    function Queue() {
+      const [siteId, setSiteId] = useState(1);
+      pick = setSiteId;
+      const [briefs, again] = liveData<{ title: string }[]>(() => api.listBriefs(null, siteId), []);
+      reload = again;
+      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
+    }
+    render(<Queue />);
+    await settle();
+    expect(shown()).toBe('briefs of 1');
+
+    act(() => pick(2));
+    await settle();
+    expect(shown()).toBe('briefs of 1');
+    expect(door.callsOf('list_briefs')).toHaveLength(1);
+
+    act(() => reload());
+    await settle();
+    expect(shown()).toBe('briefs of 2');
+  });
+
+  it('with a dependency list, loads again whenever a value in it changes', async () => {
+    door.handlers.list_briefs = (args) => [{ title: `found ${args.search}` }];
+    let type!: (text: string) => void;
+    function Search() {
+      const [search, setSearch] = useState('a');
+      type = setSearch;
+      const [briefs] = liveData<{ title: string }[]>(
+        () => api.listBriefs(null, null, search),
+        [],
+        [search],
+      );
+      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
+    }
+    render(<Search />);
+    await settle();
+    act(() => type('ab'));
+    await settle();
+    expect(shown()).toBe('found ab');
+    act(() => type('ab'));
+    await settle();
+    expect(door.callsOf('list_briefs')).toHaveLength(2);
+  });
+
+  it('leaves no listener behind when the screen goes before its registration completes', async () => {
+    door.handlers.list_sites = () => [];
+    door.registration = deferred<void>();
+    const { unmount } = render(<Sites />);
+    expect(door.subscriptions).toHaveLength(1);
+    unmount();
+    expect(door.removed).toHaveLength(0);
+
+    door.registration.resolve();
+    await settle();
+    expect(door.removed).toEqual([{ event: 'data-changed', eventId: 100 }]);
+    const before = door.callsOf('list_sites').length;
+    door.emit('data-changed');
+    expect(door.callsOf('list_sites')).toHaveLength(before);
+  });
+
+  it('removes its listener when the screen is left', async () => {
+    door.handlers.list_sites = () => [];
+    const { unmount } = render(<Sites />);
+    await settle();
+    unmount();
+    expect(door.removed).toEqual([{ event: 'data-changed', eventId: 100 }]);
+    door.emit('data-changed');
+    expect(door.callsOf('list_sites')).toHaveLength(1);
+  });
+});

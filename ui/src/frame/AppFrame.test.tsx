@@ -1,0 +1,88 @@
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setBridge } from '../bridge';
+import { fakeBridge, type FakeDoor } from '../testing/fakeDoor';
+import { AppFrame } from './AppFrame';
+import type { ScreenProps } from './screen';
+
+let mounts = 0;
+
+// Stand-in screens that show what the frame hands them.
+vi.mock('../screens', async () => {
+  const { useState } = await import('react');
+  const { sidebarItems } = await import('./sidebarItems');
+  const plain = (title: string) => () => <h1>{title}</h1>;
+  const Queue = ({ openArticle }: ScreenProps) => (
+    <>
+      <h1>Queue</h1>
+      <button onClick={() => openArticle(5)}>open 5</button>
+      <button onClick={() => openArticle(6)}>open 6</button>
+    </>
+  );
+  const Articles = ({ initialArticle }: ScreenProps) => {
+    const [mount] = useState(() => ++mounts);
+    return <h1>{`Articles ${initialArticle ?? 'list'} #${mount}`}</h1>;
+  };
+  const Updates = ({ updaterState }: ScreenProps) => <h1>{`Updates ${updaterState.version}`}</h1>;
+  return {
+    screens: {
+      ...Object.fromEntries(sidebarItems.map((s) => [s.id, plain(s.label)])),
+      queue: Queue,
+      articles: Articles,
+      updates: Updates,
+    },
+  };
+});
+
+let door: FakeDoor;
+
+beforeEach(() => {
+  mounts = 0;
+  const fake = fakeBridge();
+  door = fake.door;
+  door.handlers['plugin:updater|check'] = () => null;
+  setBridge(fake.bridge);
+});
+
+afterEach(() => {
+  cleanup();
+  setBridge(null);
+  vi.useRealTimers();
+});
+
+const heading = () => screen.getByRole('heading', { level: 1 }).textContent;
+const choose = (id: string) =>
+  act(() => (document.querySelector(`[data-screen="${id}"]`) as HTMLButtonElement).click());
+const press = (text: string) => act(() => screen.getByText(text).click());
+
+describe('the frame', () => {
+  it('starts on the dashboard and opens articles from the queue in a fresh screen each', () => {
+    render(<AppFrame />);
+    expect(heading()).toBe('Dashboard');
+    choose('queue');
+    press('open 5');
+    expect(heading()).toBe('Articles 5 #1');
+    choose('queue');
+    press('open 6');
+    expect(heading()).toBe('Articles 6 #2');
+  });
+
+  it('shows the list, not the last article, when Articles is chosen in the sidebar', () => {
+    render(<AppFrame />);
+    choose('queue');
+    press('open 5');
+    choose('dashboard');
+    choose('articles');
+    expect(heading()).toBe('Articles list #2');
+  });
+
+  it('shows the update badge once a check offers a version, and it leads to the panel', async () => {
+    vi.useFakeTimers();
+    door.handlers['plugin:updater|check'] = () => ({ rid: 1, version: '0.1.2', body: '' });
+    render(<AppFrame />);
+    expect(screen.queryByText(/Update available/)).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(4_000));
+    press('Update available: v0.1.2');
+    expect(heading()).toBe('Updates 0.1.2');
+  });
+});

@@ -1,0 +1,47 @@
+import { useState } from 'react';
+import { screens } from '../screens';
+import { DialogHost } from './dialogs';
+import { Sidebar } from './Sidebar';
+import type { ScreenId } from './sidebarItems';
+import { useUpdaterState } from './updater';
+
+// The one page: the sidebar and the current screen. Only the current screen exists, so
+// leaving a screen discards its state.
+export function AppFrame() {
+  const [screen, setScreen] = useState<ScreenId>('dashboard');
+  const [article, setArticle] = useState<number | null>(null);
+  const updaterState = useUpdaterState();
+
+  const go = (id: ScreenId) => setScreen(id);
+  const openArticle = (id: number) => {
+    setArticle(id);
+    setScreen('articles');
+  };
+  const Screen = screens[screen];
+  // A new article to open starts a fresh articles screen.
+  const key = screen === 'articles' ? `articles:${article ?? ''}` : screen;
+
+  return (
+    <div className="app">
+      <Sidebar
+        current={screen}
+        onChoose={(id) => {
+          setArticle(null);
+          setScreen(id);
+        }}
+        updaterState={updaterState}
+        onUpdates={() => setScreen('updates')}
+      />
+      <main className="main">
+        <Screen
+          key={key}
+          go={go}
+          openArticle={openArticle}
+          initialArticle={screen === 'articles' ? article : null}
+          updaterState={updaterState}
+        />
+      </main>
+      <DialogHost />
+    </div>
+  );
+}

@@ -1,0 +1,119 @@
+import { useEffect, useRef, useState } from 'react';
+import { useLang } from '../i18n';
+
+type Request =
+  | { kind: 'confirm'; message: string; answer: (ok: boolean) => void }
+  | {
+      kind: 'prompt';
+      message: string;
+      initial: string;
+      answer: (text: string | undefined) => void;
+    };
+
+type Host = (request: Request) => void;
+
+let host: Host | null = null;
+
+// Without a host nothing can be asked, and an unasked question is not a yes.
+export function askConfirm(message: string): Promise<boolean> {
+  const shown = host;
+  if (!shown) return Promise.resolve(false);
+  return new Promise((resolve) => shown({ kind: 'confirm', message, answer: resolve }));
+}
+
+// Resolves to the text on OK (possibly empty) and to undefined on cancel.
+export function askText(message: string, initial = ''): Promise<string | undefined> {
+  const shown = host;
+  if (!shown) return Promise.resolve(initial);
+  return new Promise((resolve) => shown({ kind: 'prompt', message, initial, answer: resolve }));
+}
+
+function cancel(request: Request): void {
+  if (request.kind === 'confirm') request.answer(false);
+  else request.answer(undefined);
+}
+
+// The one question dialog, drawn once above everything else. A new question replaces the
+// one on screen, which is answered as cancelled so that nobody waits for it forever.
+export function DialogHost() {
+  const { t } = useLang();
+  const [request, setRequest] = useState<Request | null>(null);
+  const [text, setText] = useState('');
+  const current = useRef<Request | null>(null);
+  const okRef = useRef<HTMLButtonElement>(null);
+  const fieldRef = useRef<HTMLInputElement>(null);
+
+  useEffect(() => {
+    const show: Host = (next) => {
+      if (current.current) cancel(current.current);
+      current.current = next;
+      setText(next.kind === 'prompt' ? next.initial : '');
+      setRequest(next);
+    };
+    host = show;
+    return () => {
+      if (host === show) host = null;
+      if (current.current) cancel(current.current);
+      current.current = null;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (request?.kind === 'confirm') okRef.current?.focus();
+    if (request?.kind === 'prompt') fieldRef.current?.focus();
+  }, [request]);
+
+  if (!request) return null;
+
+  const close = () => {
+    current.current = null;
+    setRequest(null);
+  };
+  const ok = () => {
+    close();
+    if (request.kind === 'confirm') request.answer(true);
+    else request.answer(text);
+  };
+  const no = () => {
+    close();
+    cancel(request);
+  };
+
+  return (
+    <div
+      className="backdrop dialog-backdrop"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) no();
+      }}
+    >
+      <div className="modal dialog" role="alertdialog" aria-modal="true">
+        <p className="dialog-message">{request.message}</p>
+        {request.kind === 'prompt' && (
+          <input
+            ref={fieldRef}
+            type="text"
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') {
+                e.preventDefault();
+                ok();
+              } else if (e.key === 'Escape') {
+                e.preventDefault();
+                no();
+              }
+            }}
+          />
+        )}
+        <div className="dialog-buttons">
+          <button type="button" className="button" onClick={no}>
+            {t('Cancel')}
+          </button>
+          <button type="button" className="button primary" ref={okRef} onClick={ok}>
+            {t('OK')}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

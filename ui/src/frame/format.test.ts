@@ -1,0 +1,43 @@
+import { describe, expect, it } from 'vitest';
+import { formatDateTime, parseJsonOr, splitLines } from './format';
+
+// The tests run with TZ=Europe/Amsterdam (vite.config.ts), one hour ahead of UTC in winter
+// and two in summer.
+describe('formatDateTime', () => {
+  it.each([
+    ['a store timestamp, read as UTC', '2024-03-05 14:07:00', '5 mrt 2024, 15:07'],
+    ['a store timestamp in summer time', '2024-07-01 23:30:00', '2 jul 2024, 01:30'],
+    ['a time with a zone', '2024-12-31T23:59:59+00:00', '1 jan 2025, 00:59'],
+    ['a time in UTC', '2024-03-05T14:07:00Z', '5 mrt 2024, 15:07'],
+    ['an empty text', '', '—'],
+    ['nothing', null, '—'],
+    ['missing', undefined, '—'],
+    ['words', 'yesterday', '—'],
+    ['a number only', '2', '—'],
+    ['an impossible date', '2024-13-45 10:00:00', '—'],
+  ])('%s', (_name, value, text) => {
+    expect(formatDateTime(value)).toBe(text);
+  });
+});
+
+describe('splitLines', () => {
+  it.each([
+    ['trims lines and drops empty ones', ' a \r\n\n  b\n', ['a', 'b']],
+    ['blank lines only', '\n   \n\t\n', []],
+    ['nothing', null, []],
+  ])('%s', (_name, text, lines) => {
+    expect(splitLines(text)).toEqual(lines);
+  });
+});
+
+describe('parseJsonOr', () => {
+  it.each([
+    ['valid JSON', '{"a":[1,2]}', undefined, { a: [1, 2] }],
+    ['an unclosed bracket gives an empty object', '{"a":[1,2}', undefined, {}],
+    ['an empty text gives the default', '', [], []],
+    ['nothing gives the default', null, 'x', 'x'],
+    ['a JSON scalar', '42', {}, 42],
+  ])('%s', (_name, text, fallback, value) => {
+    expect(parseJsonOr(text, fallback)).toEqual(value);
+  });
+});

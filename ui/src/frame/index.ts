@@ -1,0 +1,9 @@
+export { StatusBadge, ScoreBadge, statusColour, scoreColour } from './badges';
+export { DialogHost, askConfirm, askText } from './dialogs';
+export { formatDateTime, splitLines, parseJsonOr } from './format';
+export { Page, EmptyState, Field, Notice, Tabs } from './layout';
+export { Modal } from './Modal';
+export { SitePicker, chosenSite, type SiteRef } from './SitePicker';
+export type { ScreenProps } from './screen';
+export { sidebarItems, type ScreenId, type SidebarId, type SidebarItem } from './sidebarItems';
+export { useUpdaterState, Updater, type UpdaterState, type UpdateSnapshot } from './updater';

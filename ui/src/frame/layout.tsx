@@ -1,0 +1,84 @@
+import type { ReactNode } from 'react';
+import { useLang } from '../i18n';
+
+export function Page({
+  title,
+  actions,
+  children,
+}: {
+  title: ReactNode;
+  actions?: ReactNode;
+  children?: ReactNode;
+}) {
+  return (
+    <div className="page">
+      <header className="page-head">
+        <h1>{title}</h1>
+        {actions !== undefined && <div className="page-actions">{actions}</div>}
+      </header>
+      {children}
+    </div>
+  );
+}
+
+export function EmptyState({ children }: { children: ReactNode }) {
+  return <div className="card empty-state">{children}</div>;
+}
+
+export function Field({
+  label,
+  hint,
+  children,
+}: {
+  label: ReactNode;
+  hint?: ReactNode;
+  children: ReactNode;
+}) {
+  return (
+    <label className="field">
+      <span className="field-label">{label}</span>
+      {children}
+      {hint !== undefined && hint !== null && hint !== '' && (
+        <span className="field-hint">{hint}</span>
+      )}
+    </label>
+  );
+}
+
+// Screens put "✓ " before success texts and "✗ " before failures; only failures are red.
+export function Notice({ text }: { text: string | null | undefined }) {
+  if (!text) return null;
+  return (
+    <div className={text.startsWith('✗') ? 'notice notice-error' : 'notice'} role="status">
+      {text}
+    </div>
+  );
+}
+
+export function Tabs<V extends string>({
+  tabs,
+  value,
+  onChange,
+}: {
+  tabs: readonly V[];
+  value: V;
+  onChange: (value: V) => void;
+}) {
+  const { t } = useLang();
+  return (
+    <div className="tabs" role="tablist">
+      {tabs.map((tab) => (
+        <button
+          key={tab}
+          type="button"
+          role="tab"
+          aria-selected={tab === value}
+          className={tab === value ? 'tab active' : 'tab'}
+          onClick={() => onChange(tab)}
+        >
+          {t(tab)}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,195 @@
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LanguageProvider, LanguageSwitch, useLang } from './LanguageProvider';
+import { en } from './tables/en';
+import { es } from './tables/es';
+import { nl } from './tables/nl';
+import { STORAGE_KEY, storedLang, translate } from './translate';
+import { sidebarItems } from '../frame/sidebarItems';
+
+// Every literal text the screens pass to t(), read from their sources.
+const sources = import.meta.glob<string>(
+  ['../**/*.tsx', '../**/*.ts', '!../**/*.test.*', '!../testing/**'],
+  {
+    query: '?raw',
+    import: 'default',
+    eager: true,
+  },
+);
+const shownKeys = new Set([
+  ...Object.values(sources).flatMap((text) =>
+    [...text.matchAll(/\bt\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1/g)].map((m) =>
+      m[2].replace(/\\(.)/g, '$1'),
+    ),
+  ),
+  ...sidebarItems.map((item) => item.label),
+]);
+
+// "{n}" and the like; "{{content}}" is template text, not a placeholder.
+const placeholders = (text: string) =>
+  [...text.matchAll(/(?<!\{)\{(\w+)\}(?!\})/g)].map((m) => m[1]).sort();
+
+describe('the text tables', () => {
+  it('English is its own table', () => {
+    expect(Object.keys(en)).toEqual([]);
+  });
+
+  it('Dutch and Spanish hold the same keys', () => {
+    expect(Object.keys(es).sort()).toEqual(Object.keys(nl).sort());
+  });
+
+  it('every translation keeps exactly the placeholders of its key', () => {
+    const wrong = Object.keys(nl).flatMap((key) =>
+      [
+        ['nl', nl[key]],
+        ['es', es[key]],
+      ]
+        .filter(([, text]) => placeholders(text).join() !== placeholders(key).join())
+        .map(([lang, text]) => `${lang}: ${key} → ${text}`),
+    );
+    expect(wrong).toEqual([]);
+  });
+
+  it('translates every text the screens show', () => {
+    expect(shownKeys.size).toBeGreaterThan(30);
+    expect([...shownKeys].filter((key) => !(key in nl) || !(key in es))).toEqual([]);
+  });
+
+  it('no translation is left empty', () => {
+    const empty = [...Object.entries(nl), ...Object.entries(es)].filter(([, v]) => v.trim() === '');
+    expect(empty).toEqual([]);
+  });
+
+  it.each([
+    ['Save', 'Opslaan', 'Guardar'],
+    ['OK', 'OK', 'Aceptar'],
+    ['Dashboard', 'Dashboard', 'Panel'],
+    ['Content queue', 'Contentwachtrij', 'Cola de contenido'],
+    ['pending approval', 'wacht op goedkeuring', 'pendiente de aprobación'],
+    ['wp draft', 'WordPress-concept', 'borrador en WordPress'],
+    ['Mon', 'ma', 'lun'],
+    [
+      '{n} check(s) below the threshold',
+      '{n} check(s) onder de drempel',
+      '{n} control(es) por debajo del umbral',
+    ],
+    [
+      '{published}/{total} published · {n} to approve',
+      '{published}/{total} gepubliceerd · {n} ter goedkeuring',
+      '{published}/{total} publicados · {n} por aprobar',
+    ],
+    ['Update available', 'Update beschikbaar', 'Actualización disponible'],
+    ['Version {v} is available.', 'Versie {v} is beschikbaar.', 'La versión {v} está disponible.'],
+    ['Quillory is up to date.', 'Quillory is up-to-date.', 'Quillory está actualizado.'],
+  ])('%s', (key, dutch, spanish) => {
+    expect([nl[key], es[key]]).toEqual([dutch, spanish]);
+  });
+});
+
+describe('t', () => {
+  it.each(['en', 'nl', 'es'] as const)('fills in "{n} briefs" in %s', (lang) => {
+    expect(translate(lang, '{n} briefs', { n: 3 })).toBe('3 briefs');
+  });
+
+  it.each([
+    [
+      'a key in no table gives the key, filled in',
+      'nl',
+      'Hello {name}',
+      { name: 'Ann' },
+      'Hello Ann',
+    ],
+    ['the same placeholder twice', 'en', '{n} of {n}', { n: 2 }, '2 of 2'],
+    ['a placeholder without a value stays', 'en', '{n} of {total}', { n: 2 }, '2 of {total}'],
+    ['an unused value is ignored', 'en', 'Plain', { n: 2 }, 'Plain'],
+    [
+      'double braces are text',
+      'en',
+      'Use {{content}} in {n}',
+      { content: 'x', n: 1 },
+      'Use {{content}} in 1',
+    ],
+    ['a value with $ signs stays as it is', 'en', 'Price {p}', { p: '$& $1' }, 'Price $& $1'],
+    ['the lookup is exact', 'nl', 'save', undefined, 'save'],
+    [
+      'a translated text is filled in',
+      'es',
+      'Version {v} is available.',
+      { v: '0.1.2' },
+      'La versión 0.1.2 está disponible.',
+    ],
+  ] as const)('%s', (_name, lang, key, params, text) => {
+    expect(translate(lang, key, params)).toBe(text);
+  });
+});
+
+describe('the language choice', () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ['nothing stored', null, 'en'],
+    ['Dutch', 'nl', 'nl'],
+    ['Spanish', 'es', 'es'],
+    ['upper case', 'NL', 'en'],
+    ['an unknown language', 'de', 'en'],
+  ])('starts from %s', (_name, stored, lang) => {
+    if (stored !== null) localStorage.setItem(STORAGE_KEY, stored);
+    expect(storedLang()).toBe(lang);
+  });
+
+  function Title() {
+    const { t, lang } = useLang();
+    return (
+      <p data-testid="title">
+        {lang}:{t('Content queue')}
+      </p>
+    );
+  }
+
+  it('switches every text at once and stores the choice', () => {
+    render(
+      <LanguageProvider>
+        <Title />
+        <LanguageSwitch />
+      </LanguageProvider>,
+    );
+    expect(screen.getByTestId('title').textContent).toBe('en:Content queue');
+    act(() => screen.getByText('NL').click());
+    expect(screen.getByTestId('title').textContent).toBe('nl:Contentwachtrij');
+    expect(localStorage.getItem(STORAGE_KEY)).toBe('nl');
+    expect(screen.getByText('NL').getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('starts in English and still switches for the run without local storage', () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('SecurityError');
+    });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('SecurityError');
+    });
+    render(
+      <LanguageProvider>
+        <Title />
+        <LanguageSwitch />
+      </LanguageProvider>,
+    );
+    expect(screen.getByTestId('title').textContent).toBe('en:Content queue');
+    act(() => screen.getByText('ES').click());
+    expect(screen.getByTestId('title').textContent).toBe('es:Cola de contenido');
+  });
+
+  it('without a provider, t is English and the switch does nothing', () => {
+    render(
+      <>
+        <Title />
+        <LanguageSwitch />
+      </>,
+    );
+    act(() => screen.getByText('NL').click());
+    expect(screen.getByTestId('title').textContent).toBe('en:Content queue');
+  });
+});

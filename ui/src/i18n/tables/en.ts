@@ -1,0 +1,2 @@
+// English texts are their own keys.
+export const en: Record<string, string> = {};

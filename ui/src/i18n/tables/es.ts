@@ -1,0 +1,76 @@
+// Spanish interface texts, keyed by the English text the screens write.
+export const es: Record<string, string> = {
+  // Sidebar and screen titles
+  Dashboard: 'Panel',
+  Sites: 'Sitios',
+  Categories: 'Categorías',
+  Topics: 'Temas',
+  Clusters: 'Clústeres',
+  'Article templates': 'Plantillas de artículo',
+  'Content queue': 'Cola de contenido',
+  'Content agenda': 'Agenda de contenido',
+  'Keyword research': 'Investigación de palabras clave',
+  'Product pages': 'Páginas de producto',
+  'Affiliate import': 'Importación de afiliados',
+  Analytics: 'Analítica',
+  Articles: 'Artículos',
+  Pipeline: 'Pipeline',
+  'Learned rules': 'Reglas aprendidas',
+  Library: 'Biblioteca',
+  Integrations: 'Integraciones',
+  Settings: 'Ajustes',
+
+  // Updates
+  Updates: 'Actualizaciones',
+  'Update available': 'Actualización disponible',
+  'Version {v} is available.': 'La versión {v} está disponible.',
+  Downloading: 'Descargando',
+  'Installing…': 'Instalando…',
+  'Update and restart': 'Actualizar y reiniciar',
+  'Checking…': 'Comprobando…',
+  'Quillory is up to date.': 'Quillory está actualizado.',
+  'Updates are checked automatically.': 'Las actualizaciones se comprueban automáticamente.',
+  'Could not check for updates right now.':
+    'Ahora mismo no se pueden comprobar las actualizaciones.',
+  'Check for updates': 'Buscar actualizaciones',
+
+  // Dialogs and shared pieces
+  Cancel: 'Cancelar',
+  OK: 'Aceptar',
+  Save: 'Guardar',
+  'All checks passed': 'Todos los controles superados',
+  '{n} check(s) below the threshold': '{n} control(es) por debajo del umbral',
+  '{n} briefs': '{n} briefs',
+  '{published}/{total} published · {n} to approve':
+    '{published}/{total} publicados · {n} por aprobar',
+
+  // Status words, as badges show them
+  pending: 'pendiente',
+  draft: 'borrador',
+  writing: 'escribiendo',
+  'quality check': 'control de calidad',
+  rewriting: 'reescribiendo',
+  generating: 'generando',
+  suggesting: 'sugiriendo',
+  expanding: 'ampliando',
+  done: 'hecho',
+  generated: 'generado',
+  published: 'publicado',
+  'pending approval': 'pendiente de aprobación',
+  approved: 'aprobado',
+  rejected: 'rechazado',
+  failed: 'fallido',
+  'suggestions ready': 'sugerencias listas',
+  ready: 'listo',
+  scheduled: 'programado',
+  'wp draft': 'borrador en WordPress',
+
+  // Short weekday names
+  Sun: 'dom',
+  Mon: 'lun',
+  Tue: 'mar',
+  Wed: 'mié',
+  Thu: 'jue',
+  Fri: 'vie',
+  Sat: 'sáb',
+};

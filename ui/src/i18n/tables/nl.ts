@@ -1,0 +1,76 @@
+// Dutch interface texts, keyed by the English text the screens write.
+export const nl: Record<string, string> = {
+  // Sidebar and screen titles
+  Dashboard: 'Dashboard',
+  Sites: 'Sites',
+  Categories: 'Categorieën',
+  Topics: 'Onderwerpen',
+  Clusters: 'Clusters',
+  'Article templates': 'Artikelsjablonen',
+  'Content queue': 'Contentwachtrij',
+  'Content agenda': 'Contentagenda',
+  'Keyword research': 'Zoekwoordonderzoek',
+  'Product pages': "Productpagina's",
+  'Affiliate import': 'Affiliate-import',
+  Analytics: 'Analytics',
+  Articles: 'Artikelen',
+  Pipeline: 'Pipeline',
+  'Learned rules': 'Geleerde regels',
+  Library: 'Bibliotheek',
+  Integrations: 'Integraties',
+  Settings: 'Instellingen',
+
+  // Updates
+  Updates: 'Updates',
+  'Update available': 'Update beschikbaar',
+  'Version {v} is available.': 'Versie {v} is beschikbaar.',
+  Downloading: 'Downloaden',
+  'Installing…': 'Installeren…',
+  'Update and restart': 'Bijwerken en herstarten',
+  'Checking…': 'Controleren…',
+  'Quillory is up to date.': 'Quillory is up-to-date.',
+  'Updates are checked automatically.': 'Er wordt automatisch op updates gecontroleerd.',
+  'Could not check for updates right now.':
+    'Op dit moment kan er niet op updates worden gecontroleerd.',
+  'Check for updates': 'Op updates controleren',
+
+  // Dialogs and shared pieces
+  Cancel: 'Annuleren',
+  OK: 'OK',
+  Save: 'Opslaan',
+  'All checks passed': 'Alle checks geslaagd',
+  '{n} check(s) below the threshold': '{n} check(s) onder de drempel',
+  '{n} briefs': '{n} briefs',
+  '{published}/{total} published · {n} to approve':
+    '{published}/{total} gepubliceerd · {n} ter goedkeuring',
+
+  // Status words, as badges show them
+  pending: 'in de wachtrij',
+  draft: 'concept',
+  writing: 'schrijven',
+  'quality check': 'kwaliteitscheck',
+  rewriting: 'herschrijven',
+  generating: 'genereren',
+  suggesting: 'voorstellen maken',
+  expanding: 'uitbreiden',
+  done: 'klaar',
+  generated: 'gegenereerd',
+  published: 'gepubliceerd',
+  'pending approval': 'wacht op goedkeuring',
+  approved: 'goedgekeurd',
+  rejected: 'afgewezen',
+  failed: 'mislukt',
+  'suggestions ready': 'voorstellen klaar',
+  ready: 'gereed',
+  scheduled: 'ingepland',
+  'wp draft': 'WordPress-concept',
+
+  // Short weekday names
+  Sun: 'zo',
+  Mon: 'ma',
+  Tue: 'di',
+  Wed: 'wo',
+  Thu: 'do',
+  Fri: 'vr',
+  Sat: 'za',
+};

@@ -1,0 +1,8 @@
+import { Page } from '../../frame';
+import { useLang } from '../../i18n';
+
+// Placeholder until the screen is built.
+export function TemplatesScreen() {
+  const { t } = useLang();
+  return <Page title={t('Article templates')} />;
+}

@@ -1,0 +1,46 @@
+import { Page, type ScreenProps } from '../../frame';
+import { useLang } from '../../i18n';
+
+export function UpdatesScreen({ updaterState: u }: ScreenProps) {
+  const { t } = useLang();
+  const busy = u.status === 'downloading' || u.status === 'installing';
+  let action = t('Update and restart');
+  if (u.status === 'downloading') action = `${t('Downloading')} ${u.progress}%`;
+  else if (u.status === 'installing') action = t('Installing…');
+
+  let state: string;
+  if (u.status === 'checking') state = t('Checking…');
+  else if (u.lastChecked && u.status !== 'error') state = t('Quillory is up to date.');
+  else state = t('Updates are checked automatically.');
+
+  return (
+    <Page title={t('Updates')}>
+      <div className="card updates">
+        {u.version ? (
+          <>
+            <p className="update-version">{t('Version {v} is available.', { v: u.version })}</p>
+            {u.notes !== '' && <p className="update-notes">{u.notes}</p>}
+            <button type="button" className="button primary" disabled={busy} onClick={u.install}>
+              {action}
+            </button>
+          </>
+        ) : (
+          <p>{state}</p>
+        )}
+        {u.status === 'error' && (
+          <p className="muted small">{t('Could not check for updates right now.')}</p>
+        )}
+        <div>
+          <button
+            type="button"
+            className="button"
+            disabled={u.status === 'checking'}
+            onClick={u.checkNow}
+          >
+            {t('Check for updates')}
+          </button>
+        </div>
+      </div>
+    </Page>
+  );
+}

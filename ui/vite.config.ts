@@ -1,0 +1,47 @@
+import { defineConfig } from 'vitest/config';
+
+// For working on screens: QUILLORY_CORE=http://127.0.0.1:PORT (a `quillory --serve`) lets the
+// dev server and `vite preview` pass command calls and events through to that core. The page
+// then needs the core's token in its address (?token=...).
+const core = process.env.QUILLORY_CORE;
+const toCore = core
+  ? Object.fromEntries(
+      ['/invoke', '/events'].map((path) => [
+        path,
+        {
+          target: core,
+          changeOrigin: true,
+          // The core refuses pages of other origins; this page is one only in development.
+          configure: (proxy: {
+            on(event: 'proxyReq', fn: (req: { removeHeader(name: string): void }) => void): void;
+          }) => proxy.on('proxyReq', (req) => req.removeHeader('origin')),
+        },
+      ]),
+    )
+  : undefined;
+
+export default defineConfig({
+  base: '/',
+  // The build is embedded in the program and served under a strict content-security policy:
+  // nothing is inlined as a data: URL, and everything ends up in one script and one style sheet.
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    cssCodeSplit: false,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      // The icon library marks its modules "use client", which means nothing here.
+      onwarn(warning, warn) {
+        if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+      },
+    },
+  },
+  server: { port: 1430, strictPort: true, proxy: toCore },
+  preview: { proxy: toCore },
+  test: {
+    environment: 'happy-dom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    env: { TZ: 'Europe/Amsterdam' },
+  },
+});
