@@ -227,7 +227,7 @@ constexpr std::string_view kClusterSystem =
     "promise)\n"
     "  RIGHT (cost): \"[PROBLEM] Most homeowners compare heat pumps on purchase price, "
     "[CONSEQUENCE] which can cost them \u20ac600 a year in running costs; [PROMISE] three "
-    "figures on the spec sheet show the real price.\"\n"
+    "figures on the data sheet show the real price.\"\n"
     "  RIGHT (cost): \"[PROBLEM] Energy contracts with a welcome bonus look cheap, "
     "[CONSEQUENCE] yet 3 in 4 turn out more expensive after the first year; [PROMISE] one "
     "simple calculation shows which offer really saves money.\"\n"
