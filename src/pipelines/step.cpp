@@ -5,38 +5,15 @@
 #include <set>
 
 #include "platform/error.h"
+#include "shell/commands.h"
 
 using json = nlohmann::json;
 
 namespace flow {
 namespace {
 
-// How the reader names a value it did not expect, in the dispatcher's wording.
-std::string describe(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return fmt::format("boolean `{}`", v.get<bool>() ? "true" : "false");
-    case json::value_t::number_integer:
-      return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case json::value_t::number_float:
-      return fmt::format("floating point `{}`", v.dump());
-    case json::value_t::string:
-      return fmt::format("string {}", v.dump(-1, ' ', false, json::error_handler_t::replace));
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
-
 [[noreturn]] void invalid_type(const json& v, const char* expected) {
-  throw Error(fmt::format("invalid type: {}, expected {}", describe(v), expected));
+  throw Error(fmt::format("invalid type: {}, expected {}", shell::describe_json(v), expected));
 }
 
 std::string want_string(const json& v) {

@@ -12,40 +12,16 @@ using json = nlohmann::json;
 namespace shell {
 namespace {
 
-// How the JSON reader names a value it did not expect.
-std::string unexpected(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return fmt::format("boolean `{}`", v.get<bool>() ? "true" : "false");
-    case json::value_t::number_integer:
-      return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case json::value_t::number_float:
-      return fmt::format("floating point `{}`", v.dump());
-    case json::value_t::string:
-      return fmt::format("string {}", v.dump());
-    case json::value_t::array:
-      return "sequence";
-    case json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
-
 struct TypeError {
   std::string message;
 };
 
 [[noreturn]] void type_error(const json& v, const char* expected) {
-  throw TypeError{fmt::format("invalid type: {}, expected {}", unexpected(v), expected)};
+  throw TypeError{fmt::format("invalid type: {}, expected {}", describe_json(v), expected)};
 }
 
 [[noreturn]] void value_error(const json& v, const char* expected) {
-  throw TypeError{fmt::format("invalid value: {}, expected {}", unexpected(v), expected)};
+  throw TypeError{fmt::format("invalid value: {}, expected {}", describe_json(v), expected)};
 }
 
 std::int64_t read_i64(const json& v) {
@@ -95,6 +71,29 @@ const json& read_array(const json& v) {
 }
 
 }  // namespace
+
+std::string describe_json(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return fmt::format("boolean `{}`", v.get<bool>() ? "true" : "false");
+    case json::value_t::number_integer:
+      return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case json::value_t::number_float:
+      return fmt::format("floating point `{}`", v.dump());
+    case json::value_t::string:
+      return fmt::format("string {}", v.dump(-1, ' ', false, json::error_handler_t::replace));
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
 
 Args::Args(std::string command, json args) : command_(std::move(command)), args_(std::move(args)) {}
 

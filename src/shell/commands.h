@@ -55,6 +55,9 @@ class Args {
   nlohmann::json args_;
 };
 
+// How the JSON reader names a value it did not expect ("string \"x\"", "integer `2`", "map").
+std::string describe_json(const nlohmann::json& v);
+
 enum class Mode { sync, async };
 
 using Handler = std::function<nlohmann::json(Ctx&, const Args&)>;
