@@ -1,6 +1,5 @@
 #pragma once
-// A store fixture that dispatches through a table holding the record and lifecycle commands,
-// and a stub language-model server speaking the OpenAI and Anthropic dialects.
+// A store fixture with a stub language-model server speaking the OpenAI and Anthropic dialects.
 #include <functional>
 #include <string>
 
@@ -54,30 +53,6 @@ inline testsupport::StubReply anthropic_reply(const json& content) {
 
 class LifecycleTest : public testsupport::StoreTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    lib::register_commands(table_);
-    lifecycle::register_commands(table_);
-  }
-
-  shell::Answer call(const std::string& name, json args = json::object()) {
-    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
-  }
-  json ok(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
-    return a.value;
-  }
-  std::string fails(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
-    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
-  }
-
-  void set(const std::string& key, const std::string& value) {
-    exec("INSERT INTO settings (key,value) VALUES (?1,?2) ON CONFLICT(key) DO UPDATE SET value=?2",
-         {key, value});
-  }
   std::int64_t make_brief(std::int64_t site_id, const std::string& status = "pending",
                           const std::string& title = "Best tents") {
     auto lk = db_->lock();
@@ -95,7 +70,6 @@ class LifecycleTest : public testsupport::StoreTest {
     return out;
   }
 
-  shell::CommandTable table_;
 };
 
 }  // namespace lifecycletest

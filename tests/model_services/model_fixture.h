@@ -1,6 +1,5 @@
 #pragma once
-// A store fixture that dispatches through a table holding only the model-service commands, and
-// a stub server that speaks the providers' protocols.
+// A store fixture with a stub server that speaks the providers' protocols.
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,34 +65,12 @@ inline std::string words(const std::string& word, std::size_t count) {
 
 class ModelTest : public testsupport::StoreTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    model_services::register_commands(table_);
-  }
-
-  shell::Answer call(const std::string& name, json args = json::object()) {
-    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
-  }
-  json ok(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
-    return a.value;
-  }
-  std::string fails(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
-    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
-  }
-  void set(const std::string& key, const std::string& value) {
-    exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
-  }
   // The OpenAI key and the stub as the OpenAI base URL.
   void use_openai_stub() {
     set("openai_api_key", "sk-test-1234");
     set("openai_base_url", stub_.url());
   }
 
-  shell::CommandTable table_;
   testsupport::StubServer stub_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// A store fixture that dispatches through a table holding only the pipeline commands, with a
-// stub model server and helpers to build a run's environment for a brief.
+// A store fixture with a stub model server and helpers to build a run's environment for a
+// brief.
 #include <string>
 #include <vector>
 
@@ -49,28 +49,6 @@ inline std::string masked(const std::string& line) {
 
 class PipelineTest : public testsupport::StoreTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    flow::register_commands(table_);
-  }
-
-  shell::Answer call(const std::string& name, json args = json::object()) {
-    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
-  }
-  json ok(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
-    return a.value;
-  }
-  std::string fails(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
-    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
-  }
-  void set(const std::string& key, const std::string& value) {
-    exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
-  }
-
   std::int64_t make_brief(std::int64_t site_id, const json& brief_content = json::object(),
                           const std::string& article_type = "informational") {
     auto lk = db_->lock();
@@ -117,7 +95,6 @@ class PipelineTest : public testsupport::StoreTest {
     return out;
   }
 
-  shell::CommandTable table_;
   testsupport::StubServer llm_;
 };
 

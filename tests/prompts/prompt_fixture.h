@@ -1,6 +1,5 @@
 #pragma once
-// A store fixture that dispatches through a table holding only the template commands, with
-// helpers to insert the rows prompts are built from.
+// A store fixture with helpers to insert the rows prompts are built from.
 #include <string>
 
 #include "prompts/templates.h"
@@ -13,25 +12,6 @@ using json = nlohmann::json;
 
 class PromptStoreTest : public testsupport::StoreTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    templates::register_commands(table_);
-  }
-
-  shell::Answer call(const std::string& name, json args = json::object()) {
-    return table_.call(shell::Ctx{app_, db_}, name, std::move(args));
-  }
-  json ok(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_TRUE(a.ok) << name << " failed: " << a.value.dump();
-    return a.value;
-  }
-  std::string fails(const std::string& name, json args = json::object()) {
-    auto a = call(name, std::move(args));
-    EXPECT_FALSE(a.ok) << name << " succeeded: " << a.value.dump();
-    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
-  }
-
   std::int64_t insert(const std::string& sql, const db::Params& params) {
     auto lk = db_->lock();
     lk->run(sql, params);
@@ -75,7 +55,6 @@ class PromptStoreTest : public testsupport::StoreTest {
         .get<std::int64_t>();
   }
 
-  shell::CommandTable table_;
 };
 
 }  // namespace prompttest

@@ -68,10 +68,6 @@ class Writer : public prompttest::PromptStoreTest {
     return env;
   }
 
-  void set(const std::string& key, const std::string& value) {
-    exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
-  }
-
   std::int64_t article(std::int64_t site, std::optional<std::int64_t> cluster, const json& a,
                        std::optional<std::int64_t> brief_id = std::nullopt) {
     return insert(

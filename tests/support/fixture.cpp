@@ -72,6 +72,10 @@ void StoreTest::exec(const std::string& sql, const db::Params& params) {
   lk->run(sql, params);
 }
 
+void StoreTest::set(const std::string& key, const std::string& value) {
+  exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", {key, value});
+}
+
 std::int64_t StoreTest::make_site(const std::string& name) {
   auto lk = db_->lock();
   lk->run("INSERT INTO sites (name) VALUES (?1)", {name});

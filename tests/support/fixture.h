@@ -37,6 +37,8 @@ class StoreTest : public ::testing::Test {
   std::string fails(const std::string& name, nlohmann::json args = nlohmann::json::object());
   std::vector<nlohmann::json> query(const std::string& sql, const db::Params& params = {});
   void exec(const std::string& sql, const db::Params& params = {});
+  // Stores a setting as is (no sealing of keys).
+  void set(const std::string& key, const std::string& value);
   // Inserts a site directly and returns its id.
   std::int64_t make_site(const std::string& name = "Site");
   int events() const { return events_.load(); }

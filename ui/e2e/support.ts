@@ -1,9 +1,9 @@
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 
@@ -26,13 +26,26 @@ export interface Core {
   url: string;
   origin: string;
   token: string;
+  // The program this core runs: its own copy when `ownCopy` was asked for.
+  executable: string;
+  // The next address line; a restart prints one with a new token.
+  nextAddress(): Promise<string>;
   // A command call from outside the page, as another client of the same core would make it.
   invoke(cmd: string, args?: Record<string, unknown>): Promise<{ status: number; body: unknown }>;
   stop(): Promise<void>;
 }
 
-function quilloryBin(): string {
+export function quilloryBin(): string {
   return resolve(process.env.QUILLORY_BIN ?? '../build-test/quillory');
+}
+
+// What a build configured with the update test key leaves beside the program: the key pair
+// and `quillory-next`, the same program one patch version up. Null for other builds.
+export function updateTestKit(): { key: string; next: string } | null {
+  const dir = dirname(quilloryBin());
+  const key = join(dir, 'update-test-key', 'minisign.key');
+  const next = join(dir, 'quillory-next');
+  return existsSync(key) && existsSync(next) ? { key, next } : null;
 }
 
 function exited(child: ChildProcess): Promise<void> {
@@ -43,14 +56,39 @@ function exited(child: ChildProcess): Promise<void> {
 }
 
 // A loopback update service. Its answer is `mode`: an offer of `version` (status 200),
-// no update (204) or a failure (500). It records the paths it was asked for.
+// no update (204) or a failure (500). The offered package is `package`, served under
+// /download/ in byte ranges as asked, with `signature` (Base64 of a minisign signature file).
+// It records the paths it was asked for.
 export interface UpdateService {
   base: string;
   mode: 'offer' | 'none' | 'broken';
   version: string;
   notes: string;
+  package: Buffer;
+  signature: string;
   paths: string[];
   close(): Promise<void>;
+}
+
+// Answers a "Range: bytes=first-last" request as a server with byte ranges does.
+function sendRange(range: string | undefined, body: Buffer, res: ServerResponse): void {
+  const m = /^bytes=(\d+)-(\d*)$/.exec(range ?? '');
+  if (!m) {
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(body);
+    return;
+  }
+  const first = Number(m[1]);
+  if (first >= body.length) {
+    res.writeHead(416, { 'Content-Range': `bytes */${body.length}` }).end();
+    return;
+  }
+  const last = Math.min(m[2] === '' ? body.length - 1 : Number(m[2]), body.length - 1);
+  res
+    .writeHead(206, {
+      'Content-Type': 'application/octet-stream',
+      'Content-Range': `bytes ${first}-${last}/${body.length}`,
+    })
+    .end(body.subarray(first, last + 1));
 }
 
 export async function startUpdateService(
@@ -58,7 +96,9 @@ export async function startUpdateService(
 ): Promise<UpdateService> {
   const server = createServer((req, res) => {
     service.paths.push(req.url ?? '');
-    if (service.mode === 'none') {
+    if (req.url?.startsWith('/download/')) {
+      sendRange(req.headers.range, service.package, res);
+    } else if (service.mode === 'none') {
       res.writeHead(204).end();
     } else if (service.mode === 'broken') {
       res.writeHead(500, { 'Content-Type': 'text/plain' }).end('down for maintenance');
@@ -69,7 +109,7 @@ export async function startUpdateService(
           notes: service.notes,
           pub_date: '2026-01-05T10:00:00Z',
           url: `${service.base}/download/quillory-${service.version}`,
-          signature: 'not checked before a download',
+          signature: service.signature,
         }),
       );
     }
@@ -80,6 +120,8 @@ export async function startUpdateService(
     mode,
     version: '0.1.2',
     notes: '',
+    package: Buffer.from('no package\n'),
+    signature: 'not checked before a download',
     paths: [],
     close: () => new Promise<void>((done) => server.close(() => done())),
   };
@@ -88,15 +130,23 @@ export async function startUpdateService(
 
 // Starts `quillory --serve` on its own data and home folders and reads its address line.
 // Its update checks go to `updates`, else to a loopback service that has no update: a test
-// never reaches the real update service.
-export async function startCore(options: { updates?: string } = {}): Promise<Core> {
-  const bin = quilloryBin();
+// never reaches the real update service. With `ownCopy` it runs a copy of the program, which
+// an installed update may replace.
+export async function startCore(
+  options: { updates?: string; ownCopy?: boolean } = {},
+): Promise<Core> {
+  let bin = quilloryBin();
   if (!existsSync(bin)) throw new Error(`${bin} does not exist (set QUILLORY_BIN)`);
   const own = options.updates ? null : await startUpdateService('none');
   const endpoints = { base: { updates: options.updates ?? own!.base } };
   const dir = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   mkdirSync(join(dir, 'config'));
   mkdirSync(join(dir, 'home'));
+  if (options.ownCopy) {
+    mkdirSync(join(dir, 'bin'));
+    copyFileSync(bin, join(dir, 'bin', 'quillory'));
+    bin = join(dir, 'bin', 'quillory');
+  }
   const child = spawn(bin, ['--serve'], {
     env: {
       ...process.env,
@@ -109,21 +159,40 @@ export async function startCore(options: { updates?: string } = {}): Promise<Cor
   let stderr = '';
   child.stderr!.on('data', (chunk) => (stderr += chunk));
 
+  // Address lines as they come, and whoever waits for the next one.
+  const lines: string[] = [];
+  const waiting: Array<(line: string) => void> = [];
+  createInterface({ input: child.stdout! }).on('line', (raw) => {
+    const line = raw.trim();
+    if (!/^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+$/.test(line)) return;
+    const next = waiting.shift();
+    if (next) next(line);
+    else lines.push(line);
+  });
+  const nextAddress = () =>
+    new Promise<string>((found, fail) => {
+      const queued = lines.shift();
+      if (queued !== undefined) return found(queued);
+      const give = (line: string) => {
+        clearTimeout(timer);
+        child.off('exit', onExit);
+        found(line);
+      };
+      const giveUp = (why: string) => {
+        clearTimeout(timer);
+        child.off('exit', onExit);
+        waiting.splice(waiting.indexOf(give), 1);
+        fail(new Error(`${why}: ${stderr}`));
+      };
+      const onExit = (code: number | null) => giveUp(`quillory --serve ended (${code})`);
+      const timer = setTimeout(() => giveUp(`no address from ${bin}`), 30_000);
+      child.once('exit', onExit);
+      waiting.push(give);
+    });
+
   let address: string;
   try {
-    address = await new Promise<string>((found, fail) => {
-      const timer = setTimeout(() => fail(new Error(`no address from ${bin}: ${stderr}`)), 30_000);
-      createInterface({ input: child.stdout! }).on('line', (line) => {
-        if (/^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+$/.test(line.trim())) {
-          clearTimeout(timer);
-          found(line.trim());
-        }
-      });
-      child.once('exit', (code) => {
-        clearTimeout(timer);
-        fail(new Error(`quillory --serve ended (${code}): ${stderr}`));
-      });
-    });
+    address = await nextAddress();
   } catch (e) {
     child.kill('SIGKILL');
     await own?.close();
@@ -133,14 +202,23 @@ export async function startCore(options: { updates?: string } = {}): Promise<Cor
 
   const url = new URL(address);
   const token = url.searchParams.get('token')!;
-  return {
+  const core: Core = {
     url: address,
     origin: url.origin,
     token,
+    executable: bin,
+    async nextAddress() {
+      // Later calls go to the restarted program.
+      const next = new URL(await nextAddress());
+      core.url = next.href;
+      core.origin = next.origin;
+      core.token = next.searchParams.get('token')!;
+      return core.url;
+    },
     async invoke(cmd, args = {}) {
-      const res = await fetch(`${url.origin}/invoke/${encodeURIComponent(cmd)}`, {
+      const res = await fetch(`${core.origin}/invoke/${encodeURIComponent(cmd)}`, {
         method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        headers: { Authorization: `Bearer ${core.token}`, 'Content-Type': 'application/json' },
         body: JSON.stringify(args),
       });
       const text = await res.text();
@@ -157,6 +235,7 @@ export async function startCore(options: { updates?: string } = {}): Promise<Cor
       rmSync(dir, { recursive: true, force: true });
     },
   };
+  return core;
 }
 
 export interface Browser {

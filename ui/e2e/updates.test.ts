@@ -1,8 +1,13 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   openBrowser,
   startCore,
   startUpdateService,
+  updateTestKit,
   type Browser,
   type Core,
   type UpdateService,
@@ -63,6 +68,90 @@ describe('the Updates panel against a loopback update service', () => {
     await panel.getByText('Quillory is up to date.').waitFor();
     expect(await badge.count()).toBe(0);
     expect(await panel.getByText('Could not check for updates right now.').count()).toBe(0);
+    expect(browser.errors).toEqual([]);
+  });
+});
+
+// A package the test key signed: a launcher of quillory-next, which keeps the download of a
+// sanitizer build short. Returns its bytes and the signature as the update service sends it.
+function signedLauncher(kit: { key: string; next: string }): { bytes: Buffer; signature: string } {
+  const dir = mkdtempSync(join(tmpdir(), 'quillory-package-'));
+  try {
+    const file = join(dir, 'quillory');
+    writeFileSync(file, `#!/bin/sh\nexec '${kit.next}' "$@"\n`);
+    execFileSync('minisign', ['-S', '-s', kit.key, '-m', file], { stdio: 'ignore' });
+    return {
+      bytes: readFileSync(file),
+      signature: readFileSync(`${file}.minisig`).toString('base64'),
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const kit = updateTestKit();
+
+// Needs a build configured with the update test key (`make test` makes one).
+describe.skipIf(kit === null)('installing an update from the Updates panel', () => {
+  let updates: UpdateService;
+  let core: Core;
+  let browser: Browser;
+  let signed: { bytes: Buffer; signature: string };
+
+  beforeAll(async () => {
+    signed = signedLauncher(kit!);
+    updates = await startUpdateService('offer');
+    updates.signature = signed.signature;
+    // Installing replaces the program: the core runs a copy of its own.
+    core = await startCore({ updates: updates.base, ownCopy: true });
+    browser = await openBrowser();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await updates?.close();
+  });
+
+  it('refuses a package that does not match its signature, then installs a signed one and restarts into it', async () => {
+    const { page } = browser;
+    await page.goto(core.url);
+    const badge = page.locator('.update-badge');
+    await badge.waitFor({ timeout: 20_000 });
+    await badge.click();
+    const panel = page.locator('.updates');
+    const main = panel.getByRole('button', { name: 'Update and restart' });
+    await main.waitFor();
+    const program = readFileSync(core.executable);
+
+    // One changed byte: the signature no longer matches and nothing is installed.
+    const tampered = Buffer.from(signed.bytes);
+    tampered[tampered.length - 3] ^= 1;
+    updates.package = tampered;
+    await main.click();
+    await panel.getByText('Could not check for updates right now.').waitFor();
+    expect(await main.isEnabled()).toBe(true);
+    expect(await panel.locator('.update-version').textContent()).toBe(
+      'Version 0.1.2 is available.',
+    );
+    expect(readFileSync(core.executable).equals(program)).toBe(true);
+    // The same program still answers on its first address.
+    expect((await core.invoke('list_sites')).status).toBe(200);
+    expect(updates.paths.filter((p) => p.startsWith('/download/')).length).toBeGreaterThan(0);
+
+    // The signed package: installed over the program, which restarts as the new version.
+    updates.package = signed.bytes;
+    const restarted = core.nextAddress();
+    await main.click();
+    const address = await restarted;
+    expect(readFileSync(core.executable).equals(signed.bytes)).toBe(true);
+    expect(await core.invoke('plugin:updater|check')).toEqual({ status: 200, body: null });
+    expect(updates.paths.at(-1)).toMatch(/^\/api\/updates\/[^/]+\/[^/]+\/0\.1\.2$/);
+
+    // The old page lost its program; the new address serves the frame again.
+    browser.errors.length = 0;
+    await page.goto(address);
+    await page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
     expect(browser.errors).toEqual([]);
   });
 });
