@@ -4,24 +4,15 @@
 #include <stdlib.h>
 
 #include "lifecycle/generation.h"
+#include "lifecycle/lifecycle_fixture.h"
 #include "shell/setup.h"
-#include "support/fixture.h"
-#include "support/stub_server.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-std::string prose(std::size_t n) {
-  static const char* kWords[] = {"tents", "keep",      "campers", "dry", "when", "rain",
-                                 "falls", "overnight", "in",      "the", "hills"};
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) out += ' ';
-    out += kWords[i % 11];
-  }
-  return out;
-}
+using lifecycletest::openai_reply;
+using lifecycletest::prose;
 
 void BM_GenerationPass(benchmark::State& state) {
   testsupport::TempDir home;
@@ -36,12 +27,7 @@ void BM_GenerationPass(benchmark::State& state) {
       {"content", "<h2>Intro</h2><p>" + prose(static_cast<std::size_t>(state.range(0))) + "</p>"},
       {"meta_title", "Best tents guide"},
       {"meta_description", "All about tents."}};
-  json reply = {
-      {"choices",
-       json::array({{{"index", 0},
-                     {"finish_reason", "stop"},
-                     {"message", {{"role", "assistant"}, {"content", article.dump()}}}}})}};
-  stub.reply("POST", "/v1/chat/completions", 200, reply.dump());
+  stub.reply("POST", "/v1/chat/completions", openai_reply(article));
 
   std::int64_t site = 0;
   {

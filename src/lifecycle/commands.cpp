@@ -16,6 +16,18 @@ namespace {
 using shell::Args;
 using shell::Ctx;
 
+// Publishing changes rows whether it succeeds or not: the screens hear of it either way.
+void publish_and_announce(Ctx& ctx, std::int64_t article_id,
+                          const std::optional<std::string>& status) {
+  try {
+    external::do_publish(*ctx.db, article_id, status);
+  } catch (const std::exception&) {
+    changed(ctx.app);
+    throw;
+  }
+  changed(ctx.app);
+}
+
 json generate_brief(Ctx& ctx, const Args& a) {
   const std::int64_t id = a.integer("id");
   // A brief whose pass is still running is left to it.
@@ -43,15 +55,7 @@ json approve_brief(Ctx& ctx, const Args& a) {
   }
   // The approval stands whatever publishing does next; the screens should show it.
   changed(ctx.app);
-  if (publish_now && article_id) {
-    try {
-      external::do_publish(*ctx.db, *article_id, std::nullopt);
-    } catch (const std::exception&) {
-      changed(ctx.app);
-      throw;
-    }
-    changed(ctx.app);
-  }
+  if (publish_now && article_id) publish_and_announce(ctx, *article_id, std::nullopt);
   return nullptr;
 }
 
@@ -59,13 +63,7 @@ json publish_article(Ctx& ctx, const Args& a) {
   const std::int64_t id = a.integer("id");
   std::optional<std::string> status;
   if (a.opt_boolean("asDraft").value_or(false)) status = "draft";
-  try {
-    external::do_publish(*ctx.db, id, status);
-  } catch (const std::exception&) {
-    changed(ctx.app);
-    throw;
-  }
-  changed(ctx.app);
+  publish_and_announce(ctx, id, status);
   return nullptr;
 }
 

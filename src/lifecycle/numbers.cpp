@@ -5,17 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/strings.h"
+
 namespace lifecycle {
-namespace {
 
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-}  // namespace
+using platform::strings::all_digits;
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

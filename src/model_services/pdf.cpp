@@ -14,17 +14,6 @@
 namespace extras {
 namespace {
 
-std::size_t count_words(const std::string& text) {
-  std::size_t words = 0;
-  bool in_word = false;
-  for (char32_t c : platform::unicode::to_u32(text)) {
-    bool space = platform::unicode::is_whitespace(c);
-    if (!space && !in_word) ++words;
-    in_word = !space;
-  }
-  return words;
-}
-
 void quiet(const std::string&, void*) {}
 
 }  // namespace
@@ -52,7 +41,8 @@ std::string pdf_to_text(std::string_view bytes) {
     if (i > 0) text += '\n';
     text.append(utf8.begin(), utf8.end());
   }
-  if (count_words(text) < 20) throw Error("No extractable text in this PDF (scanned?)");
+  if (platform::unicode::count_words(text) < 20)
+    throw Error("No extractable text in this PDF (scanned?)");
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "pipelines/steps_internal.h"
 #include "platform/http.h"
 #include "platform/regex.h"
+#include "platform/strings.h"
 #include "platform/unicode.h"
 #include "prompts/cluster_prompts.h"
 #include "prompts/prompts.h"
@@ -18,6 +19,8 @@ using json = nlohmann::json;
 
 namespace flow {
 namespace {
+
+using platform::strings::join;
 
 namespace uc = platform::unicode;
 
@@ -34,15 +37,6 @@ void write_log(const Env& env, const std::string& message) {
 
 bool has_text(const json& article, const char* key) {
   return article.is_object() && !s(article, key).empty();
-}
-
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
 }
 
 std::vector<std::string> strings_of(const json& value) {

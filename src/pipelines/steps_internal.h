@@ -7,6 +7,7 @@
 
 #include "pipelines/flow_types.h"
 #include "pipelines/step.h"
+#include "platform/unicode.h"
 
 namespace flow::steps {
 
@@ -32,8 +33,7 @@ std::string ensure_product_blocks(const Env& env, State& state);
 std::string custom_llm(const Step& step, const Env& env, State& state);
 std::string http_request(const Step& step, const Env& env, State& state);
 
-// Words separated by Unicode white space.
-std::size_t count_words(std::string_view text);
+using platform::unicode::count_words;
 // Trims, drops leading "```html" and "```" fences and trailing "```" fences, trims again.
 std::string strip_code_fences(std::string_view text);
 // The key when present and not blank.

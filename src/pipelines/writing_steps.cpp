@@ -25,17 +25,6 @@ std::string with_quality_rules(const std::string& extra) {
 
 }  // namespace
 
-std::size_t count_words(std::string_view text) {
-  std::size_t words = 0;
-  bool in_word = false;
-  for (char32_t c : uc::to_u32(text)) {
-    bool space = uc::is_whitespace(c);
-    if (!space && !in_word) ++words;
-    in_word = !space;
-  }
-  return words;
-}
-
 std::string strip_code_fences(std::string_view text) {
   std::string t = uc::trim(text);
   std::string_view v = t;

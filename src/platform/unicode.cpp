@@ -157,6 +157,17 @@ std::string substr(std::string_view s, std::size_t start, std::size_t count) {
   return std::string(s.substr(from, i - from));
 }
 
+std::size_t count_words(std::string_view s) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (char32_t c : to_u32(s)) {
+    bool space = is_whitespace(c);
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
+}
+
 std::u32string to_u32(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());

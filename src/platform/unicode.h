@@ -18,6 +18,8 @@ std::string trim(std::string_view s);  // strips Unicode white space at both end
 std::string trim_start(std::string_view s);
 std::string trim_end(std::string_view s);
 std::size_t length(std::string_view s);  // number of code points
+// Runs of code points that are not white space.
+std::size_t count_words(std::string_view s);
 // Code points [start, start + count) as UTF-8; clamps at the end of the text.
 std::string substr(std::string_view s, std::size_t start, std::size_t count = std::string::npos);
 std::u32string to_u32(std::string_view s);

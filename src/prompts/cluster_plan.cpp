@@ -1,23 +1,14 @@
 // The prompts that plan the articles of one cluster: the full plan, further batches, plans from
 // approved suggestions and expansions.
+#include "platform/strings.h"
 #include "platform/unicode.h"
 #include "prompts/cluster_prompts.h"
 
 namespace cluster_prompts {
 namespace {
 
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
-std::string in_quotes(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
-}
+using platform::strings::in_quotes;
+using platform::strings::join;
 
 std::string description_or(const TopicInput& t, const char* fallback) {
   return platform::unicode::trim(t.description).empty() ? std::string(fallback) : t.description;

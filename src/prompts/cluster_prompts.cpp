@@ -2,36 +2,18 @@
 
 #include <array>
 
+#include "platform/strings.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
+#include "store/records.h"
 
 using json = nlohmann::json;
 
 namespace cluster_prompts {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kLanguages = {{
-    {"nl", "Dutch"},     {"en", "English"},    {"es", "Spanish"}, {"de", "German"},
-    {"fr", "French"},    {"pt", "Portuguese"}, {"it", "Italian"}, {"mt", "Maltese"},
-    {"ga", "Irish"},     {"el", "Greek"},      {"pl", "Polish"},  {"ro", "Romanian"},
-    {"hu", "Hungarian"}, {"cs", "Czech"},      {"sv", "Swedish"}, {"bg", "Bulgarian"},
-    {"da", "Danish"},    {"is", "Icelandic"},  {"fi", "Finnish"}, {"sk", "Slovak"},
-    {"hr", "Croatian"},  {"lt", "Lithuanian"}, {"lv", "Latvian"}, {"sl", "Slovenian"},
-    {"et", "Estonian"},  {"no", "Norwegian"},
-}};
-
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
-std::string in_quotes(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
-}
+using platform::strings::in_quotes;
+using platform::strings::join;
 
 bool blank(std::string_view s) {
   return platform::unicode::trim(s).empty();
@@ -397,8 +379,7 @@ std::string fill(std::string_view tmpl, const Pairs& pairs) {
 }
 
 std::string language_name(std::string_view code) {
-  for (const auto& [c, name] : kLanguages)
-    if (c == code) return std::string(name);
+  if (auto name = lib::content_language_name(code)) return std::string(*name);
   return "Dutch";
 }
 

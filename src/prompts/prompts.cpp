@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/strings.h"
 #include "platform/unicode.h"
+#include "store/records.h"
 
 using json = nlohmann::json;
 
 namespace prompts {
 namespace {
+
+using platform::strings::in_quotes;
+using platform::strings::join;
 
 // Parsed once, on first use; read-only afterwards, so readers need no lock.
 const json& library() {
@@ -33,38 +38,12 @@ std::string string_member(const json& obj, const char* key) {
   return it->get<std::string>();
 }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kLanguages = {{
-    {"nl", "Dutch"},     {"en", "English"},    {"fr", "French"},     {"de", "German"},
-    {"es", "Spanish"},   {"pt", "Portuguese"}, {"it", "Italian"},    {"el", "Greek"},
-    {"pl", "Polish"},    {"ro", "Romanian"},   {"hu", "Hungarian"},  {"cs", "Czech"},
-    {"sv", "Swedish"},   {"bg", "Bulgarian"},  {"da", "Danish"},     {"fi", "Finnish"},
-    {"sk", "Slovak"},    {"hr", "Croatian"},   {"lt", "Lithuanian"}, {"lv", "Latvian"},
-    {"sl", "Slovenian"}, {"et", "Estonian"},   {"mt", "Maltese"},    {"ga", "Irish"},
-    {"no", "Norwegian"}, {"is", "Icelandic"},
-}};
-
 constexpr std::array<std::pair<const char*, const char*>, 4> kToneLabels = {{
     {"formality", "Formality"},
     {"audience_type", "Target audience"},
     {"writing_style", "Writing style"},
     {"brand_voice", "Brand voice"},
 }};
-
-std::string in_quotes(std::string_view s) {
-  std::string out = "\"";
-  out += s;
-  out += '"';
-  return out;
-}
-
-std::string join(const std::vector<std::string>& items, std::size_t limit, const char* sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -101,12 +80,11 @@ std::string tone_instructions(const json& tone) {
     }
   }
   if (lines.empty()) return {};
-  return "TONE OF VOICE:\n" + join(lines, lines.size(), "\n");
+  return "TONE OF VOICE:\n" + join(lines, "\n");
 }
 
 std::string language_name(std::string_view code) {
-  for (const auto& [c, name] : kLanguages)
-    if (c == code) return std::string(name);
+  if (auto name = lib::content_language_name(code)) return std::string(*name);
   return std::string(code);
 }
 
@@ -174,7 +152,7 @@ std::string internal_link_context(std::vector<LinkTarget> targets, std::string_v
                " \u2192 use keyword: " + in_quotes(t.focus_keyword);
     if (t.content_intent != "informational") entries += " [" + t.content_intent + "]";
     if (!t.secondary_keywords.empty())
-      entries += "\n   Related topics: " + join(t.secondary_keywords, 4, ", ");
+      entries += "\n   Related topics: " + join(t.secondary_keywords, ", ", 4);
     if (!t.excerpt.empty())
       entries += "\n   About: " + platform::unicode::substr(t.excerpt, 0, 120);
   }

@@ -6,6 +6,7 @@
 
 #include "model_services/provider.h"
 #include "model_services/vectors.h"
+#include "platform/strings.h"
 #include "platform/unicode.h"
 #include "prompts/prompts.h"
 #include "prompts/templates.h"
@@ -14,6 +15,8 @@ using json = nlohmann::json;
 
 namespace flow {
 namespace {
+
+using platform::strings::join;
 
 constexpr std::string_view kQualityRules =
     "QUALITY RULES (apply to the whole article, they are checked in review):\n"
@@ -66,15 +69,6 @@ bool enabled(const json& config, const char* key) {
 
 std::string str_or_empty(const json& obj, const char* key) {
   return db::str_member(obj, key).value_or("");
-}
-
-std::string join(const std::vector<std::string>& items, const char* sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
 }
 
 json plan_object(const json& brief) {
@@ -145,17 +139,6 @@ std::string link_block(const Env& env) {
   return prompts::internal_link_context(prompts::link_targets(rows), env.content_intent);
 }
 
-std::size_t word_count(std::string_view text) {
-  std::size_t words = 0;
-  bool in_word = false;
-  for (char32_t c : platform::unicode::to_u32(text)) {
-    bool space = platform::unicode::is_whitespace(c);
-    if (!space && !in_word) ++words;
-    in_word = !space;
-  }
-  return words;
-}
-
 // The stored vector of a lesson, or nothing when it is NULL or cannot be read.
 std::optional<vectors::Vector> lesson_embedding(db::Conn& c, std::int64_t id) {
   static const char kSql[] = "SELECT embedding FROM lessons WHERE id=?1";
@@ -197,7 +180,7 @@ std::string_view quality_rules() {
 }
 
 std::string keyword_frequency_rule(std::string_view focus_keyword) {
-  auto words = word_count(focus_keyword);
+  auto words = platform::unicode::count_words(focus_keyword);
   const char* band = words <= 2 ? "6-8" : words == 3 ? "4-5" : "2-3";
   return std::string("Use the (grammatically adapted) focus keyword maximum ") + band +
          " times in body text. More = keyword stuffing = rejection";

@@ -2,16 +2,13 @@
 
 #include <charconv>
 
+#include "platform/strings.h"
+
 namespace shell {
 
 namespace {
 
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+using platform::strings::all_digits;
 
 // A numeric part: digits without a leading zero.
 std::optional<unsigned long long> number(std::string_view s) {

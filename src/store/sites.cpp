@@ -215,6 +215,12 @@ json content_languages(Ctx&, const Args&) {
 
 }  // namespace
 
+std::optional<std::string_view> content_language_name(std::string_view code) {
+  for (const auto& l : kLanguages)
+    if (l.code == code) return l.name;
+  return std::nullopt;
+}
+
 bool is_secret_setting(std::string_view key) {
   constexpr std::string_view suffix = "_api_key";
   return key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix;
