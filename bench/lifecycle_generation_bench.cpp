@@ -5,7 +5,7 @@
 
 #include "lifecycle/generation.h"
 #include "lifecycle/lifecycle_fixture.h"
-#include "shell/setup.h"
+#include "app/setup.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ void BM_GenerationPass(benchmark::State& state) {
   testsupport::TempDir home;
   ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
   ::setenv("HOME", home.path().c_str(), 1);
-  shell::App app;
-  db::DbPtr db = shell::setup(app);
+  command::App app;
+  db::DbPtr db = app::setup(app);
 
   testsupport::StubServer stub;
   json article = {

@@ -10,7 +10,7 @@
 #include "model_services/commands.h"
 #include "model_services/vectors.h"
 #include "platform/secrets.h"
-#include "shell/setup.h"
+#include "store/open.h"
 #include "support/stub_server.h"
 
 using nlohmann::json;
@@ -38,9 +38,9 @@ vectors::Vector around(const vectors::Vector& common, float weight, Random& r) {
 
 struct Library {
   fs::path dir;
-  shell::App app;
+  command::App app;
   db::DbPtr db;
-  shell::CommandTable table;
+  command::CommandTable table;
   testsupport::StubServer stub;
   std::int64_t site = 0;
   vectors::Vector query;
@@ -48,7 +48,7 @@ struct Library {
   Library() {
     dir = fs::temp_directory_path() / ("quillory-library-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    db = shell::open_database(dir);
+    db = db::open_database(dir);
     secrets::init_with_key_file(dir);
     model_services::register_commands(table);
 
@@ -125,7 +125,7 @@ class LockProbe {
 void BM_LibrarySearch(benchmark::State& state) {
   auto& lib = library();
   auto call = [&] {
-    auto a = lib.table.call(shell::Ctx{lib.app, lib.db}, "library_search",
+    auto a = lib.table.call(command::Ctx{lib.app, lib.db}, "library_search",
                             {{"siteId", lib.site}, {"query", "q"}, {"kind", "style"}});
     if (!a.ok || a.value.size() != 6) state.SkipWithError(a.value.dump().c_str());
     return a;

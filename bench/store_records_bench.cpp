@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "platform/secrets.h"
-#include "shell/commands.h"
-#include "shell/serve.h"
-#include "shell/setup.h"
+#include "command/table.h"
+#include "app/serve.h"
+#include "store/open.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -18,17 +18,17 @@ namespace {
 
 struct Store {
   fs::path dir;
-  shell::App app;
+  command::App app;
   db::DbPtr db;
   Store() {
     dir = fs::temp_directory_path() / ("quillory-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    db = shell::open_database(dir);
+    db = db::open_database(dir);
     secrets::init_with_key_file(dir);
   }
   ~Store() { fs::remove_all(dir); }
   json call(const std::string& name, json args) {
-    auto a = shell::command_table().call(shell::Ctx{app, db}, name, std::move(args));
+    auto a = app::command_table().call(command::Ctx{app, db}, name, std::move(args));
     if (!a.ok) throw std::runtime_error(a.value.dump());
     return a.value;
   }
@@ -84,7 +84,7 @@ BENCHMARK(BM_ListBriefsSearch100k)->Unit(benchmark::kMillisecond);
 void BM_ServeRoundTrip(benchmark::State& state) {
   Store s;
   s.call("save_site", {{"site", {{"name", "Bench"}}}});
-  shell::ServeMode serve(s.app, s.db, shell::command_table());
+  app::ServeMode serve(s.app, s.db, app::command_table());
   serve.bind(0);
   std::thread t([&] { serve.listen(); });
   httplib::Client c("127.0.0.1", serve.port());

@@ -1,6 +1,6 @@
 #include "lifecycle/commands.h"
 
-#include "lifecycle/external.h"
+#include "lifecycle/services.h"
 #include "lifecycle/generation.h"
 #include "lifecycle/quality_run.h"
 #include "lifecycle/status.h"
@@ -13,14 +13,14 @@ using json = nlohmann::json;
 namespace lifecycle {
 namespace {
 
-using shell::Args;
-using shell::Ctx;
+using command::Args;
+using command::Ctx;
 
 // Publishing changes rows whether it succeeds or not: the screens hear of it either way.
 void publish_and_announce(Ctx& ctx, std::int64_t article_id,
                           const std::optional<std::string>& status) {
   try {
-    external::do_publish(*ctx.db, article_id, status);
+    services().do_publish(*ctx.db, article_id, status);
   } catch (const std::exception&) {
     changed(ctx.app);
     throw;
@@ -200,17 +200,20 @@ json pipeline_stats(db::Db& db, std::optional<std::int64_t> site_id) {
   return out;
 }
 
-void register_commands(shell::CommandTable& t) {
-  using shell::Mode;
-  t.add("generate_brief", Mode::sync, generate_brief);
-  t.add("approve_brief", Mode::async, approve_brief);
-  t.add("publish_article", Mode::async, publish_article);
-  t.add("resend_briefs", Mode::sync, resend_briefs);
-  t.add("check_quality", Mode::sync, check_quality);
-  t.add("brief_progress", Mode::sync,
-        [](Ctx& ctx, const Args& a) { return brief_progress(*ctx.db, a.integer("id")); });
-  t.add("pipeline_stats", Mode::sync,
-        [](Ctx& ctx, const Args& a) { return pipeline_stats(*ctx.db, a.opt_integer("siteId")); });
+void register_commands(command::CommandTable& t) {
+  using command::Mode;
+  static const command::Entry entries[] = {
+      {"generate_brief", Mode::sync, generate_brief},
+      {"approve_brief", Mode::async, approve_brief},
+      {"publish_article", Mode::async, publish_article},
+      {"resend_briefs", Mode::sync, resend_briefs},
+      {"check_quality", Mode::sync, check_quality},
+      {"brief_progress", Mode::sync,
+        [](Ctx& ctx, const Args& a) { return brief_progress(*ctx.db, a.integer("id")); }},
+      {"pipeline_stats", Mode::sync,
+        [](Ctx& ctx, const Args& a) { return pipeline_stats(*ctx.db, a.opt_integer("siteId")); }},
+  };
+  t.add(entries);
 }
 
 }  // namespace lifecycle

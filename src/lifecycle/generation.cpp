@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "lifecycle/external.h"
+#include "lifecycle/services.h"
 #include "lifecycle/numbers.h"
 #include "lifecycle/quality_run.h"
-#include "lifecycle/sanitize.h"
+#include "html/sanitize.h"
 #include "lifecycle/status.h"
 #include "lifecycle/text_helpers.h"
 #include "model_services/llm.h"
@@ -102,11 +102,11 @@ ArticleValues derive(const flow::State& state, const json& brief, const std::str
                      int year) {
   const json& a = state.article;
   auto enforce = [&](const std::string& t) {
-    return lifecycle::external::enforce_current_year(t, intent, year);
+    return lifecycle::services().enforce_current_year(t, intent, year);
   };
   ArticleValues v;
   // Model HTML passes the sanitiser right before it is stored.
-  v.content = sanitize::article_html(strip_wrapper(flow::s(a, "content")));
+  v.content = sanitize::article_html(html::strip_wrapper(flow::s(a, "content")));
   auto title = a.find("title");
   v.title = enforce(title != a.end() && title->is_string() ? title->get<std::string>()
                                                            : str_or(brief, "title"));
@@ -114,7 +114,7 @@ ArticleValues derive(const flow::State& state, const json& brief, const std::str
   v.meta_description = enforce(flow::s(a, "meta_description"));
   v.excerpt = flow::s(a, "excerpt");
   if (v.excerpt.empty()) {
-    std::string plain = text_of(v.content);
+    std::string plain = html::text_of(v.content);
     v.excerpt = uc::length(plain) <= 49 ? "" : uc::substr(plain, 0, 200);
   }
   v.featured_image_alt = flow::s(a, "featured_image_alt");
@@ -208,7 +208,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   const std::string intent = str_or(brief, "content_intent", "informational");
   const int year = current_year();
   auto enforce = [&](const std::string& t) {
-    return lifecycle::external::enforce_current_year(t, intent, year);
+    return lifecycle::services().enforce_current_year(t, intent, year);
   };
   const bool is_product =
       db::str_member(brief, "article_type") == std::optional<std::string>("product");
@@ -269,17 +269,17 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     fail_logged(db, brief_id, e);
   }
 
-  lifecycle::external::record_lesson_usage(db, article_id, state.lesson_ids);
+  lifecycle::services().record_lesson_usage(db, article_id, state.lesson_ids);
   QualityRun q;
   try {
     q = run_quality(db, article_id);
   } catch (const std::exception& e) {
     fail_logged(db, brief_id, e);
   }
-  lifecycle::external::update_lesson_stats(db, article_id, q.score);
+  lifecycle::services().update_lesson_stats(db, article_id, q.score);
   if (!q.passed) {
     try {
-      lifecycle::external::learn_from_failed_article(db, article_id);
+      lifecycle::services().learn_from_failed_article(db, article_id);
     } catch (const std::exception&) {
       // Learning is a side road; the decision follows regardless.
     }
@@ -400,7 +400,7 @@ bool wants_auto_publish(db::Db& db, std::int64_t brief_id) {
 
 namespace lifecycle {
 
-void spawn_generate_held(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
                          std::optional<pipeline::RewriteRequest> rewrite,
                          std::shared_ptr<void> hold) {
   platform::runtime::spawn(
@@ -409,7 +409,7 @@ void spawn_generate_held(shell::App& app, db::DbPtr db, std::int64_t brief_id,
           std::int64_t article_id = pipeline::generate_with(db, brief_id, std::move(rewrite));
           if (pipeline::wants_auto_publish(*db, brief_id)) {
             try {
-              external::do_publish(*db, article_id, std::nullopt);
+              lifecycle::services().do_publish(*db, article_id, std::nullopt);
             } catch (const std::exception&) {
               // Publishing records its own outcome.
             }
@@ -422,7 +422,7 @@ void spawn_generate_held(shell::App& app, db::DbPtr db, std::int64_t brief_id,
       });
 }
 
-bool spawn_generate(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+bool spawn_generate(command::App& app, db::DbPtr db, std::int64_t brief_id,
                     std::optional<pipeline::RewriteRequest> rewrite) {
   auto hold = hold_brief(brief_id);
   if (!hold) return false;

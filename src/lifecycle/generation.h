@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pipelines/flow_types.h"
-#include "shell/app.h"
+#include "command/events.h"
 #include "store/db.h"
 
 namespace pipeline {
@@ -52,10 +52,10 @@ namespace lifecycle {
 
 // Starts the detached generation task of a brief (generate, publish when allowed, then
 // "data-changed"). Returns false, starting nothing, when the brief is already being generated.
-bool spawn_generate(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+bool spawn_generate(command::App& app, db::DbPtr db, std::int64_t brief_id,
                     std::optional<pipeline::RewriteRequest> rewrite = std::nullopt);
 // As spawn_generate, for a brief whose hold the caller already took (hold_brief).
-void spawn_generate_held(shell::App& app, db::DbPtr db, std::int64_t brief_id,
+void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
                          std::optional<pipeline::RewriteRequest> rewrite,
                          std::shared_ptr<void> hold);
 

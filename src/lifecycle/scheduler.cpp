@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "lifecycle/external.h"
+#include "lifecycle/services.h"
 #include "lifecycle/generation.h"
 #include "lifecycle/numbers.h"
 #include "lifecycle/status.h"
@@ -37,7 +37,7 @@ void sync_due_analytics(db::Db& db) {
       auto& c = lk.conn();
       bool connected = false;
       try {
-        connected = external::analytics_connected(c, site_id);
+        connected = services().analytics_connected(c, site_id);
       } catch (const std::exception&) {
       }
       if (!connected) continue;
@@ -58,9 +58,9 @@ void sync_due_analytics(db::Db& db) {
     }
     if (!due) continue;
     try {
-      external::analytics_sync_site(db, site_id);
+      services().analytics_sync_site(db, site_id);
     } catch (const std::exception& e) {
-      external::analytics_record_failure(db, site_id, e.what());
+      services().analytics_record_failure(db, site_id, e.what());
     }
   }
 }
@@ -154,7 +154,7 @@ std::optional<std::int64_t> pick_next(db::Db& db, std::int64_t lead_days) {
                   {cutoff, held});
 }
 
-void queue_tick(shell::App& app, const db::DbPtr& dbp) {
+void queue_tick(command::App& app, const db::DbPtr& dbp) {
   db::Db& db = *dbp;
   bool auto_generate = false, auto_retry = true;
   std::int64_t lead_days = 7;
@@ -194,7 +194,7 @@ void queue_tick(shell::App& app, const db::DbPtr& dbp) {
       }
     }
     try {
-      external::update_due_prices(db);
+      services().update_due_prices(db);
     } catch (const std::exception&) {
     }
     sync_due_analytics(db);
@@ -221,7 +221,7 @@ void queue_tick(shell::App& app, const db::DbPtr& dbp) {
     std::int64_t article_id = pipeline::generate_with(dbp, *picked);
     if (pipeline::wants_auto_publish(db, *picked)) {
       try {
-        external::do_publish(db, article_id, std::nullopt);
+        services().do_publish(db, article_id, std::nullopt);
       } catch (const std::exception&) {
       }
     }
@@ -232,7 +232,7 @@ void queue_tick(shell::App& app, const db::DbPtr& dbp) {
   changed(app);
 }
 
-void queue_loop(shell::App& app, std::weak_ptr<db::Db> db, const TickWait& wait) {
+void queue_loop(command::App& app, std::weak_ptr<db::Db> db, const TickWait& wait) {
   while (wait(kTickPeriod)) {
     db::DbPtr strong = db.lock();
     if (!strong) return;
@@ -244,7 +244,7 @@ void queue_loop(shell::App& app, std::weak_ptr<db::Db> db, const TickWait& wait)
   }
 }
 
-void start_queue_loop(shell::App& app, db::DbPtr db) {
+void start_queue_loop(command::App& app, db::DbPtr db) {
   std::weak_ptr<db::Db> weak = db;
   // A thread of its own rather than a pool task: it never ends, and the pool's idle wait (used
   // by tests) must not count it as pending work.

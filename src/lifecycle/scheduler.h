@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/app.h"
+#include "command/events.h"
 #include "store/db.h"
 
 namespace lifecycle {
@@ -16,10 +16,10 @@ namespace lifecycle {
 using TickWait = std::function<bool(std::chrono::seconds)>;
 
 // Wait 30 seconds, tick, forever (until `wait` says stop or nobody holds the database any more).
-void queue_loop(shell::App& app, std::weak_ptr<db::Db> db, const TickWait& wait);
+void queue_loop(command::App& app, std::weak_ptr<db::Db> db, const TickWait& wait);
 
 // One tick of the loop.
-void queue_tick(shell::App& app, const db::DbPtr& db);
+void queue_tick(command::App& app, const db::DbPtr& db);
 
 // The pending brief to generate now, if any. Holds the Db lock for the whole choice; never
 // fails. Briefs held by a running generation are passed over.
@@ -27,6 +27,6 @@ std::optional<std::int64_t> pick_next(db::Db& db, std::int64_t lead_days);
 
 // Starts queue_loop with real 30-second waits on a thread of its own, detached. The loop keeps
 // only a weak reference to the database, so it ends once the database is released.
-void start_queue_loop(shell::App& app, db::DbPtr db);
+void start_queue_loop(command::App& app, db::DbPtr db);
 
 }  // namespace lifecycle

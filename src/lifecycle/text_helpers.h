@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipelines/html_cleanup.h"
+#include "html/cleanup.h"
 #include "quality/quality.h"
 #include "store/db.h"
 

@@ -10,8 +10,8 @@
 
 namespace model_services {
 
-using shell::Args;
-using shell::Ctx;
+using command::Args;
+using command::Ctx;
 
 namespace {
 
@@ -135,14 +135,17 @@ std::string decode_base64_strict(std::string_view text) {
   return *decoded;
 }
 
-void register_commands(shell::CommandTable& table) {
-  using shell::Mode;
-  table.add("list_models", Mode::async, list_models);
-  table.add("add_style_document", Mode::async, add_style_document);
-  table.add("add_style_pdf", Mode::async, add_style_pdf);
-  table.add("library_search", Mode::async, library_search);
-  table.add("list_style_documents", Mode::sync, list_style_documents);
-  table.add("delete_style_document", Mode::sync, delete_style_document);
+void register_commands(command::CommandTable& table) {
+  using command::Mode;
+  static const command::Entry entries[] = {
+      {"list_models", Mode::async, list_models},
+      {"add_style_document", Mode::async, add_style_document},
+      {"add_style_pdf", Mode::async, add_style_pdf},
+      {"library_search", Mode::async, library_search},
+      {"list_style_documents", Mode::sync, list_style_documents},
+      {"delete_style_document", Mode::sync, delete_style_document},
+  };
+  table.add(entries);
 }
 
 }  // namespace model_services

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "shell/commands.h"
+#include "command/table.h"
 
 namespace model_services {
 
-void register_commands(shell::CommandTable& table);
+void register_commands(command::CommandTable& table);
 
 inline constexpr std::size_t kMaxPdfBytes = 10 * 1024 * 1024;
 

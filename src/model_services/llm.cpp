@@ -90,7 +90,7 @@ platform::http::Request Llm::request(const std::string& system, const std::strin
     body["max_tokens"] = 16000;
     body["system"] = format == Format::json ? system + kJsonSentence : system;
     body["messages"] = Json::array({{{"role", "user"}, {"content", user}}});
-    body["thinking"] = pipeline::thinking_off(model);
+    body["thinking"] = quirks::thinking_off(model);
   } else {
     req.url = model_services::base_url("openai", base_url) + "/v1/chat/completions";
     req.sensitive_header("Authorization", "Bearer " + api_key);
@@ -156,7 +156,7 @@ std::string Llm::raw_once(const std::string& system, const std::string& user, do
 
 Llm::Reply Llm::raw_reply(const std::string& system, const std::string& user, double temperature,
                           Format format) const {
-  Temperature temp = pipeline::rejects_temperature(model) ? Temperature::omit : Temperature::send;
+  Temperature temp = quirks::rejects_temperature(model) ? Temperature::omit : Temperature::send;
   int thinking_resends = 0;
   for (;;) {
     try {
@@ -166,13 +166,13 @@ Llm::Reply Llm::raw_reply(const std::string& system, const std::string& user, do
       if (temp == Temperature::send &&
           platform::unicode::to_lower(message).find("temperature") != std::string::npos &&
           message.find("400") != std::string::npos) {
-        pipeline::remember_no_temperature(model);
+        quirks::remember_no_temperature(model);
         temp = Temperature::omit;
         continue;
       }
       // The message already carries the real status, hence the constant.
       if (thinking_resends < kThinkingResends &&
-          pipeline::learn_thinking_fix(model, 400, message)) {
+          quirks::learn_thinking_fix(model, 400, message)) {
         ++thinking_resends;
         continue;
       }

@@ -8,7 +8,7 @@
 #include "platform/regex.h"
 #include "platform/unicode.h"
 
-namespace pipeline {
+namespace quirks {
 namespace {
 
 struct ThinkingTable {
@@ -77,4 +77,4 @@ void remember_no_temperature(std::string_view model) {
   t.models.insert(std::string(model));
 }
 
-}  // namespace pipeline
+}  // namespace quirks

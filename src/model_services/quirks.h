@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pipeline {
+namespace quirks {
 
 // {"type": <the type learned for the model, else "disabled">}
 nlohmann::json thinking_off(std::string_view model);
@@ -19,4 +19,4 @@ bool learn_thinking_fix(std::string_view model, std::uint16_t status, std::strin
 bool rejects_temperature(std::string_view model);
 void remember_no_temperature(std::string_view model);
 
-}  // namespace pipeline
+}  // namespace quirks

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "pipelines/external_steps.h"
-#include "pipelines/html_cleanup.h"
+#include "html/cleanup.h"
 #include "pipelines/pipelines.h"
 #include "pipelines/steps_internal.h"
 #include "platform/http.h"
@@ -161,8 +161,8 @@ RefineCtx refine_ctx(const Env& env, Llm llm) {
                    steps::present_key(env.serper_key)};
 }
 
-refine::ArticleInput article_input(const Env& env) {
-  refine::ArticleInput in;
+flow::ArticleInput article_input(const Env& env) {
+  flow::ArticleInput in;
   in.title = env.title;
   in.focus_keyword = env.focus_keyword;
   in.secondary_keywords = env.secondary_keywords;
@@ -223,7 +223,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts
   static const platform::regex::Regex h2("(?is)<h2[^>]*>(.*?)</h2>");
   std::vector<std::string> headings;
   for (const auto& m : h2.find_all(html)) {
-    std::string text = pipeline::text_of(m.str(1));
+    std::string text = html::text_of(m.str(1));
     if (text.empty()) continue;
     headings.push_back(std::move(text));
     if (headings.size() == 12) break;

@@ -49,7 +49,7 @@ Vars vars_for(const Env& env, const State& state);
 Llm llm_for(const Env& env, const nlohmann::json& config);
 
 RefineCtx refine_ctx(const Env& env, Llm llm);
-refine::ArticleInput article_input(const Env& env);
+flow::ArticleInput article_input(const Env& env);
 // A copy of the working article with research_fact_sheet and research_data when research ran.
 nlohmann::json with_research(const State& state);
 
@@ -72,7 +72,7 @@ std::vector<std::string> product_names(const Env& env);
 
 }  // namespace flow
 
-namespace pipeline {
+namespace flow {
 
 // Checks every external anchor (HEAD, then GET on 403/405), rewrites working ones with
 // rel="nofollow noopener" target="_blank" and unlinks broken ones, then keeps one link per
@@ -86,4 +86,4 @@ std::optional<nlohmann::json> competitor_analysis(const std::string& serper_key,
                                                   const std::string& language,
                                                   const flow::Env& env);
 
-}  // namespace pipeline
+}  // namespace flow

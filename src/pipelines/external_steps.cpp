@@ -13,20 +13,20 @@ namespace {
 
 }  // namespace
 
-refine::ResearchResult research_topic(const RefineCtx&, const refine::ArticleInput&,
+flow::ResearchResult research_topic(const RefineCtx&, const flow::ArticleInput&,
                                       const std::string&) {
   unavailable("The research step");
 }
 
-json seo_review(const RefineCtx&, const refine::ArticleInput&, const json&, const std::string&) {
+json seo_review(const RefineCtx&, const flow::ArticleInput&, const json&, const std::string&) {
   unavailable("The SEO review");
 }
 
-json eeat_review(const RefineCtx&, const refine::ArticleInput&, const json&, const std::string&) {
+json eeat_review(const RefineCtx&, const flow::ArticleInput&, const json&, const std::string&) {
   unavailable("The E-E-A-T review");
 }
 
-json tailored_rewrite(const RefineCtx&, const refine::ArticleInput&, const json&, const json&,
+json tailored_rewrite(const RefineCtx&, const flow::ArticleInput&, const json&, const json&,
                       const json&, const std::string&) {
   unavailable("The rewrite based on the reviews");
 }
@@ -39,7 +39,7 @@ json verify_facts(const json&) {
   unavailable("The fact-marker check");
 }
 
-json final_polish(const RefineCtx&, const refine::ArticleInput&, const json&, const std::string&) {
+json final_polish(const RefineCtx&, const flow::ArticleInput&, const json&, const std::string&) {
   unavailable("The final polish");
 }
 

@@ -18,16 +18,16 @@ namespace flow::external {
 // --- Refinement --------------------------------------------------------------------------------
 
 // Search queries from the model, web searches and the fact sheet. Never fails once available.
-refine::ResearchResult research_topic(const RefineCtx& ctx, const refine::ArticleInput& input,
+flow::ResearchResult research_topic(const RefineCtx& ctx, const flow::ArticleInput& input,
                                       const std::string& extra);
 // The stored SEO review of the article copy (which carries the research keys).
-nlohmann::json seo_review(const RefineCtx& ctx, const refine::ArticleInput& input,
+nlohmann::json seo_review(const RefineCtx& ctx, const flow::ArticleInput& input,
                           const nlohmann::json& article, const std::string& extra);
 // The stored E-E-A-T review.
-nlohmann::json eeat_review(const RefineCtx& ctx, const refine::ArticleInput& input,
+nlohmann::json eeat_review(const RefineCtx& ctx, const flow::ArticleInput& input,
                            const nlohmann::json& article, const std::string& extra);
 // The article rewritten from both reviews (each null when its step has not run).
-nlohmann::json tailored_rewrite(const RefineCtx& ctx, const refine::ArticleInput& input,
+nlohmann::json tailored_rewrite(const RefineCtx& ctx, const flow::ArticleInput& input,
                                 const nlohmann::json& article, const nlohmann::json& seo_review,
                                 const nlohmann::json& eeat_review, const std::string& instructions);
 // The article with its source placeholders resolved to links (or plain names without a
@@ -36,7 +36,7 @@ nlohmann::json resolve_sources(const RefineCtx& ctx, const nlohmann::json& artic
 // The article with its fact markers linked from the research data. Never fails once available.
 nlohmann::json verify_facts(const nlohmann::json& article);
 // The polished article. Never fails once available.
-nlohmann::json final_polish(const RefineCtx& ctx, const refine::ArticleInput& input,
+nlohmann::json final_polish(const RefineCtx& ctx, const flow::ArticleInput& input,
                             const nlohmann::json& article, const std::string& instructions);
 // The unfilled prompt template of a refinement step ("research", "seo_review", "eeat_review",
 // "tailored_rewrite", "final_polish", "proofread").

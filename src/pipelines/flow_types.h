@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "model_services/llm.h"
+#include "prompts/writer.h"
 #include "store/db.h"
 
-namespace refine {
+namespace flow {
 
 // The brief's facts handed to every refinement operation; the article travels separately.
 struct ArticleInput {
@@ -32,7 +33,7 @@ struct ResearchResult {
   nlohmann::json sources = nlohmann::json::array();  // {"query", "results": [...]} entries
 };
 
-}  // namespace refine
+}  // namespace flow
 
 namespace flow {
 
@@ -43,22 +44,7 @@ struct Rewrite {
 };
 
 // Read-only, built by the generation driver before the steps run.
-struct Env {
-  std::string lang = "nl";                       // the site's `language`, else "nl"
-  std::string content_intent = "informational";  // the brief's, else "informational"
-  std::string title;
-  std::string focus_keyword;
-  std::vector<std::string> secondary_keywords;
-  std::optional<std::string> openai_key;  // the `openai_api_key` setting; absent when empty
-  nlohmann::json brief = nlohmann::json::object();          // SELECT * FROM briefs WHERE id=?1
-  nlohmann::json site_settings = nlohmann::json::object();  // the site's parsed `settings`
-  std::optional<nlohmann::json> topic;                      // the brief's topic row, if any
-  db::DbPtr db;
-  std::int64_t brief_id = 0;
-  std::int32_t year = 0;  // the current local year
-  std::uint32_t max_external_references = 0;
-  bool is_product = false;  // the brief's `article_type` is exactly "product"
-
+struct Env : writer::Env {
   Llm llm;  // the run's default model client, from the settings
   std::string anthropic_model = "claude-sonnet-5-5";  // for the polish step
   std::string country = "nl";                         // the site's `country`, else "nl"
@@ -70,24 +56,14 @@ struct Env {
 };
 
 // Shared by the steps of one run, in order.
-struct State {
-  // Ids of the lessons the last writer prompt included; the driver records their use.
-  std::vector<std::int64_t> lesson_ids;
-  std::optional<std::string> research_notes;
-  std::optional<nlohmann::json> product_research;
-  // Members avg_word_count, common_topics, content_gaps, recommended_headings,
-  // recommended_word_count.
-  std::optional<nlohmann::json> competitor_analysis;
-  // The run's variables; the writer prompt sets "template".
-  std::map<std::string, std::string> vars;
-
+struct State : writer::State {
   // The working article: title, content (HTML), excerpt, meta_title, meta_description,
   // faq_items, slug, featured_image_alt, and whatever else a step adds.
   nlohmann::json article = nlohmann::json::object();
   nlohmann::json seo_review;   // null until the SEO review ran
   nlohmann::json eeat_review;  // null until the E-E-A-T review ran
   // The last research result; research_notes mirrors its fact sheet for the writer prompt.
-  std::optional<refine::ResearchResult> research;
+  std::optional<flow::ResearchResult> research;
   std::optional<std::string> featured_image;
 };
 

@@ -4,7 +4,7 @@
 
 #include "pipelines/engine.h"
 #include "pipelines/external_steps.h"
-#include "pipelines/html_cleanup.h"
+#include "html/cleanup.h"
 #include "pipelines/steps_internal.h"
 #include "platform/http.h"
 #include "platform/regex.h"
@@ -14,7 +14,7 @@ using json = nlohmann::json;
 namespace http = platform::http;
 namespace uc = platform::unicode;
 
-namespace pipeline {
+namespace flow {
 namespace {
 
 std::string normalise_domain(std::string domain) {
@@ -63,7 +63,7 @@ std::string validate_external_links(const std::string& html, const std::string& 
                          m.str(2));
     return m.str(2);
   });
-  return dedupe_links_per_block(out);
+  return html::dedupe_links_per_block(out);
 }
 
 std::optional<json> competitor_analysis(const std::string& serper_key,
@@ -102,7 +102,7 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
       get.timeout = 8s;
       get.max_body = flow::steps::kMaxBody;
       auto reply = http::send(get);
-      if (reply.ok()) page = strip_html(reply.body);
+      if (reply.ok()) page = html::strip_html(reply.body);
     } catch (const std::exception&) {
       // The snippet stands in for a page that cannot be read.
     }
@@ -127,25 +127,25 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
   }
 }
 
-}  // namespace pipeline
+}  // namespace flow
 
 namespace flow::steps {
 
 std::string clean_html(const Env&, State& state) {
-  state.article["content"] = pipeline::strip_wrapper(s(state.article, "content"));
+  state.article["content"] = html::strip_wrapper(s(state.article, "content"));
   return "ok";
 }
 
 std::string validate_links(const Env& env, State& state) {
   state.article["content"] =
-      pipeline::validate_external_links(s(state.article, "content"), s(env.site, "domain"));
+      flow::validate_external_links(s(state.article, "content"), s(env.site, "domain"));
   return "ok";
 }
 
 std::string competitors(const Env& env, State& state) {
   auto key = present_key(env.serper_key);
   if (!key) return "skipped (no Serper key)";
-  state.competitor_analysis = pipeline::competitor_analysis(*key, env.focus_keyword, env.lang, env);
+  state.competitor_analysis = flow::competitor_analysis(*key, env.focus_keyword, env.lang, env);
   return state.competitor_analysis ? "top-3 analysed" : "no competitor data";
 }
 

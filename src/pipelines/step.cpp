@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/error.h"
-#include "shell/commands.h"
+#include "command/table.h"
 
 using json = nlohmann::json;
 
@@ -13,7 +13,7 @@ namespace flow {
 namespace {
 
 [[noreturn]] void invalid_type(const json& v, const char* expected) {
-  throw Error(fmt::format("invalid type: {}, expected {}", shell::describe_json(v), expected));
+  throw Error(fmt::format("invalid type: {}, expected {}", command::describe_json(v), expected));
 }
 
 std::string want_string(const json& v) {

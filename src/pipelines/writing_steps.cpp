@@ -6,7 +6,7 @@
 
 #include "pipelines/engine.h"
 #include "pipelines/external_steps.h"
-#include "pipelines/html_cleanup.h"
+#include "html/cleanup.h"
 #include "pipelines/steps_internal.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
@@ -20,7 +20,7 @@ namespace {
 
 // The extra instructions, a blank line and the quality rules.
 std::string with_quality_rules(const std::string& extra) {
-  return extra + "\n\n" + std::string(quality_rules());
+  return extra + "\n\n" + std::string(writer::quality_rules());
 }
 
 }  // namespace
@@ -65,13 +65,13 @@ std::string write(const Step& step, const Env& env, State& state) {
     std::string html = strip_code_fences(text);
     static const platform::regex::Regex h1("(?is)<h1[^>]*>(.*?)</h1>");
     auto m = h1.find(html);
-    std::string title = m ? pipeline::text_of(m->str(1)) : s(env.brief, "title");
+    std::string title = m ? html::text_of(m->str(1)) : s(env.brief, "title");
     article = json{{"title", title}, {"content", html}};
   }
   const std::string content = s(article, "content");
   if (count_words(content) < 100) throw Error("The model returned an empty or too short article");
   state.article = std::move(article);
-  return fmt::format("{} words", count_words(pipeline::text_of(content)));
+  return fmt::format("{} words", count_words(html::text_of(content)));
 }
 
 std::string rewrite(const Step& step, const Env& env, State& state) {
@@ -89,7 +89,7 @@ std::string rewrite(const Step& step, const Env& env, State& state) {
 std::string research(const Step& step, const Env& env, State& state) {
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
   // The step's extra instructions are not passed on: the query prompt gets an empty text.
-  refine::ResearchResult result = external::research_topic(ctx, article_input(env), "");
+  flow::ResearchResult result = external::research_topic(ctx, article_input(env), "");
   std::string summary = fmt::format("{} queries, {} sources", result.queries.size(),
                                     result.sources.is_array() ? result.sources.size() : 0);
   state.research_notes = result.fact_sheet;

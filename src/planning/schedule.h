@@ -11,3 +11,10 @@ namespace topics {
 void plan_schedule(db::Db& db, std::int64_t site_id);
 
 }  // namespace topics
+
+namespace topics {
+
+// Installs the planner into the store's add_briefs. Idempotent.
+void install_services();
+
+}  // namespace topics

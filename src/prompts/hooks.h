@@ -1,7 +1,8 @@
 #pragma once
-// The writer-prompt sections that other subsystems own. Each function is the one call site the
-// owner replaces with its own; until then each contributes nothing.
+// The writer-prompt sections that higher subsystems own. The application installs them at
+// start-up; until then each contributes nothing.
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,13 +15,16 @@ struct Lesson {
   std::string rule;
 };
 
-// The LEARNED RULES block for the kept lessons; "" when there is nothing to include.
-std::string lessons_block(const std::vector<Lesson>& lessons);
+struct Hooks {
+  // The LEARNED RULES block for the kept lessons; "" when there is nothing to include.
+  std::function<std::string(const std::vector<Lesson>& lessons)> lessons_block;
+  // The numbered product list that fills {product_data} of the product user template.
+  std::function<std::string(const nlohmann::json& plan)> product_data_section;
+  // The PRODUCT RESEARCH addition from the run's product research results.
+  std::function<std::string(const nlohmann::json& research)> product_research_addition;
+};
 
-// The numbered product list that fills {product_data} of the product user template.
-std::string product_data_section(const nlohmann::json& plan);
-
-// The PRODUCT RESEARCH addition from the run's product research results.
-std::string product_research_addition(const nlohmann::json& research);
+// The installed hooks, every member set (the defaults answer "").
+Hooks& hooks();
 
 }  // namespace writer_hooks

@@ -175,7 +175,7 @@ std::string prompt_block(const json& row, const json& data, const std::string& l
   return block;
 }
 
-std::int64_t assign_template(shell::App& app, db::Db& db, const std::string& scope,
+std::int64_t assign_template(command::App& app, db::Db& db, const std::string& scope,
                              const std::vector<std::int64_t>& ids,
                              std::optional<std::int64_t> template_id) {
   std::int64_t changed_rows = 0;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "command/events.h"
 #include "store/db.h"
 
-namespace shell {
+namespace command {
 class CommandTable;
 }
 
@@ -38,12 +38,12 @@ std::string prompt_block(const json& row, const json& data, const std::string& l
 
 // Sets the template choice of briefs ("brief"), topics ("topic") or a cluster's open briefs
 // ("cluster"); returns the number of brief rows changed. Emits "data-changed".
-std::int64_t assign_template(shell::App& app, db::Db& db, const std::string& scope,
+std::int64_t assign_template(command::App& app, db::Db& db, const std::string& scope,
                              const std::vector<std::int64_t>& ids,
                              std::optional<std::int64_t> template_id);
 
 // list_templates, save_template, delete_template, assign_template, template_for_brief,
 // set_template_data.
-void register_commands(shell::CommandTable& table);
+void register_commands(command::CommandTable& table);
 
 }  // namespace templates

@@ -13,7 +13,7 @@
 
 using json = nlohmann::json;
 
-namespace flow {
+namespace writer {
 namespace {
 
 using platform::strings::join;
@@ -258,7 +258,7 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
   }
 
   std::string product_data;
-  if (env.is_product) product_data = writer_hooks::product_data_section(plan);
+  if (env.is_product) product_data = writer_hooks::hooks().product_data_section(plan);
 
   auto [system, user_template] =
       prompts::writer_prompts(env.lang, env.is_product, env.max_external_references);
@@ -317,7 +317,7 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
 
   if (enabled(config, "use_learned_rules")) {
     auto lessons = select_lessons(env);
-    auto block = writer_hooks::lessons_block(lessons);
+    auto block = writer_hooks::hooks().lessons_block(lessons);
     if (!block.empty()) {
       append(block);
       state.lesson_ids.clear();
@@ -344,7 +344,7 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
     user += "\n\n\n\n" + *state.research_notes + "\n" + std::string(kResearchNote);
 
   if (state.product_research)
-    user += writer_hooks::product_research_addition(*state.product_research);
+    user += writer_hooks::hooks().product_research_addition(*state.product_research);
 
   if (state.competitor_analysis && state.competitor_analysis->is_object())
     user += competitive_analysis(*state.competitor_analysis, env.focus_keyword);
@@ -352,4 +352,4 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
   return {std::move(system), std::move(user)};
 }
 
-}  // namespace flow
+}  // namespace writer

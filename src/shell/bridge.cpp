@@ -44,7 +44,7 @@ Navigation navigation(std::string_view uri) {
   return Navigation::refuse;
 }
 
-std::string resolve_script(const json& id, const Answer& answer) {
+std::string resolve_script(const json& id, const command::Answer& answer) {
   return "window.__quillory.resolve(" + js(id) + "," + (answer.ok ? "true" : "false") + "," +
          js(answer.value) + ")";
 }
@@ -53,21 +53,23 @@ std::string event_script(const std::string& event, const json& payload) {
   return "window.__quillory&&window.__quillory.event(" + js(event) + "," + js(payload) + ")";
 }
 
-void handle_message(App& app, db::DbPtr db, const std::string& label, std::string_view page_uri,
+void handle_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                    const std::string& label, std::string_view page_uri,
                     std::string_view message, std::function<void(std::string)> reply) {
   json msg = json::parse(message, nullptr, false);
   if (!msg.is_object() || !msg.contains("id")) return;
   json id = msg["id"];
   auto fail = [&](const std::string& text) {
-    reply(resolve_script(id, Answer{false, json(text)}));
+    reply(resolve_script(id, command::Answer{false, json(text)}));
   };
   if (!msg.contains("cmd") || !msg["cmd"].is_string()) return fail("The message names no command");
   json args = msg.value("args", json::object());
   if (args.is_null()) args = json::object();
   if (!args.is_object()) return fail("The command's arguments must be an object");
   acl::Caller caller{label, is_app_url(page_uri)};
-  invoke(Ctx{app, std::move(db)}, caller, msg["cmd"].get<std::string>(), std::move(args),
-         [id, reply = std::move(reply)](Answer a) { reply(resolve_script(id, a)); });
+  invoke(command::Ctx{app, std::move(db)}, caller, msg["cmd"].get<std::string>(), std::move(args),
+         [id, reply = std::move(reply)](command::Answer a) { reply(resolve_script(id, a)); },
+         table);
 }
 
 }  // namespace shell::bridge

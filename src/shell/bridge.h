@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.h"
-#include "shell/commands.h"
+#include "command/events.h"
+#include "command/table.h"
 #include "shell/context.h"
-#include "store/db.h"
+#include "command/table.h"
 
 namespace shell::bridge {
 
@@ -27,14 +27,16 @@ enum class Navigation { allow, open_external, refuse };
 Navigation navigation(std::string_view uri);
 
 // window.__quillory.resolve(id, ok, value)
-std::string resolve_script(const nlohmann::json& id, const Answer& answer);
+std::string resolve_script(const nlohmann::json& id, const command::Answer& answer);
 // window.__quillory.event(name, payload)
 std::string event_script(const std::string& event, const nlohmann::json& payload);
 
-// Runs one message {id, cmd, args} posted by the window `label` while it shows page_uri. reply
+// Runs one message {id, cmd, args} posted by the window `label`, with the application's
+// commands from `table`, while it shows page_uri. reply
 // receives the script that answers it, exactly once, possibly on another thread. A message
 // without an id cannot be answered and is dropped.
-void handle_message(App& app, db::DbPtr db, const std::string& label, std::string_view page_uri,
+void handle_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                    const std::string& label, std::string_view page_uri,
                     std::string_view message, std::function<void(std::string script)> reply);
 
 }  // namespace shell::bridge

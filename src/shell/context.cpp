@@ -10,24 +10,24 @@ using json = nlohmann::json;
 
 namespace shell {
 
-const WindowConfig& Context::window(const std::string& label) const {
+const WindowConfig& AppContext::window(const std::string& label) const {
   for (const auto& w : windows)
     if (w.label == label) return w;
   throw Error("No window " + label + " is configured");
 }
 
-const Context& context() {
-  static const Context ctx = run::inner(assets::embedded());
+const AppContext& app_context() {
+  static const AppContext ctx = shell::build_app_context(assets::embedded());
   return ctx;
 }
 
 }  // namespace shell
 
-namespace run {
+namespace shell {
 
-shell::Context inner(const shell::assets::Table& assets) {
+AppContext build_app_context(const assets::Table& assets) {
   const json app = json::parse(shell::config::app_json);
-  shell::Context c;
+  shell::AppContext c;
   c.product_name = app.at("productName").get<std::string>();
   c.version = app.at("version").get<std::string>();
   auto v = shell::Semver::parse(c.version);
@@ -58,4 +58,4 @@ shell::Context inner(const shell::assets::Table& assets) {
   return c;
 }
 
-}  // namespace run
+}  // namespace shell

@@ -28,7 +28,7 @@ struct Icon {
   const unsigned char* rgba = nullptr;  // width x height x 4 bytes
 };
 
-struct Context {
+struct AppContext {
   std::string product_name;
   std::string version;
   Semver semver;
@@ -45,14 +45,14 @@ struct Context {
 };
 
 // The context of this process, built on first use (run builds it on its large-stack thread).
-const Context& context();
+const AppContext& app_context();
 
 }  // namespace shell
 
-namespace run {
+namespace shell {
 
 // Builds the complete application context around the given front-end table. Throws when the
 // compiled-in configuration does not parse.
-shell::Context inner(const shell::assets::Table& assets);
+AppContext build_app_context(const assets::Table& assets);
 
-}  // namespace run
+}  // namespace shell

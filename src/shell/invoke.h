@@ -7,26 +7,25 @@
 #include <string>
 
 #include "shell/acl.h"
-#include "shell/commands.h"
+#include "command/table.h"
 
 namespace shell {
 
 // The plug-in commands the front-end may call ("plugin:event|listen", "plugin:updater|check",
 // "plugin:resources|close", "plugin:process|restart", ...).
-const CommandTable& plugin_table();
+const command::CommandTable& plugin_table();
 
 // How a call of that name runs; nullopt when neither table has it.
-std::optional<Mode> invoke_mode(const std::string& name, const CommandTable& own = command_table());
+std::optional<command::Mode> invoke_mode(const std::string& name, const command::CommandTable& own);
 
 // Checks the call against the permission tables of the context and runs it: plug-in commands
 // from plugin_table(), the rest from `own`. Refusals answer "Command {name} not allowed by ACL",
 // unknown names "Command {name} not found".
-void invoke(Ctx ctx, const acl::Caller& caller, const std::string& name, nlohmann::json args,
-            std::function<void(Answer)> answer, const CommandTable& own = command_table());
+void invoke(command::Ctx ctx, const acl::Caller& caller, const std::string& name, nlohmann::json args,
+            std::function<void(command::Answer)> answer, const command::CommandTable& own);
 
 // invoke() and wait for the answer (serve mode's request threads, tests).
-Answer invoke_wait(Ctx ctx, const acl::Caller& caller, const std::string& name,
-                   nlohmann::json args = nlohmann::json::object(),
-                   const CommandTable& own = command_table());
+command::Answer invoke_wait(command::Ctx ctx, const acl::Caller& caller, const std::string& name,
+                            nlohmann::json args, const command::CommandTable& own);
 
 }  // namespace shell

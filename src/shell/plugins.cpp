@@ -9,6 +9,7 @@
 #include <mutex>
 #include <variant>
 
+#include "platform/error.h"
 #include "shell/context.h"
 #include "shell/invoke.h"
 #include "shell/process.h"
@@ -83,7 +84,7 @@ Listeners& listeners() {
   return l;
 }
 
-std::string event_name(const Args& a) {
+std::string event_name(const command::Args& a) {
   std::string name = a.text("event");
   bool valid = !name.empty();
   for (char c : name)
@@ -96,120 +97,119 @@ std::string event_name(const Args& a) {
 }
 
 // The sender of a message channel passed as {"__channel": "<id>"}.
-updater::Progress channel(Ctx& ctx, const Args& a, const std::string& key) {
+updater::Progress channel(command::Ctx& ctx, const command::Args& a, const std::string& key) {
   const json& ch = a.raw(key);
   if (!ch.is_object() || !ch.contains("__channel") || !ch["__channel"].is_string())
     a.fail(key, "expected a channel {\"__channel\": id}");
   std::string id = ch["__channel"].get<std::string>();
-  App& app = ctx.app;
+  command::App& app = ctx.app;
   return [&app, id](const json& message) {
     app.emit("channel", {{"id", id}, {"message", message}});
   };
 }
 
-std::uint64_t rid(const Args& a, const std::string& key) {
+std::uint64_t rid(const command::Args& a, const std::string& key) {
   auto v = a.count(key);
   if (v > std::numeric_limits<std::uint32_t>::max()) a.fail(key, "expected a resource id");
   return v;
 }
 
 void install(const updater::Update& update, const std::string& bytes) {
-  updater::verify(bytes, update.signature, context().updater.pubkey);
+  updater::verify(bytes, update.signature, app_context().updater.pubkey);
   updater::install_to(bytes, process::executable_path());
 }
 
-void register_plugins(CommandTable& t) {
-  t.add("plugin:event|listen", Mode::sync,
-        [](Ctx&, const Args& a) -> json { return listeners().add(event_name(a)); });
-  t.add("plugin:event|unlisten", Mode::sync, [](Ctx&, const Args& a) -> json {
+void register_plugins(command::CommandTable& t) {
+  using command::Mode;
+  static const command::Entry entries[] = {
+      {"plugin:event|listen", Mode::sync,
+        [](command::Ctx&, const command::Args& a) -> json { return listeners().add(event_name(a)); }},
+      {"plugin:event|unlisten", Mode::sync, [](command::Ctx&, const command::Args& a) -> json {
     event_name(a);
     listeners().remove(a.count("eventId"));
     return nullptr;
-  });
-  t.add("plugin:event|emit", Mode::sync, [](Ctx& ctx, const Args& a) -> json {
+  }},
+      {"plugin:event|emit", Mode::sync, [](command::Ctx& ctx, const command::Args& a) -> json {
     ctx.app.emit(event_name(a), a.raw("payload"));
     return nullptr;
-  });
-  // One window: an event for any target reaches the same doors as a broadcast.
-  t.add("plugin:event|emit_to", Mode::sync, [](Ctx& ctx, const Args& a) -> json {
+  }},
+      {"plugin:event|emit_to", Mode::sync, [](command::Ctx& ctx, const command::Args& a) -> json {
     ctx.app.emit(event_name(a), a.raw("payload"));
     return nullptr;
-  });
-
-  t.add("plugin:resources|close", Mode::sync, [](Ctx&, const Args& a) -> json {
+  }},
+      {"plugin:resources|close", Mode::sync, [](command::Ctx&, const command::Args& a) -> json {
     resources().close(rid(a, "rid"));
     return nullptr;
-  });
-
-  t.add("plugin:updater|check", Mode::async, [](Ctx&, const Args&) -> json {
-    const Context& c = context();
+  }},
+      {"plugin:updater|check", Mode::async, [](command::Ctx&, const command::Args&) -> json {
+    const AppContext& c = app_context();
     auto update = updater::check(c.updater, c.version);
     if (!update) return nullptr;
     auto shared = std::make_shared<const updater::Update>(std::move(*update));
     return {{"rid", resources().add(shared)}, {"currentVersion", shared->current_version},
             {"version", shared->version},     {"date", shared->date},
             {"body", shared->body},           {"rawJson", shared->raw}};
-  });
-  t.add("plugin:updater|download", Mode::async, [](Ctx& ctx, const Args& a) -> json {
+  }},
+      {"plugin:updater|download", Mode::async, [](command::Ctx& ctx, const command::Args& a) -> json {
     auto send = channel(ctx, a, "onEvent");
     auto update = resources().get<updater::Update>(rid(a, "rid"));
     auto bytes = std::make_shared<const std::string>(updater::download(*update, send));
     return resources().add(bytes);
-  });
-  t.add("plugin:updater|install", Mode::async, [](Ctx&, const Args& a) -> json {
+  }},
+      {"plugin:updater|install", Mode::async, [](command::Ctx&, const command::Args& a) -> json {
     auto update = resources().get<updater::Update>(rid(a, "updateRid"));
     if (a.raw("bytesRid").is_null()) throw Error("Update.install called before Update.download");
     auto bytes = resources().get<std::string>(rid(a, "bytesRid"));
     install(*update, *bytes);
     return nullptr;
-  });
-  t.add("plugin:updater|download_and_install", Mode::async, [](Ctx& ctx, const Args& a) -> json {
+  }},
+      {"plugin:updater|download_and_install", Mode::async, [](command::Ctx& ctx, const command::Args& a) -> json {
     auto send = channel(ctx, a, "onEvent");
     auto update = resources().get<updater::Update>(rid(a, "rid"));
     std::string bytes = updater::download(*update, send);
     install(*update, bytes);
     return nullptr;
-  });
-
-  // The door that delivered the call restarts the program once the answer is out.
-  t.add("plugin:process|restart", Mode::sync, [](Ctx&, const Args&) -> json {
+  }},
+      {"plugin:process|restart", Mode::sync, [](command::Ctx&, const command::Args&) -> json {
     process::request_restart();
     return nullptr;
-  });
+  }},
+  };
+  t.add(entries);
 }
 
 }  // namespace
 
-const CommandTable& plugin_table() {
-  static const CommandTable table = [] {
-    CommandTable t;
+const command::CommandTable& plugin_table() {
+  static const command::CommandTable table = [] {
+    command::CommandTable t;
     register_plugins(t);
     return t;
   }();
   return table;
 }
 
-std::optional<Mode> invoke_mode(const std::string& name, const CommandTable& own) {
+std::optional<command::Mode> invoke_mode(const std::string& name, const command::CommandTable& own) {
   if (name.starts_with("plugin:")) return plugin_table().mode_of(name);
   return own.mode_of(name);
 }
 
-void invoke(Ctx ctx, const acl::Caller& caller, const std::string& name, json args,
-            std::function<void(Answer)> answer, const CommandTable& own) {
-  if (auto refused = acl::refusal(context().permissions, name, caller)) {
-    answer(Answer{false, json(*refused)});
+void invoke(command::Ctx ctx, const acl::Caller& caller, const std::string& name, json args,
+            std::function<void(command::Answer)> answer, const command::CommandTable& own) {
+  if (auto refused = acl::refusal(app_context().permissions, name, caller)) {
+    answer(command::Answer{false, json(*refused)});
     return;
   }
-  const CommandTable& table = name.starts_with("plugin:") ? plugin_table() : own;
+  const command::CommandTable& table = name.starts_with("plugin:") ? plugin_table() : own;
   table.dispatch(std::move(ctx), name, std::move(args), std::move(answer));
 }
 
-Answer invoke_wait(Ctx ctx, const acl::Caller& caller, const std::string& name, json args,
-                   const CommandTable& own) {
-  auto p = std::make_shared<std::promise<Answer>>();
+command::Answer invoke_wait(command::Ctx ctx, const acl::Caller& caller, const std::string& name, json args,
+                   const command::CommandTable& own) {
+  auto p = std::make_shared<std::promise<command::Answer>>();
   auto f = p->get_future();
   invoke(
-      std::move(ctx), caller, name, std::move(args), [p](Answer a) { p->set_value(std::move(a)); },
+      std::move(ctx), caller, name, std::move(args), [p](command::Answer a) { p->set_value(std::move(a)); },
       own);
   return f.get();
 }

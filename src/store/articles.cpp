@@ -1,13 +1,13 @@
-#include "lifecycle/quality_run.h"
-#include "lifecycle/sanitize.h"
+#include "html/sanitize.h"
+#include "store/handlers.h"
 #include "store/records.h"
+#include "store/services.h"
 
 namespace lib {
 
-using shell::Args;
-using shell::Ctx;
+using command::Args;
+using command::Ctx;
 
-namespace {
 
 json list_articles(Ctx& ctx, const Args&) {
   auto lk = ctx.db->lock();
@@ -105,10 +105,12 @@ json update_article(Ctx& ctx, const Args& a) {
                      params);
     if (n == 0) throw Error("Article not found");
   }
-  try {
-    pipeline::run_quality(*ctx.db, *id);
-  } catch (const std::exception&) {
-    // The edit is saved; a failed re-scoring keeps the previous quality rows.
+  if (auto& rescore = services().rescore_article) {
+    try {
+      rescore(*ctx.db, *id);
+    } catch (const std::exception&) {
+      // The edit is saved; a failed re-scoring keeps the previous quality rows.
+    }
   }
   changed(ctx.app);
   return nullptr;
@@ -138,16 +140,6 @@ json list_logs(Ctx& ctx, const Args&) {
   return db::rows(lk, "SELECT * FROM logs ORDER BY id DESC LIMIT 100");
 }
 
-}  // namespace
 
-void register_article_commands(shell::CommandTable& t) {
-  using shell::Mode;
-  t.add("list_articles", Mode::sync, list_articles);
-  t.add("get_article", Mode::sync, get_article);
-  t.add("update_article", Mode::sync, update_article);
-  t.add("delete_article", Mode::sync, delete_article);
-  t.add("get_quality", Mode::sync, get_quality);
-  t.add("list_logs", Mode::sync, list_logs);
-}
 
 }  // namespace lib

@@ -1,13 +1,14 @@
 #include <string_view>
 
-#include "planning/schedule.h"
 #include "platform/unicode.h"
+#include "store/handlers.h"
 #include "store/records.h"
+#include "store/services.h"
 
 namespace lib {
 
-using shell::Args;
-using shell::Ctx;
+using command::Args;
+using command::Ctx;
 namespace unicode = platform::unicode;
 
 std::vector<BriefLine> parse_brief_lines(std::string_view text) {
@@ -31,7 +32,6 @@ std::vector<BriefLine> parse_brief_lines(std::string_view text) {
   return out;
 }
 
-namespace {
 
 json add_briefs(Ctx& ctx, const Args& a) {
   auto site_id = a.integer("siteId");
@@ -59,7 +59,7 @@ json add_briefs(Ctx& ctx, const Args& a) {
     }
     tx.commit();
   }
-  if (schedule) topics::plan_schedule(*ctx.db, site_id);
+  if (schedule && services().plan_schedule) services().plan_schedule(*ctx.db, site_id);
   changed(ctx.app);
   return count;
 }
@@ -125,15 +125,6 @@ json delete_brief(Ctx& ctx, const Args& a) {
   return nullptr;
 }
 
-}  // namespace
 
-void register_brief_commands(shell::CommandTable& t) {
-  using shell::Mode;
-  t.add("add_briefs", Mode::sync, add_briefs);
-  t.add("list_briefs", Mode::sync, list_briefs);
-  t.add("get_brief", Mode::sync, get_brief);
-  t.add("update_brief", Mode::sync, update_brief);
-  t.add("delete_brief", Mode::sync, delete_brief);
-}
 
 }  // namespace lib

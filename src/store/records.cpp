@@ -1,15 +1,12 @@
 #include "store/records.h"
+#include "store/services.h"
 
 namespace lib {
 
-void register_brief_commands(shell::CommandTable& t);
-void register_article_commands(shell::CommandTable& t);
-void register_site_commands(shell::CommandTable& t);
-
-void register_commands(shell::CommandTable& t) {
-  register_site_commands(t);
-  register_brief_commands(t);
-  register_article_commands(t);
+Services& services() {
+  static Services installed;
+  return installed;
 }
+
 
 }  // namespace lib

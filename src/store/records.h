@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "shell/commands.h"
+#include "command/table.h"
+#include "store/db.h"
 
 namespace lib {
 
-void register_commands(shell::CommandTable& table);
+void register_commands(command::CommandTable& table);
 
 // One brief line typed by the user: "keyword | title" or just a keyword.
 struct BriefLine {

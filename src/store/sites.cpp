@@ -2,12 +2,13 @@
 #include <array>
 
 #include "platform/secrets.h"
+#include "store/handlers.h"
 #include "store/records.h"
 
 namespace lib {
 
-using shell::Args;
-using shell::Ctx;
+using command::Args;
+using command::Ctx;
 
 namespace {
 
@@ -58,6 +59,8 @@ std::string merge_owned_settings(const std::string& incoming, const std::string&
   }
   return touched ? in.dump() : incoming;
 }
+
+}  // namespace
 
 json list_sites(Ctx& ctx, const Args&) {
   std::vector<json> out;
@@ -213,7 +216,6 @@ json content_languages(Ctx&, const Args&) {
   return out;
 }
 
-}  // namespace
 
 std::optional<std::string_view> content_language_name(std::string_view code) {
   for (const auto& l : kLanguages)
@@ -248,14 +250,5 @@ json get_site(db::Db& db, std::int64_t id) {
 
 namespace lib {
 
-void register_site_commands(shell::CommandTable& t) {
-  using shell::Mode;
-  t.add("list_sites", Mode::sync, list_sites);
-  t.add("save_site", Mode::sync, save_site);
-  t.add("delete_site", Mode::sync, delete_site);
-  t.add("get_settings", Mode::sync, get_settings);
-  t.add("save_settings", Mode::sync, save_settings);
-  t.add("content_languages", Mode::sync, content_languages);
-}
 
 }  // namespace lib

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lifecycle/sanitize.h"
+#include "html/sanitize.h"
 #include "sanitize_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

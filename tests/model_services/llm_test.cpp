@@ -222,7 +222,7 @@ TEST_F(LlmTest, TemperatureRefusalIsLearnedOnce) {
   ASSERT_EQ(b.size(), 4u);
   EXPECT_TRUE(b[0].contains("temperature"));
   for (std::size_t i = 1; i < b.size(); ++i) EXPECT_FALSE(b[i].contains("temperature")) << i;
-  EXPECT_TRUE(pipeline::rejects_temperature(model));
+  EXPECT_TRUE(quirks::rejects_temperature(model));
 
   // A message about the temperature without the number 400 is not a temperature refusal.
   auto other = fresh_model("o-temp");
@@ -230,7 +230,7 @@ TEST_F(LlmTest, TemperatureRefusalIsLearnedOnce) {
                {{422, error_body("temperature out of range")}, {200, openai_text("ok")}});
   EXPECT_EQ(error_of([&] { openai(other).text("s", "u", 9); }),
             "OpenAI 422 Unprocessable Entity: temperature out of range");
-  EXPECT_FALSE(pipeline::rejects_temperature(other));
+  EXPECT_FALSE(quirks::rejects_temperature(other));
 }
 
 TEST_F(LlmTest, ThinkingTypeResends) {
@@ -252,7 +252,7 @@ TEST_F(LlmTest, ThinkingTypeResends) {
                 {400, error_body(R"(thinking: {"type": "adaptive"} still wrong)")}});
   EXPECT_EQ(error_of([&] { anthropic(model).text("s", "u", 1); }),
             "Claude 400 Bad Request: thinking: {\"type\": \"adaptive\"} still wrong");
-  EXPECT_EQ(pipeline::thinking_off(model), json({{"type", "adaptive"}}));
+  EXPECT_EQ(quirks::thinking_off(model), json({{"type", "adaptive"}}));
   EXPECT_EQ(stub.requests().size(), 4u);
 }
 

@@ -26,22 +26,22 @@ TEST(QuirksTest, LearningThinkingTypes) {
       {400, R"({\"thinking\": {\"type\": \"adaptive_v2\"}})", true, "adaptive_v2"},
   };
   const std::string model = "claude-quirk-table";
-  EXPECT_EQ(pipeline::thinking_off(model), json({{"type", "disabled"}}));
+  EXPECT_EQ(quirks::thinking_off(model), json({{"type", "disabled"}}));
   for (const auto& s : steps) {
-    EXPECT_EQ(pipeline::learn_thinking_fix(model, s.status, s.message), s.learned) << s.message;
-    EXPECT_EQ(pipeline::thinking_off(model)["type"], s.type_after) << s.message;
+    EXPECT_EQ(quirks::learn_thinking_fix(model, s.status, s.message), s.learned) << s.message;
+    EXPECT_EQ(quirks::thinking_off(model)["type"], s.type_after) << s.message;
   }
   // Model ids are exact keys.
-  EXPECT_EQ(pipeline::thinking_off("Claude-quirk-table")["type"], "disabled");
+  EXPECT_EQ(quirks::thinking_off("Claude-quirk-table")["type"], "disabled");
 }
 
 TEST(QuirksTest, TemperatureMemory) {
-  EXPECT_FALSE(pipeline::rejects_temperature("o-temp-quirk"));
-  pipeline::remember_no_temperature("o-temp-quirk");
-  pipeline::remember_no_temperature("o-temp-quirk");
-  EXPECT_TRUE(pipeline::rejects_temperature("o-temp-quirk"));
-  EXPECT_FALSE(pipeline::rejects_temperature("O-temp-quirk"));
-  EXPECT_FALSE(pipeline::rejects_temperature("o-temp-quirk "));
+  EXPECT_FALSE(quirks::rejects_temperature("o-temp-quirk"));
+  quirks::remember_no_temperature("o-temp-quirk");
+  quirks::remember_no_temperature("o-temp-quirk");
+  EXPECT_TRUE(quirks::rejects_temperature("o-temp-quirk"));
+  EXPECT_FALSE(quirks::rejects_temperature("O-temp-quirk"));
+  EXPECT_FALSE(quirks::rejects_temperature("o-temp-quirk "));
 }
 
 }  // namespace

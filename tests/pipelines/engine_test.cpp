@@ -97,7 +97,7 @@ TEST_F(EngineTest, VarsForOverlaysTheBuiltInValues) {
   state.vars = {{"content", "stored"}, {"mine", "kept"}};
   state.article = {{"content", "<p>html</p>"}, {"meta_title", 3}};
   state.competitor_analysis = json{{"summary", "x"}};
-  state.research = refine::ResearchResult{"FACTS", {"q"}, json::array()};
+  state.research = flow::ResearchResult{"FACTS", {"q"}, json::array()};
   env_.secondary_keywords = {"a", "b"};
   auto vars = flow::vars_for(env_, state);
   EXPECT_EQ(vars["title"], "Best tents");
@@ -151,7 +151,7 @@ TEST_F(EngineTest, WithResearchAndArticleInput) {
   flow::State state;
   state.article = {{"content", "c"}};
   EXPECT_EQ(flow::with_research(state), state.article);
-  state.research = refine::ResearchResult{"F", {"q1", "q2"}, json::array({{{"query", "q1"}}})};
+  state.research = flow::ResearchResult{"F", {"q1", "q2"}, json::array({{{"query", "q1"}}})};
   json copy = flow::with_research(state);
   EXPECT_EQ(copy["research_fact_sheet"], "F");
   EXPECT_EQ(copy["research_data"],
@@ -207,7 +207,7 @@ TEST_F(EngineTest, RunNeedsAnArticleAndCleansResearchKeys) {
   const std::string content = "<p>" + words(120) + "</p>";
   answer_article({{"content", content}, {"research_fact_sheet", "F"}, {"research_data", 1}});
   flow::State start;
-  start.research = refine::ResearchResult{"F", {}, json::array()};
+  start.research = flow::ResearchResult{"F", {}, json::array()};
   flow::State out = flow::run(env_, {make_step("write")}, start);
   EXPECT_EQ(out.article, (json{{"content", content}}));
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "prompts/templates.h"
-#include "shell/commands.h"
+#include "command/table.h"
 #include "support/fixture.h"
 
 namespace prompttest {

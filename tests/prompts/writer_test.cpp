@@ -39,8 +39,8 @@ class Writer : public prompttest::PromptStoreTest {
   }
 
   // The environment as the generation driver builds it from the stored rows.
-  flow::Env env_for(std::int64_t brief_id, int year = 2026) {
-    flow::Env env;
+  writer::Env env_for(std::int64_t brief_id, int year = 2026) {
+    writer::Env env;
     env.db = db_;
     env.brief_id = brief_id;
     env.year = year;
@@ -135,14 +135,14 @@ TEST_F(Writer, GoldenCases) {
               a.value("same_brief", false) ? std::optional<std::int64_t>(brief_id) : std::nullopt);
 
     auto env = env_for(brief_id, c["year"].get<int>());
-    flow::State state;
+    writer::State state;
     if (c.contains("state")) {
       const auto& s = c["state"];
       if (s.contains("research_notes"))
         state.research_notes = s["research_notes"].get<std::string>();
       if (s.contains("competitor_analysis")) state.competitor_analysis = s["competitor_analysis"];
     }
-    auto [system, user] = flow::writer_prompts(env, state, c["config"]);
+    auto [system, user] = writer::writer_prompts(env, state, c["config"]);
 
     const auto& e = c["expect"];
     expect_in_order(system, e.value("system_in_order", json::array()), "system");
@@ -179,7 +179,7 @@ TEST(WriterRules, KeywordBand) {
       {"a b c d e f", "2-3"},
   };
   for (const auto& [keyword, band] : cases)
-    EXPECT_EQ(flow::keyword_frequency_rule(keyword),
+    EXPECT_EQ(writer::keyword_frequency_rule(keyword),
               "Use the (grammatically adapted) focus keyword maximum " + band +
                   " times in body text. More = keyword stuffing = rejection")
         << keyword;
@@ -196,10 +196,10 @@ TEST_F(Writer, StepConfigurationAndInstructions) {
   article(site_id, 5, {{"title", "Target"}, {"focus_keyword", "target"}});
   auto env = env_for(b);
 
-  flow::State state;
+  writer::State state;
   state.lesson_ids = {7, 8};
   state.vars["template"] = "old";
-  auto [system, user] = flow::writer_prompts(env, state,
+  auto [system, user] = writer::writer_prompts(env, state,
                                              {{"use_internal_links", false},
                                               {"system_override", "  Own system prompt."},
                                               {"extra_instructions", "Step rule."}});
@@ -217,7 +217,7 @@ TEST_F(Writer, StepConfigurationAndInstructions) {
 
   // Null, a string and a missing key all leave a feature on.
   for (const json& value : {json(nullptr), json("false"), json(0)}) {
-    auto [s2, u2] = flow::writer_prompts(env, state, {{"use_internal_links", value}});
+    auto [s2, u2] = writer::writer_prompts(env, state, {{"use_internal_links", value}});
     EXPECT_NE(u2.find("\n\nINTERNAL LINKING — CLUSTER ARTICLES TO LINK TO:"), std::string::npos)
         << value;
     EXPECT_EQ(s2.find("Own system prompt"), std::string::npos);
@@ -253,8 +253,8 @@ TEST_F(Writer, LibraryExcerpts) {
 
   auto b = brief(site_id, {{"title", "Titel"}, {"secondary_keywords", R"(["x","y"])"}});
   auto env = env_for(b);
-  flow::State state;
-  auto [system, user] = flow::writer_prompts(env, state, json::object());
+  writer::State state;
+  auto [system, user] = writer::writer_prompts(env, state, json::object());
 
   EXPECT_NE(user.find("\n\n=== STYLE REFERENCE ===\n--- Excerpt 1 ---\nSchrijf kort.\n"
                       "=== END STYLE REFERENCE ===\n\nCRITICAL KEYWORD RULES"),
@@ -275,7 +275,7 @@ TEST_F(Writer, LibraryExcerpts) {
 
   // Switched off, nothing is asked.
   const auto before = stub_.requests().size();
-  auto [s2, u2] = flow::writer_prompts(
+  auto [s2, u2] = writer::writer_prompts(
       env, state, {{"use_style_library", false}, {"use_knowledge_library", false}});
   EXPECT_EQ(u2.find("STYLE REFERENCE"), std::string::npos);
   EXPECT_EQ(u2.find("KNOWLEDGE BASE"), std::string::npos);
@@ -283,7 +283,7 @@ TEST_F(Writer, LibraryExcerpts) {
 
   // A failing search leaves its block out and logs nothing.
   stub_.reply("POST", "/v1/embeddings", 500, R"({"error":{"message":"down"}})");
-  auto [s3, u3] = flow::writer_prompts(env, state, json::object());
+  auto [s3, u3] = writer::writer_prompts(env, state, json::object());
   EXPECT_EQ(u3.find("STYLE REFERENCE"), std::string::npos);
   EXPECT_EQ(u3.find("KNOWLEDGE BASE"), std::string::npos);
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM logs WHERE message LIKE 'knowledge%'")[0]["n"], 1);
@@ -322,7 +322,7 @@ TEST_F(Lessons, FilteredAndMostUsedFirstWithoutKey) {
   lesson("own site dutch cluster", 50, std::nullopt,
          {{"site_id", site_id}, {"language", "nl"}, {"article_type", "cluster"}});
   auto env = env_for(brief(site_id));
-  EXPECT_EQ(rules(flow::select_lessons(env)),
+  EXPECT_EQ(rules(writer::select_lessons(env)),
             (std::vector<std::string>{"own site dutch cluster", "r7", "r6", "r5", "r4", "r3"}));
   EXPECT_EQ(stub_.requests().size(), 0u);
 }
@@ -340,7 +340,7 @@ TEST_F(Lessons, RankedBySimilarityWithKey) {
   lesson("close", 1, std::vector<float>{0.1f, 1});
   lesson("exact", 2, std::vector<float>{0, 2, 5});  // longer: compared over the shorter length
   auto env = env_for(brief(site_id, {{"title", "T"}, {"focus_keyword", "k"}}));
-  EXPECT_EQ(rules(flow::select_lessons(env)),
+  EXPECT_EQ(rules(writer::select_lessons(env)),
             (std::vector<std::string>{"exact", "close", "unrelated", "no vector"}));
   ASSERT_EQ(stub_.requests().size(), 1u);
   EXPECT_EQ(stub_.requests()[0].json()["input"], json::array({"T - k"}));
@@ -348,7 +348,7 @@ TEST_F(Lessons, RankedBySimilarityWithKey) {
 
   // A failing request keeps the most-used order.
   stub_.reply("POST", "/v1/embeddings", 500, R"({"error":{"message":"down"}})");
-  EXPECT_EQ(rules(flow::select_lessons(env)),
+  EXPECT_EQ(rules(writer::select_lessons(env)),
             (std::vector<std::string>{"unrelated", "no vector", "exact", "close"}));
 }
 

@@ -333,19 +333,20 @@ class UpdaterCommandsTest : public ::testing::Test {
     ::unsetenv("QUILLORY_ENDPOINTS");
     platform::endpoints::reload_for_tests();
   }
-  shell::Answer call(const std::string& name, json args = json::object()) {
-    return shell::invoke_wait(shell::Ctx{app_, nullptr}, shell::acl::Caller{}, name,
-                              std::move(args));
+  command::Answer call(const std::string& name, json args = json::object()) {
+    static const command::CommandTable no_own_commands;
+    return shell::invoke_wait(command::Ctx{app_, nullptr}, shell::acl::Caller{}, name,
+                              std::move(args), no_own_commands);
   }
 
   StubServer stub_;
-  shell::App app_;
+  command::App app_;
   std::mutex mu_;
   std::vector<json> channel_;
 };
 
 TEST_F(UpdaterCommandsTest, CheckDownloadAndRefuseAForeignSignature) {
-  const auto& ctx = shell::context();
+  const auto& ctx = shell::app_context();
   std::string path = "/api/updates/linux/" + updater::this_target().arch + "/" + ctx.version;
   stub_.reply("GET", path, StubReply{204, ""});
   auto none = call("plugin:updater|check");

@@ -6,37 +6,25 @@
 #include <random>
 
 #include "platform/runtime.h"
-#include "shell/setup.h"
+#include "platform/secrets.h"
+#include "store/open.h"
 
 namespace fs = std::filesystem;
 
 namespace testsupport {
 
-TempDir::TempDir() {
-  std::random_device rd;
-  for (int i = 0; i < 100; ++i) {
-    auto p = fs::temp_directory_path() /
-             ("quillory-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) {
-      path_ = p;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // A test may have taken write permission away to provoke an error.
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
+db::DbPtr open_store(const std::function<void(db::Conn&)>& seed) {
+  auto dir = db::data_dir();
+  auto db = db::open_database(dir, seed);
+  secrets::init(dir);
+  db::recover_interrupted(*db);
+  return db;
 }
 
 void StoreTest::SetUp() {
   ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
   ::setenv("HOME", home_.path().c_str(), 1);
-  db_ = shell::setup(app_);
+  db_ = open_layers(app_);
   app_.listen([this](const std::string& event, const nlohmann::json&) {
     if (event == "data-changed") ++events_;
   });
@@ -46,8 +34,8 @@ void StoreTest::TearDown() {
   platform::runtime::wait_idle(std::chrono::seconds(30));
 }
 
-shell::Answer StoreTest::call(const std::string& name, nlohmann::json args) {
-  return shell::command_table().call(shell::Ctx{app_, db_}, name, std::move(args));
+command::Answer StoreTest::call(const std::string& name, nlohmann::json args) {
+  return layer_commands().call(command::Ctx{app_, db_}, name, std::move(args));
 }
 
 nlohmann::json StoreTest::ok(const std::string& name, nlohmann::json args) {

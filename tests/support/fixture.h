@@ -1,28 +1,28 @@
 #pragma once
-// A temporary data directory with a database made by the real setup hook, and helpers to
-// drive commands through the dispatcher.
+// A temporary data directory with a database opened by the test program's layers, and
+// helpers to drive commands through their dispatcher.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
-#include "shell/app.h"
-#include "shell/commands.h"
+#include "command/events.h"
+#include "command/table.h"
 #include "store/db.h"
+#include "support/temp_dir.h"
 
 namespace testsupport {
 
-// A fresh folder under the system temp folder, removed again at destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
+// Each test program names the layers it runs on, in its layers.cpp: their commands, and how
+// they open the test database (the store alone, or the application's whole setup).
+const command::CommandTable& layer_commands();
+db::DbPtr open_layers(command::App& app);
 
- private:
-  std::filesystem::path path_;
-};
+// The store's part of the setup: the database in the data directory (with `seed` for the
+// built-in rows), the secrets key and recovery of interrupted work.
+db::DbPtr open_store(const std::function<void(db::Conn&)>& seed = {});
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -30,7 +30,7 @@ class StoreTest : public ::testing::Test {
   void TearDown() override;
 
   // Calls a command through the full command table and waits for its answer.
-  shell::Answer call(const std::string& name, nlohmann::json args = nlohmann::json::object());
+  command::Answer call(const std::string& name, nlohmann::json args = nlohmann::json::object());
   // Calls and expects success; returns the result.
   nlohmann::json ok(const std::string& name, nlohmann::json args = nlohmann::json::object());
   // Calls and expects failure; returns the error text.
@@ -44,7 +44,7 @@ class StoreTest : public ::testing::Test {
   int events() const { return events_.load(); }
 
   TempDir home_;
-  shell::App app_;
+  command::App app_;
   db::DbPtr db_;
   std::atomic<int> events_{0};
 };

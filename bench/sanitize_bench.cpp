@@ -1,0 +1,99 @@
+// Sanitising a long article: every generated article passes the sanitiser before it is stored.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "html/sanitize.h"
+
+namespace {
+
+// A 10,000-word article shaped like the generated ones: headings, paragraphs with links and
+// placeholders, lists, tables, figures, a featured snippet and FAQ microdata. With `hostile`,
+// every section also carries what the sanitiser removes.
+std::string article(bool hostile) {
+  static const char* const kWords[] = {
+      "tent",   "family", "camping", "weather", "ground", "sleeping", "weight", "price",
+      "guide",  "choose", "season",  "porch",   "poles",  "fabric",   "water",  "wind",
+      "simple", "larger", "lighter", "sturdy",  "quick",  "comfort",  "night",  "summer"};
+  size_t word = 0;
+  auto words = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      if (i) s += ' ';
+      s += kWords[word++ % (sizeof kWords / sizeof *kWords)];
+    }
+    return s;
+  };
+
+  std::string html =
+      "<div class=\"featured-snippet\"><p><strong>In short:</strong> " + words(40) + "</p></div>\n";
+  for (int section = 0; word < 8900; ++section) {
+    html += "<h2 id=\"section-" + std::to_string(section) + "\">" + words(6) + "</h2>\n";
+    if (hostile) html += "<script>track(" + std::to_string(section) + ")</script>\n";
+    for (int p = 0; p < 4; ++p) {
+      html += hostile ? "<p onclick=\"steal()\">" : "<p>";
+      html += words(30) + " <a href=\"/gear/item-" + std::to_string(p) + "/\">" + words(3) +
+              "</a> " + words(25) + " [INTERNAL_LINK: " + words(2) + " | " + words(1) + "-" +
+              words(1) + "] <strong>" + words(4) + "</strong> &amp; <em>" + words(3) + "</em> " +
+              words(20) + ".</p>\n";
+    }
+    html += "<ul>\n";
+    for (int li = 0; li < 5; ++li) html += "  <li>" + words(8) + "</li>\n";
+    html += "</ul>\n";
+    if (section % 2 == 0) {
+      html += "<figure class=\"wp-block-image\"><img src=\"https://cdn.example.com/img/" +
+              std::to_string(section) + ".jpg\" alt=\"" + words(5) +
+              "\" width=800 height=\"533\" loading=\"lazy\"" +
+              (hostile ? " onerror=\"steal()\"" : "") + " /><figcaption>" + words(8) +
+              "</figcaption></figure>\n";
+    }
+    if (section % 3 == 0) {
+      html +=
+          "<table class=\"comparison\">\n<thead><tr><th>Model</th><th>Weight</th><th>Price"
+          "</th></tr></thead>\n<tbody>\n";
+      for (int row = 0; row < 6; ++row)
+        html += "<tr><td>" + words(3) + "</td><td>" + std::to_string(row + 4) +
+                " kg</td><td>&euro; " + std::to_string(199 + row * 50) + "</td></tr>\n";
+      html += "</tbody>\n</table>\n";
+    }
+    if (section % 4 == 1) html += "[PRODUCT_BLOCK: " + std::to_string(100 + section) + "]\n";
+    if (hostile && section % 4 == 2)
+      html += "<a href=\"javascript:steal()\">" + words(2) + "</a><iframe src=\"x\"></iframe>\n";
+  }
+  html += "<div itemscope itemtype=\"https://schema.org/FAQPage\">\n";
+  for (int q = 0; q < 8; ++q) {
+    html +=
+        "<div itemscope itemprop=\"mainEntity\" itemtype=\"https://schema.org/Question\">\n"
+        "<h3 itemprop=\"name\">" +
+        words(8) +
+        "?</h3>\n<div itemscope itemprop=\"acceptedAnswer\" "
+        "itemtype=\"https://schema.org/Answer\">\n<p itemprop=\"text\">" +
+        words(60) + "</p>\n</div>\n</div>\n";
+  }
+  html += "</div>\n";
+  return html;  // about 10,070 words, 83 kB
+}
+
+void run(benchmark::State& state, const std::string& html) {
+  for (auto _ : state) {
+    std::string out = sanitize::article_html(html);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(html.size()));
+  state.counters["input_bytes"] = static_cast<double>(html.size());
+}
+
+void BM_SanitizeCleanArticle(benchmark::State& state) {
+  static const std::string html = article(false);
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeCleanArticle)->Unit(benchmark::kMillisecond);
+
+void BM_SanitizeHostileArticle(benchmark::State& state) {
+  static const std::string html = article(true);
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeHostileArticle)->Unit(benchmark::kMillisecond);
+
+}  // namespace

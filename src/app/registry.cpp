@@ -1,0 +1,32 @@
+#include "app/registry.h"
+
+#include "lifecycle/commands.h"
+#include "lifecycle/services.h"
+#include "model_services/commands.h"
+#include "pipelines/commands.h"
+#include "planning/schedule.h"
+#include "prompts/templates.h"
+#include "store/records.h"
+
+namespace app {
+
+const command::CommandTable& command_table() {
+  static const command::CommandTable table = [] {
+    command::CommandTable t;
+    lib::register_commands(t);
+    model_services::register_commands(t);
+    templates::register_commands(t);
+    flow::register_commands(t);
+    lifecycle::register_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+void install_services() {
+  // Each install only assigns, so a second call changes nothing.
+  lifecycle::install_services();
+  topics::install_services();
+}
+
+}  // namespace app

@@ -1,0 +1,144 @@
+#include "app/run.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "shell/context.h"
+#include "shell/process.h"
+#include "app/serve.h"
+#include "app/setup.h"
+#include "app/window.h"
+
+using json = nlohmann::json;
+
+namespace app {
+
+namespace {
+
+struct Options {
+  bool serve = false;
+  int port = 0;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--serve") {
+      o.serve = true;
+    } else if (a == "--port" && i + 1 < argc) {
+      o.port = std::atoi(argv[++i]);
+      if (o.port < 0 || o.port > 65535) throw Error("Invalid port");
+    } else {
+      throw Error("Unknown option: " + std::string(a) + "\nUsage: quillory [--serve [--port N]]");
+    }
+  }
+  return o;
+}
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+struct ContextBuild {
+  bool ok = false;
+  std::string error;
+};
+
+void* build_context(void* arg) {
+  auto* result = static_cast<ContextBuild*>(arg);
+  try {
+    shell::app_context();
+    result->ok = true;
+  } catch (const std::exception& e) {
+    result->error = e.what();
+  } catch (...) {
+    result->error = "unknown error";
+  }
+  return nullptr;
+}
+
+// Builds the application context on its own thread with an 8 MiB stack and waits for it.
+void build_context_or_exit() {
+  ContextBuild result;
+  pthread_attr_t attr;
+  pthread_t thread;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, kContextStack);
+  if (rc == 0) rc = pthread_create(&thread, &attr, build_context, &result);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::cerr << "fatal: failed to create a thread with an 8 MiB stack to build the application "
+                 "context\n";
+    std::abort();
+  }
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!result.ok) {
+    for (char& c : result.error)
+      if (c == '\n' || c == '\r') c = ' ';
+    std::cerr << "error: the generated application context failed during creation: " << result.error
+              << std::endl;
+    std::_Exit(101);
+  }
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Options opts;
+  try {
+    opts = parse(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
+  }
+  shell::process::remember_invocation(argc, argv);
+  // Without a display (or when asked) the same front-end is served over loopback instead.
+  bool window = !opts.serve && display_available();
+  if (!window) {
+    // Serve mode takes SIGINT and SIGTERM on one thread with sigwait; every thread started from
+    // here on (the context's, the scheduler's) must leave them blocked, or one of them would be
+    // killed by the signal instead.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  }
+  build_context_or_exit();
+  const shell::AppContext& ctx = shell::app_context();
+  if (window) {
+    try {
+      init_window_system(argc, argv);
+    } catch (const std::exception& e) {
+      std::cerr << "error while running Quillory: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  // One application handle for the life of the process; background tasks may outlive run().
+  static command::App* app = new command::App();
+  db::DbPtr db;
+  try {
+    db = setup(*app);
+  } catch (const std::exception& e) {
+    std::cerr << "Failed to setup app: error encountered during setup hook: " << e.what() << "\n";
+    return 1;
+  }
+  try {
+    if (window)
+      run_window(*app, db, ctx);
+    else
+      run_serve(*app, db, opts.port);
+  } catch (const std::exception& e) {
+    std::cerr << "error while running Quillory: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+#include "command/events.h"
+
+#include <vector>
+
+namespace command {
+
+std::uint64_t App::listen(Listener fn) {
+  std::lock_guard lk(mu_);
+  auto id = next_++;
+  listeners_.emplace(id, std::move(fn));
+  return id;
+}
+
+void App::unlisten(std::uint64_t id) {
+  std::lock_guard lk(mu_);
+  listeners_.erase(id);
+}
+
+void App::emit(const std::string& event, const nlohmann::json& payload) {
+  std::vector<Listener> targets;
+  {
+    std::lock_guard lk(mu_);
+    for (auto& [id, fn] : listeners_) targets.push_back(fn);
+  }
+  for (auto& fn : targets) {
+    try {
+      fn(event, payload);
+    } catch (...) {
+    }
+  }
+}
+
+void changed(App& app) {
+  app.emit("data-changed", nullptr);
+}
+
+}  // namespace command

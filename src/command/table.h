@@ -1,0 +1,70 @@
+#pragma once
+// The command table and the one dispatcher both front doors use. Each subsystem adds its
+// commands from one table of entries in its own commands.cpp.
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "command/args.h"
+#include "command/events.h"
+
+namespace db {
+class Db;
+using DbPtr = std::shared_ptr<Db>;
+}  // namespace db
+
+namespace command {
+
+// What a command receives from the front door besides its arguments.
+struct Ctx {
+  App& app;
+  db::DbPtr db;
+  db::Db& database() const { return *db; }
+};
+
+enum class Mode { sync, async };
+
+// Whether a successful call announces "data-changed" to every front door. Commands whose rule
+// is shaped otherwise (failures too, unknown ids) emit from their handler.
+enum class Emits { nothing, changed };
+
+using Handler = std::function<nlohmann::json(Ctx&, const Args&)>;
+
+struct Entry {
+  const char* name;
+  Mode mode;
+  Handler fn;
+  Emits emits = Emits::nothing;
+};
+
+struct Answer {
+  bool ok;
+  nlohmann::json value;  // the result, or the error text as a JSON string
+};
+
+class CommandTable {
+ public:
+  // Adds the entries; a name that is already taken throws Error (a start-up fault).
+  void add(std::span<const Entry> entries);
+  void add(Entry entry);
+  bool has(const std::string& name) const;
+  std::optional<Mode> mode_of(const std::string& name) const;
+  // Runs a call: sync commands answer before this returns, async ones from a task.
+  // Unknown names are answered "Command {name} not found".
+  void dispatch(Ctx ctx, const std::string& name, nlohmann::json args,
+                std::function<void(Answer)> answer) const;
+  // For tests and serve mode: dispatch and wait for the answer.
+  Answer call(Ctx ctx, const std::string& name,
+              nlohmann::json args = nlohmann::json::object()) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, Entry> entries_;
+};
+
+}  // namespace command

@@ -1,0 +1,24 @@
+#pragma once
+// Text functions on article HTML that the step engine and the generation driver share. Pure,
+// and none of them fails.
+#include <string>
+#include <string_view>
+
+namespace html {
+
+// The article without the document wrapper a model sometimes puts around it (doctype, a head
+// element without attributes, html and body tags, meta tags), trimmed.
+std::string strip_wrapper(std::string_view html);
+
+// The visible text of a whole web page: script, style, nav, footer, header and aside elements
+// dropped, tags removed, five common entities decoded, white space collapsed.
+std::string strip_html(std::string_view html);
+
+// Plain text of an HTML fragment: tags become blanks, white space collapses. Entities stay.
+std::string text_of(std::string_view html);
+
+// At most one link per target (trailing slashes and case ignored) inside each paragraph or list
+// item; later duplicates become their anchor text.
+std::string dedupe_links_per_block(std::string_view html);
+
+}  // namespace html

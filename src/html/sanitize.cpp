@@ -1,0 +1,742 @@
+#include "html/sanitize.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// How it works: gumbo parses the input as a browser would, and its tree tells where every tag,
+// comment and text run sits in the source. The output is then produced from the source in source
+// order: each token is copied as it was, rewritten, or dropped. Nothing of gumbo's own repairs
+// (implied html/body/tbody, closed elements) is serialised. Of the tokens the parser ignored, start
+// tags go (a second <body onload=...> would be merged into the body by the next parser) and end
+// tags stay, without attributes.
+//
+// Browsers may parse the same bytes a little differently from gumbo (scripting turns <noscript>
+// into raw text; newer rules for foreign content and <select>), and gumbo has quirks of its own.
+// Safety therefore never relies on gumbo's view alone: kept text, comments and attribute values
+// never carry a '<' that could open a tag, every kept tag is re-read from its source bytes, and an
+// element that switches the tokenizer to raw text is kept only when no closing tag of its name
+// hides inside it.
+
+namespace sanitize {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// Gumbo makes many small allocations. One arena per call frees them together and lets us skip
+// gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input.
+class Arena {
+ public:
+  explicit Arena(size_t first_block) : next_size_(std::max<size_t>(first_block, 64 * 1024)) {}
+
+  void* allocate(size_t n) {
+    n = (n + 15) & ~size_t{15};
+    if (n > left_) grow(n);
+    std::byte* p = cur_;
+    cur_ += n;
+    left_ -= n;
+    return p;
+  }
+
+  static void* allocate_cb(void* self, size_t n) { return static_cast<Arena*>(self)->allocate(n); }
+  static void free_cb(void*, void*) {}
+
+ private:
+  void grow(size_t n) {
+    size_t size = std::max(next_size_, n);
+    blocks_.emplace_back(new std::byte[size]);
+    cur_ = blocks_.back().get();
+    left_ = size;
+    next_size_ = size * 2;
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* cur_ = nullptr;
+  size_t left_ = 0;
+  size_t next_size_;
+};
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool istarts_with(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+bool all_space(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), space);
+}
+bool space_or_slash(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return space(c) || c == '/'; });
+}
+
+// A '<' that a tokenizer in the data state would read as the start of a tag, end tag, comment or
+// markup declaration. One at the end of a piece of text counts too: whatever follows it in the
+// output could complete it; so does "<\0", which parsers that drop NUL bytes read as "<".
+bool opens_markup(std::string_view s, size_t i) {
+  if (s[i] != '<') return false;
+  if (i + 1 == s.size()) return true;
+  char c = s[i + 1];
+  return alpha(c) || c == '!' || c == '/' || c == '?' || c == '\0';
+}
+
+// Names no kept tag or attribute may have: '<' reads as markup further down the line, a NUL
+// vanishes in some parsers ("<scr\0ipt>"), and gumbo itself skips a NUL before an attribute name.
+bool unsafe_name(std::string_view name) {
+  return name.find('<') != std::string_view::npos || name.find('\0') != std::string_view::npos;
+}
+
+bool has_markup_opener(std::string_view s) {
+  for (size_t i = s.find('<'); i != npos; i = s.find('<', i + 1))
+    if (opens_markup(s, i)) return true;
+  return false;
+}
+
+void append_defused(std::string& out, std::string_view s) {
+  size_t from = 0;
+  for (size_t i = s.find('<'); i != npos; i = s.find('<', i + 1)) {
+    if (!opens_markup(s, i)) continue;
+    out.append(s.substr(from, i - from));
+    out += "&lt;";
+    from = i + 1;
+  }
+  out.append(s.substr(from));
+}
+
+void append_escaped(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+// The tag name as the tokenizer reads it from "<name ..." or "</name ...".
+std::string_view tag_name_of(std::string_view tag) {
+  size_t b = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
+  size_t e = b;
+  while (e < tag.size() && !space(tag[e]) && tag[e] != '/' && tag[e] != '>') ++e;
+  return tag.substr(b, e - b);
+}
+
+constexpr std::array<std::string_view, 9> kRemovedElements = {
+    "script", "style", "iframe", "frame", "object", "embed", "link", "meta", "base"};
+
+bool is_removed_name(std::string_view name) {
+  for (auto r : kRemovedElements)
+    if (iequals(name, r)) return true;
+  return false;
+}
+
+bool removed_element(std::string_view name, const GumboNode* node) {
+  if (is_removed_name(name)) return true;
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_BASE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Kept elements whose start tag can switch a browser's tokenizer to raw text (in HTML, or with
+// scripting for noscript), whatever namespace gumbo put them in.
+constexpr std::array<std::string_view, 7> kRawTextNames = {
+    "title", "textarea", "xmp", "noembed", "noframes", "noscript", "plaintext"};
+
+int raw_text_index(std::string_view name) {
+  for (size_t i = 0; i < kRawTextNames.size(); ++i)
+    if (iequals(name, kRawTextNames[i])) return static_cast<int>(i);
+  return -1;
+}
+
+// The content of these is raw text in gumbo's view: its '<' are not tags.
+bool holds_raw_text(const GumboNode* node) {
+  if (node->type != GUMBO_NODE_ELEMENT || node->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+    return false;
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_IFRAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The scheme test of URL attributes. Browsers drop leading and trailing C0 controls and spaces
+// and every tab and newline before reading the scheme; the value is already entity-decoded.
+bool url_allowed(std::string_view value, bool image_source) {
+  std::string url;
+  url.reserve(value.size());
+  for (char c : value)
+    if (c != '\t' && c != '\n' && c != '\r') url += c;
+  size_t b = 0, e = url.size();
+  while (b < e && static_cast<unsigned char>(url[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(url[e - 1]) <= 0x20) --e;
+  std::string_view u = std::string_view(url).substr(b, e - b);
+  size_t stop = u.find_first_of(":/?#");
+  if (stop == npos || u[stop] != ':') return true;  // relative
+  std::string_view scheme = u.substr(0, stop);
+  if (iequals(scheme, "http") || iequals(scheme, "https") || iequals(scheme, "mailto")) return true;
+  if (!image_source || !iequals(scheme, "data")) return false;
+  std::string_view rest = u.substr(stop + 1);
+  rest = rest.substr(0, rest.find_first_of(";,"));
+  while (!rest.empty() && space(rest.front())) rest.remove_prefix(1);
+  return istarts_with(rest, "image/");
+}
+
+bool url_attribute(std::string_view name) {
+  return iequals(name, "href") || iequals(name, "src") || iequals(name, "action") ||
+         iequals(name, "formaction") || iequals(name, "xlink:href");
+}
+
+// SVG <animate>/<set> can write a javascript: URL into a link's href, or an event handler, when
+// the page runs; the attributeName that aims them there goes.
+bool animates_link_or_handler(std::string_view target) {
+  while (!target.empty() && space(target.front())) target.remove_prefix(1);
+  while (!target.empty() && space(target.back())) target.remove_suffix(1);
+  return istarts_with(target, "on") ||
+         (target.size() >= 4 && iequals(target.substr(target.size() - 4), "href"));
+}
+
+bool keep_attribute(std::string_view element, const GumboAttribute& a,
+                    std::string_view source_name) {
+  std::string_view name = a.name;
+  if (istarts_with(name, "on") || istarts_with(source_name, "on")) return false;
+  // A leading '=' would turn into the value of the attribute before it once separators are
+  // rewritten.
+  if (unsafe_name(source_name) || source_name.front() == '=') return false;
+  if (iequals(name, "srcdoc") || iequals(source_name, "srcdoc")) return false;
+  if (url_attribute(name) || url_attribute(source_name))
+    return url_allowed(a.value, iequals(element, "img") && iequals(name, "src"));
+  if ((iequals(element, "animate") || iequals(element, "set")) && iequals(name, "attributename"))
+    return !animates_link_or_handler(a.value);
+  return true;
+}
+
+// A whole page (doctype, <html>, <head> or <body> first) is parsed as it is. Anything else is
+// parsed after a <body> start tag, as the content of a page's body, where it ends up: otherwise a
+// leading <noscript> or <style> would be read as part of an implied head. (Gumbo's fragment mode
+// is no substitute: it keeps an outdated rule for HTML tags inside <svg>.)
+bool whole_document(std::string_view s) {
+  size_t p = 0;
+  for (;;) {
+    while (p < s.size() && space(s[p])) ++p;
+    if (s.substr(p, 4) != "<!--") break;
+    size_t close = s.find("-->", p + 4);
+    if (close == npos) return false;
+    p = close + 3;
+  }
+  std::string_view rest = s.substr(p);
+  if (istarts_with(rest, "<!doctype")) return true;
+  if (rest.size() < 2 || rest[0] != '<') return false;
+  std::string_view name = tag_name_of(rest);
+  return iequals(name, "html") || iequals(name, "head") || iequals(name, "body");
+}
+
+enum class Kind : unsigned char { start_tag, end_tag, comment, cdata };
+
+struct Piece {
+  size_t begin, end;
+  Kind kind;
+  const GumboNode* node;
+};
+
+struct Range {
+  size_t begin, end;
+};
+
+// What may follow an item of a start tag: after the tag name, an attribute without a value or
+// an unquoted value, a tokenizer needs a separator; after a quoted value it does not.
+enum class Ends : unsigned char { bare, unquoted, quoted };
+
+// Whether span reads as exactly one attribute, its name name_len bytes long; sets how it ends.
+bool single_attribute(std::string_view span, size_t name_len, Ends& ends) {
+  if (name_len == 0 || name_len > span.size()) return false;
+  for (size_t i = 0; i < name_len; ++i) {
+    char c = span[i];
+    if (space(c) || c == '/' || c == '>' || (c == '=' && i > 0)) return false;
+  }
+  ends = Ends::bare;
+  if (span.size() == name_len) return true;
+  size_t p = name_len;
+  while (p < span.size() && space(span[p])) ++p;
+  if (p == span.size() || span[p] != '=') return false;
+  ++p;
+  while (p < span.size() && space(span[p])) ++p;
+  std::string_view v = span.substr(p);
+  if (v.empty() || v[0] == '>') return false;
+  if (v[0] == '"' || v[0] == '\'') {
+    ends = Ends::quoted;
+    return v.size() >= 2 && v.find(v[0], 1) == v.size() - 1;
+  }
+  ends = Ends::unquoted;
+  return std::none_of(v.begin(), v.end(), [](char c) { return space(c) || c == '>'; });
+}
+
+// Whether the bytes between two items of a tag keep them apart as the source had them.
+bool separates(std::string_view gap, Ends prev) {
+  if (!space_or_slash(gap)) return false;
+  if (prev == Ends::quoted) return true;
+  if (gap.empty()) return false;
+  return prev == Ends::bare || space(gap[0]);  // '/' would extend an unquoted value
+}
+
+// Whether the bytes before a tag's closing '>' are only separators, not part of the last item.
+bool ends_tag(std::string_view gap, Ends prev) {
+  return space_or_slash(gap) && (gap.empty() || prev != Ends::unquoted || space(gap[0]));
+}
+
+struct AttrSpan {
+  size_t begin, end;  // name through value, quotes included
+  size_t value_begin, value_end;
+  const GumboAttribute* attr;
+  Ends ends;
+};
+
+class Cleaner {
+ public:
+  explicit Cleaner(std::string_view input) {
+    if (whole_document(input)) {
+      src_ = input;
+    } else {
+      prefixed_.reserve(kBodyPrefix.size() + input.size());
+      prefixed_.append(kBodyPrefix).append(input);
+      src_ = prefixed_;
+      start_ = kBodyPrefix.size();
+    }
+  }
+
+  std::string run() {
+    Arena arena(src_.size() * 8);
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Arena::allocate_cb;
+    options.deallocator = &Arena::free_cb;
+    options.userdata = &arena;
+    // Gumbo copies the stack of open elements into every parse error it records, which costs
+    // quadratic time and memory on deeply nested input, so it records none. Without a recorded
+    // error it also skips a reset after a duplicate attribute and reports the next attribute with
+    // a span covering both; emit_start_tag drops such spans.
+    options.max_errors = 0;
+    GumboOutput* parsed = gumbo_parse_with_options(&options, src_.data(), src_.size());
+    has_doctype_ = parsed->document->v.document.has_doctype;
+    find_raw_text_closers();
+    collect(parsed->document);
+    std::sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) {
+      return a.begin != b.begin ? a.begin < b.begin : a.kind < b.kind;
+    });
+    std::sort(removed_.begin(), removed_.end(),
+              [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    out_.reserve(src_.size());
+    emit();
+    return std::move(out_);  // the arena, and with it gumbo's tree, goes here
+  }
+
+ private:
+  // Where a piece of gumbo's output points into our buffer, as offsets; false when it does not.
+  bool span_of(const GumboStringPiece& p, size_t& begin, size_t& end) const {
+    if (p.length == 0 || !p.data) return false;
+    if (p.data < src_.data() || p.data + p.length > src_.data() + src_.size()) return false;
+    begin = static_cast<size_t>(p.data - src_.data());
+    end = begin + p.length;
+    return true;
+  }
+
+  // Offsets of every "</name" for the raw-text element names, in source order.
+  void find_raw_text_closers() {
+    for (size_t i = src_.find("</"); i != npos; i = src_.find("</", i + 1)) {
+      std::string_view rest = src_.substr(i + 2);
+      for (size_t k = 0; k < kRawTextNames.size(); ++k)
+        if (istarts_with(rest, kRawTextNames[k])) closers_[k].push_back(i);
+    }
+  }
+
+  static const GumboVector* children_of(const GumboNode* node) {
+    if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE)
+      return &node->v.element.children;
+    return nullptr;
+  }
+
+  // Walks the tree without recursion (nesting depth is the input's to choose), recording the
+  // source pieces and each element's extent: the end of the last source byte it or a descendant
+  // covers.
+  void collect(const GumboNode* document) {
+    struct Frame {
+      const GumboNode* node;
+      unsigned next;
+      size_t extent;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({document, 0, 0});
+    while (!stack.empty()) {
+      const GumboVector* kids = children_of(stack.back().node);
+      if (kids && stack.back().next < kids->length) {
+        const GumboNode* child = static_cast<const GumboNode*>(kids->data[stack.back().next++]);
+        size_t b, e;
+        switch (child->type) {
+          case GUMBO_NODE_ELEMENT:
+          case GUMBO_NODE_TEMPLATE: {
+            size_t extent = 0;
+            if (span_of(child->v.element.original_tag, b, e)) {
+              pieces_.push_back({b, e, Kind::start_tag, child});
+              extent = e;
+            }
+            stack.push_back({child, 0, extent});
+            continue;
+          }
+          case GUMBO_NODE_TEXT:
+          case GUMBO_NODE_WHITESPACE:
+            if (!span_of(child->v.text.original_text, b, e)) continue;
+            break;
+          case GUMBO_NODE_COMMENT:
+          case GUMBO_NODE_CDATA:
+            if (!span_of(child->v.text.original_text, b, e)) continue;
+            pieces_.push_back(
+                {b, e, child->type == GUMBO_NODE_COMMENT ? Kind::comment : Kind::cdata, child});
+            break;
+          default:
+            continue;
+        }
+        stack.back().extent = std::max(stack.back().extent, e);
+        continue;
+      }
+      Frame done = stack.back();
+      stack.pop_back();
+      if (done.node->type == GUMBO_NODE_DOCUMENT) continue;
+      size_t extent = finish_element(done.node, done.extent);
+      stack.back().extent = std::max(stack.back().extent, extent);
+    }
+  }
+
+  // Records the element's end tag and, when the element goes, the source range that goes with
+  // it. Returns the extent including the end tag.
+  size_t finish_element(const GumboNode* node, size_t extent) {
+    const GumboElement& el = node->v.element;
+    size_t end_b = npos, end_e = npos;
+    if (span_of(el.original_end_tag, end_b, end_e))
+      pieces_.push_back({end_b, end_e, Kind::end_tag, node});
+    size_t with_end = end_e == npos ? extent : std::max(extent, end_e);
+
+    size_t tag_b, tag_e;
+    if (!span_of(el.original_tag, tag_b, tag_e) || src_[tag_b + 1] == '/') return with_end;
+    std::string_view name = tag_name_of(src_.substr(tag_b, tag_e - tag_b));
+    // An end tag that closed this element on behalf of an ancestor (</div> closing an open <p>)
+    // belongs to the ancestor and stays.
+    bool own_end = end_b != npos && iequals(tag_name_of(src_.substr(end_b, end_e - end_b)), name);
+
+    bool remove = removed_element(name, node);
+    if (!remove) {
+      int k = raw_text_index(name);
+      if (k >= 0) {
+        const std::vector<size_t>& at = closers_[k];
+        auto first = std::lower_bound(at.begin(), at.end(), tag_e);
+        remove = first != at.end() && (!own_end || *first < end_b);
+      }
+    }
+    if (remove) removed_.push_back({tag_b, own_end ? std::max(extent, end_e) : extent});
+    return with_end;
+  }
+
+  void emit() {
+    size_t cursor = start_;
+    size_t next_removed = 0;
+    bool raw_text_next = false;  // the next text is the content of a kept raw-text element
+    for (size_t i = 0; i < pieces_.size();) {
+      size_t b = pieces_[i].begin;
+      size_t j = i;
+      size_t e = b;
+      bool start_tag = false;
+      while (j < pieces_.size() && pieces_[j].begin == b) {
+        e = std::max(e, pieces_[j].end);
+        start_tag = start_tag || pieces_[j].kind == Kind::start_tag;
+        ++j;
+      }
+      size_t removed_end = 0;
+      while (next_removed < removed_.size() && removed_[next_removed].begin <= b) {
+        if (removed_[next_removed].begin == b)
+          removed_end = std::max(removed_end, removed_[next_removed].end);
+        ++next_removed;
+      }
+      if (b < cursor) {  // inside something already dropped
+        cursor = std::max(cursor, removed_end);
+        i = j;
+        continue;
+      }
+      emit_text(cursor, b, raw_text_next);
+      raw_text_next = false;
+      if (removed_end) {
+        cursor = std::max(removed_end, e);
+      } else {
+        if (start_tag && src_[b + 1] != '/')
+          raw_text_next = emit_start_tag(b, e, i, j);
+        else if (pieces_[i].kind == Kind::comment)
+          emit_comment(b, e, pieces_[i].node);
+        else if (pieces_[i].kind == Kind::cdata)
+          append_escaped(out_, pieces_[i].node->v.text.text);
+        else
+          emit_end_tag(b, e);
+        cursor = e;
+      }
+      i = j;
+    }
+    emit_text(cursor, src_.size(), raw_text_next);
+  }
+
+  // Source bytes between pieces: text, or tokens the parser ignored.
+  void emit_text(size_t b, size_t e, bool raw_text) {
+    if (b >= e) return;
+    std::string_view seg = src_.substr(b, e - b);
+    if (has_doctype_ && !doctype_done_) {
+      doctype_done_ = true;
+      size_t lead = 0;
+      while (lead < seg.size() && space(seg[lead])) ++lead;
+      if (istarts_with(seg.substr(lead), "<!doctype")) {
+        size_t close = seg.find('>', lead);
+        if (close != npos && seg.find('<', lead + 1) > close) {
+          out_.append(seg.substr(0, close + 1));
+          emit_text(b + close + 1, e, raw_text);
+          return;
+        }
+      }
+    }
+    if (raw_text) {
+      append_defused(out_, seg);
+      return;
+    }
+    // Ignored start tags and declarations go (a second <body onload=...> would otherwise be merged
+    // into the body by the next parser); ignored end tags stay, without attributes, since they
+    // still close elements there (</form>) and carry nothing active.
+    size_t run = 0;
+    for (size_t i = seg.find('<'); i != npos; i = seg.find('<', i)) {
+      if (i + 1 == seg.size() || !opens_markup(seg, i)) {
+        ++i;
+        continue;
+      }
+      append_defused(out_, seg.substr(run, i - run));
+      size_t end = token_end(seg, i);
+      if (end == npos) return;  // an unfinished tag swallows the rest, as in the tokenizer
+      if (seg[i + 1] == '/' && alpha(seg[i + 2])) emit_end_tag(b + i, b + end);
+      i = run = end;
+    }
+    append_defused(out_, seg.substr(run));
+  }
+
+  // Where the tag, declaration or bogus comment that starts at s[i] ends, or npos when the text
+  // ends first. Follows the tokenizer: quoted attribute values may hold '>'.
+  static size_t token_end(std::string_view s, size_t i) {
+    size_t n = s.size();
+    size_t p = i + 1;
+    if (s[p] == '!' || s[p] == '?' || (s[p] == '/' && (p + 1 == n || !alpha(s[p + 1])))) {
+      size_t close = s.find('>', p);
+      return close == npos ? npos : close + 1;
+    }
+    if (s[p] == '/') ++p;
+    while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
+    for (;;) {
+      while (p < n && (space(s[p]) || s[p] == '/')) ++p;
+      if (p >= n) return npos;
+      if (s[p] == '>') return p + 1;
+      ++p;  // an attribute name may start with '='
+      while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
+      while (p < n && space(s[p])) ++p;
+      if (p >= n || s[p] != '=') continue;
+      ++p;
+      while (p < n && space(s[p])) ++p;
+      if (p >= n) return npos;
+      if (s[p] == '"' || s[p] == '\'') {
+        size_t q = s.find(s[p], p + 1);
+        if (q == npos) return npos;
+        p = q + 1;
+      } else {
+        while (p < n && !space(s[p]) && s[p] != '>') ++p;
+      }
+    }
+  }
+
+  // Emits the start tag with its kept attributes; true when the element's content is raw text.
+  bool emit_start_tag(size_t b, size_t e, size_t first, size_t last) {
+    std::string_view tag = src_.substr(b, e - b);
+    std::string_view name = tag_name_of(tag);
+    // Harmless elements, but "<a<b" or "<scriptx" in the output would look like markup or a
+    // script to the next filter down the line; their tags go, their content stays.
+    if (unsafe_name(name) || istarts_with(name, "script")) return false;
+    size_t name_end = b + 1 + name.size();
+    bool raw_text = false;
+
+    // The attributes gumbo read from this very tag. Elements that share a start tag (formatting
+    // elements gumbo re-created) carry copies; attributes a later <body>/<html> merged in point
+    // elsewhere and are skipped.
+    attrs_.clear();
+    for (size_t p = first; p < last; ++p) {
+      if (pieces_[p].kind != Kind::start_tag) continue;
+      raw_text = raw_text || holds_raw_text(pieces_[p].node);
+      const GumboVector& list = pieces_[p].node->v.element.attributes;
+      for (unsigned k = 0; k < list.length; ++k) {
+        const auto* a = static_cast<const GumboAttribute*>(list.data[k]);
+        size_t nb, ne, vb = npos, ve = npos;
+        if (!span_of(a->original_name, nb, ne) || nb < name_end || ne > e) continue;
+        // Without a value gumbo repeats the name as the original value.
+        if (!span_of(a->original_value, vb, ve) || vb < ne) vb = ve = npos;
+        if (ve != npos && ve > e) continue;
+        bool seen = std::any_of(attrs_.begin(), attrs_.end(),
+                                [nb](const AttrSpan& s) { return s.begin == nb; });
+        if (!seen) attrs_.push_back({nb, ve == npos ? ne : ve, vb, ve, a, Ends::bare});
+      }
+    }
+    std::sort(attrs_.begin(), attrs_.end(),
+              [](const AttrSpan& x, const AttrSpan& y) { return x.begin < y.begin; });
+
+    // Copy the tag as it is when every byte in it is a separator or belongs to a kept attribute
+    // that a tokenizer reads exactly as gumbo did. (Gumbo is not trusted blindly here: on some
+    // duplicate attributes it reports one span covering two.)
+    bool rewrite = false;
+    size_t pos = name_end;
+    Ends prev = Ends::bare;
+    keep_.assign(attrs_.size(), false);
+    for (size_t k = 0; k < attrs_.size(); ++k) {
+      AttrSpan& s = attrs_[k];
+      std::string_view span = src_.substr(s.begin, s.end - s.begin);
+      size_t name_len = s.attr->original_name.length;
+      if (s.begin < pos || !single_attribute(span, name_len, s.ends) ||
+          !keep_attribute(name, *s.attr, span.substr(0, name_len))) {
+        rewrite = true;
+        pos = std::max(pos, s.end);
+        continue;
+      }
+      keep_[k] = true;
+      if (!separates(src_.substr(pos, s.begin - pos), prev)) rewrite = true;
+      if (s.value_begin != npos &&
+          has_markup_opener(src_.substr(s.value_begin, s.value_end - s.value_begin)))
+        rewrite = true;
+      pos = s.end;
+      prev = s.ends;
+    }
+    std::string_view tail = src_.substr(pos, e - pos);
+    bool clean_tail =
+        !tail.empty() && tail.back() == '>' && ends_tag(tail.substr(0, tail.size() - 1), prev);
+    if (!rewrite && clean_tail) {
+      out_.append(tag);
+      return raw_text;
+    }
+
+    out_ += '<';
+    out_.append(name);
+    prev = Ends::bare;
+    pos = name_end;
+    for (size_t k = 0; k < attrs_.size(); ++k) {
+      const AttrSpan& s = attrs_[k];
+      if (!keep_[k]) continue;
+      std::string_view gap = src_.substr(pos, s.begin - pos);
+      if (!gap.empty() && all_space(gap))
+        out_.append(gap);
+      else
+        out_ += ' ';
+      append_defused(out_, src_.substr(s.begin, s.end - s.begin));
+      pos = s.end;
+      prev = s.ends;
+    }
+    if (clean_tail)  // checked against the last kept attribute, which is the last one written
+      out_.append(tail);
+    else
+      out_ += tail.size() >= 2 && tail[tail.size() - 2] == '/' ? " />" : ">";
+    return raw_text;
+  }
+
+  void emit_end_tag(size_t b, size_t e) {
+    std::string_view tag = src_.substr(b, e - b);
+    if (tag.size() < 3 || tag[1] != '/') return;
+    std::string_view name = tag_name_of(tag);
+    if (name.empty() || unsafe_name(name) || istarts_with(name, "script") || is_removed_name(name))
+      return;
+    std::string_view rest = tag.substr(2 + name.size());
+    if (!rest.empty() && rest.back() == '>' && all_space(rest.substr(0, rest.size() - 1))) {
+      out_.append(tag);
+      return;
+    }
+    out_ += "</";
+    out_.append(name);
+    out_ += '>';
+  }
+
+  void emit_comment(size_t b, size_t e, const GumboNode* node) {
+    std::string_view c = src_.substr(b, e - b);
+    if (c == "<!-->" || c == "<!--->") {
+      out_.append(c);
+      return;
+    }
+    if (c.size() >= 7 && c.substr(0, 4) == "<!--" && c.substr(c.size() - 3) == "-->") {
+      out_ += "<!--";
+      append_defused(out_, c.substr(4, c.size() - 7));
+      out_ += "-->";
+      return;
+    }
+    // Bogus or unterminated comments become well-formed ones.
+    out_ += "<!--";
+    append_escaped(out_, node->v.text.text);
+    out_ += "-->";
+  }
+
+  static constexpr std::string_view kBodyPrefix = "<body>";
+  std::string prefixed_;
+  std::string_view src_;
+  size_t start_ = 0;  // where the caller's input begins in src_
+  std::string out_;
+  bool has_doctype_ = false;
+  bool doctype_done_ = false;
+  std::vector<Piece> pieces_;
+  std::vector<Range> removed_;
+  std::array<std::vector<size_t>, kRawTextNames.size()> closers_;
+  std::vector<AttrSpan> attrs_;
+  std::vector<bool> keep_;
+};
+
+}  // namespace
+
+std::string article_html(std::string_view html) {
+  return Cleaner(html).run();
+}
+
+}  // namespace sanitize

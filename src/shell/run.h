@@ -1,8 +1,0 @@
-#pragma once
-
-namespace shell {
-
-// Builds and runs the application; returns the process exit code.
-int run(int argc, char** argv);
-
-}  // namespace shell

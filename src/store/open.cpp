@@ -1,0 +1,98 @@
+#include "store/open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/error.h"
+#include "store/schema.h"
+
+namespace fs = std::filesystem;
+
+namespace db {
+
+fs::path data_dir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  fs::path base;
+  if (xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw Error("No home directory found");
+    base = fs::path(home) / ".config";
+  }
+  return base / kAppIdentifier;
+}
+
+namespace {
+
+void create_dir(const fs::path& dir) {
+  std::error_code ec;
+  bool made = fs::create_directories(dir, ec);
+  if (ec) throw Error(ec.message() + ": " + dir.string());
+  // Only this application reads its data directory.
+  if (made && ::chmod(dir.c_str(), 0700) != 0)
+    throw Error(std::error_code(errno, std::generic_category()).message());
+}
+
+sqlite3* open_connection(const fs::path& file) {
+  // Create the file private to the user before SQLite does, so it never exists world-readable.
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(
+      file.c_str(), &h,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    sqlite3_close_v2(h);
+    throw Error(msg);
+  }
+  sqlite3_extended_result_codes(h, 1);
+  sqlite3_busy_timeout(h, 5000);
+  return h;
+}
+
+}  // namespace
+
+DbPtr open_database(const fs::path& dir, const std::function<void(Conn&)>& seed) {
+  create_dir(dir);
+  auto db = std::make_shared<Db>(open_connection(dir / "quillory.db"));
+  auto lk = db->lock();
+  Conn& c = lk;
+  c.exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
+  schema::run_batches(c);
+  schema::run_migrations(c, 0, 3);
+  if (seed) seed(c);
+  schema::run_migrations(c, 3, schema::migrations.size());
+  schema::run_extra_indexes(c);
+  c.exec(
+      "UPDATE briefs SET article_type='general' WHERE article_type NOT IN "
+      "('pillar','cluster','product','general')");
+  c.exec(
+      "UPDATE articles SET article_type='general' WHERE article_type NOT IN "
+      "('pillar','cluster','product','general')");
+  ::chmod((dir / "quillory.db").c_str(), 0600);
+  return db;
+}
+
+void recover_interrupted(Db& db) {
+  {
+    auto lk = db.lock();
+    lk->run(
+        "UPDATE briefs SET status='pending' WHERE status IN "
+        "('writing','quality_check','rewriting')");
+  }
+  {
+    auto lk = db.lock();
+    lk->run(
+        "UPDATE topics SET status = CASE status WHEN 'expanding' THEN 'generated' ELSE 'pending' "
+        "END, error='Interrupted because the app was closed. Press the button to try again.' "
+        "WHERE status IN ('generating','suggesting','expanding')");
+  }
+}
+
+}  // namespace db

@@ -1,0 +1,24 @@
+#pragma once
+// The data directory and the database in it, brought up to date.
+#include <filesystem>
+#include <functional>
+
+#include "store/db.h"
+
+namespace db {
+
+inline constexpr const char* kAppIdentifier = "nl.quillory.desktop";
+
+// $XDG_CONFIG_HOME (default ~/.config) joined with the application identifier.
+std::filesystem::path data_dir();
+
+// Opens or creates quillory.db in the directory (made private to the user) and brings it up to
+// date. `seed` fills the built-in rows that the later migrations expect (the article
+// templates). Throws Error with the failing step's message.
+DbPtr open_database(const std::filesystem::path& dir,
+                    const std::function<void(Conn&)>& seed = {});
+
+// Puts briefs and topics whose work was interrupted by a stop back in their waiting states.
+void recover_interrupted(Db& db);
+
+}  // namespace db

@@ -1,0 +1,140 @@
+#include "html/sanitize.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/sanitize_oracle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// Each cases/NAME.html is sanitised and compared with NAME.out.html.
+const fs::path kCases = fs::path(QUILLORY_SOURCE_DIR) / "tests/html/cases";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kCases)) {
+    std::string file = entry.path().filename().string();
+    const std::string out = ".out.html", in = ".html";
+    if (file.size() > out.size() && file.ends_with(out)) continue;
+    if (file.ends_with(in)) names.push_back(file.substr(0, file.size() - in.size()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SanitizeCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(SanitizeCase, MatchesExpectedOutput) {
+  std::string input = read_file(kCases / (GetParam() + ".html"));
+  fs::path expected = kCases / (GetParam() + ".out.html");
+  ASSERT_TRUE(fs::exists(expected)) << expected;
+  std::string out = sanitize::article_html(input);
+  EXPECT_EQ(out, read_file(expected));
+  EXPECT_EQ(sanitize_oracle::violation(out), "");
+  // Stored articles are sanitised again when edited or published; that must change nothing.
+  EXPECT_EQ(sanitize::article_html(out), out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SanitizeCase, testing::ValuesIn(case_names()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+TEST(Sanitize, CleanArticleComesBackByteForByte) {
+  std::string article = read_file(kCases / "clean_article.html");
+  ASSERT_FALSE(article.empty());
+  EXPECT_EQ(sanitize::article_html(article), article);
+}
+
+TEST(Sanitize, InputsWithoutMarkup) {
+  const std::vector<std::string> same = {
+      "",
+      "   \n\t",
+      "plain text & more",
+      "[INTERNAL_LINK: best tents | best-tents] [PRODUCT_BLOCK: 123]",
+      "nul\0byte"s,
+      "caf\xc3\xa9 \xff\xfe invalid utf-8",
+  };
+  for (const std::string& s : same) EXPECT_EQ(sanitize::article_html(s), s) << s;
+}
+
+// Each fix-up gumbo makes to its tree (implied tbody, closed paragraphs, html/head/body) stays out
+// of the output.
+TEST(Sanitize, ParserRepairsAreNotWritten) {
+  const std::vector<std::string> same = {
+      "<table><tr><td>1</td></tr></table>",
+      "<p>one<p>two",
+      "<ul><li>a<li>b</ul>",
+      "<b><i>x</b></i>",
+      "text before <h2>a heading",
+      "<div><span>unclosed",
+  };
+  for (const std::string& s : same) EXPECT_EQ(sanitize::article_html(s), s) << s;
+}
+
+TEST(Sanitize, DeepNestingIsCopiedWithoutRecursion) {
+  std::string divs;
+  for (int i = 0; i < 10000; ++i) divs += "<div>";
+  EXPECT_EQ(sanitize::article_html(divs + "<span onclick=\"x\">x</span>"), divs + "<span>x</span>");
+}
+
+TEST(Sanitize, TagsAndAttributesWithUnsafeNames) {
+  struct Case {
+    std::string html, expected;
+  };
+  const std::vector<Case> cases = {
+      // gumbo skips the first NUL and would read the attribute as href on a second pass
+      {"<a \0\0href=\"javascript:x\">a</a>"s, "<a>a</a>"},
+      {"<scr\0ipt>b</scr\0ipt>"s, "b"},
+      {"c<\0script>"s, "c"},
+      {"<a<b>d</a<b>", "d"},
+      {"<scriptx>e</scriptx>", "e"},
+      {"<p =x title=y>f</p>", "<p title=y>f</p>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize::article_html(c.html), c.expected) << c.html;
+}
+
+// Scheme detection sees through entities, case and the characters browsers strip.
+TEST(Sanitize, UrlAttributesByScheme) {
+  struct Case {
+    std::string html, expected;
+  };
+  const std::vector<Case> cases = {
+      {"<a href=\"javascript:x\">a</a>", "<a>a</a>"},
+      {"<a href=\"&#x4A;&#x41;vascript:x\">a</a>", "<a>a</a>"},
+      {"<a href=\"&#0000106avascript:x\">a</a>", "<a>a</a>"},
+      {"<a href=\"java\nscript:x\">a</a>", "<a>a</a>"},
+      {"<a href=\"\x01\x02javascript:x\">a</a>", "<a>a</a>"},
+      {"<a href=\"java&#0;script:x\">a</a>", "<a>a</a>"},
+      {"<a href='javascript&#58;x'>a</a>", "<a>a</a>"},
+      {"<a href=\"https://x.example/javascript:y\">a</a>",
+       "<a href=\"https://x.example/javascript:y\">a</a>"},
+      {"<a href=\"/search?q=javascript:y\">a</a>", "<a href=\"/search?q=javascript:y\">a</a>"},
+      {"<a href=\"#javascript:y\">a</a>", "<a href=\"#javascript:y\">a</a>"},
+      {"<a href=\"MAILTO:a@b.example\">a</a>", "<a href=\"MAILTO:a@b.example\">a</a>"},
+      {"<img src=\"data:image/webp;base64,AA\">", "<img src=\"data:image/webp;base64,AA\">"},
+      {"<img src=\"data:;base64,AA\">", "<img>"},
+      {"<img src=\"data:text/html,<b>\">", "<img>"},
+      {"<source src=\"data:image/png;base64,AA\">", "<source>"},
+      {"<svg><use href=\"data:image/svg+xml;base64,AA\"/></svg>", "<svg><use/></svg>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize::article_html(c.html), c.expected) << c.html;
+}
+
+}  // namespace
