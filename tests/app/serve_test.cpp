@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
 
@@ -301,12 +302,8 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
   std::string key = std::string(QUILLORY_UPDATE_TEST_KEY_DIR) + "/minisign.key";
   std::string sign = "minisign -S -s '" + key + "' -m '" + package.string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(sign.c_str()), 0);
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  std::string bytes = read(package);
-  std::string signature = read(package.string() + ".minisig");
+  std::string bytes = testsupport::read_file(package);
+  std::string signature = testsupport::read_file(package.string() + ".minisig");
 
   testsupport::StubServer updates;
   std::string base = "/api/updates/linux/" +

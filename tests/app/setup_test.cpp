@@ -4,9 +4,10 @@
 
 #include <fstream>
 
-#include "store/open.h"
 #include "app/registry.h"
 #include "app/setup.h"
+#include "store/open.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 using nlohmann::json;
@@ -212,9 +213,7 @@ TEST(SetupFailure, NotADatabaseIsLeftAlone) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "file is not a database");
   }
-  std::ifstream in(dir.path() / "quillory.db", std::ios::binary);
-  std::string back((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(back, junk);
+  EXPECT_EQ(testsupport::read_file(dir.path() / "quillory.db"), junk);
 }
 
 TEST(SetupFailure, DirectoryThatCannotBeCreated) {

@@ -2,41 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/sanitize_oracle.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testsupport::read_file;
 
 // Each cases/NAME.html is sanitised and compared with NAME.out.html.
-const fs::path kCases = fs::path(QUILLORY_SOURCE_DIR) / "tests/html/cases";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kCases)) {
-    std::string file = entry.path().filename().string();
-    const std::string out = ".out.html", in = ".html";
-    if (file.size() > out.size() && file.ends_with(out)) continue;
-    if (file.ends_with(in)) names.push_back(file.substr(0, file.size() - in.size()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+const fs::path kCases = testsupport::case_dir("html/cases");
 
 class SanitizeCase : public testing::TestWithParam<std::string> {};
 
@@ -51,7 +31,8 @@ TEST_P(SanitizeCase, MatchesExpectedOutput) {
   EXPECT_EQ(sanitize::article_html(out), out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SanitizeCase, testing::ValuesIn(case_names()),
+INSTANTIATE_TEST_SUITE_P(Cases, SanitizeCase,
+                         testing::ValuesIn(testsupport::case_names(kCases, ".html", ".out.html")),
                          [](const testing::TestParamInfo<std::string>& info) {
                            return info.param;
                          });

@@ -8,8 +8,8 @@ class Commands : public LifecycleTest {};
 
 TEST_F(Commands, ApproveBriefChecksStatus) {
   auto site = make_site();
-  auto waiting = make_brief(site, "pending_approval");
-  auto approved = make_brief(site, "approved");
+  auto waiting = make_brief(site, {{"status", "pending_approval"}});
+  auto approved = make_brief(site, {{"status", "approved"}});
   EXPECT_EQ(fails("approve_brief", {{"id", 999}, {"publishNow", false}}), "Brief not found");
   EXPECT_EQ(fails("approve_brief", {{"id", approved}, {"publishNow", false}}),
             "Only briefs pending approval can be approved");
@@ -25,7 +25,7 @@ TEST_F(Commands, ApproveBriefChecksStatus) {
 
 TEST_F(Commands, ApproveBriefKeepsTheApprovalWhenPublishingFails) {
   auto site = make_site();
-  auto id = make_brief(site, "pending_approval");
+  auto id = make_brief(site, {{"status", "pending_approval"}});
   exec("INSERT INTO articles (site_id, brief_id, title, slug) VALUES (?1,?2,'t','t')", {site, id});
   exec("UPDATE briefs SET article_id=last_insert_rowid() WHERE id=?1", {id});
   int before = events();
@@ -46,7 +46,7 @@ TEST_F(Commands, PublishArticleEmitsEvenOnFailure) {
 
 TEST_F(Commands, ResendBriefs) {
   auto site = make_site();
-  auto id = make_brief(site, "failed");
+  auto id = make_brief(site, {{"status", "failed"}});
   exec("UPDATE briefs SET retry_count=3, error='boom' WHERE id=?1", {id});
 
   set("allow_brief_resend", "0");
@@ -63,7 +63,7 @@ TEST_F(Commands, ResendBriefs) {
 }
 
 TEST_F(Commands, ResendAndGenerateLeaveAHeldBriefAlone) {
-  auto id = make_brief(make_site(), "writing");
+  auto id = make_brief(make_site(), {{"status", "writing"}});
   auto hold = lifecycle::hold_brief(id);
   ASSERT_TRUE(hold);
   EXPECT_EQ(ok("resend_briefs", {{"ids", {id}}}), 1);
@@ -81,9 +81,9 @@ TEST_F(Commands, PipelineStats) {
   EXPECT_EQ(empty["sites"].size(), 2u);
   EXPECT_EQ(empty["sites"][0]["total"], 0);
 
-  make_brief(a, "published");
-  make_brief(a, "pending_approval");
-  auto old = make_brief(b, "pending");
+  make_brief(a, {{"status", "published"}});
+  make_brief(a, {{"status", "pending_approval"}});
+  auto old = make_brief(b, {{"status", "pending"}});
   exec("UPDATE briefs SET created_at=datetime('now','-8 days') WHERE id=?1", {old});
   exec(
       "INSERT INTO articles (site_id, title, slug, status, quality_score) VALUES "
@@ -116,7 +116,7 @@ class Progress : public LifecycleTest {
     auto site = make_site();
     exec("INSERT INTO pipelines (kind, site_id, steps) VALUES ('article', ?1, ?2)",
          {site, steps.dump()});
-    return make_brief(site, "writing");
+    return make_brief(site, {{"status", "writing"}});
   }
   void log(std::int64_t id, const std::string& m) {
     exec("INSERT INTO logs (brief_id, message) VALUES (?1,?2)", {id, m});

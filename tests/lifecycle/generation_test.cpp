@@ -68,7 +68,7 @@ class Generation : public LifecycleTest {
 };
 
 TEST_F(Generation, SmartModeStoresScoresAndDecides) {
-  auto id = make_brief(site_);
+  auto id = make_brief(site_, {{"secondary_keywords", R"(["rain tent"])"}});
   int before = events();
   generate(id);
   EXPECT_GE(events(), before + 2);  // before the task and at its end
@@ -177,7 +177,7 @@ TEST_F(Generation, FailingModelCallFailsTheBrief) {
 }
 
 TEST_F(Generation, MissingKeyFailsWithoutWriting) {
-  auto keyless = make_brief(site_, "pending_approval");
+  auto keyless = make_brief(site_, {{"status", "pending_approval"}});
   exec("DELETE FROM settings WHERE key='openai_api_key'");
   try {
     pipeline::generate_with(db_, keyless);
@@ -266,7 +266,7 @@ class Decision : public LifecycleTest {
  protected:
   std::int64_t brief_with_article(const std::string& status = "quality_check") {
     auto site = make_site();
-    auto id = make_brief(site, status);
+    auto id = make_brief(site, {{"status", status}});
     exec(
         "INSERT INTO articles (site_id, brief_id, title, slug, content) VALUES "
         "(?1,?2,'t','t','old')",

@@ -5,6 +5,7 @@
 
 #include "lifecycle/commands.h"
 #include "store/records.h"
+#include "support/builders.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
 
@@ -34,34 +35,12 @@ inline json article_reply(const std::string& title = "Best tents") {
           {"faq_items", json::array({{{"question", "Q?"}, {"answer", "A."}}})}};
 }
 
-inline testsupport::StubReply openai_reply(const json& content) {
-  json body = {
-      {"choices",
-       json::array({{{"index", 0},
-                     {"finish_reason", "stop"},
-                     {"message", {{"role", "assistant"}, {"content", content.dump()}}}}})}};
-  return testsupport::StubReply{200, body.dump()};
-}
-
-inline testsupport::StubReply anthropic_reply(const json& content) {
-  json body = {{"content", json::array({{{"type", "text"}, {"text", content.dump()}}})},
-               {"role", "assistant"},
-               {"stop_reason", "end_turn"},
-               {"type", "message"}};
-  return testsupport::StubReply{200, body.dump()};
-}
+// The benchmarks reach the reply builders through this header.
+using testsupport::anthropic_reply;
+using testsupport::openai_reply;
 
 class LifecycleTest : public testsupport::StoreTest {
  protected:
-  std::int64_t make_brief(std::int64_t site_id, const std::string& status = "pending",
-                          const std::string& title = "Best tents") {
-    auto lk = db_->lock();
-    lk->run(
-        "INSERT INTO briefs (site_id, title, focus_keyword, secondary_keywords, status) VALUES "
-        "(?1,?2,?3,'[\"rain tent\"]',?4)",
-        {site_id, title, "best tents", status});
-    return lk->last_insert_id();
-  }
   json brief(std::int64_t id) { return query("SELECT * FROM briefs WHERE id=?1", {id}).at(0); }
   std::vector<std::string> log_lines(std::int64_t brief_id) {
     std::vector<std::string> out;
@@ -69,7 +48,6 @@ class LifecycleTest : public testsupport::StoreTest {
       out.push_back(r["message"].get<std::string>());
     return out;
   }
-
 };
 
 }  // namespace lifecycletest

@@ -116,7 +116,7 @@ TEST_F(Scheduler, DailyModeCapAndSpacing) {
   auto next = planned(site, "cluster", std::nullopt);
   exec("UPDATE sites SET max_posts_per_day=2 WHERE id=?1", {site});
   // Spacing with cap 2: 418 to 422 minutes after the last start.
-  auto started = make_brief(site, "approved");
+  auto started = make_brief(site, {{"status", "approved"}});
   auto started_ago = [&](std::chrono::minutes m) {
     exec("UPDATE briefs SET started_at=?1 WHERE id=?2",
          {ptime::sqlite_utc(clock_->now() - m), started});
@@ -132,7 +132,7 @@ TEST_F(Scheduler, DailyModeCapAndSpacing) {
   noon_zone();
   exec("UPDATE briefs SET started_at=datetime('now') WHERE id=?1", {started});
   EXPECT_EQ(lifecycle::pick_next(*db_, 7), next);
-  auto second = make_brief(site, "failed");
+  auto second = make_brief(site, {{"status", "failed"}});
   exec("UPDATE briefs SET started_at=datetime('now') WHERE id=?1", {second});
   EXPECT_FALSE(lifecycle::pick_next(*db_, 7));
   // A brief that went back to pending does not count; 0 and 9 behave as 1 and 5.
@@ -155,10 +155,10 @@ TEST_F(Scheduler, DailyModeTriesTheNextSite) {
 
 TEST_F(Scheduler, TickResetsStaleBriefsButNotHeldOnes) {
   auto site = make_site();
-  auto stale = make_brief(site, "writing");
-  auto fresh = make_brief(site, "quality_check");
-  auto never = make_brief(site, "rewriting");
-  auto held = make_brief(site, "writing");
+  auto stale = make_brief(site, {{"status", "writing"}});
+  auto fresh = make_brief(site, {{"status", "quality_check"}});
+  auto never = make_brief(site, {{"status", "rewriting"}});
+  auto held = make_brief(site, {{"status", "writing"}});
   exec("UPDATE briefs SET started_at=datetime('now','-31 minutes') WHERE id IN (?1,?2)",
        {stale, held});
   exec("UPDATE briefs SET started_at=datetime('now','-5 minutes') WHERE id=?1", {fresh});
@@ -189,9 +189,9 @@ TEST_F(Scheduler, AutoRetryFollowsTheSettings) {
   // An inactive site: retried briefs are not picked in the same tick.
   auto site = make_site();
   exec("UPDATE sites SET is_active=0 WHERE id=?1", {site});
-  auto due = make_brief(site, "failed");
-  auto spent = make_brief(site, "failed");
-  auto recent = make_brief(site, "failed");
+  auto due = make_brief(site, {{"status", "failed"}});
+  auto spent = make_brief(site, {{"status", "failed"}});
+  auto recent = make_brief(site, {{"status", "failed"}});
   exec("UPDATE briefs SET retry_count=2, started_at=datetime('now','-11 minutes') WHERE id=?1",
        {due});
   exec("UPDATE briefs SET retry_count=3, started_at=datetime('now','-11 minutes') WHERE id=?1",

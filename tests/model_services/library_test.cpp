@@ -1,9 +1,11 @@
 #include "model_fixture.h"
 #include "model_services/pdf.h"
 #include "platform/crypto.h"
+#include "support/builders.h"
 
 using namespace modeltest;
 using testsupport::StubReply;
+using testsupport::words;
 
 namespace {
 
@@ -95,7 +97,7 @@ TEST_F(LibraryTest, AddTextDocuments) {
   EXPECT_EQ(events(), 0);
 
   // Shared: no site in the document row nor in its chunks.
-  EXPECT_EQ(ok("add_style_document", {{"name", "shared"}, {"text", words("apple", 1101)}}), 3);
+  EXPECT_EQ(ok("add_style_document", {{"name", "shared"}, {"text", words(1101, "apple")}}), 3);
   auto chunks = query(
       "SELECT site_id, chunk_index, length(embedding) AS bytes FROM "
       "document_chunks ORDER BY id");
@@ -113,7 +115,7 @@ TEST_F(LibraryTest, AddTextDocuments) {
   auto before = embed_requests();
   EXPECT_EQ(ok("add_style_document", {{"siteId", site},
                                       {"name", "big"},
-                                      {"text", words("banana", 20600)},
+                                      {"text", words(20600, "banana")},
                                       {"kind", "knowledge"}}),
             41);
   auto reqs = stub_.requests();
@@ -136,13 +138,13 @@ TEST_F(LibraryTest, FailuresStoreNothing) {
       data.push_back({{"index", i}, {"embedding", {1, 0}}});
     return StubReply{200, json{{"data", data}}.dump()};
   });
-  EXPECT_EQ(fails("add_style_document", {{"name", "x"}, {"text", words("apple", 10600)}}),
+  EXPECT_EQ(fails("add_style_document", {{"name", "x"}, {"text", words(10600, "apple")}}),
             "OpenAI embeddings 500 Internal Server Error: boom");
   EXPECT_TRUE(query("SELECT id FROM style_documents").empty());
   EXPECT_TRUE(query("SELECT id FROM document_chunks").empty());
 
   set("openai_api_key", "");
-  EXPECT_EQ(fails("add_style_document", {{"name", "x"}, {"text", words("apple", 100)}}),
+  EXPECT_EQ(fails("add_style_document", {{"name", "x"}, {"text", words(100, "apple")}}),
             "Add your OpenAI API key in Settings first");
   EXPECT_EQ(fails("add_style_pdf", {{"name", "x.pdf"}, {"dataBase64", "AAAA"}}),
             "Add your OpenAI API key in Settings first (used for embeddings)");
@@ -210,7 +212,7 @@ TEST_F(LibraryTest, StylePdfReplacesTheSitesEarlierStylePdfs) {
   auto other = make_site("B");
   auto add = [&](json site_id, const std::string& name, const std::string& kind) {
     ok("add_style_document",
-       {{"siteId", site_id}, {"name", name}, {"text", words("apple", 30)}, {"kind", kind}});
+       {{"siteId", site_id}, {"name", name}, {"text", words(30, "apple")}, {"kind", kind}});
   };
   add(site, "a.pdf", "style");
   add(site, "Notes.PDF", "style");
@@ -260,15 +262,15 @@ TEST_F(LibraryTest, SearchListAndDelete) {
 
   ok("add_style_document", {{"siteId", site},
                             {"name", "mixed"},
-                            {"text", words("apple", 10) + " " + words("banana", 6)}});
-  ok("add_style_document", {{"name", "shared"}, {"text", words("apple", 20)}});
-  ok("add_style_document", {{"siteId", other}, {"name", "theirs"}, {"text", words("apple", 20)}});
+                            {"text", words(10, "apple") + " " + words(6, "banana")}});
+  ok("add_style_document", {{"name", "shared"}, {"text", words(20, "apple")}});
+  ok("add_style_document", {{"siteId", other}, {"name", "theirs"}, {"text", words(20, "apple")}});
   ok("add_style_document",
-     {{"siteId", site}, {"name", "facts"}, {"text", words("apple", 20)}, {"kind", "knowledge"}});
+     {{"siteId", site}, {"name", "facts"}, {"text", words(20, "apple")}, {"kind", "knowledge"}});
 
   auto hits = ok("library_search", {{"siteId", site}, {"query", "apple"}, {"kind", "style"}});
   ASSERT_EQ(hits.size(), 2u);
-  EXPECT_EQ(hits[0], json({{"doc", "shared"}, {"score", 1.0}, {"text", words("apple", 20)}}));
+  EXPECT_EQ(hits[0], json({{"doc", "shared"}, {"score", 1.0}, {"text", words(20, "apple")}}));
   EXPECT_EQ(hits[1]["doc"], "mixed");
   EXPECT_EQ(hits[1]["score"], 0.86);  // 10 / sqrt(136) = 0.8575
   EXPECT_EQ(fails("library_search", {{"query", "apple"}, {"kind", "style"}}),

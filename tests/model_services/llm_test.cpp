@@ -1,15 +1,17 @@
 #include "model_services/llm.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 
 #include "model_fixture.h"
 #include "model_services/quirks.h"
-#include "platform/endpoints.h"
 #include "platform/secrets.h"
+#include "support/builders.h"
+#include "support/endpoints_env.h"
 
 using namespace modeltest;
+using testsupport::anthropic_body;
+using testsupport::EndpointsEnv;
+using testsupport::openai_body;
 using testsupport::RecordedRequest;
 using testsupport::StubReply;
 
@@ -19,21 +21,6 @@ namespace {
 std::string fresh_model(const std::string& stem) {
   static std::atomic<int> n{0};
   return stem + "-" + std::to_string(++n);
-}
-
-std::string anthropic_text(const std::string& text) {
-  return json{{"content", {{{"type", "text"}, {"text", text}}}},
-              {"stop_reason", "end_turn"},
-              {"usage", {{"output_tokens", 3}}}}
-      .dump();
-}
-
-std::string openai_text(const json& content) {
-  return json{
-      {"choices",
-       {{{"finish_reason", "stop"}, {"message", {{"content", content}, {"role", "assistant"}}}}}},
-      {"usage", {{"completion_tokens", 0}}}}
-      .dump();
 }
 
 std::string error_body(const std::string& message) {
@@ -53,7 +40,7 @@ class LlmTest : public ::testing::Test {
 };
 
 TEST_F(LlmTest, AnthropicRequestShape) {
-  stub.reply("POST", "/v1/messages", 200, anthropic_text("Hi"));
+  stub.reply("POST", "/v1/messages", 200, anthropic_body("Hi"));
   auto llm = anthropic("claude-shape");
   EXPECT_EQ(llm.text("Sys", "User", 0.7), "Hi");
   EXPECT_EQ(llm.raw("Sys", "User", 0.25, Llm::Format::json), "Hi");
@@ -75,7 +62,7 @@ TEST_F(LlmTest, AnthropicRequestShape) {
 }
 
 TEST_F(LlmTest, OpenAiRequestShape) {
-  stub.reply("POST", "/v1/chat/completions", 200, openai_text("Hi"));
+  stub.reply("POST", "/v1/chat/completions", 200, openai_body("Hi"));
   auto llm = openai("gpt-shape");
   EXPECT_EQ(llm.text("Sys", "User", 0.7), "Hi");
   EXPECT_EQ(llm.raw("Sys", "User", 0.5, Llm::Format::json), "Hi");
@@ -113,18 +100,16 @@ TEST_F(LlmTest, RequestAddressTimeOutAndSensitiveHeaders) {
 }
 
 TEST_F(LlmTest, EndpointsBaseWhenNoSettingAndHttpsRequiredElsewhere) {
-  setenv("QUILLORY_ENDPOINTS",
-         json{{"base", {{"anthropic", stub.url()}, {"openai", stub.url() + "/"}}}}.dump().c_str(),
-         1);
-  platform::endpoints::reload_for_tests();
-  stub.reply("POST", "/v1/messages", 200, anthropic_text("via endpoints"));
-  stub.reply("POST", "/v1/chat/completions", 200, openai_text("openai via endpoints"));
-  EXPECT_EQ((Llm{"anthropic", "k", fresh_model("m"), std::nullopt}.text("s", "u", 0)),
-            "via endpoints");
-  EXPECT_EQ((Llm{"openai", "k", fresh_model("m"), std::nullopt}.text("s", "u", 0)),
-            "openai via endpoints");
-  unsetenv("QUILLORY_ENDPOINTS");
-  platform::endpoints::reload_for_tests();
+  {
+    EndpointsEnv env(
+        json{{"base", {{"anthropic", stub.url()}, {"openai", stub.url() + "/"}}}}.dump());
+    stub.reply("POST", "/v1/messages", 200, anthropic_body("via endpoints"));
+    stub.reply("POST", "/v1/chat/completions", 200, openai_body("openai via endpoints"));
+    EXPECT_EQ((Llm{"anthropic", "k", fresh_model("m"), std::nullopt}.text("s", "u", 0)),
+              "via endpoints");
+    EXPECT_EQ((Llm{"openai", "k", fresh_model("m"), std::nullopt}.text("s", "u", 0)),
+              "openai via endpoints");
+  }
 
   // The key never leaves for a plain-http address off this computer.
   Llm remote{"openai", "k", "m", std::string("http://example.com")};
@@ -159,8 +144,8 @@ TEST_F(LlmTest, ReplyTexts) {
        true},
       {"anthropic", R"({"content":"nope","stop_details":"not an object"})",
        "Claude returned an empty answer (stop_reason: ?, blocks: [], output tokens: null)", true},
-      {"openai", openai_text(" answer "), " answer ", false},
-      {"openai", openai_text(nullptr),
+      {"openai", openai_body(" answer "), " answer ", false},
+      {"openai", openai_body(nullptr),
        "OpenAI returned an empty answer (finish_reason: stop, output tokens: 0)", true},
       {"openai", R"({"choices":[]})",
        "OpenAI returned an empty answer (finish_reason: ?, output tokens: null)", true},
@@ -176,7 +161,7 @@ TEST_F(LlmTest, ReplyTexts) {
     }
   }
   // raw() keeps OpenAI's empty answer as a success; only text() refuses it.
-  stub.reply("POST", "/v1/chat/completions", 200, openai_text(nullptr));
+  stub.reply("POST", "/v1/chat/completions", 200, openai_body(nullptr));
   EXPECT_EQ(openai("gpt-raw").raw("s", "u", 0, Llm::Format::text), "");
 }
 
@@ -214,7 +199,7 @@ TEST_F(LlmTest, TemperatureRefusalIsLearnedOnce) {
   auto model = fresh_model("o-temp");
   stub.replies("POST", "/v1/chat/completions",
                {{400, error_body("Unsupported parameter: 'temperature' is not supported")},
-                {200, openai_text("ok")}});
+                {200, openai_body("ok")}});
   auto llm = openai(model);
   EXPECT_EQ(llm.text("s", "u", 0.7), "ok");
   EXPECT_EQ(llm.json_or_text("s", "u", 0.7), Llm::JsonOrText(std::string("ok")));
@@ -227,7 +212,7 @@ TEST_F(LlmTest, TemperatureRefusalIsLearnedOnce) {
   // A message about the temperature without the number 400 is not a temperature refusal.
   auto other = fresh_model("o-temp");
   stub.replies("POST", "/v1/chat/completions",
-               {{422, error_body("temperature out of range")}, {200, openai_text("ok")}});
+               {{422, error_body("temperature out of range")}, {200, openai_body("ok")}});
   EXPECT_EQ(error_of([&] { openai(other).text("s", "u", 9); }),
             "OpenAI 422 Unprocessable Entity: temperature out of range");
   EXPECT_FALSE(quirks::rejects_temperature(other));
@@ -237,7 +222,7 @@ TEST_F(LlmTest, ThinkingTypeResends) {
   auto model = fresh_model("claude-think");
   stub.replies("POST", "/v1/messages",
                {{400, error_body(R"(thinking: {"type": "enabled"} is required for this model)")},
-                {200, anthropic_text("done")}});
+                {200, anthropic_body("done")}});
   EXPECT_EQ(anthropic(model).text("s", "u", 1), "done");
   auto b = bodies();
   ASSERT_EQ(b.size(), 2u);
@@ -294,7 +279,7 @@ TEST_F(LlmTest, JsonAndItsSecondAttempt) {
   };
   for (const auto& c : cases) {
     std::vector<StubReply> replies;
-    for (const auto& r : c.replies) replies.push_back({200, openai_text(r)});
+    for (const auto& r : c.replies) replies.push_back({200, openai_body(r)});
     // json_or_text, then json, each starting from the first reply.
     for (int round = 0; round < 2; ++round) {
       stub.replies("POST", "/v1/chat/completions", replies);
@@ -318,7 +303,7 @@ TEST_F(LlmTest, JsonAndItsSecondAttempt) {
 
   // Anthropic gets the retry sentence before its JSON-mode sentence.
   stub.replies("POST", "/v1/messages",
-               {{200, anthropic_text("nope")}, {200, anthropic_text("{}")}});
+               {{200, anthropic_body("nope")}, {200, anthropic_body("{}")}});
   EXPECT_EQ(anthropic(fresh_model("c-json")).json("S", "U", 0), json::object());
   EXPECT_EQ(stub.requests().back().json()["system"],
             retry +
@@ -327,7 +312,7 @@ TEST_F(LlmTest, JsonAndItsSecondAttempt) {
 
   // A failing second attempt ends with its own error.
   stub.replies("POST", "/v1/chat/completions",
-               {{200, openai_text("prose")}, {502, "<html></html>", "text/html"}});
+               {{200, openai_body("prose")}, {502, "<html></html>", "text/html"}});
   EXPECT_EQ(error_of([&] { openai(fresh_model("gpt-json")).json("S", "U", 0); }),
             "The reply is not valid JSON");
 }

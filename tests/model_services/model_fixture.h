@@ -53,16 +53,6 @@ inline vectors::Vector word_vector(const std::string& text) {
   return v;
 }
 
-// `count` words: the marker word repeated, enough to make usable chunks.
-inline std::string words(const std::string& word, std::size_t count) {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
 class ModelTest : public testsupport::StoreTest {
  protected:
   // The OpenAI key and the stub as the OpenAI base URL.

@@ -9,7 +9,7 @@ namespace {
 using json = nlohmann::json;
 using pipetest::make_step;
 using pipetest::PipelineTest;
-using pipetest::words;
+using testsupport::words;
 
 std::string run_error(const flow::Env& env, const std::vector<flow::Step>& steps,
                       flow::State state = {}) {
@@ -86,7 +86,7 @@ class EngineTest : public PipelineTest {
                      {{"user", "write"}, {"output", "json"}, {"on_error", "stop"}});
   }
   void answer_article(const json& article) {
-    llm_.reply("POST", "/v1/chat/completions", pipetest::chat(article.dump()));
+    llm_.reply("POST", "/v1/chat/completions", testsupport::openai_reply(article.dump()));
   }
   std::int64_t site_ = 0, brief_ = 0;
   flow::Env env_;
@@ -232,7 +232,9 @@ TEST_F(EngineTest, UnavailableStepsFailClearly) {
 }
 
 TEST_F(EngineTest, ProductRunsGetTheirNamesChecked) {
-  auto product_brief = make_brief(site_, {{"product_names", {"Tent A", 3, "Tent B"}}}, "product");
+  auto product_brief =
+      make_brief(site_, {{"brief_content", {{"product_names", {"Tent A", 3, "Tent B"}}}},
+                         {"article_type", "product"}});
   env_ = env_for(product_brief);
   EXPECT_EQ(flow::product_names(env_), (std::vector<std::string>{"Tent A", "Tent B"}));
   answer_article({{"content", "<p>x</p>"}});
@@ -247,8 +249,9 @@ TEST_F(EngineTest, BodyImagePromptsFallBackToGenericOnes) {
   std::string html;
   for (int i = 1; i <= 15; ++i) html += "<h2>Section <b>" + std::to_string(i) + "</b></h2><p>x</p>";
   html += "<h2> </h2>";
-  llm_.reply("POST", "/v1/chat/completions",
-             pipetest::chat(R"({"body_prompts": [" one ", ""], "body_captions": ["c"]})"));
+  llm_.reply(
+      "POST", "/v1/chat/completions",
+      testsupport::openai_reply(R"({"body_prompts": [" one ", ""], "body_captions": ["c"]})"));
   auto [prompts, captions] = flow::body_image_prompts(env_, html);
   json generic = cluster_prompts::fallback_image_terms("Best tents", "best tents", "en");
   EXPECT_EQ(json(prompts), generic["body_prompts"]);
@@ -265,7 +268,7 @@ TEST_F(EngineTest, BodyImagePromptsFallBackToGenericOnes) {
   EXPECT_NE(user.find("5-10 words in English,"), std::string::npos);
 
   llm_.reply("POST", "/v1/chat/completions",
-             pipetest::chat(R"({"body_prompts": [" one ", "two"]})"));
+             testsupport::openai_reply(R"({"body_prompts": [" one ", "two"]})"));
   auto [two, none] = flow::body_image_prompts(env_, html);
   EXPECT_EQ(two, (std::vector<std::string>{"one", "two"}));
   EXPECT_TRUE(none.empty());

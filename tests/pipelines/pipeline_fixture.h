@@ -8,6 +8,7 @@
 #include "pipelines/engine.h"
 #include "pipelines/pipelines.h"
 #include "platform/regex.h"
+#include "support/builders.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
 
@@ -16,23 +17,6 @@ namespace pipetest {
 using json = nlohmann::json;
 using testsupport::RecordedRequest;
 using testsupport::StubReply;
-
-// `count` words of filler text.
-inline std::string words(std::size_t count, const std::string& word = "word") {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) out += (i ? " " : "") + word;
-  return out;
-}
-
-// An OpenAI chat completion whose message is `content`.
-inline StubReply chat(const std::string& content) {
-  json reply = {
-      {"choices", json::array({{{"finish_reason", "stop"},
-                                {"index", 0},
-                                {"message", {{"content", content}, {"role", "assistant"}}}}})},
-      {"object", "chat.completion"}};
-  return StubReply{200, reply.dump()};
-}
 
 // The system and user prompt of a recorded chat request.
 inline std::pair<std::string, std::string> prompts_of(const RecordedRequest& r) {
@@ -49,16 +33,6 @@ inline std::string masked(const std::string& line) {
 
 class PipelineTest : public testsupport::StoreTest {
  protected:
-  std::int64_t make_brief(std::int64_t site_id, const json& brief_content = json::object(),
-                          const std::string& article_type = "informational") {
-    auto lk = db_->lock();
-    lk->run(
-        "INSERT INTO briefs (site_id, title, focus_keyword, article_type, brief_content) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)",
-        {site_id, "Best tents", "best tents", article_type, brief_content.dump()});
-    return lk->last_insert_id();
-  }
-
   // The environment the generation driver would build, with the stub as the model server.
   flow::Env env_for(std::int64_t brief_id) {
     flow::Env env;

@@ -8,11 +8,11 @@
 namespace {
 
 using json = nlohmann::json;
-using pipetest::chat;
 using pipetest::PipelineTest;
-using pipetest::words;
+using testsupport::openai_reply;
 using testsupport::RecordedRequest;
 using testsupport::StubReply;
+using testsupport::words;
 
 class SitePipelineRun : public PipelineTest {
  protected:
@@ -33,8 +33,8 @@ class SitePipelineRun : public PipelineTest {
 
     llm_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
       auto [system, user] = pipetest::prompts_of(r);
-      if (system == "You summarise.") return chat("Short \"quoted\" summary\nin two lines");
-      return chat(json{{"title", "Tents \"2026\""}, {"content", article_html()}}.dump());
+      if (system == "You summarise.") return openai_reply("Short \"quoted\" summary\nin two lines");
+      return openai_reply(json{{"title", "Tents \"2026\""}, {"content", article_html()}}.dump());
     });
   }
 

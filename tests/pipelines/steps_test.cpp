@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "pipeline_fixture.h"
-#include "platform/endpoints.h"
 #include "platform/error.h"
+#include "support/endpoints_env.h"
 
 namespace {
 
 using json = nlohmann::json;
-using pipetest::chat;
 using pipetest::make_step;
 using pipetest::PipelineTest;
-using pipetest::words;
+using testsupport::openai_reply;
 using testsupport::StubReply;
+using testsupport::words;
 
 class StepsTest : public PipelineTest {
  protected:
@@ -32,7 +33,7 @@ class StepsTest : public PipelineTest {
     }
   }
   void answer(const std::string& content) {
-    llm_.reply("POST", "/v1/chat/completions", chat(content));
+    llm_.reply("POST", "/v1/chat/completions", openai_reply(content));
   }
   json last_chat() { return chats().back().json(); }
 
@@ -225,16 +226,14 @@ class CompetitorsTest : public StepsTest {
  protected:
   void SetUp() override {
     StepsTest::SetUp();
-    json endpoints = {{"base", {{"serper", web_.url()}}}};
-    setenv("QUILLORY_ENDPOINTS", endpoints.dump().c_str(), 1);
-    platform::endpoints::reload_for_tests();
+    endpoints_.emplace(json{{"base", {{"serper", web_.url()}}}}.dump());
   }
   void TearDown() override {
-    unsetenv("QUILLORY_ENDPOINTS");
-    platform::endpoints::reload_for_tests();
+    endpoints_.reset();
     StepsTest::TearDown();
   }
   testsupport::StubServer web_;
+  std::optional<testsupport::EndpointsEnv> endpoints_;
 };
 
 TEST_F(CompetitorsTest, SearchesReadsPagesAndSummarises) {

@@ -11,6 +11,7 @@
 
 #include "platform/endpoints.h"
 #include "platform/error.h"
+#include "support/endpoints_env.h"
 #include "support/stub_server.h"
 
 namespace http = platform::http;
@@ -20,17 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Points QUILLORY_ENDPOINTS at the given value for the life of the object.
-struct EndpointsEnv {
-  explicit EndpointsEnv(const std::string& value) {
-    setenv("QUILLORY_ENDPOINTS", value.c_str(), 1);
-    endpoints::reload_for_tests();
-  }
-  ~EndpointsEnv() {
-    unsetenv("QUILLORY_ENDPOINTS");
-    endpoints::reload_for_tests();
-  }
-};
+using testsupport::EndpointsEnv;
 
 http::Request request(std::string method, std::string url) {
   return http::Request{.method = std::move(method), .url = std::move(url), .timeout = 5s};

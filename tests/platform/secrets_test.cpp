@@ -5,18 +5,15 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "platform/error.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::read_file;
 
 class Secrets : public ::testing::Test {
  protected:
@@ -83,12 +80,12 @@ TEST_F(Secrets, KeyFileIsPrivateAndReused) {
   struct stat st {};
   ASSERT_EQ(stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string bytes = slurp(key);
+  std::string bytes = read_file(key);
   EXPECT_EQ(bytes.size(), 32u);
 
   std::string sealed = secrets::seal("keep me");
   secrets::init_with_key_file(dir_);
-  EXPECT_EQ(slurp(key), bytes);
+  EXPECT_EQ(read_file(key), bytes);
   EXPECT_EQ(secrets::open(sealed), "keep me");
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename(), "secret.key");  // no temporary file left behind
@@ -99,7 +96,7 @@ TEST_F(Secrets, DamagedKeyFileIsNotReplaced) {
   fs::create_directories(damaged);
   { std::ofstream(damaged / "secret.key") << "12345"; }
   EXPECT_THROW(secrets::init_with_key_file(damaged), Error);
-  EXPECT_EQ(slurp(damaged / "secret.key"), "12345");
+  EXPECT_EQ(read_file(damaged / "secret.key"), "12345");
 }
 
 TEST_F(Secrets, InitWithoutKeyringUsesKeyFile) {
@@ -112,7 +109,7 @@ TEST_F(Secrets, InitWithoutKeyringUsesKeyFile) {
   secrets::init(dir_);
   EXPECT_EQ(secrets::open(sealed), "from file");
   secrets::init(fresh);  // a missing data folder is created with a new key file
-  EXPECT_EQ(slurp(fresh / "secret.key").size(), 32u);
+  EXPECT_EQ(read_file(fresh / "secret.key").size(), 32u);
 
   // A session bus that cannot be reached counts as no keyring.
   std::string nowhere = "unix:path=" + (dir_ / "no-bus").string();

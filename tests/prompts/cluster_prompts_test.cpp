@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/time.h"
+#include "support/files.h"
 
 namespace {
 
@@ -582,6 +583,33 @@ TEST_F(Planning, Expansion) {
   EXPECT_TRUE(has(p.system, cp::intent_line("money")));
   const std::string tail = "\n\nWRITING INSTRUCTIONS:  ";
   EXPECT_EQ(p.user.substr(p.user.size() - tail.size()), tail);
+}
+
+// The whole system prompts for a few topics, against their exact bytes in cases/cluster.
+TEST_F(Planning, WholeSystemPrompts) {
+  auto traffic = topic("en");
+  traffic.search_intents = {"informational", "practical"};
+  traffic.exclusion = "\n\nAVOID: a, b";
+  auto money = topic("nl");
+  money.strategic_intent = "money";
+  auto de = topic("de");
+  de.strategic_intent = "money";
+  auto fr = topic("fr");
+  fr.exclusion = "\n\nNOPE";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plan_en_traffic", cp::cluster_system_prompt(traffic)},
+      {"plan_nl_money", cp::cluster_system_prompt(money)},
+      {"batch_de_money", cp::cluster_batch_prompt(de, 2, 7, {"a", "", "b"}).system},
+      {"from_suggestions_pillar_en", cp::from_suggestions_prompt(traffic, {}, true).system},
+      {"from_suggestions_es", cp::from_suggestions_prompt(topic("es"), {}, false).system},
+      {"expansion_fr", cp::expansion_prompt(fr, 4, {"Un", "Deux"}, {"un", "deux"}).system},
+  };
+  const auto dir = testsupport::case_dir("prompts/cases/cluster");
+  for (const auto& [name, prompt] : cases) {
+    const std::string want = testsupport::read_file(dir / (name + ".txt"));
+    ASSERT_FALSE(want.empty()) << name;
+    EXPECT_EQ(prompt, want) << name;
+  }
 }
 
 TEST(Suggestions, ReadsObjectsAndArrays) {

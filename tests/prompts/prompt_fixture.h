@@ -24,22 +24,6 @@ class PromptStoreTest : public testsupport::StoreTest {
         "(?1,'Topic',?2,?3)",
         {site, template_id, writing_instructions});
   }
-  // A brief of the site; `columns` overrides the defaults (brief_content may be an object).
-  std::int64_t brief(std::int64_t site, json columns = json::object()) {
-    json row = {
-        {"title", "Brief"},    {"focus_keyword", "kw"},     {"content_intent", "informational"},
-        {"status", "pending"}, {"article_type", "cluster"}, {"brief_content", "{}"}};
-    for (auto& [k, v] : columns.items()) row[k] = v;
-    if (!row["brief_content"].is_string()) row["brief_content"] = row["brief_content"].dump();
-    std::string names = "site_id", marks = "?1";
-    db::Params params{site};
-    for (auto& [k, v] : row.items()) {
-      names += ", " + k;
-      params.push_back(db::Param::from_json(v));
-      marks += ",?" + std::to_string(params.size());
-    }
-    return insert("INSERT INTO briefs (" + names + ") VALUES (" + marks + ")", params);
-  }
   std::int64_t site_template(std::optional<std::int64_t> site, const std::string& name,
                              const std::string& intents, const std::string& fields = "[]",
                              std::optional<std::int64_t> words = std::nullopt) {

@@ -174,7 +174,7 @@ TEST_F(Templates, DeleteClearsChoices) {
   const auto site = make_site();
   const auto howto = builtin("How-to guide");
   const auto t = topic(site, howto);
-  const auto b = brief(site, {{"template_id", howto}});
+  const auto b = make_brief(site, {{"template_id", howto}});
   EXPECT_EQ(ok("delete_template", {{"id", howto}}), nullptr);
   EXPECT_EQ(query("SELECT template_id FROM briefs WHERE id=?1", {b})[0]["template_id"], nullptr);
   EXPECT_EQ(query("SELECT template_id FROM topics WHERE id=?1", {t})[0]["template_id"], nullptr);
@@ -187,9 +187,10 @@ TEST_F(Templates, AssignByScope) {
   const auto site = make_site();
   const auto review = builtin("Review");
   const auto t = topic(site);
-  const auto pending = brief(site, {{"topic_id", t}, {"cluster_id", 7}, {"template_id", review}});
-  const auto failed = brief(site, {{"status", "failed"}, {"topic_id", t}, {"cluster_id", 7}});
-  const auto published = brief(
+  const auto pending =
+      make_brief(site, {{"topic_id", t}, {"cluster_id", 7}, {"template_id", review}});
+  const auto failed = make_brief(site, {{"status", "failed"}, {"topic_id", t}, {"cluster_id", 7}});
+  const auto published = make_brief(
       site, {{"status", "published"}, {"topic_id", t}, {"cluster_id", 7}, {"template_id", review}});
   auto template_of = [&](std::int64_t id) {
     return query("SELECT template_id FROM briefs WHERE id=?1", {id})[0]["template_id"];
@@ -229,24 +230,24 @@ TEST_F(Templates, TemplateForBrief) {
   const auto recipe = builtin("Recipe");
   EXPECT_EQ(fails("template_for_brief", {{"briefId", 9999}}), "Brief not found");
 
-  const auto by_intent = brief(site);
+  const auto by_intent = make_brief(site);
   auto answer = ok("template_for_brief", {{"briefId", by_intent}});
   EXPECT_EQ(answer["source"], "intent");
   EXPECT_EQ(answer["template"]["name"], "How-to guide");
   EXPECT_TRUE(answer["template"]["match_intents"].is_string());
 
   const auto t = topic(site, recipe);
-  answer = ok("template_for_brief", {{"briefId", brief(site, {{"topic_id", t}})}});
+  answer = ok("template_for_brief", {{"briefId", make_brief(site, {{"topic_id", t}})}});
   EXPECT_EQ(answer["source"], "topic");
   EXPECT_EQ(answer["template"]["name"], "Recipe");
 
   // A dangling own choice is still reported as the source.
   answer = ok("template_for_brief",
-              {{"briefId", brief(site, {{"topic_id", t}, {"template_id", 9999}})}});
+              {{"briefId", make_brief(site, {{"topic_id", t}, {"template_id", 9999}})}});
   EXPECT_EQ(answer["source"], "brief");
   EXPECT_EQ(answer["template"]["name"], "Recipe");
 
-  EXPECT_EQ(ok("template_for_brief", {{"briefId", brief(site, {{"content_intent", ""}})}}),
+  EXPECT_EQ(ok("template_for_brief", {{"briefId", make_brief(site, {{"content_intent", ""}})}}),
             nullptr);
   EXPECT_EQ(events(), 0);
 }
@@ -254,7 +255,7 @@ TEST_F(Templates, TemplateForBrief) {
 TEST_F(Templates, SetTemplateData) {
   const auto site = make_site();
   const auto b =
-      brief(site, {{"brief_content", {{"angle_type", "x"}, {"template_data", {{"a", "1"}}}}}});
+      make_brief(site, {{"brief_content", {{"angle_type", "x"}, {"template_data", {{"a", "1"}}}}}});
   EXPECT_EQ(ok("set_template_data", {{"briefId", b}, {"data", {{"b", "2"}}}}), nullptr);
   auto content =
       json::parse(query("SELECT brief_content FROM briefs WHERE id=?1", {b})[0]["brief_content"]
@@ -272,8 +273,8 @@ TEST_F(Templates, ListTemplates) {
   site_template(site1, "A own", "[]");
   site_template(site2, "B own", "[]");
   const auto review = builtin("Review");
-  brief(site1, {{"template_id", review}});
-  brief(site1, {{"template_id", review}});
+  make_brief(site1, {{"template_id", review}});
+  make_brief(site1, {{"template_id", review}});
   topic(site1, review);
 
   auto all = ok("list_templates");

@@ -3,15 +3,15 @@
 #include "prompts/writer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 #include "model_services/vectors.h"
-#include "platform/endpoints.h"
 #include "platform/regex.h"
 #include "prompt_fixture.h"
+#include "support/endpoints_env.h"
+#include "support/files.h"
 #include "support/stub_server.h"
 
 namespace {
@@ -24,12 +24,10 @@ class Writer : public prompttest::PromptStoreTest {
   void SetUp() override {
     PromptStoreTest::SetUp();
     // The lesson ranking asks the provider's public address: keep it on the stub.
-    ::setenv("QUILLORY_ENDPOINTS", json{{"base", {{"openai", stub_.url()}}}}.dump().c_str(), 1);
-    platform::endpoints::reload_for_tests();
+    endpoints_.emplace(json{{"base", {{"openai", stub_.url()}}}}.dump());
   }
   void TearDown() override {
-    ::unsetenv("QUILLORY_ENDPOINTS");
-    platform::endpoints::reload_for_tests();
+    endpoints_.reset();
     PromptStoreTest::TearDown();
   }
 
@@ -80,7 +78,7 @@ class Writer : public prompttest::PromptStoreTest {
 
   std::int64_t brief_from(std::int64_t site_id, const json& b, std::optional<std::int64_t> topic,
                           std::int64_t cluster) {
-    return brief(site_id,
+    return make_brief(site_id,
                  {{"title", b["title"]},
                   {"focus_keyword", b["focus_keyword"]},
                   {"content_intent", b["content_intent"]},
@@ -92,6 +90,7 @@ class Writer : public prompttest::PromptStoreTest {
   }
 
   testsupport::StubServer stub_;
+  std::optional<testsupport::EndpointsEnv> endpoints_;
 };
 
 // Each marker must occur after the previous one.
@@ -105,15 +104,13 @@ void expect_in_order(const std::string& text, const json& markers, const std::st
 }
 
 TEST_F(Writer, GoldenCases) {
-  const fs::path dir = fs::path(QUILLORY_SOURCE_DIR) / "tests/prompts/cases/writer";
+  const fs::path dir = testsupport::case_dir("prompts/cases/writer");
   ASSERT_TRUE(fs::is_directory(dir));
   int cases = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".json") continue;
+  for (const auto& name : testsupport::case_names(dir, ".json")) {
     ++cases;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path());
-    const json c = json::parse(in);
+    SCOPED_TRACE(name + ".json");
+    const json c = json::parse(testsupport::read_file(dir / (name + ".json")));
 
     const auto site_id = site(c["site"]["language"].get<std::string>(), c["site"]["settings"]);
     std::optional<std::int64_t> topic;
@@ -189,7 +186,7 @@ TEST_F(Writer, StepConfigurationAndInstructions) {
   const auto site_id =
       site("en", json{{"writing_prompts", {{"extra_instructions", "Site rule."}}}});
   const auto t = topic(site_id, std::nullopt, "");
-  auto b = brief(site_id, {{"content_intent", "commercial"},
+  auto b = make_brief(site_id, {{"content_intent", "commercial"},
                            {"topic_id", t},
                            {"cluster_id", 5},
                            {"brief_content", {{"writing_instructions", "Plan rule."}}}});
@@ -251,7 +248,9 @@ TEST_F(Writer, LibraryExcerpts) {
   document("B", "knowledge", {"Feit drie."});
   document("A", "knowledge", {"Feit een.", "Feit twee."});
 
-  auto b = brief(site_id, {{"title", "Titel"}, {"secondary_keywords", R"(["x","y"])"}});
+  auto b = make_brief(site_id, {{"title", "Titel"},
+                                {"focus_keyword", "kw"},
+                                {"secondary_keywords", R"(["x","y"])"}});
   auto env = env_for(b);
   writer::State state;
   auto [system, user] = writer::writer_prompts(env, state, json::object());
@@ -321,7 +320,7 @@ TEST_F(Lessons, FilteredAndMostUsedFirstWithoutKey) {
   lesson("pillar only", 100, std::nullopt, {{"article_type", "pillar"}});
   lesson("own site dutch cluster", 50, std::nullopt,
          {{"site_id", site_id}, {"language", "nl"}, {"article_type", "cluster"}});
-  auto env = env_for(brief(site_id));
+  auto env = env_for(make_brief(site_id, {{"article_type", "cluster"}}));
   EXPECT_EQ(rules(writer::select_lessons(env)),
             (std::vector<std::string>{"own site dutch cluster", "r7", "r6", "r5", "r4", "r3"}));
   EXPECT_EQ(stub_.requests().size(), 0u);
@@ -339,7 +338,7 @@ TEST_F(Lessons, RankedBySimilarityWithKey) {
   lesson("no vector", 8, std::nullopt);
   lesson("close", 1, std::vector<float>{0.1f, 1});
   lesson("exact", 2, std::vector<float>{0, 2, 5});  // longer: compared over the shorter length
-  auto env = env_for(brief(site_id, {{"title", "T"}, {"focus_keyword", "k"}}));
+  auto env = env_for(make_brief(site_id, {{"title", "T"}, {"focus_keyword", "k"}}));
   EXPECT_EQ(rules(writer::select_lessons(env)),
             (std::vector<std::string>{"exact", "close", "unrelated", "no vector"}));
   ASSERT_EQ(stub_.requests().size(), 1u);

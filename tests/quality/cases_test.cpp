@@ -5,23 +5,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/time.h"
 #include "quality/quality.h"
+#include "support/files.h"
 
 namespace quality {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> strings_of(const json& j, const char* key) {
   std::vector<std::string> out;
@@ -76,9 +68,9 @@ class QualityCases : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(QualityCases, MatchesExpectedResult) {
-  fs::path dir = fs::path(QUILLORY_SOURCE_DIR) / "tests/quality/cases";
-  json want = json::parse(read_file(dir / (GetParam() + ".json")));
-  std::string html = read_file(dir / (GetParam() + ".html"));
+  const fs::path dir = testsupport::case_dir("quality/cases");
+  json want = json::parse(testsupport::read_file(dir / (GetParam() + ".json")));
+  std::string html = testsupport::read_file(dir / (GetParam() + ".html"));
   PostInput post = post_of(want.value("post", json::object()), html);
   auto tone = tone_of(want);
   // The E-E-A-T freshness rule reads the year from the clock.
@@ -101,18 +93,10 @@ TEST_P(QualityCases, MatchesExpectedResult) {
   EXPECT_EQ(r.details.dump(2), want.at("details").dump(2));
 }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  fs::path dir = fs::path(QUILLORY_SOURCE_DIR) / "tests/quality/cases";
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, QualityCases, ::testing::ValuesIn(case_names()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QualityCases,
+    ::testing::ValuesIn(testsupport::case_names(testsupport::case_dir("quality/cases"), ".json")),
+    [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace quality

@@ -3,15 +3,12 @@
 #include <string>
 
 #include "quality/quality.h"
+#include "support/builders.h"
 
 namespace quality {
 namespace {
 
-std::string words(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "woord ";
-  return s;
-}
+using testsupport::words;
 
 json entry(const PostInput& p, const char* key) {
   return completeness_check(p).details.at(key);
@@ -28,7 +25,7 @@ TEST(Completeness, WordCountBands) {
     int words, points;
   } cases[] = {{0, 0}, {799, 0}, {800, 5}, {1199, 5}, {1200, 10}, {1499, 10}, {1500, 20}};
   for (const auto& c : cases) {
-    json e = entry(with_content(words(c.words)), "word_count");
+    json e = entry(with_content(words(c.words, "woord")), "word_count");
     EXPECT_EQ(e.at("count"), c.words);
     EXPECT_EQ(e.at("points"), c.points) << c.words;
     EXPECT_EQ(e.at("passed"), c.words >= 1500);
@@ -104,7 +101,7 @@ TEST(Completeness, FieldsAndCounts) {
 TEST(Completeness, ScoreHasAFloorOf70) {
   PostInput p;
   EXPECT_EQ(completeness_check(p).score, 70.0);
-  p.content = "<h2>a</h2><h2>b</h2>" + words(1500) + " tot slot";
+  p.content = "<h2>a</h2><h2>b</h2>" + words(1500, "woord") + " tot slot";
   p.excerpt = p.focus_keyword = p.meta_title = p.meta_description = "x";
   p.faq_items = 2;
   p.cluster_id = true;

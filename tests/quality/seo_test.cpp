@@ -4,15 +4,12 @@
 #include <string>
 
 #include "quality/quality.h"
+#include "support/builders.h"
 
 namespace quality {
 namespace {
 
-std::string words(int n, const std::string& word = "woord") {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += word + " ";
-  return s;
-}
+using testsupport::words;
 
 // text padded with 'x' to exactly n characters.
 std::string sized(std::string text, std::size_t n) {
@@ -142,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
     Density, SeoMembers,
     ::testing::Values(
         SeoCase{"two_percent",
-                kw_content("rode fiets", words(196) + "rode fiets rode fiets"),
+                kw_content("rode fiets", words(196, "woord") + " rode fiets rode fiets"),
                 "keyword_density",
                 {{"density", 2.0}, {"exact_matches", 2}, {"passed", true}, {"points", 15}}},
         SeoCase{"one_word_3_5",
-                kw_content("fiets", words(193) + words(7, "fiets")),
+                kw_content("fiets", words(193, "woord") + " " + words(7, "fiets")),
                 "keyword_density",
                 {{"density", 3.5},
                  {"exact_matches", 7},
@@ -154,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"passed", false},
                  {"points", 8}}},
         SeoCase{"one_word_4_5",
-                kw_content("fiets", words(191) + words(9, "fiets")),
+                kw_content("fiets", words(191, "woord") + " " + words(9, "fiets")),
                 "keyword_density",
                 {{"density", 4.5}, {"exact_matches", 9}, {"passed", false}, {"points", 0}}},
         SeoCase{"exact_plus_loose",
-                kw_content("rode fiets", words(192) + words(4, "rode fiets")),
+                kw_content("rode fiets", words(192, "woord") + " " + words(4, "rode fiets")),
                 "keyword_density",
                 {{"density", 4.0},
                  {"exact_matches", 4},
@@ -168,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"passed", true},
                  {"points", 15}}},
         SeoCase{"words_apart",
-                kw_content("rode fiets", words(198) + "rode auto fiets"),
+                kw_content("rode fiets", words(198, "woord") + " rode auto fiets"),
                 "keyword_density",
                 {{"avg_word_count", 1.0},
                  {"density", 0},
@@ -179,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"passed", true},
                  {"points", 15}}},
         SeoCase{"one_word_of_two",
-                kw_content("rode fiets", words(199) + "rode"),
+                kw_content("rode fiets", words(199, "woord") + " rode"),
                 "keyword_density",
                 {{"avg_word_count", 1.0},
                  {"density", 0},
@@ -190,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"passed", true},
                  {"points", 10}}},
         SeoCase{"stem_counts_when_word_missing",
-                kw_content("rode fietsen", words(198) + "rode fiets"),
+                kw_content("rode fietsen", words(198, "woord") + " rode fiets"),
                 "keyword_density",
                 {{"avg_word_count", 1.0},
                  {"density", 0},
@@ -414,7 +411,7 @@ TEST(SeoCheck, FullMarksAddUpTo100) {
   post.meta_description = sized("rode fiets ", 150);
   post.slug = "rode-fiets";
   post.secondary_keywords = {"bel"};
-  post.content = "<h2>Rode fiets</h2><h3>Bel</h3><p>De rode fiets " + words(94) + "</p>";
+  post.content = "<h2>Rode fiets</h2><h3>Bel</h3><p>De rode fiets " + words(94, "woord") + " </p>";
   CheckResult r = seo_check(post);
   EXPECT_EQ(r.score, 100.0) << r.details.dump();
   EXPECT_TRUE(r.passed);

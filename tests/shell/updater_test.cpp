@@ -7,13 +7,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "platform/crypto.h"
-#include "platform/endpoints.h"
 #include "shell/context.h"
 #include "shell/invoke.h"
 #include "shell/process.h"
+#include "support/files.h"
+#include "support/endpoints_env.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
 
@@ -21,18 +22,12 @@ namespace fs = std::filesystem;
 namespace updater = shell::updater;
 using nlohmann::json;
 using shell::Semver;
+using testsupport::read_file;
 using testsupport::StubReply;
 using testsupport::StubServer;
 using testsupport::TempDir;
 
 namespace {
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 void write(const fs::path& p, const std::string& data) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -67,9 +62,9 @@ class Signer {
                       "' -m '" + file.string() + "' -x '" + file.string() +
                       ".minisig' -t 'quillory test' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("minisign -S failed");
-    return read(file.string() + ".minisig");
+    return read_file(file.string() + ".minisig");
   }
-  std::string pubkey_file() const { return read(pub_); }
+  std::string pubkey_file() const { return read_file(pub_); }
   // As the configuration carries it: Base64 of the public-key file.
   std::string pubkey() const { return platform::crypto::base64_encode(pubkey_file()); }
 
@@ -301,7 +296,7 @@ TEST(UpdaterTest, InstallReplacesTheTargetAtomically) {
   write(target, "old program");
   ::chmod(target.c_str(), 0750);
   updater::install_to("new program", target);
-  EXPECT_EQ(read(target), "new program");
+  EXPECT_EQ(read_file(target), "new program");
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
@@ -321,18 +316,13 @@ TEST(UpdaterTest, InstallReplacesTheTargetAtomically) {
 class UpdaterCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    json base = {{"base", {{"updates", stub_.url()}}}};
-    ::setenv("QUILLORY_ENDPOINTS", base.dump().c_str(), 1);
-    platform::endpoints::reload_for_tests();
+    endpoints_.emplace(json{{"base", {{"updates", stub_.url()}}}}.dump());
     app_.listen([this](const std::string& event, const json& payload) {
       std::lock_guard lk(mu_);
       if (event == "channel") channel_.push_back(payload);
     });
   }
-  void TearDown() override {
-    ::unsetenv("QUILLORY_ENDPOINTS");
-    platform::endpoints::reload_for_tests();
-  }
+  void TearDown() override { endpoints_.reset(); }
   command::Answer call(const std::string& name, json args = json::object()) {
     static const command::CommandTable no_own_commands;
     return shell::invoke_wait(command::Ctx{app_, nullptr}, shell::acl::Caller{}, name,
@@ -340,6 +330,7 @@ class UpdaterCommandsTest : public ::testing::Test {
   }
 
   StubServer stub_;
+  std::optional<testsupport::EndpointsEnv> endpoints_;
   command::App app_;
   std::mutex mu_;
   std::vector<json> channel_;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 
 #include "platform/runtime.h"
 #include "platform/secrets.h"
@@ -67,6 +68,24 @@ void StoreTest::set(const std::string& key, const std::string& value) {
 std::int64_t StoreTest::make_site(const std::string& name) {
   auto lk = db_->lock();
   lk->run("INSERT INTO sites (name) VALUES (?1)", {name});
+  return lk->last_insert_id();
+}
+
+std::int64_t StoreTest::make_brief(std::int64_t site_id, const nlohmann::json& columns) {
+  if (!columns.is_object()) throw std::invalid_argument("make_brief takes an object of columns");
+  nlohmann::json row = {{"title", "Best tents"}, {"focus_keyword", "best tents"}};
+  for (const auto& [k, v] : columns.items()) row[k] = v;
+  if (row.contains("brief_content") && !row["brief_content"].is_string())
+    row["brief_content"] = row["brief_content"].dump();
+  std::string names = "site_id", marks = "?1";
+  db::Params params{site_id};
+  for (const auto& [k, v] : row.items()) {
+    names += ", " + k;
+    params.push_back(db::Param::from_json(v));
+    marks += ",?" + std::to_string(params.size());
+  }
+  auto lk = db_->lock();
+  lk->run("INSERT INTO briefs (" + names + ") VALUES (" + marks + ")", params);
   return lk->last_insert_id();
 }
 

@@ -41,6 +41,11 @@ class StoreTest : public ::testing::Test {
   void set(const std::string& key, const std::string& value);
   // Inserts a site directly and returns its id.
   std::int64_t make_site(const std::string& name = "Site");
+  // Inserts a brief of the site and returns its id: title "Best tents", focus keyword "best
+  // tents" and the schema's defaults, each overridden by the columns in `columns`
+  // (brief_content may be an object).
+  std::int64_t make_brief(std::int64_t site_id,
+                          const nlohmann::json& columns = nlohmann::json::object());
   int events() const { return events_.load(); }
 
   TempDir home_;

@@ -9,6 +9,14 @@
 #   external.txt                             the source-linking section; %%sources%% is its count
 #   intent_<name>.txt                        the content-intent instructions
 #   lang_<code>.txt                          "::: key" sections: the per-language lines
+#   cluster_plan_<name>.txt                  the system prompts that plan a cluster (full, batch,
+#                                            from_suggestions_pillar, from_suggestions,
+#                                            expansion); %%key%% markers are filled from
+#                                            cluster_plan_parts.txt, {{KEY}} ones at run time
+#   cluster_plan_parts.txt                   "::: key" sections: the rules and reply shapes those
+#                                            prompts share
+#
+# The cluster-plan prompts go into a document of their own, behind cluster_plan_text().
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT LIB_DIR OR NOT OUT_DIR)
@@ -20,6 +28,7 @@ set(LANGUAGES nl en es de fr pt it)
 set(INTENTS informational commercial commercial_hard comparison)
 # The source count of each of the three texts of the `external` member.
 set(EXTERNAL_COUNTS 2 1 2)
+set(CLUSTER_PLAN_TEXTS full batch from_suggestions_pillar from_suggestions expansion)
 
 function(read_text out path)
   if(NOT EXISTS "${path}")
@@ -30,9 +39,9 @@ function(read_text out path)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Reads lang_<code>.txt into LANG_<code>_<key> variables and LANG_<code>_KEYS.
-function(read_language code)
-  read_text(text "${LIB_DIR}/lang_${code}.txt")
+# Reads the "::: key" sections of a file into <prefix>_<key> variables and <prefix>_KEYS.
+function(read_sections prefix file)
+  read_text(text "${LIB_DIR}/${file}")
   set(rest "\n${text}")
   set(keys "")
   while(TRUE)
@@ -44,7 +53,7 @@ function(read_language code)
     string(SUBSTRING "${rest}" ${start} -1 rest)
     string(FIND "${rest}" "\n" eol)
     if(eol EQUAL -1)
-      message(FATAL_ERROR "prompt library: lang_${code}.txt ends inside a key line")
+      message(FATAL_ERROR "prompt library: ${file} ends inside a key line")
     endif()
     string(SUBSTRING "${rest}" 0 ${eol} key)
     string(STRIP "${key}" key)
@@ -58,20 +67,21 @@ function(read_language code)
       string(SUBSTRING "${rest}" 0 ${next} value)
       string(SUBSTRING "${rest}" ${next} -1 rest)
     endif()
-    set(LANG_${code}_${key} "${value}" PARENT_SCOPE)
+    set(${prefix}_${key} "${value}" PARENT_SCOPE)
     list(APPEND keys "${key}")
   endwhile()
-  set(LANG_${code}_KEYS "${keys}" PARENT_SCOPE)
+  set(${prefix}_KEYS "${keys}" PARENT_SCOPE)
 endfunction()
 
-# Fills every %%key%% of a skeleton with the language's value; fails on a marker left over.
-function(localise out skeleton code what)
+# Fills every %%key%% of a skeleton with the sections read under `prefix`; fails on a marker
+# left over.
+function(localise out skeleton prefix what)
   set(text "${skeleton}")
-  foreach(key IN LISTS LANG_${code}_KEYS)
-    string(REPLACE "%%${key}%%" "${LANG_${code}_${key}}" text "${text}")
+  foreach(key IN LISTS ${prefix}_KEYS)
+    string(REPLACE "%%${key}%%" "${${prefix}_${key}}" text "${text}")
   endforeach()
   if(text MATCHES "%%[a-z_]+%%")
-    message(FATAL_ERROR "prompt library: ${what} (${code}) keeps the marker ${CMAKE_MATCH_0}")
+    message(FATAL_ERROR "prompt library: ${what} keeps the marker ${CMAKE_MATCH_0}")
   endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
@@ -113,12 +123,12 @@ set(article_entries "")
 set(product_entries "")
 set(names "")
 foreach(code IN LISTS LANGUAGES)
-  read_language(${code})
+  read_sections(LANG_${code} "lang_${code}.txt")
   if(NOT DEFINED LANG_${code}_name)
     message(FATAL_ERROR "prompt library: lang_${code}.txt has no name")
   endif()
-  localise(article "${ARTICLE_SYSTEM}" ${code} "article_system.txt")
-  localise(product "${PRODUCT_SYSTEM}" ${code} "product_system.txt")
+  localise(article "${ARTICLE_SYSTEM}" LANG_${code} "article_system.txt (${code})")
+  localise(product "${PRODUCT_SYSTEM}" LANG_${code} "product_system.txt (${code})")
   json_string(article_json "${article}" "article_system.txt (${code})")
   json_string(product_json "${product}" "product_system.txt (${code})")
   json_string(name_json "${LANG_${code}_name}" "lang_${code}.txt name")
@@ -162,10 +172,25 @@ endforeach()
 set(document
   "{\"article\":{${article_entries}},\"product\":{${product_entries}},\"intents\":{${intents}},\"names\":{${names}},\"external\":[${external}]}")
 
-string(FIND "${document}" ")qplib\"" clash)
-if(NOT clash EQUAL -1)
-  message(FATAL_ERROR "prompt library: the text holds the embedding delimiter")
-endif()
+read_sections(PLAN "cluster_plan_parts.txt")
+set(cluster_plan "")
+foreach(name IN LISTS CLUSTER_PLAN_TEXTS)
+  read_text(text "${LIB_DIR}/cluster_plan_${name}.txt")
+  localise(text "${text}" PLAN "cluster_plan_${name}.txt")
+  json_string(text_json "${text}" "cluster_plan_${name}.txt")
+  if(NOT cluster_plan STREQUAL "")
+    string(APPEND cluster_plan ",")
+  endif()
+  string(APPEND cluster_plan "\"${name}\":${text_json}")
+endforeach()
+set(cluster_plan_document "{${cluster_plan}}")
+
+foreach(embedded document cluster_plan_document)
+  string(FIND "${${embedded}}" ")qplib\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "prompt library: the text holds the embedding delimiter")
+  endif()
+endforeach()
 
 file(MAKE_DIRECTORY "${OUT_DIR}")
 file(WRITE "${OUT_DIR}/prompts.json" "${document}")
@@ -175,6 +200,10 @@ file(WRITE "${OUT_DIR}/prompt_library.cpp"
   "namespace prompts {\n\n"
   "std::string_view library_text() {\n"
   "  static constexpr char kText[] = R\"qplib(${document})qplib\";\n"
+  "  return {kText, sizeof(kText) - 1};\n"
+  "}\n\n"
+  "std::string_view cluster_plan_text() {\n"
+  "  static constexpr char kText[] = R\"qplib(${cluster_plan_document})qplib\";\n"
   "  return {kText, sizeof(kText) - 1};\n"
   "}\n\n"
   "}  // namespace prompts\n")

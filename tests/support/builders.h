@@ -1,0 +1,27 @@
+#pragma once
+// Inputs that tests of several folders build the same way: filler text and the replies of the
+// language-model providers.
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/stub_server.h"
+
+namespace testsupport {
+
+// `count` copies of `word`, separated by single spaces.
+std::string words(std::size_t count, const std::string& word = "word");
+
+// Body of an OpenAI chat completion with `content` as the message content as is, so a test can
+// send null or a non-string.
+std::string openai_body(const nlohmann::json& content);
+
+// Body of an Anthropic message with one text block.
+std::string anthropic_body(const std::string& text);
+
+// A 200 reply carrying a model's answer: a string as it is, any other value as its JSON text
+// (the writer models answer with a JSON document).
+StubReply openai_reply(const nlohmann::json& answer);
+StubReply anthropic_reply(const nlohmann::json& answer);
+
+}  // namespace testsupport
