@@ -1,6 +1,7 @@
 #include "app/serve.h"
 
 #include <httplib.h>
+#include <semaphore.h>
 #include <signal.h>
 
 #include <condition_variable>
@@ -263,20 +264,29 @@ void ServeMode::stop() {
 }
 
 int run_serve(command::App& app, db::DbPtr db, int port) {
-  // Signals are taken by one thread with sigwait, so no handler runs inside library code.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // SIGINT and SIGTERM only wake the waiter below, so no handler runs inside library code.
+  // A handler rather than sigwait alone: a thread a library started before ours (with the
+  // signals unblocked) would otherwise take the signal and end the process on the spot.
+  static sem_t stop_requested;
+  sem_init(&stop_requested, 0, 0);
+  struct sigaction on_stop {};
+  on_stop.sa_handler = [](int) { sem_post(&stop_requested); };
+  sigemptyset(&on_stop.sa_mask);
+  sigaction(SIGINT, &on_stop, nullptr);
+  sigaction(SIGTERM, &on_stop, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   ServeMode serve(app, std::move(db), command_table());
   serve.bind(port);
   std::cout << serve.address() << std::endl;
-  std::thread waiter([&serve, set] {
-    int sig = 0;
-    sigwait(&set, &sig);
+  std::thread waiter([&serve] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    while (sem_wait(&stop_requested) != 0) {
+    }
     serve.stop();
   });
   serve.listen();

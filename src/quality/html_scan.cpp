@@ -5,27 +5,26 @@ namespace quality::detail {
 
 namespace {
 
-constexpr auto npos = std::string_view::npos;
 
 // Next "<h2" or "<h3" (any case) at or after from.
 std::size_t find_heading_open(std::string_view html, std::size_t from) {
-  while ((from = text::find_ci(html, "<h", from)) != npos) {
+  while ((from = text::find_ci(html, "<h", from)) != std::string_view::npos) {
     if (from + 2 < html.size() && (html[from + 2] == '2' || html[from + 2] == '3')) return from;
     ++from;
   }
-  return npos;
+  return std::string_view::npos;
 }
 
 // Next "</h2>" or "</h3>" (any case) at or after from.
 std::size_t find_heading_close(std::string_view html, std::size_t from) {
-  while ((from = text::find_ci(html, "</h", from)) != npos) {
+  while ((from = text::find_ci(html, "</h", from)) != std::string_view::npos) {
     if (from + 4 < html.size() && (html[from + 3] == '2' || html[from + 3] == '3') &&
         html[from + 4] == '>') {
       return from;
     }
     ++from;
   }
-  return npos;
+  return std::string_view::npos;
 }
 
 struct Span {
@@ -39,10 +38,10 @@ struct Span {
 std::optional<Span> paragraph_at(std::string_view html, std::size_t i,
                                  std::size_t& close_missing_from) {
   std::size_t gt = html.find('>', i + 2);
-  if (gt == npos) return std::nullopt;
+  if (gt == std::string_view::npos) return std::nullopt;
   if (gt + 1 >= close_missing_from) return std::nullopt;
   std::size_t close = text::find_ci(html, "</p>", gt + 1);
-  if (close == npos) {
+  if (close == std::string_view::npos) {
     close_missing_from = gt + 1;
     return std::nullopt;
   }
@@ -54,9 +53,9 @@ std::optional<Span> paragraph_at(std::string_view html, std::size_t i,
 std::vector<std::string_view> paragraph_inners(std::string_view html) {
   std::vector<std::string_view> out;
   std::size_t pos = 0;
-  std::size_t close_missing_from = npos;
+  std::size_t close_missing_from = std::string_view::npos;
   std::size_t i;
-  while ((i = text::find_ci(html, "<p", pos)) != npos) {
+  while ((i = text::find_ci(html, "<p", pos)) != std::string_view::npos) {
     auto span = paragraph_at(html, i, close_missing_from);
     // Every later opening would look for its end further on and fail the same way.
     if (!span) break;
@@ -68,8 +67,8 @@ std::vector<std::string_view> paragraph_inners(std::string_view html) {
 
 std::optional<std::string_view> first_paragraph(std::string_view html) {
   std::size_t i = text::find_ci(html, "<p");
-  if (i == npos) return std::nullopt;
-  std::size_t close_missing_from = npos;
+  if (i == std::string_view::npos) return std::nullopt;
+  std::size_t close_missing_from = std::string_view::npos;
   auto span = paragraph_at(html, i, close_missing_from);
   if (!span) return std::nullopt;
   return html.substr(span->inner_begin, span->inner_end - span->inner_begin);
@@ -79,11 +78,11 @@ std::vector<std::string_view> heading_inners(std::string_view html) {
   std::vector<std::string_view> out;
   std::size_t pos = 0;
   std::size_t i;
-  while ((i = find_heading_open(html, pos)) != npos) {
+  while ((i = find_heading_open(html, pos)) != std::string_view::npos) {
     std::size_t gt = html.find('>', i + 3);
-    if (gt == npos) break;
+    if (gt == std::string_view::npos) break;
     std::size_t close = find_heading_close(html, gt + 1);
-    if (close == npos) break;
+    if (close == std::string_view::npos) break;
     out.push_back(html.substr(gt + 1, close - gt - 1));
     pos = close + 5;
   }
@@ -93,13 +92,13 @@ std::vector<std::string_view> heading_inners(std::string_view html) {
 std::vector<HeadingWithParagraph> headings_with_paragraph(std::string_view html) {
   std::vector<HeadingWithParagraph> out;
   std::size_t pos = 0;
-  std::size_t close_missing_from = npos;
+  std::size_t close_missing_from = std::string_view::npos;
   std::size_t i;
-  while ((i = find_heading_open(html, pos)) != npos) {
+  while ((i = find_heading_open(html, pos)) != std::string_view::npos) {
     std::size_t gt = html.find('>', i + 3);
-    if (gt == npos) break;
+    if (gt == std::string_view::npos) break;
     std::size_t close = find_heading_close(html, gt + 1);
-    if (close == npos) break;
+    if (close == std::string_view::npos) break;
     HeadingWithParagraph h{html.substr(gt + 1, close - gt - 1), std::nullopt};
     std::size_t j = text::skip_space(html, close + 5);
     pos = j;

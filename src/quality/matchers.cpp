@@ -9,7 +9,6 @@ namespace quality::detail {
 
 namespace {
 
-constexpr auto npos = std::string_view::npos;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -38,13 +37,13 @@ bool any_digit_run(std::string_view s, Fn&& fn) {
   return false;
 }
 
-// Length of the first of the words that s holds at byte offset i, or npos.
+// Length of the first of the words that s holds at byte offset i, or std::string_view::npos.
 std::size_t prefix_any(std::string_view s, std::size_t i,
                        std::initializer_list<std::string_view> words) {
   for (std::string_view w : words) {
     if (s.compare(i, w.size(), w) == 0) return w.size();
   }
-  return npos;
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ bool number_range(std::string_view folded, std::initializer_list<std::string_vie
       std::size_t k = text::skip_space(folded, j + w.size());
       if (k >= folded.size() || !is_digit(folded[k])) continue;
       std::size_t m = text::skip_space(folded, digits_end(folded, k));
-      if (prefix_any(folded, m, units) != npos) return true;
+      if (prefix_any(folded, m, units) != std::string_view::npos) return true;
     }
     return false;
   });
@@ -85,7 +84,7 @@ bool number_range(std::string_view folded, std::initializer_list<std::string_vie
 // (?i)[0-9]+\s*(units), on case-folded text.
 bool number_unit(std::string_view folded, std::initializer_list<std::string_view> units) {
   return any_digit_run(folded, [&](std::size_t, std::size_t e) {
-    return prefix_any(folded, text::skip_space(folded, e), units) != npos;
+    return prefix_any(folded, text::skip_space(folded, e), units) != std::string_view::npos;
   });
 }
 
@@ -114,10 +113,10 @@ bool numbered_item(std::string_view s) {
 // a line feed, so a later opening on the same line can only see less.
 bool blijkt_uit_research(std::string_view folded) {
   std::size_t pos = 0;
-  while ((pos = folded.find("blijkt uit", pos)) != npos) {
+  while ((pos = folded.find("blijkt uit", pos)) != std::string_view::npos) {
     std::size_t from = pos + 10;
     std::size_t line_end = folded.find('\n', from);
-    if (line_end == npos) line_end = folded.size();
+    if (line_end == std::string_view::npos) line_end = folded.size();
     std::string_view rest = folded.substr(from, line_end - from);
     for (std::string_view w : {"onderzoek", "studie", "research", "study"}) {
       if (text::contains(rest, w)) return true;
@@ -131,7 +130,7 @@ bool blijkt_uit_research(std::string_view folded) {
 std::vector<std::size_t> moz_positions(std::string_view folded) {
   std::vector<std::size_t> out;
   std::size_t pos = 0;
-  while ((pos = folded.find("moz", pos)) != npos) {
+  while ((pos = folded.find("moz", pos)) != std::string_view::npos) {
     if (text::word_boundary(folded, pos) && text::word_boundary(folded, pos + 3)) {
       out.push_back(pos);
     }
@@ -145,9 +144,9 @@ std::vector<std::size_t> moz_positions(std::string_view folded) {
 bool attributed_to_moz(std::string_view folded, const std::vector<std::size_t>& moz) {
   if (moz.empty()) return false;
   std::vector<std::size_t> line_feeds;
-  for (std::size_t i = 0; (i = folded.find('\n', i)) != npos; ++i) line_feeds.push_back(i);
+  for (std::size_t i = 0; (i = folded.find('\n', i)) != std::string_view::npos; ++i) line_feeds.push_back(i);
   for (std::string_view trigger : {"volgens", "according to", "según", "laut", "selon"}) {
-    for (std::size_t p = 0; (p = folded.find(trigger, p)) != npos; ++p) {
+    for (std::size_t p = 0; (p = folded.find(trigger, p)) != std::string_view::npos; ++p) {
       if (p > 0 && text::is_word(text::decode_before(folded, p))) continue;
       std::size_t e = p + trigger.size();
       std::size_t ws_end = text::skip_space(folded, e);
@@ -274,7 +273,7 @@ bool organisation_named(std::string_view folded) {
   };
   if (kNames.any_where(folded, bounded)) return true;
   // kennel\s*club
-  for (std::size_t p = 0; (p = folded.find("kennel", p)) != npos; ++p) {
+  for (std::size_t p = 0; (p = folded.find("kennel", p)) != std::string_view::npos; ++p) {
     std::size_t c = text::skip_space(folded, p + 6);
     if (folded.compare(c, 4, "club") == 0 && bounded(p, c + 4)) return true;
   }

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "quality/quality.h"
+#include "support/builders.h"
 
 namespace quality {
 namespace {
+
+using testsupport::repeat;
 
 // A sentence of n words ("woorden" repeated); 0 words is a run of digits.
 std::string sentence(int n) {
@@ -19,12 +22,6 @@ std::string sentence(int n) {
 std::string sentences(const std::vector<int>& counts) {
   std::string s;
   for (int n : counts) s += sentence(n) + ". ";
-  return s;
-}
-
-std::string repeat(const std::string& piece, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
   return s;
 }
 

@@ -3,18 +3,15 @@
 #include <string>
 
 #include "quality/quality.h"
+#include "support/builders.h"
 
 namespace quality {
 namespace {
 
-std::string repeat(const std::string& piece, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
-  return s;
-}
+using testsupport::repeat;
 
 // One sentence of n words.
-std::string sentence(int n) {
+std::string sentence_of_words(int n) {
   return repeat("woord ", n - 1) + "woord. ";
 }
 
@@ -67,12 +64,12 @@ TEST(Readability, SentenceLengthBands) {
   } cases[] = {{7, 7.0, 0},    {8, 8.0, 18},   {11, 11.0, 18}, {12, 12.0, 25},
                {22, 22.0, 25}, {23, 23.0, 18}, {28, 28.0, 18}, {29, 29.0, 0}};
   for (const auto& c : cases) {
-    json m = member(sentence(c.words), "avg_sentence_length");
+    json m = member(sentence_of_words(c.words), "avg_sentence_length");
     EXPECT_EQ(m.at("length"), c.length) << c.words;
     EXPECT_EQ(m.at("points"), c.points) << c.words;
     EXPECT_EQ(m.at("passed"), c.points > 0) << c.words;
   }
-  EXPECT_EQ(member(sentence(8) + sentence(9), "avg_sentence_length").at("length"), 8.5);
+  EXPECT_EQ(member(sentence_of_words(8) + sentence_of_words(9), "avg_sentence_length").at("length"), 8.5);
 }
 
 TEST(Readability, ParagraphLengthBands) {

@@ -3,15 +3,12 @@
 #include <string>
 
 #include "quality/quality.h"
+#include "support/builders.h"
 
 namespace quality {
 namespace {
 
-std::string repeat(const std::string& piece, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
-  return s;
-}
+using testsupport::repeat;
 
 json details(const std::string& html, const ToneSettings& t) {
   return tone_check(html, t).details;

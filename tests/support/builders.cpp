@@ -3,6 +3,12 @@
 using json = nlohmann::json;
 
 namespace testsupport {
+
+std::string repeat(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
 namespace {
 
 std::string answer_text(const json& answer) {

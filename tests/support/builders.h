@@ -12,6 +12,9 @@ namespace testsupport {
 // `count` copies of `word`, separated by single spaces.
 std::string words(std::size_t count, const std::string& word = "word");
 
+// `piece` written `times` times, back to back.
+std::string repeat(const std::string& piece, int times);
+
 // Body of an OpenAI chat completion with `content` as the message content as is, so a test can
 // send null or a non-string.
 std::string openai_body(const nlohmann::json& content);
