@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import { api } from './api';
 import { setBridge } from './bridge';
-import { liveData } from './liveData';
+import { useLiveData } from './useLiveData';
 
 let door: FakeDoor;
 
@@ -23,7 +23,7 @@ afterEach(() => {
 const settle = () => act(async () => {});
 
 function Sites() {
-  const [sites] = liveData<{ name: string }[]>(() => api.listSites(), []);
+  const [sites] = useLiveData<{ name: string }[]>(() => api.listSites(), []);
   return (
     <p data-testid="sites">{sites.length === 0 ? 'none' : sites.map((s) => s.name).join(',')}</p>
   );
@@ -31,7 +31,7 @@ function Sites() {
 
 const shown = () => screen.getByTestId('sites').textContent;
 
-describe('liveData', () => {
+describe('useLiveData', () => {
   it('keeps the initial value silently while the core fails, and fills in after it recovers', async () => {
     door.handlers.list_sites = () => Promise.reject('database is locked');
     render(<Sites />);
@@ -50,16 +50,66 @@ describe('liveData', () => {
     expect(shown()).toBe('Tuinblog');
   });
 
-  it('loads again on an event during the first load; the answer that arrives last is shown', async () => {
+  it.each([
+    ['the newer answers last', [0, 1], ['first', 'second']],
+    ['the newer answers first', [1, 0], ['second', 'second']],
+  ])(
+    'loads again on an event during the first load, and the newer load wins when %s',
+    async (_name, order, seen) => {
+      const answers = [deferred<unknown>(), deferred<unknown>()];
+      let n = 0;
+      door.handlers.list_sites = () => answers[n++].promise;
+      render(<Sites />);
+      await settle();
+      act(() => door.emit('data-changed'));
+      expect(door.callsOf('list_sites')).toHaveLength(2);
+
+      const names = ['first', 'second'];
+      for (const [i, which] of order.entries()) {
+        answers[which].resolve([{ name: names[which] }]);
+        await settle();
+        expect(shown()).toBe(seen[i]);
+      }
+    },
+  );
+
+  it('keeps the newer data when an earlier load for an old selection answers late', async () => {
+    const pending: Record<number, ReturnType<typeof deferred<unknown>>> = {
+      1: deferred<unknown>(),
+      2: deferred<unknown>(),
+    };
+    door.handlers.list_briefs = (args) => pending[args.siteId as number].promise;
+    let pick!: (id: number) => void;
+    let reload!: () => void;
+    function Queue() {
+      const [siteId, setSiteId] = useState(1);
+      pick = setSiteId;
+      const [briefs, again] = useLiveData<{ title: string }[]>(
+        () => api.listBriefs({ siteId }),
+        [],
+      );
+      reload = again;
+      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
+    }
+    render(<Queue />);
+    await settle();
+    act(() => pick(2));
+    act(() => reload());
+    pending[2].resolve([{ title: 'briefs of 2' }]);
+    await settle();
+    pending[1].resolve([{ title: 'briefs of 1' }]);
+    await settle();
+    expect(shown()).toBe('briefs of 2');
+  });
+
+  it('keeps the newer data when a later load fails and an earlier one answers', async () => {
     const answers = [deferred<unknown>(), deferred<unknown>()];
     let n = 0;
     door.handlers.list_sites = () => answers[n++].promise;
     render(<Sites />);
     await settle();
     act(() => door.emit('data-changed'));
-    expect(door.callsOf('list_sites')).toHaveLength(2);
-
-    answers[1].resolve([{ name: 'second' }]);
+    answers[1].reject('database is locked');
     await settle();
     answers[0].resolve([{ name: 'first' }]);
     await settle();
@@ -73,7 +123,10 @@ describe('liveData', () => {
     function Queue() {
       const [siteId, setSiteId] = useState(1);
       pick = setSiteId;
-      const [briefs, again] = liveData<{ title: string }[]>(() => api.listBriefs(null, siteId), []);
+      const [briefs, again] = useLiveData<{ title: string }[]>(
+        () => api.listBriefs({ siteId }),
+        [],
+      );
       reload = again;
       return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
     }
@@ -97,8 +150,8 @@ describe('liveData', () => {
     function Search() {
       const [search, setSearch] = useState('a');
       type = setSearch;
-      const [briefs] = liveData<{ title: string }[]>(
-        () => api.listBriefs(null, null, search),
+      const [briefs] = useLiveData<{ title: string }[]>(
+        () => api.listBriefs({ search }),
         [],
         [search],
       );
