@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { nl } from '../i18n/tables/nl';
@@ -6,6 +6,8 @@ import { ScoreBadge, StatusBadge, scoreColour, statusColour } from './badges';
 import { DialogHost, askConfirm, askText } from './dialogs';
 import { Notice, Tabs } from './layout';
 import { Modal } from './Modal';
+import { NavigationContext } from './navigation';
+import { SitePicker } from './SitePicker';
 
 afterEach(() => {
   cleanup();
@@ -138,10 +140,9 @@ describe('Modal', () => {
     await drawn();
     expect(screen.getByRole('dialog').contains(document.activeElement)).toBe(true);
     act(close);
-    await drawn();
+    await waitFor(() => expect(document.activeElement).toBe(from));
     expect(closed).toBe(1);
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(document.activeElement).toBe(from);
   });
 
   it('stays open on clicks inside', async () => {
@@ -195,9 +196,8 @@ describe('questions', () => {
     expect(screen.getByRole('alertdialog', { name: 'Sure?' })).toBeTruthy();
     act(dismiss);
     await expect(asked).resolves.toBe(false);
-    await drawn();
+    await waitFor(() => expect(document.activeElement).toBe(from));
     expect(screen.queryByRole('alertdialog')).toBeNull();
-    expect(document.activeElement).toBe(from);
   });
 
   it('answers a prompt with the typed text, an empty one included, and nothing on Escape', async () => {
@@ -261,5 +261,29 @@ describe('Tabs', () => {
     act(() => tabs[0].focus());
     fireEvent.keyDown(tabs[0], { key: 'ArrowRight' });
     expect(chosen).toEqual(['approved', 'approved']);
+  });
+});
+
+describe('SitePicker', () => {
+  it('without sites offers the way to Sites instead of an empty choice', () => {
+    const went: string[] = [];
+    render(
+      <NavigationContext.Provider value={(id) => went.push(id)}>
+        <SitePicker sites={[]} value={null} onChange={() => {}} />
+      </NavigationContext.Provider>,
+    );
+    expect(screen.queryByRole('combobox')).toBeNull();
+    act(() => screen.getByRole('button', { name: 'No sites yet' }).click());
+    expect(went).toEqual(['sites']);
+  });
+
+  it('with sites is a named choice that falls back to the first site', () => {
+    const sites = [
+      { id: 4, name: 'Moestuin' },
+      { id: 2, name: 'Tuinblog' },
+    ];
+    render(<SitePicker sites={sites} value={9} onChange={() => {}} />);
+    const picker = screen.getByRole('combobox', { name: 'Site' }) as HTMLSelectElement;
+    expect(picker.value).toBe('4');
   });
 });
