@@ -1,5 +1,5 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import { api } from './api';
@@ -30,6 +30,34 @@ function Sites() {
 }
 
 const shown = () => screen.getByTestId('sites').textContent;
+
+// What a test does to a screen from outside: pick a site, type a search text, reload.
+const controls = {
+  pick: (_id: number) => {},
+  type: (_text: string) => {},
+  reload: () => {},
+};
+
+// The queue's briefs of the chosen site; they load again on reload, not on a new choice.
+function Queue() {
+  const [siteId, setSiteId] = useState(1);
+  const [briefs, reload] = useLiveData<{ title: string }[]>(() => api.listBriefs({ siteId }), []);
+  useEffect(() => {
+    controls.pick = setSiteId;
+    controls.reload = reload;
+  }, [reload]);
+  return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
+}
+
+// Briefs found by a search text, loaded again whenever the text changes.
+function Search() {
+  const [search, setSearch] = useState('a');
+  const [briefs] = useLiveData<{ title: string }[]>(() => api.listBriefs({ search }), [], [search]);
+  useEffect(() => {
+    controls.type = setSearch;
+  }, []);
+  return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
+}
 
 describe('useLiveData', () => {
   it('keeps the initial value silently while the core fails, and fills in after it recovers', async () => {
@@ -79,22 +107,10 @@ describe('useLiveData', () => {
       2: deferred<unknown>(),
     };
     door.handlers.list_briefs = (args) => pending[args.siteId as number].promise;
-    let pick!: (id: number) => void;
-    let reload!: () => void;
-    function Queue() {
-      const [siteId, setSiteId] = useState(1);
-      pick = setSiteId;
-      const [briefs, again] = useLiveData<{ title: string }[]>(
-        () => api.listBriefs({ siteId }),
-        [],
-      );
-      reload = again;
-      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
-    }
     render(<Queue />);
     await settle();
-    act(() => pick(2));
-    act(() => reload());
+    act(() => controls.pick(2));
+    act(() => controls.reload());
     pending[2].resolve([{ title: 'briefs of 2' }]);
     await settle();
     pending[1].resolve([{ title: 'briefs of 1' }]);
@@ -118,51 +134,28 @@ describe('useLiveData', () => {
 
   it('loads the new selection on reload, and not before', async () => {
     door.handlers.list_briefs = (args) => [{ title: `briefs of ${args.siteId}` }];
-    let pick!: (id: number) => void;
-    let reload!: () => void;
-    function Queue() {
-      const [siteId, setSiteId] = useState(1);
-      pick = setSiteId;
-      const [briefs, again] = useLiveData<{ title: string }[]>(
-        () => api.listBriefs({ siteId }),
-        [],
-      );
-      reload = again;
-      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
-    }
     render(<Queue />);
     await settle();
     expect(shown()).toBe('briefs of 1');
 
-    act(() => pick(2));
+    act(() => controls.pick(2));
     await settle();
     expect(shown()).toBe('briefs of 1');
     expect(door.callsOf('list_briefs')).toHaveLength(1);
 
-    act(() => reload());
+    act(() => controls.reload());
     await settle();
     expect(shown()).toBe('briefs of 2');
   });
 
   it('with a dependency list, loads again whenever a value in it changes', async () => {
     door.handlers.list_briefs = (args) => [{ title: `found ${args.search}` }];
-    let type!: (text: string) => void;
-    function Search() {
-      const [search, setSearch] = useState('a');
-      type = setSearch;
-      const [briefs] = useLiveData<{ title: string }[]>(
-        () => api.listBriefs({ search }),
-        [],
-        [search],
-      );
-      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
-    }
     render(<Search />);
     await settle();
-    act(() => type('ab'));
+    act(() => controls.type('ab'));
     await settle();
     expect(shown()).toBe('found ab');
-    act(() => type('ab'));
+    act(() => controls.type('ab'));
     await settle();
     expect(door.callsOf('list_briefs')).toHaveLength(2);
   });
