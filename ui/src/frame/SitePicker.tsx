@@ -1,4 +1,4 @@
-import { ChevronDown } from 'lucide-react';
+import { ArrowRight, ChevronDown } from 'lucide-react';
 import { useLang } from '../i18n';
 import { useGo } from './navigation';
 
@@ -33,6 +33,7 @@ export function SitePicker({
     return (
       <button type="button" className="site-picker site-picker-empty" onClick={() => go('sites')}>
         {t('No sites yet')}
+        <ArrowRight size={15} aria-hidden="true" />
       </button>
     );
   }
