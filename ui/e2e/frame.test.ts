@@ -103,10 +103,18 @@ describe('the frame, served by quillory --serve', () => {
 
   it('loads the shown data again when another client changes data', async () => {
     const { page } = browser;
+    // The title stays where the dashboard has it, whatever the site picker shows.
+    const titleTop = async () => (await heading().boundingBox())!.y;
+    const pickerHeight = async () => (await page.locator('.site-picker').boundingBox())!.height;
+    const dashboardTitle = await titleTop();
     await page.locator('.nav-item[data-screen="topics"]').click();
     await heading().filter({ hasText: 'Topics' }).waitFor();
     const options = page.locator('select.site-picker option');
     expect(await options.count()).toBe(0);
+    const placeholder = page.getByRole('button', { name: 'No sites yet' });
+    expect(await placeholder.isVisible()).toBe(true);
+    expect(await titleTop()).toBe(dashboardTitle);
+    const emptyHeight = await pickerHeight();
 
     // Saving a site broadcasts nothing; adding briefs to it does.
     const saved = await core.invoke('save_site', {
@@ -124,6 +132,15 @@ describe('the frame, served by quillory --serve', () => {
 
     await options.filter({ hasText: 'Tuinblog' }).waitFor({ state: 'attached' });
     expect(await options.allTextContents()).toEqual(['Tuinblog']);
+    expect(await pickerHeight()).toBe(emptyHeight);
+    expect(await titleTop()).toBe(dashboardTitle);
+
+    // With no site, the placeholder leads to Sites.
+    expect((await core.invoke('delete_site', { id: saved.body })).status).toBe(200);
+    await page.locator('.nav-item[data-screen="dashboard"]').click();
+    await page.locator('.nav-item[data-screen="topics"]').click();
+    await placeholder.click();
+    await heading().filter({ hasText: 'Sites' }).waitFor();
   });
 
   it('ran without errors in the page', () => {

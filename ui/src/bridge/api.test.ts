@@ -1,6 +1,8 @@
+import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fakeBridge, type FakeDoor } from '../testing/fakeDoor';
-import { api, call } from './api';
+import { commandsIn, registeredCommands } from '../testing/coreCommands';
+import { api, call, type Api } from './api';
 import { setBridge } from './bridge';
 import { errorText } from './errorText';
 
@@ -15,72 +17,213 @@ beforeEach(() => {
 
 afterEach(() => setBridge(null));
 
+// Every method, with the command it calls and the argument object it sends (keys in order).
+const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknown>][] = [
+  [
+    'getPipeline',
+    () => api.getPipeline({ kind: 'informational', siteId: null }),
+    'get_pipeline',
+    { kind: 'informational', siteId: null },
+  ],
+  [
+    'savePipeline',
+    () => api.savePipeline({ kind: 'product', siteId: 2, steps: [{ id: 'w', type: 'write' }] }),
+    'save_pipeline',
+    { kind: 'product', siteId: 2, steps: [{ id: 'w', type: 'write' }] },
+  ],
+  [
+    'resetPipeline',
+    () => api.resetPipeline({ kind: 'product', siteId: 2 }),
+    'reset_pipeline',
+    { kind: 'product', siteId: 2 },
+  ],
+  ['pipelineCatalog', () => api.pipelineCatalog(), 'pipeline_catalog', {}],
+  [
+    'pipelineDefaultPrompt',
+    () => api.pipelineDefaultPrompt({ step: 'write', lang: 'nl' }),
+    'pipeline_default_prompt',
+    { step: 'write', lang: 'nl' },
+  ],
+  ['getBrief', () => api.getBrief({ id: 9 }), 'get_brief', { id: 9 }],
+  [
+    'updateBrief',
+    () =>
+      api.updateBrief({
+        instructions: 'Be brief',
+        secondaryKeywords: ['a', 'b'],
+        focusKeyword: 'kw',
+        title: 'Title',
+        id: 9,
+      }),
+    'update_brief',
+    {
+      id: 9,
+      title: 'Title',
+      focusKeyword: 'kw',
+      secondaryKeywords: ['a', 'b'],
+      instructions: 'Be brief',
+    },
+  ],
+  [
+    'approveBrief',
+    () => api.approveBrief({ id: 9, publishNow: false }),
+    'approve_brief',
+    { id: 9, publishNow: false },
+  ],
+  ['resendBriefs', () => api.resendBriefs({ ids: [1, 2] }), 'resend_briefs', { ids: [1, 2] }],
+  ['pipelineStats', () => api.pipelineStats(), 'pipeline_stats', { siteId: null }],
+  ['checkQuality', () => api.checkQuality({ id: 4 }), 'check_quality', { id: 4 }],
+  ['getQuality', () => api.getQuality({ id: 4 }), 'get_quality', { id: 4 }],
+  ['getSettings', () => api.getSettings(), 'get_settings', {}],
+  [
+    'saveSettings',
+    () => api.saveSettings({ values: { default_provider: 'openai' } }),
+    'save_settings',
+    { values: { default_provider: 'openai' } },
+  ],
+  ['listSites', () => api.listSites(), 'list_sites', {}],
+  [
+    'saveSite',
+    () => api.saveSite({ site: { name: 'Tuinblog', domain: 'tuinblog.test' } }),
+    'save_site',
+    { site: { name: 'Tuinblog', domain: 'tuinblog.test' } },
+  ],
+  ['deleteSite', () => api.deleteSite({ id: 1 }), 'delete_site', { id: 1 }],
+  [
+    'listBriefs',
+    () => api.listBriefs(),
+    'list_briefs',
+    { status: null, siteId: null, search: null },
+  ],
+  [
+    'addBriefs',
+    () =>
+      api.addBriefs({
+        siteId: 1,
+        lines: 'Tomaten | tomaten',
+        articleType: 'general',
+        contentIntent: 'informational',
+        schedule: true,
+      }),
+    'add_briefs',
+    {
+      siteId: 1,
+      lines: 'Tomaten | tomaten',
+      articleType: 'general',
+      contentIntent: 'informational',
+      schedule: true,
+    },
+  ],
+  ['deleteBrief', () => api.deleteBrief({ id: 3 }), 'delete_brief', { id: 3 }],
+  ['generateBrief', () => api.generateBrief({ id: 3 }), 'generate_brief', { id: 3 }],
+  ['listStyleDocuments', () => api.listStyleDocuments(), 'list_style_documents', {}],
+  [
+    'addStyleDocument',
+    () => api.addStyleDocument({ siteId: null, name: 'Toon', text: 'Kort en warm.' }),
+    'add_style_document',
+    { siteId: null, name: 'Toon', text: 'Kort en warm.' },
+  ],
+  [
+    'deleteStyleDocument',
+    () => api.deleteStyleDocument({ id: 5 }),
+    'delete_style_document',
+    { id: 5 },
+  ],
+  ['listArticles', () => api.listArticles(), 'list_articles', {}],
+  ['getArticle', () => api.getArticle({ id: 7 }), 'get_article', { id: 7 }],
+  [
+    'updateArticle',
+    () => api.updateArticle({ article: { id: 7, title: 'Nieuw' } }),
+    'update_article',
+    { article: { id: 7, title: 'Nieuw' } },
+  ],
+  ['deleteArticle', () => api.deleteArticle({ id: 7 }), 'delete_article', { id: 7 }],
+  ['publishArticle', () => api.publishArticle({ id: 7 }), 'publish_article', { id: 7 }],
+];
+
+const sent = async (run: () => Promise<unknown>) => {
+  door.calls = [];
+  await run();
+  expect(door.calls).toHaveLength(1);
+  return door.calls[0];
+};
+
 describe('api', () => {
+  it('has a row below for every method', () => {
+    const named = Object.keys(api).filter((key) => key !== 'call');
+    expect(METHODS.map(([method]) => method).sort()).toEqual(named.sort());
+  });
+
+  it.each(METHODS)('%s sends its arguments by their keys', async (_method, run, cmd, args) => {
+    const { cmd: command, args: given } = await sent(run);
+    expect(command).toBe(cmd);
+    expect(given).toEqual(args);
+    expect(Object.keys(given)).toEqual(Object.keys(args));
+  });
+
   it.each([
     [
-      'listBriefs without arguments',
-      () => api.listBriefs(),
-      'list_briefs',
-      { status: null, siteId: null, search: null },
+      'listBriefs with some filters',
+      () => api.listBriefs({ siteId: 3, search: undefined }),
+      { status: null, siteId: 3, search: null },
     ],
     [
-      'listAgenda for one site',
-      () => api.listAgenda(3),
-      'list_agenda',
-      { siteId: 3, clusterId: null },
+      'listBriefs with every filter',
+      () => api.listBriefs({ status: 'pending', siteId: 3, search: 'tomaat' }),
+      { status: 'pending', siteId: 3, search: 'tomaat' },
     ],
-    [
-      'listCategories for all sites',
-      () => api.listCategories(),
-      'list_categories',
-      { siteId: null },
-    ],
-    [
-      'pipelineStats for all sites',
-      () => api.pipelineStats(undefined),
-      'pipeline_stats',
-      { siteId: null },
-    ],
-    ['topicSuggest', () => api.topicSuggest(5), 'topic_generate_suggestions', { id: 5 }],
-    [
-      'topicGenerate',
-      () => api.topicGenerate(5, true),
-      'topic_generate_cluster',
-      { id: 5, fromSuggestions: true },
-    ],
-    [
-      'updateBrief',
-      () => api.updateBrief(9, 'Title', 'kw', ['a', 'b'], 'Be brief'),
-      'update_brief',
-      {
-        id: 9,
-        title: 'Title',
-        focusKeyword: 'kw',
-        secondaryKeywords: ['a', 'b'],
-        instructions: 'Be brief',
-      },
-    ],
-    ['getSettings', () => api.getSettings(), 'get_settings', {}],
-    ['call without arguments', () => call('list_sites'), 'list_sites', {}],
+    ['pipelineStats for one site', () => api.pipelineStats({ siteId: 3 }), { siteId: 3 }],
+    ['pipelineStats for all sites', () => api.pipelineStats({ siteId: null }), { siteId: null }],
+    ['call without arguments', () => call('list_sites'), {}],
     [
       'call drops undefined values',
       () => call('add_briefs', { siteId: 1, templateId: undefined }),
-      'add_briefs',
       { siteId: 1 },
     ],
-  ])('%s', async (_name, run, cmd, args) => {
-    await run();
-    expect(door.calls).toEqual([{ cmd, args }]);
-    expect(Object.keys(door.calls[0].args)).toEqual(Object.keys(args));
+  ])('%s', async (_name, run, args) => {
+    const { args: given } = await sent(run);
+    expect(given).toEqual(args);
+    expect(Object.keys(given)).toEqual(Object.keys(args));
   });
 
   it('rejects with the core error text', async () => {
     door.handlers = {
       delete_site: () => Promise.reject('This site has published articles and cannot be removed'),
     };
-    await expect(api.deleteSite(1)).rejects.toBe(
+    await expect(api.deleteSite({ id: 1 })).rejects.toBe(
       'This site has published articles and cannot be removed',
     );
+  });
+});
+
+describe('the commands of the core', () => {
+  // Vitest runs in ui/; the core's sources sit beside it.
+  const registered = registeredCommands(join(process.cwd(), '..', 'src'));
+
+  it('registers every command a method calls', () => {
+    expect(registered.length).toBeGreaterThan(0);
+    const missing = METHODS.map(([, , cmd]) => cmd).filter((cmd) => !registered.includes(cmd));
+    expect(missing).toEqual([]);
+    const reached = new Set(METHODS.map(([, , cmd]) => cmd));
+    const unreached = registered.filter((cmd) => !reached.has(cmd));
+    // The screens still to come reach these through methods of their own.
+    console.info(
+      `Registered commands no api method reaches (${unreached.length}): ${unreached.join(', ')}`,
+    );
+  });
+
+  it.each([
+    ['a call on the table', '  table.add("list_sites", Mode::sync, list_sites);', ['list_sites']],
+    ['an entry of a table', '{"get_brief", Mode::sync, get_brief},', ['get_brief']],
+    [
+      'entries broken over lines',
+      '{\n    "pipeline_stats",\n    Mode::sync,\n    stats},\n{"list_logs",Mode::async, f}',
+      ['pipeline_stats', 'list_logs'],
+    ],
+    ['a plug-in command', 't.add("plugin:event|listen", Mode::sync,', []],
+    ['a name that is no registration', 'throw Error("list_sites"); json{{"kind", mode}}', []],
+  ])('reads %s', (_name, source, names) => {
+    expect(commandsIn(source)).toEqual(names);
   });
 });
 

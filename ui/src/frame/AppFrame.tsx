@@ -1,6 +1,7 @@
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
 import { screens } from '../screens';
 import { DialogHost } from './dialogs';
+import { NavigationContext } from './navigation';
 import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
 import { useUpdaterState } from './updater';
@@ -12,7 +13,7 @@ export function AppFrame() {
   const [article, setArticle] = useState<number | null>(null);
   const updaterState = useUpdaterState();
 
-  const go = (id: ScreenId) => setScreen(id);
+  const go = useCallback((id: ScreenId) => setScreen(id), []);
   const openArticle = (id: number) => {
     setArticle(id);
     setScreen('articles');
@@ -33,13 +34,15 @@ export function AppFrame() {
         onUpdates={() => setScreen('updates')}
       />
       <main className="main">
-        <Screen
-          key={key}
-          go={go}
-          openArticle={openArticle}
-          initialArticle={screen === 'articles' ? article : null}
-          updaterState={updaterState}
-        />
+        <NavigationContext.Provider value={go}>
+          <Screen
+            key={key}
+            go={go}
+            openArticle={openArticle}
+            initialArticle={screen === 'articles' ? article : null}
+            updaterState={updaterState}
+          />
+        </NavigationContext.Provider>
       </main>
       <DialogHost />
     </div>

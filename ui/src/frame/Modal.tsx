@@ -1,6 +1,9 @@
-import type { ReactNode } from 'react';
+import * as Dialog from '@radix-ui/react-dialog';
+import { useState, type ReactNode } from 'react';
+import { useLang } from '../i18n';
 
-// Clicks on the dimmed backdrop close the window; clicks inside it do not.
+// A window over the page. Escape, "✕" and a click on the dimmed backdrop close it; clicks
+// inside do not. Focus stays inside while it is open and goes back where it was after.
 export function Modal({
   title,
   onClose,
@@ -12,22 +15,33 @@ export function Modal({
   wide?: boolean;
   children?: ReactNode;
 }) {
+  const { t } = useLang();
+  // Radix gives the focus back to a trigger; these windows are opened by the screens' own
+  // buttons, so it goes back to whatever held it when the window opened.
+  const [returnTo] = useState(() => document.activeElement);
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
-      <div className={wide ? 'modal modal-wide' : 'modal'} role="dialog" aria-modal="true">
-        <div className="modal-head">
-          <h2>{title}</h2>
-          <button type="button" className="icon-button" onClick={onClose}>
-            ✕
-          </button>
-        </div>
-        <div className="modal-body">{children}</div>
-      </div>
-    </div>
+    <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
+      <Dialog.Portal>
+        {/* The backdrop scrolls, so a window taller than the screen scrolls with it. */}
+        <Dialog.Overlay className="backdrop">
+          <Dialog.Content
+            className={wide ? 'modal modal-wide' : 'modal'}
+            aria-describedby={undefined}
+            onCloseAutoFocus={(e) => {
+              e.preventDefault();
+              if (returnTo instanceof HTMLElement) returnTo.focus();
+            }}
+          >
+            <div className="modal-head">
+              <Dialog.Title>{title}</Dialog.Title>
+              <Dialog.Close className="icon-button" aria-label={t('Close')}>
+                ✕
+              </Dialog.Close>
+            </div>
+            <div className="modal-body">{children}</div>
+          </Dialog.Content>
+        </Dialog.Overlay>
+      </Dialog.Portal>
+    </Dialog.Root>
   );
 }

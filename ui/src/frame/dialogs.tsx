@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from 'react';
+import * as Dialog from '@radix-ui/react-dialog';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useLang } from '../i18n';
 
 type Request =
@@ -35,6 +36,7 @@ function cancel(request: Request): void {
 
 // The one question dialog, drawn once above everything else. A new question replaces the
 // one on screen, which is answered as cancelled so that nobody waits for it forever.
+// Escape and a click on the backdrop cancel; focus goes back where it was after an answer.
 export function DialogHost() {
   const { t } = useLang();
   const [request, setRequest] = useState<Request | null>(null);
@@ -42,10 +44,13 @@ export function DialogHost() {
   const current = useRef<Request | null>(null);
   const okRef = useRef<HTMLButtonElement>(null);
   const fieldRef = useRef<HTMLInputElement>(null);
+  // What held the focus before the first of the questions on screen.
+  const returnTo = useRef<Element | null>(null);
 
   useEffect(() => {
     const show: Host = (next) => {
       if (current.current) cancel(current.current);
+      else returnTo.current = document.activeElement;
       current.current = next;
       setText(next.kind === 'prompt' ? next.initial : '');
       setRequest(next);
@@ -58,10 +63,16 @@ export function DialogHost() {
     };
   }, []);
 
+  // A confirm waits on OK, so Enter confirms; a prompt waits in its field.
+  const focusAnswer = useCallback(() => {
+    if (current.current?.kind === 'prompt') fieldRef.current?.focus();
+    else okRef.current?.focus();
+  }, []);
+
+  // A question that replaces another while the dialog stays open.
   useEffect(() => {
-    if (request?.kind === 'confirm') okRef.current?.focus();
-    if (request?.kind === 'prompt') fieldRef.current?.focus();
-  }, [request]);
+    if (request) focusAnswer();
+  }, [request, focusAnswer]);
 
   if (!request) return null;
 
@@ -80,40 +91,53 @@ export function DialogHost() {
   };
 
   return (
-    <div
-      className="backdrop dialog-backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) no();
-      }}
-    >
-      <div className="modal dialog" role="alertdialog" aria-modal="true">
-        <p className="dialog-message">{request.message}</p>
-        {request.kind === 'prompt' && (
-          <input
-            ref={fieldRef}
-            type="text"
-            value={text}
-            onChange={(e) => setText(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                ok();
-              } else if (e.key === 'Escape') {
-                e.preventDefault();
-                no();
-              }
+    <Dialog.Root open onOpenChange={(open) => !open && no()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="backdrop dialog-backdrop">
+          <Dialog.Content
+            className="modal dialog"
+            role="alertdialog"
+            aria-describedby={undefined}
+            onOpenAutoFocus={(e) => {
+              e.preventDefault();
+              focusAnswer();
             }}
-          />
-        )}
-        <div className="dialog-buttons">
-          <button type="button" className="button" onClick={no}>
-            {t('Cancel')}
-          </button>
-          <button type="button" className="button primary" ref={okRef} onClick={ok}>
-            {t('OK')}
-          </button>
-        </div>
-      </div>
-    </div>
+            onCloseAutoFocus={(e) => {
+              e.preventDefault();
+              const from = returnTo.current;
+              returnTo.current = null;
+              if (from instanceof HTMLElement) from.focus();
+            }}
+          >
+            <Dialog.Title asChild>
+              <p className="dialog-message">{request.message}</p>
+            </Dialog.Title>
+            {request.kind === 'prompt' && (
+              <input
+                ref={fieldRef}
+                type="text"
+                aria-label={request.message}
+                value={text}
+                onChange={(e) => setText(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key === 'Enter') {
+                    e.preventDefault();
+                    ok();
+                  }
+                }}
+              />
+            )}
+            <div className="dialog-buttons">
+              <button type="button" className="button" onClick={no}>
+                {t('Cancel')}
+              </button>
+              <button type="button" className="button primary" ref={okRef} onClick={ok}>
+                {t('OK')}
+              </button>
+            </div>
+          </Dialog.Content>
+        </Dialog.Overlay>
+      </Dialog.Portal>
+    </Dialog.Root>
   );
 }

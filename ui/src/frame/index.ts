@@ -3,6 +3,7 @@ export { DialogHost, askConfirm, askText } from './dialogs';
 export { formatDateTime, splitLines, parseJsonOr } from './format';
 export { Page, EmptyState, Field, Notice, Tabs } from './layout';
 export { Modal } from './Modal';
+export { useGo } from './navigation';
 export { SitePicker, chosenSite, type SiteRef } from './SitePicker';
 export type { ScreenProps } from './screen';
 export { sidebarItems, type ScreenId, type SidebarId, type SidebarItem } from './sidebarItems';

@@ -1,3 +1,4 @@
+import * as RadixTabs from '@radix-ui/react-tabs';
 import type { ReactNode } from 'react';
 import { useLang } from '../i18n';
 
@@ -55,30 +56,30 @@ export function Notice({ text }: { text: string | null | undefined }) {
   );
 }
 
+// A row of tabs labelled with the translation of their values. Arrow keys move between
+// them. The content of the current tab, when given, is the panel the tabs control.
 export function Tabs<V extends string>({
   tabs,
   value,
   onChange,
+  children,
 }: {
   tabs: readonly V[];
   value: V;
   onChange: (value: V) => void;
+  children?: ReactNode;
 }) {
   const { t } = useLang();
   return (
-    <div className="tabs" role="tablist">
-      {tabs.map((tab) => (
-        <button
-          key={tab}
-          type="button"
-          role="tab"
-          aria-selected={tab === value}
-          className={tab === value ? 'tab active' : 'tab'}
-          onClick={() => onChange(tab)}
-        >
-          {t(tab)}
-        </button>
-      ))}
-    </div>
+    <RadixTabs.Root value={value} onValueChange={(next) => onChange(next as V)}>
+      <RadixTabs.List className="tabs">
+        {tabs.map((tab) => (
+          <RadixTabs.Trigger key={tab} value={tab} className={tab === value ? 'tab active' : 'tab'}>
+            {t(tab)}
+          </RadixTabs.Trigger>
+        ))}
+      </RadixTabs.List>
+      {children !== undefined && <RadixTabs.Content value={value}>{children}</RadixTabs.Content>}
+    </RadixTabs.Root>
   );
 }

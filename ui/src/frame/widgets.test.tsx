@@ -1,12 +1,19 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { nl } from '../i18n/tables/nl';
 import { ScoreBadge, StatusBadge, scoreColour, statusColour } from './badges';
 import { DialogHost, askConfirm, askText } from './dialogs';
-import { Notice } from './layout';
+import { Notice, Tabs } from './layout';
 import { Modal } from './Modal';
+import { NavigationContext } from './navigation';
+import { SitePicker } from './SitePicker';
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  // The buttons that opened a dialog.
+  document.body.replaceChildren();
+});
 
 describe('badges', () => {
   it.each([
@@ -76,19 +83,78 @@ describe('Notice and Modal', () => {
     render(<Notice text="✓ Saved" />);
     expect(screen.getByText('✓ Saved').className).toBe('notice');
   });
+});
 
-  it('closes on the backdrop and on ✕, not on clicks inside', () => {
+// The dialog layer starts to listen for clicks outside once it has been drawn.
+const drawn = () => act(() => new Promise((done) => setTimeout(done, 0)));
+// A click on the backdrop, as the browser sends it.
+const clickBackdrop = () => {
+  const backdrop = document.querySelector<HTMLElement>('.backdrop')!;
+  fireEvent.pointerDown(backdrop);
+  fireEvent.mouseDown(backdrop);
+  fireEvent.click(backdrop);
+};
+const pressEscape = () =>
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
+
+// A page button that opens something, holding the focus as a user's click would leave it.
+function opener() {
+  const button = document.createElement('button');
+  button.textContent = 'open';
+  document.body.append(button);
+  button.focus();
+  return button;
+}
+
+describe('Modal', () => {
+  function Editor({ onClose }: { onClose: () => void }) {
+    const [open, setOpen] = useState(true);
+    return open ? (
+      <Modal
+        title="Edit site"
+        onClose={() => {
+          onClose();
+          setOpen(false);
+        }}
+      >
+        <input aria-label="Name" />
+      </Modal>
+    ) : null;
+  }
+
+  it('is a dialog named by its title, with a named close button', async () => {
+    render(<Modal title="Edit site" onClose={() => {}} />);
+    await drawn();
+    expect(screen.getByRole('dialog', { name: 'Edit site' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Close' }).textContent).toBe('✕');
+  });
+
+  it.each([
+    ['Escape', () => void pressEscape()],
+    ['✕', () => screen.getByRole('button', { name: 'Close' }).click()],
+    ['the backdrop', clickBackdrop],
+  ])('closes on %s and gives the focus back', async (_name, close) => {
+    const from = opener();
     let closed = 0;
-    const { container } = render(
-      <Modal title="Edit" onClose={() => closed++}>
-        <p>inside</p>
-      </Modal>,
-    );
-    fireEvent.mouseDown(screen.getByText('inside'));
+    render(<Editor onClose={() => closed++} />);
+    await drawn();
+    expect(screen.getByRole('dialog').contains(document.activeElement)).toBe(true);
+    act(close);
+    await waitFor(() => expect(document.activeElement).toBe(from));
+    expect(closed).toBe(1);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('stays open on clicks inside', async () => {
+    let closed = 0;
+    render(<Editor onClose={() => closed++} />);
+    await drawn();
+    const field = screen.getByLabelText('Name');
+    fireEvent.pointerDown(field);
+    fireEvent.mouseDown(field);
+    fireEvent.click(field);
+    await drawn();
     expect(closed).toBe(0);
-    fireEvent.mouseDown(container.querySelector('.backdrop')!);
-    fireEvent.click(screen.getByText('✕'));
-    expect(closed).toBe(2);
   });
 });
 
@@ -116,14 +182,22 @@ describe('questions', () => {
     expect(screen.queryByText(/Delete this site/)).toBeNull();
   });
 
-  it('declines when the backdrop is clicked', async () => {
-    const { container } = render(<DialogHost />);
+  it.each([
+    ['the backdrop is clicked', clickBackdrop],
+    ['Escape is pressed', () => void pressEscape()],
+  ])('declines when %s, and gives the focus back', async (_name, dismiss) => {
+    const from = opener();
+    render(<DialogHost />);
     let asked!: Promise<boolean>;
     act(() => {
       asked = askConfirm('Sure?');
     });
-    act(() => void fireEvent.mouseDown(container.querySelector('.backdrop')!));
+    await drawn();
+    expect(screen.getByRole('alertdialog', { name: 'Sure?' })).toBeTruthy();
+    act(dismiss);
     await expect(asked).resolves.toBe(false);
+    await waitFor(() => expect(document.activeElement).toBe(from));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
   });
 
   it('answers a prompt with the typed text, an empty one included, and nothing on Escape', async () => {
@@ -142,6 +216,8 @@ describe('questions', () => {
     act(() => {
       asked = askText('Feedback?');
     });
+    await drawn();
+    expect(screen.getByRole('textbox', { name: 'Feedback?' })).toBe(document.activeElement);
     fireEvent.keyDown(screen.getByRole('textbox'), { key: 'Escape' });
     await expect(asked).resolves.toBeUndefined();
   });
@@ -160,5 +236,54 @@ describe('questions', () => {
     expect(screen.queryByText('First?')).toBeNull();
     act(() => screen.getByText('OK').click());
     await expect(second).resolves.toBe(true);
+  });
+});
+
+describe('Tabs', () => {
+  it('shows one tab per value and reports the one pressed or reached with the arrows', () => {
+    const chosen: string[] = [];
+    render(
+      <Tabs
+        tabs={['pending', 'approved'] as const}
+        value="pending"
+        onChange={(v) => chosen.push(v)}
+      >
+        <p>pending briefs</p>
+      </Tabs>,
+    );
+    const tabs = screen.getAllByRole('tab');
+    expect(tabs.map((tab) => [tab.textContent, tab.getAttribute('aria-selected')])).toEqual([
+      ['pending', 'true'],
+      ['approved', 'false'],
+    ]);
+    expect(screen.getByRole('tabpanel').textContent).toBe('pending briefs');
+    fireEvent.mouseDown(tabs[1], { button: 0 });
+    act(() => tabs[0].focus());
+    fireEvent.keyDown(tabs[0], { key: 'ArrowRight' });
+    expect(chosen).toEqual(['approved', 'approved']);
+  });
+});
+
+describe('SitePicker', () => {
+  it('without sites offers the way to Sites instead of an empty choice', () => {
+    const went: string[] = [];
+    render(
+      <NavigationContext.Provider value={(id) => went.push(id)}>
+        <SitePicker sites={[]} value={null} onChange={() => {}} />
+      </NavigationContext.Provider>,
+    );
+    expect(screen.queryByRole('combobox')).toBeNull();
+    act(() => screen.getByRole('button', { name: 'No sites yet' }).click());
+    expect(went).toEqual(['sites']);
+  });
+
+  it('with sites is a named choice that falls back to the first site', () => {
+    const sites = [
+      { id: 4, name: 'Moestuin' },
+      { id: 2, name: 'Tuinblog' },
+    ];
+    render(<SitePicker sites={sites} value={9} onChange={() => {}} />);
+    const picker = screen.getByRole('combobox', { name: 'Site' }) as HTMLSelectElement;
+    expect(picker.value).toBe('4');
   });
 });

@@ -1,4 +1,12 @@
-import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+  type ReactNode,
+} from 'react';
 import { LANGUAGES, storeLang, storedLang, translate, type Lang, type T } from './translate';
 
 export interface Language {
@@ -21,6 +29,10 @@ export function LanguageProvider({ children }: { children: ReactNode }) {
     setCurrent(next);
     storeLang(next);
   }, []);
+  // Screen readers, hyphenation and spell checking follow the page's language.
+  useEffect(() => {
+    document.documentElement.lang = lang;
+  }, [lang]);
   const value = useMemo<Language>(
     () => ({ lang, setLang, t: (key, params) => translate(lang, key, params) }),
     [lang, setLang],

@@ -150,7 +150,8 @@ describe('the language choice', () => {
     );
   }
 
-  it('switches every text at once and stores the choice', () => {
+  it('switches every text and the page language at once, and stores the choice', () => {
+    document.documentElement.lang = 'nl';
     render(
       <LanguageProvider>
         <Title />
@@ -158,8 +159,10 @@ describe('the language choice', () => {
       </LanguageProvider>,
     );
     expect(screen.getByTestId('title').textContent).toBe('en:Content queue');
+    expect(document.documentElement.lang).toBe('en');
     act(() => screen.getByText('NL').click());
     expect(screen.getByTestId('title').textContent).toBe('nl:Contentwachtrij');
+    expect(document.documentElement.lang).toBe('nl');
     expect(localStorage.getItem(STORAGE_KEY)).toBe('nl');
     expect(screen.getByText('NL').getAttribute('aria-pressed')).toBe('true');
   });

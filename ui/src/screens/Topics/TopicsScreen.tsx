@@ -1,12 +1,12 @@
 import { useState } from 'react';
-import { api, liveData } from '../../bridge';
+import { api, useLiveData } from '../../bridge';
 import { Page, SitePicker, type SiteRef } from '../../frame';
 import { useLang } from '../../i18n';
 
 // Placeholder until the screen is built; it already carries its site choice.
 export function TopicsScreen() {
   const { t } = useLang();
-  const [sites] = liveData<SiteRef[]>(() => api.listSites(), []);
+  const [sites] = useLiveData<SiteRef[]>(() => api.listSites(), []);
   const [siteId, setSiteId] = useState<number | null>(null);
   return (
     <Page

@@ -4,19 +4,28 @@ import { bridge } from './bridge';
 export type Reload = () => void;
 
 // A screen's data: loaded when the screen is shown, again on every "data-changed" and on
-// `reload`. Failed loads are silent and keep what is shown. Answers are applied in the
-// order they arrive. With `deps`, the loader also runs whenever one of them changes.
-export function liveData<T>(
+// `reload`. Failed loads are silent and keep what is shown. With `deps`, the loader also
+// runs whenever one of them changes.
+//
+// Loads may answer out of order. The answer of a load is shown only when no later load has
+// answered yet, so a slow answer to an old selection never replaces a newer one.
+export function useLiveData<T>(
   loader: () => Promise<T>,
   initial: T,
   deps?: readonly unknown[],
 ): [T, Reload] {
   const [data, setData] = useState<T>(initial);
   const latest = useRef(loader);
-  latest.current = loader;
   const shown = useRef(false);
+  const started = useRef(0);
+  const applied = useRef(0);
+
+  useEffect(() => {
+    latest.current = loader;
+  });
 
   const reload = useCallback(() => {
+    const load = ++started.current;
     let pending: Promise<T>;
     try {
       pending = Promise.resolve(latest.current());
@@ -25,7 +34,9 @@ export function liveData<T>(
     }
     pending.then(
       (value) => {
-        if (shown.current) setData(() => value);
+        if (!shown.current || load < applied.current) return;
+        applied.current = load;
+        setData(() => value);
       },
       () => {},
     );
@@ -51,6 +62,8 @@ export function liveData<T>(
     };
   }, [reload]);
 
+  // The caller's dependency list decides when to load again; the hook cannot check it.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useEffect(reload, deps ? [reload, ...deps] : [reload]);
 
   return [data, reload];

@@ -1,10 +1,10 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import { api } from './api';
 import { setBridge } from './bridge';
-import { liveData } from './liveData';
+import { useLiveData } from './useLiveData';
 
 let door: FakeDoor;
 
@@ -23,7 +23,7 @@ afterEach(() => {
 const settle = () => act(async () => {});
 
 function Sites() {
-  const [sites] = liveData<{ name: string }[]>(() => api.listSites(), []);
+  const [sites] = useLiveData<{ name: string }[]>(() => api.listSites(), []);
   return (
     <p data-testid="sites">{sites.length === 0 ? 'none' : sites.map((s) => s.name).join(',')}</p>
   );
@@ -31,7 +31,35 @@ function Sites() {
 
 const shown = () => screen.getByTestId('sites').textContent;
 
-describe('liveData', () => {
+// What a test does to a screen from outside: pick a site, type a search text, reload.
+const controls = {
+  pick: (_id: number) => {},
+  type: (_text: string) => {},
+  reload: () => {},
+};
+
+// The queue's briefs of the chosen site; they load again on reload, not on a new choice.
+function Queue() {
+  const [siteId, setSiteId] = useState(1);
+  const [briefs, reload] = useLiveData<{ title: string }[]>(() => api.listBriefs({ siteId }), []);
+  useEffect(() => {
+    controls.pick = setSiteId;
+    controls.reload = reload;
+  }, [reload]);
+  return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
+}
+
+// Briefs found by a search text, loaded again whenever the text changes.
+function Search() {
+  const [search, setSearch] = useState('a');
+  const [briefs] = useLiveData<{ title: string }[]>(() => api.listBriefs({ search }), [], [search]);
+  useEffect(() => {
+    controls.type = setSearch;
+  }, []);
+  return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
+}
+
+describe('useLiveData', () => {
   it('keeps the initial value silently while the core fails, and fills in after it recovers', async () => {
     door.handlers.list_sites = () => Promise.reject('database is locked');
     render(<Sites />);
@@ -50,16 +78,54 @@ describe('liveData', () => {
     expect(shown()).toBe('Tuinblog');
   });
 
-  it('loads again on an event during the first load; the answer that arrives last is shown', async () => {
+  it.each([
+    ['the newer answers last', [0, 1], ['first', 'second']],
+    ['the newer answers first', [1, 0], ['second', 'second']],
+  ])(
+    'loads again on an event during the first load, and the newer load wins when %s',
+    async (_name, order, seen) => {
+      const answers = [deferred<unknown>(), deferred<unknown>()];
+      let n = 0;
+      door.handlers.list_sites = () => answers[n++].promise;
+      render(<Sites />);
+      await settle();
+      act(() => door.emit('data-changed'));
+      expect(door.callsOf('list_sites')).toHaveLength(2);
+
+      const names = ['first', 'second'];
+      for (const [i, which] of order.entries()) {
+        answers[which].resolve([{ name: names[which] }]);
+        await settle();
+        expect(shown()).toBe(seen[i]);
+      }
+    },
+  );
+
+  it('keeps the newer data when an earlier load for an old selection answers late', async () => {
+    const pending: Record<number, ReturnType<typeof deferred<unknown>>> = {
+      1: deferred<unknown>(),
+      2: deferred<unknown>(),
+    };
+    door.handlers.list_briefs = (args) => pending[args.siteId as number].promise;
+    render(<Queue />);
+    await settle();
+    act(() => controls.pick(2));
+    act(() => controls.reload());
+    pending[2].resolve([{ title: 'briefs of 2' }]);
+    await settle();
+    pending[1].resolve([{ title: 'briefs of 1' }]);
+    await settle();
+    expect(shown()).toBe('briefs of 2');
+  });
+
+  it('keeps the newer data when a later load fails and an earlier one answers', async () => {
     const answers = [deferred<unknown>(), deferred<unknown>()];
     let n = 0;
     door.handlers.list_sites = () => answers[n++].promise;
     render(<Sites />);
     await settle();
     act(() => door.emit('data-changed'));
-    expect(door.callsOf('list_sites')).toHaveLength(2);
-
-    answers[1].resolve([{ name: 'second' }]);
+    answers[1].reject('database is locked');
     await settle();
     answers[0].resolve([{ name: 'first' }]);
     await settle();
@@ -68,48 +134,28 @@ describe('liveData', () => {
 
   it('loads the new selection on reload, and not before', async () => {
     door.handlers.list_briefs = (args) => [{ title: `briefs of ${args.siteId}` }];
-    let pick!: (id: number) => void;
-    let reload!: () => void;
-    function Queue() {
-      const [siteId, setSiteId] = useState(1);
-      pick = setSiteId;
-      const [briefs, again] = liveData<{ title: string }[]>(() => api.listBriefs(null, siteId), []);
-      reload = again;
-      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
-    }
     render(<Queue />);
     await settle();
     expect(shown()).toBe('briefs of 1');
 
-    act(() => pick(2));
+    act(() => controls.pick(2));
     await settle();
     expect(shown()).toBe('briefs of 1');
     expect(door.callsOf('list_briefs')).toHaveLength(1);
 
-    act(() => reload());
+    act(() => controls.reload());
     await settle();
     expect(shown()).toBe('briefs of 2');
   });
 
   it('with a dependency list, loads again whenever a value in it changes', async () => {
     door.handlers.list_briefs = (args) => [{ title: `found ${args.search}` }];
-    let type!: (text: string) => void;
-    function Search() {
-      const [search, setSearch] = useState('a');
-      type = setSearch;
-      const [briefs] = liveData<{ title: string }[]>(
-        () => api.listBriefs(null, null, search),
-        [],
-        [search],
-      );
-      return <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>;
-    }
     render(<Search />);
     await settle();
-    act(() => type('ab'));
+    act(() => controls.type('ab'));
     await settle();
     expect(shown()).toBe('found ab');
-    act(() => type('ab'));
+    act(() => controls.type('ab'));
     await settle();
     expect(door.callsOf('list_briefs')).toHaveLength(2);
   });

@@ -1,0 +1,160 @@
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  openBrowser,
+  startCore,
+  startUpdateService,
+  type Browser,
+  type Core,
+  type UpdateService,
+} from './support';
+
+// The window's first size and its smallest one.
+const SIZES: [number, number][] = [
+  [960, 640],
+  [1280, 820],
+];
+const LANGS = ['en', 'nl', 'es'] as const;
+const CASES = SIZES.flatMap(([w, h]) => LANGS.map((lang) => [w, h, lang] as const));
+
+// With QUILLORY_SHOTS=<folder>, each case leaves a screenshot there to look at.
+const shots = process.env.QUILLORY_SHOTS;
+
+// What is wrong with the sidebar as the page draws it now: each entry must come into view by
+// scrolling the navigation alone, on one line with its icon at full size; the language
+// switch, the badge and the footer must be in view without any scrolling.
+function sidebarProblems(): string[] {
+  const problems: string[] = [];
+  const vh = window.innerHeight;
+  const inView = (r: DOMRect) => r.top >= 0 && r.bottom <= vh + 0.5 && r.height > 0;
+  const uncovered = (el: Element) => {
+    const r = el.getBoundingClientRect();
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return top !== null && el.contains(top);
+  };
+  const nav = document.querySelector<HTMLElement>('.nav')!;
+  const sidebar = document.querySelector<HTMLElement>('.sidebar')!;
+  const scrolled = () =>
+    window.scrollY !== 0 || document.scrollingElement!.scrollTop !== 0 || sidebar.scrollTop !== 0;
+
+  if (document.scrollingElement!.scrollHeight > vh) problems.push('the page itself scrolls');
+  const navBox = nav.getBoundingClientRect();
+  if (!inView(navBox)) problems.push('the navigation runs out of the window');
+  for (const selector of ['.lang-switch button', '.update-badge', '.footer-line']) {
+    for (const el of document.querySelectorAll(selector)) {
+      const r = el.getBoundingClientRect();
+      if (!inView(r) || r.top < navBox.bottom - 0.5 || !uncovered(el))
+        problems.push(`${selector} "${el.textContent}" is not in view below the navigation`);
+    }
+  }
+
+  const heights = new Set<number>();
+  for (const item of document.querySelectorAll<HTMLElement>('.nav-item')) {
+    const label = item.querySelector<HTMLElement>('.nav-label')!;
+    const icon = item.querySelector('svg')!.getBoundingClientRect();
+    item.scrollIntoView({ block: 'nearest' });
+    const r = item.getBoundingClientRect();
+    const name = label.textContent;
+    if (scrolled()) problems.push(`reaching "${name}" scrolls more than the navigation`);
+    if (r.top < navBox.top - 0.5 || r.bottom > navBox.bottom + 0.5 || !uncovered(item))
+      problems.push(`"${name}" cannot be scrolled into view`);
+    if (icon.width !== 17 || icon.height !== 17) problems.push(`the icon of "${name}" shrank`);
+    if (label.scrollHeight > label.clientHeight + 1) problems.push(`"${name}" wraps`);
+    if (item.title !== name) problems.push(`"${name}" has no tooltip with its full text`);
+    heights.add(Math.round(r.height));
+  }
+  if (heights.size !== 1) problems.push(`entries differ in height: ${[...heights].join(', ')}`);
+  nav.scrollTop = 0;
+  return problems;
+}
+
+// Controls in an accessibility snapshot that have no name: "- button" rather than
+// '- button "Dashboard"'.
+const CONTROL =
+  /^\s*- (button|link|combobox|textbox|checkbox|radio|tab|switch|slider|spinbutton|searchbox|menuitem|option)(?=$|[ :[])(?! ")/;
+const unnamed = (snapshot: string) => snapshot.split('\n').filter((line) => CONTROL.test(line));
+
+describe.each([
+  ['without the update badge', 'none'],
+  ['with the update badge', 'offer'],
+] as const)('the frame %s', (badge, mode) => {
+  let updates: UpdateService;
+  let core: Core;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    updates = await startUpdateService(mode);
+    core = await startCore({ updates: updates.base });
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+    await browser.page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
+    if (mode === 'offer') {
+      await browser.page.locator('.update-badge').waitFor({ timeout: 20_000 });
+    } else {
+      // The first check has answered that there is nothing: no badge will come.
+      for (let waited = 0; updates.paths.length === 0 && waited < 20_000; waited += 100)
+        await browser.page.waitForTimeout(100);
+      await browser.page.waitForTimeout(200);
+    }
+    if (shots) mkdirSync(shots, { recursive: true });
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await updates?.close();
+  });
+
+  it.each(CASES)(
+    'at %i × %i in %s, every entry and the switch are in reach',
+    async (width, height, lang) => {
+      const { page } = browser;
+      await page.setViewportSize({ width, height });
+      await page.getByRole('button', { name: lang.toUpperCase(), exact: true }).click();
+      await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(lang);
+      expect(await page.locator('.update-badge').count()).toBe(mode === 'offer' ? 1 : 0);
+
+      expect(await page.evaluate(sidebarProblems)).toEqual([]);
+      if (shots) {
+        const name = `frame-${width}x${height}-${lang}${mode === 'offer' ? '-badge' : ''}.png`;
+        await page.screenshot({ path: join(shots, name) });
+      }
+    },
+  );
+
+  it('names every control, with and without sites', async () => {
+    const { page } = browser;
+    await page.setViewportSize({ width: 1280, height: 820 });
+    await page.getByRole('button', { name: 'EN', exact: true }).click();
+    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+
+    await page.locator('.nav-item[data-screen="topics"]').click();
+    await page.getByRole('button', { name: 'No sites yet' }).waitFor();
+    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+
+    const saved = await core.invoke('save_site', { site: { name: 'Tuinblog', domain: 'tb.test' } });
+    expect(saved.status).toBe(200);
+    await page.reload();
+    await page.locator('.nav-item[data-screen="topics"]').click();
+    await page.getByRole('combobox', { name: 'Site' }).waitFor();
+    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+    expect(browser.errors, badge).toEqual([]);
+  });
+});
+
+describe('reading accessibility snapshots', () => {
+  it.each([
+    ['- button "Dashboard"', false],
+    ['  - button', true],
+    ['- button [pressed]', true],
+    ['- button "EN" [pressed]', false],
+    ['- combobox "Site":', false],
+    ['- combobox:', true],
+    ['- textbox: too long', true],
+    ['- buttonish', false],
+    ['- heading "Topics" [level=1]', false],
+  ])('%s has no name: %s', (line, nameless) => {
+    expect(unnamed(line)).toEqual(nameless ? [line] : []);
+  });
+});

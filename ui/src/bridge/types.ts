@@ -1,0 +1,166 @@
+// What the core's commands answer. Stored rows carry every column of their table (and the
+// schema grows), so each row type names the columns the front-end reads and admits the rest.
+
+export type Id = number;
+// A store timestamp ("2024-03-05 14:07:00", UTC) or null where the column may be empty.
+export type Stamp = string;
+
+type Row = { [column: string]: unknown };
+
+export interface Site extends Row {
+  id: Id;
+  name: string;
+  domain: string;
+  language: string;
+  // Secrets come masked: "" when unset, else "••••" and the last characters.
+  api_key: string;
+  is_active: number;
+  article_count: number;
+  pending_count: number;
+  created_at: Stamp;
+}
+
+// What `saveSite` takes: a new site has no id; masked secrets are kept as stored.
+export type SiteInput = Partial<Site> & { name: string };
+
+export interface Brief extends Row {
+  id: Id;
+  site_id: Id;
+  title: string;
+  focus_keyword: string;
+  // JSON text of a list of strings.
+  secondary_keywords: string;
+  article_type: string;
+  notes: string;
+  status: string;
+  error: string | null;
+  scheduled_at: Stamp | null;
+  article_id: Id | null;
+  created_at: Stamp;
+  site_name: string;
+}
+
+// A row of `listBriefs`: the brief with what the queue shows beside it.
+export interface BriefListRow extends Brief {
+  cluster_name: string | null;
+  quality_score: number | null;
+  failed_checks: number;
+}
+
+export interface LogLine {
+  message: string;
+  created_at: Stamp;
+}
+
+export interface BriefDetail {
+  brief: Brief;
+  // Newest first, at most 50.
+  logs: LogLine[];
+}
+
+export interface ArticleSummary extends Row {
+  id: Id;
+  site_id: Id;
+  title: string;
+  status: string;
+  publish_at: Stamp | null;
+  published_at: Stamp | null;
+  focus_keyword: string;
+  created_at: Stamp;
+  quality_score: number | null;
+  failed_checks: number;
+  site_name: string;
+}
+
+export interface Article extends Row {
+  id: Id;
+  site_id: Id;
+  brief_id: Id | null;
+  title: string;
+  slug: string;
+  content: string;
+  excerpt: string;
+  meta_title: string;
+  meta_description: string;
+  focus_keyword: string;
+  secondary_keywords: string;
+  article_type: string;
+  faq_items: string;
+  featured_image: string | null;
+  status: string;
+  publish_at: Stamp | null;
+  wordpress_post_id: string | null;
+  published_at: Stamp | null;
+  created_at: Stamp;
+  updated_at: Stamp;
+}
+
+// What `updateArticle` takes: the id and the members that change.
+export type ArticleInput = Partial<Article> & { id: Id };
+
+export interface QualityCheck extends Row {
+  check_type: string;
+  score: number;
+  passed: number | boolean;
+  // JSON text of the check's findings.
+  details: string;
+  checked_at: Stamp;
+}
+
+export interface QualityRun {
+  checks: QualityCheck[];
+  passed: boolean;
+  score: number;
+}
+
+export interface PipelineStats {
+  briefs: { status: string; n: number }[];
+  // The last seven days that have briefs, oldest first.
+  daily: { day: string; total: number; published: number; pending_approval: number }[];
+  articles: { status: string; n: number; avg_quality: number | null }[];
+  sites: { id: Id; name: string; total: number; published: number; pending_approval: number }[];
+}
+
+export type Settings = Record<string, string>;
+
+export interface StyleDocument extends Row {
+  id: Id;
+  site_id: Id | null;
+  name: string;
+  chunk_count: number;
+  kind: string;
+  created_at: Stamp;
+  site_name: string | null;
+}
+
+export interface PipelineStep {
+  id: string;
+  type: string;
+  label?: string;
+  enabled?: boolean;
+  config?: Record<string, unknown> | null;
+}
+
+export interface Pipeline {
+  // Which scope the steps come from (the site's own, the global one or the default).
+  source: string;
+  steps: PipelineStep[];
+}
+
+export interface CatalogField {
+  key: string;
+  label: string;
+  type: string;
+  help?: string;
+  default?: unknown;
+  options?: string[];
+}
+
+export interface CatalogEntry {
+  type: string;
+  label: string;
+  group: string;
+  llm_calls: number;
+  help: string;
+  fields: CatalogField[];
+}
