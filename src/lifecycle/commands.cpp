@@ -85,13 +85,11 @@ json resend_briefs(Ctx& ctx, const Args& a) {
     }
     pipeline::set_status(*ctx.db, id, "pending");
   }
-  changed(ctx.app);
   return static_cast<std::int64_t>(ids.size());
 }
 
 json check_quality(Ctx& ctx, const Args& a) {
   auto run = pipeline::run_quality(*ctx.db, a.integer("id"));
-  changed(ctx.app);
   return {{"checks", run.checks}, {"passed", run.passed}, {"score", run.score}};
 }
 
@@ -201,13 +199,14 @@ json pipeline_stats(db::Db& db, std::optional<std::int64_t> site_id) {
 }
 
 void register_commands(command::CommandTable& t) {
+  using command::Emits;
   using command::Mode;
   static const command::Entry entries[] = {
       {"generate_brief", Mode::sync, generate_brief},
       {"approve_brief", Mode::async, approve_brief},
       {"publish_article", Mode::async, publish_article},
-      {"resend_briefs", Mode::sync, resend_briefs},
-      {"check_quality", Mode::sync, check_quality},
+      {"resend_briefs", Mode::sync, resend_briefs, Emits::changed},
+      {"check_quality", Mode::sync, check_quality, Emits::changed},
       {"brief_progress", Mode::sync,
         [](Ctx& ctx, const Args& a) { return brief_progress(*ctx.db, a.integer("id")); }},
       {"pipeline_stats", Mode::sync,

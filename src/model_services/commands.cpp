@@ -37,7 +37,6 @@ json add_style_document(Ctx& ctx, const Args& a) {
   auto kind = a.opt_text("kind").value_or("style");
   auto key = openai_key(ctx, "Add your OpenAI API key in Settings first");
   auto count = vectors::add_document_kind(*ctx.db, site_id, name, text, key, kind);
-  changed(ctx.app);
   return count;
 }
 
@@ -67,7 +66,6 @@ json add_style_pdf(Ctx& ctx, const Args& a) {
     vectors::store_document(lk, site_id, name, kind, doc);
     tx.commit();
   }
-  changed(ctx.app);
   return doc.chunks.size();
 }
 
@@ -102,7 +100,6 @@ json delete_style_document(Ctx& ctx, const Args& a) {
     auto lk = ctx.db->lock();
     lk->run("DELETE FROM style_documents WHERE id=?1", {id});
   }
-  changed(ctx.app);
   return nullptr;
 }
 
@@ -136,14 +133,15 @@ std::string decode_base64_strict(std::string_view text) {
 }
 
 void register_commands(command::CommandTable& table) {
+  using command::Emits;
   using command::Mode;
   static const command::Entry entries[] = {
       {"list_models", Mode::async, list_models},
-      {"add_style_document", Mode::async, add_style_document},
-      {"add_style_pdf", Mode::async, add_style_pdf},
+      {"add_style_document", Mode::async, add_style_document, Emits::changed},
+      {"add_style_pdf", Mode::async, add_style_pdf, Emits::changed},
       {"library_search", Mode::async, library_search},
       {"list_style_documents", Mode::sync, list_style_documents},
-      {"delete_style_document", Mode::sync, delete_style_document},
+      {"delete_style_document", Mode::sync, delete_style_document, Emits::changed},
   };
   table.add(entries);
 }

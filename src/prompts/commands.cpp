@@ -59,7 +59,6 @@ json save_template(Ctx& ctx, const Args& a) {
       id = lk->last_insert_id();
     }
   }
-  changed(ctx.app);
   return id;
 }
 
@@ -72,7 +71,6 @@ json delete_template(Ctx& ctx, const Args& a) {
     lk->run("UPDATE topics SET template_id=NULL WHERE template_id=?1", {id});
     lk->run("DELETE FROM article_templates WHERE id=?1", {id});
   }
-  changed(ctx.app);
   return nullptr;
 }
 
@@ -119,21 +117,21 @@ json set_template_data(Ctx& ctx, const Args& a) {
         {data, brief_id});
     if (n == 0) throw Error("Brief not found");
   }
-  changed(ctx.app);
   return nullptr;
 }
 
 }  // namespace
 
 void register_commands(command::CommandTable& table) {
+  using command::Emits;
   using command::Mode;
   static const command::Entry entries[] = {
       {"list_templates", Mode::sync, list_templates},
-      {"save_template", Mode::sync, save_template},
-      {"delete_template", Mode::sync, delete_template},
+      {"save_template", Mode::sync, save_template, Emits::changed},
+      {"delete_template", Mode::sync, delete_template, Emits::changed},
       {"assign_template", Mode::sync, assign},
       {"template_for_brief", Mode::sync, template_for_brief},
-      {"set_template_data", Mode::sync, set_template_data},
+      {"set_template_data", Mode::sync, set_template_data, Emits::changed},
   };
   table.add(entries);
 }

@@ -112,7 +112,6 @@ json update_article(Ctx& ctx, const Args& a) {
       // The edit is saved; a failed re-scoring keeps the previous quality rows.
     }
   }
-  changed(ctx.app);
   return nullptr;
 }
 
@@ -122,7 +121,6 @@ json delete_article(Ctx& ctx, const Args& a) {
     auto lk = ctx.db->lock();
     lk->run("DELETE FROM articles WHERE id=?1", {id});
   }
-  changed(ctx.app);
   return nullptr;
 }
 

@@ -60,7 +60,6 @@ json add_briefs(Ctx& ctx, const Args& a) {
     tx.commit();
   }
   if (schedule && services().plan_schedule) services().plan_schedule(*ctx.db, site_id);
-  changed(ctx.app);
   return count;
 }
 
@@ -111,7 +110,6 @@ json update_brief(Ctx& ctx, const Args& a) {
         {title, focus, secondary_json, instructions, id});
     if (n == 0) throw Error("Brief not found");
   }
-  changed(ctx.app);
   return nullptr;
 }
 
@@ -121,7 +119,6 @@ json delete_brief(Ctx& ctx, const Args& a) {
     auto lk = ctx.db->lock();
     lk->run("DELETE FROM briefs WHERE id=?1", {id});
   }
-  changed(ctx.app);
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 namespace lib {
 
+using command::Emits;
 using command::Mode;
 
 void register_commands(command::CommandTable& table) {
@@ -14,15 +15,15 @@ void register_commands(command::CommandTable& table) {
       {"get_settings", Mode::sync, get_settings},
       {"save_settings", Mode::sync, save_settings},
       {"content_languages", Mode::sync, content_languages},
-      {"add_briefs", Mode::sync, add_briefs},
+      {"add_briefs", Mode::sync, add_briefs, Emits::changed},
       {"list_briefs", Mode::sync, list_briefs},
       {"get_brief", Mode::sync, get_brief},
-      {"update_brief", Mode::sync, update_brief},
-      {"delete_brief", Mode::sync, delete_brief},
+      {"update_brief", Mode::sync, update_brief, Emits::changed},
+      {"delete_brief", Mode::sync, delete_brief, Emits::changed},
       {"list_articles", Mode::sync, list_articles},
       {"get_article", Mode::sync, get_article},
-      {"update_article", Mode::sync, update_article},
-      {"delete_article", Mode::sync, delete_article},
+      {"update_article", Mode::sync, update_article, Emits::changed},
+      {"delete_article", Mode::sync, delete_article, Emits::changed},
       {"get_quality", Mode::sync, get_quality},
       {"list_logs", Mode::sync, list_logs},
   };
