@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "command/events.h"
+#include "command/table.h"
 #include "store/db.h"
-
-namespace command {
-class CommandTable;
-}
 
 namespace templates {
 
