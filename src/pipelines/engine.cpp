@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "pipelines/external_steps.h"
 #include "html/cleanup.h"
+#include "pipelines/operations.h"
 #include "pipelines/pipelines.h"
 #include "pipelines/steps_internal.h"
 #include "platform/http.h"
@@ -335,7 +335,7 @@ State run(const Env& env, const std::vector<Step>& steps, State state) {
   if (env.is_product && has_text(state.article, "content")) {
     try {
       state.article["content"] =
-          external::ensure_product_blocks(s(state.article, "content"), product_names(env));
+          operations().ensure_product_blocks(s(state.article, "content"), product_names(env));
     } catch (const Error&) {
       // Until product blocks exist the content stays as the steps left it.
     }

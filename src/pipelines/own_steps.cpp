@@ -2,9 +2,9 @@
 // analysis and the hand-over to image creation.
 #include <fmt/format.h>
 
-#include "pipelines/engine.h"
-#include "pipelines/external_steps.h"
 #include "html/cleanup.h"
+#include "pipelines/engine.h"
+#include "pipelines/operations.h"
 #include "pipelines/steps_internal.h"
 #include "platform/http.h"
 #include "platform/regex.h"
@@ -150,12 +150,12 @@ std::string competitors(const Env& env, State& state) {
 }
 
 std::string images(const Env& env, State& state) {
-  if (!external::images_configured(*env.db)) return "skipped (no OpenAI/Pixabay key)";
+  if (!operations().images_configured(*env.db)) return "skipped (no OpenAI/Pixabay key)";
 
   json brief_content = db::json_col(env.brief, "brief_content");
   json search_terms =
       brief_content.is_object() ? brief_content.value("image_search_terms", json()) : json();
-  external::ImageTerms terms = external::image_terms(search_terms);
+  ImageTerms terms = operations().image_terms(search_terms);
   const std::string content = s(state.article, "content");
   if (terms.body_prompts.empty()) {
     auto [prompts, captions] = body_image_prompts(env, content);
@@ -164,7 +164,7 @@ std::string images(const Env& env, State& state) {
   }
   auto recent = recent_featured_images(*env.db, db::int_member(env.brief, "site_id").value_or(0));
 
-  external::ArticleImages result = external::generate_images(
+  ArticleImages result = operations().generate_images(
       *env.db,
       {s(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
   state.article["content"] = result.html;
@@ -173,8 +173,8 @@ std::string images(const Env& env, State& state) {
     state.featured_image = f.url ? f.url : f.source;
     std::string alt;
     try {
-      alt = external::image_alt_text(*env.db, s(state.article, "excerpt"),
-                                     s(state.article, "title"), env.focus_keyword, env.lang);
+      alt = operations().image_alt_text(*env.db, s(state.article, "excerpt"),
+                                        s(state.article, "title"), env.focus_keyword, env.lang);
     } catch (const std::exception&) {
       alt = f.alt;
     }

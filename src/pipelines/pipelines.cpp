@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "pipelines/external_steps.h"
+#include "pipelines/operations.h"
 #include "platform/unicode.h"
 #include "prompts/prompts.h"
 
@@ -184,7 +184,7 @@ std::string pipeline_default_prompt(std::string_view step, std::string_view lang
   if (std::find(std::begin(kRefineKeys), std::end(kRefineKeys), step) == std::end(kRefineKeys))
     return "";
   try {
-    return external::refine_prompt_template(step);
+    return operations().refine_prompt_template(step);
   } catch (const std::exception&) {
     return "";  // the editor shows no built-in prompt rather than an error
   }

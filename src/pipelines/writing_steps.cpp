@@ -4,9 +4,9 @@
 
 #include <variant>
 
-#include "pipelines/engine.h"
-#include "pipelines/external_steps.h"
 #include "html/cleanup.h"
+#include "pipelines/engine.h"
+#include "pipelines/operations.h"
 #include "pipelines/steps_internal.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
@@ -79,17 +79,17 @@ std::string rewrite(const Step& step, const Env& env, State& state) {
   auto [system, user] = writer_prompts(env, state, step.config);
   Llm llm = llm_for(env, step.config);
   json context = {{"feedback", env.rewrite->feedback}, {"focus_keyword", env.focus_keyword}};
-  auto [rw_system, rw_user] = external::build_rewrite_prompts(
+  auto [rw_system, rw_user] = operations().build_rewrite_prompts(
       system, user, env.rewrite->previous_content, context, env.lang);
   json answer = llm.json(rw_system, rw_user, 0.7);
-  state.article = external::parse_rewrite(answer);
+  state.article = operations().parse_rewrite(answer);
   return "rewritten";
 }
 
 std::string research(const Step& step, const Env& env, State& state) {
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
   // The step's extra instructions are not passed on: the query prompt gets an empty text.
-  flow::ResearchResult result = external::research_topic(ctx, article_input(env), "");
+  flow::ResearchResult result = operations().research_topic(ctx, article_input(env), "");
   std::string summary = fmt::format("{} queries, {} sources", result.queries.size(),
                                     result.sources.is_array() ? result.sources.size() : 0);
   state.research_notes = result.fact_sheet;
@@ -100,8 +100,9 @@ std::string research(const Step& step, const Env& env, State& state) {
 std::string review(const Step& step, const Env& env, State& state, const std::string& extra) {
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
   const bool seo = step.type == "seo_review";
-  json result = seo ? external::seo_review(ctx, article_input(env), with_research(state), extra)
-                    : external::eeat_review(ctx, article_input(env), with_research(state), extra);
+  json result =
+      seo ? operations().seo_review(ctx, article_input(env), with_research(state), extra)
+          : operations().eeat_review(ctx, article_input(env), with_research(state), extra);
   std::string summary = s(result, "summary");
   (seo ? state.seo_review : state.eeat_review) = std::move(result);
   return summary.empty() ? "done" : summary;
@@ -111,18 +112,18 @@ std::string tailored_rewrite(const Step& step, const Env& env, State& state,
                              const std::string& extra) {
   const std::string instructions = with_quality_rules(extra);
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
-  state.article = external::tailored_rewrite(ctx, article_input(env), with_research(state),
-                                             state.seo_review, state.eeat_review, instructions);
+  state.article = operations().tailored_rewrite(ctx, article_input(env), with_research(state),
+                                                state.seo_review, state.eeat_review, instructions);
   return "rewritten";
 }
 
 std::string resolve_sources(const Step& step, const Env& env, State& state) {
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
-  json resolved = external::resolve_sources(ctx, with_research(state));
+  json resolved = operations().resolve_sources(ctx, with_research(state));
   State probe;
   probe.article = resolved;
   probe.research = state.research;
-  json verified = external::verify_facts(with_research(probe));
+  json verified = operations().verify_facts(with_research(probe));
   state.article = std::move(verified);
   return "sources resolved";
 }
@@ -131,15 +132,15 @@ std::string final_polish(const Step& step, const Env& env, State& state, const s
   const std::string instructions = with_quality_rules(extra);
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
   state.article =
-      external::final_polish(ctx, article_input(env), with_research(state), instructions);
+      operations().final_polish(ctx, article_input(env), with_research(state), instructions);
   return "polished";
 }
 
 std::string product_research(const Env& env, State& state) {
   auto names = product_names(env);
   if (names.empty()) return "skipped (no products)";
-  json result =
-      external::research_products(present_key(env.serper_key), names, env.lang, env.country, env);
+  json result = operations().research_products(present_key(env.serper_key), names, env.lang,
+                                               env.country, env);
   std::string notes;
   if (result.is_object())
     if (auto it = result.find("notes"); it != result.end() && it->is_array()) {
@@ -157,7 +158,7 @@ std::string product_research(const Env& env, State& state) {
 
 std::string ensure_product_blocks(const Env& env, State& state) {
   state.article["content"] =
-      external::ensure_product_blocks(s(state.article, "content"), product_names(env));
+      operations().ensure_product_blocks(s(state.article, "content"), product_names(env));
   return "ok";
 }
 
