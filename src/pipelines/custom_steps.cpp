@@ -5,7 +5,7 @@
 
 #include "model_services/provider.h"
 #include "pipelines/engine.h"
-#include "pipelines/steps_internal.h"
+#include "pipelines/step_kit.h"
 #include "platform/http.h"
 #include "platform/unicode.h"
 
@@ -30,9 +30,7 @@ bool breaks_header(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-}  // namespace
-
-std::string custom_llm(const Step& step, const Env& env, State& state) {
+std::string custom_llm(const Step& step, const Env& env, State& state, const std::string&) {
   const Vars vars = vars_for(env, state);
   const std::string system = render(s(step.config, "system"), vars);
   const std::string user = render(s(step.config, "user"), vars);
@@ -59,7 +57,7 @@ std::string custom_llm(const Step& step, const Env& env, State& state) {
   return "content replaced";
 }
 
-std::string http_request(const Step& step, const Env& env, State& state) {
+std::string http_request(const Step& step, const Env& env, State& state, const std::string&) {
   using namespace std::chrono_literals;
   const Vars vars = vars_for(env, state);
   // Values are percent-encoded, so they cannot change the scheme, host or path structure.
@@ -100,6 +98,47 @@ std::string http_request(const Step& step, const Env& env, State& state) {
       if (!parsed_body.is_discarded()) merge_article(state.article, parsed_body);
     }
   return "HTTP " + status;
+}
+
+}  // namespace
+
+std::vector<StepType> custom_types() {
+  json custom_llm_fields = json::array({
+      field("system", "System prompt", "textarea"),
+      with(field("user", "Prompt", "textarea"), "help",
+           "e.g. Improve the intro of this article: {{content}}"),
+      with(with(field("output", "What to do with the answer", "select"), "help",
+                "content = replaces the article HTML \u00b7 json = merges "
+                "title/content/excerpt/meta fields \u00b7 variable = stores it for later steps"),
+           "options", json::array({"content", "json", "variable"})),
+      field("var_name", "Variable name (for 'variable')", "text"),
+      with(field("temperature", "Creativity (0-1)", "number"), "default", 0.5),
+      provider(),
+      model(),
+      on_error(),
+  });
+  json http_fields = json::array({
+      with(field("method", "Method", "select"), "options", json::array({"POST", "GET", "PUT"})),
+      field("url", "URL", "text"),
+      field("headers", "Headers (one 'Name: value' per line)", "textarea"),
+      with(field("body", "Body (JSON template)", "textarea"), "help",
+           "e.g. {\"title\": \"{{title}}\", \"html\": \"{{content}}\"}"),
+      field("var_name", "Store the response in variable", "text"),
+      field("merge_json", "Merge a JSON response into the article", "bool"),
+      on_error(),
+  });
+
+  return {
+      built_in("custom_llm", Needs::nothing, custom_llm, "Your own AI step", "Custom", 1,
+               "Write your own prompt. Use {{content}}, {{title}}, {{focus_keyword}}, "
+               "{{research}}, {{language}} and results of earlier steps as {{your_variable}}.",
+               custom_llm_fields),
+      built_in("http_request", Needs::nothing, http_request, "Call a web address (webhook / API)",
+               "Custom", 0,
+               "Send or fetch data from any service, like an n8n HTTP node. Templates work in "
+               "every field.",
+               http_fields),
+  };
 }
 
 }  // namespace flow::steps

@@ -4,10 +4,11 @@
 
 #include <chrono>
 
-#include "pipelines/external_steps.h"
 #include "html/cleanup.h"
+#include "pipelines/operations.h"
 #include "pipelines/pipelines.h"
-#include "pipelines/steps_internal.h"
+#include "pipelines/step_kit.h"
+#include "pipelines/step_types.h"
 #include "platform/http.h"
 #include "platform/regex.h"
 #include "platform/strings.h"
@@ -284,27 +285,11 @@ std::vector<std::string> recent_featured_images(db::Db& db, std::int64_t site_id
 }
 
 std::string exec(const Step& step, const Env& env, State& state) {
-  const std::string extra = s(step.config, "extra_instructions");
-  if (needs_article(step.type) && uc::trim(s(state.article, "content")).empty())
+  const StepType* type = step_table().find(step.type);
+  if (!type) throw Error("Unknown step type: " + step.type);
+  if (type->needs_article.value_or(false) && uc::trim(s(state.article, "content")).empty())
     return kSkippedNoArticle;
-
-  const std::string& t = step.type;
-  if (t == "research") return steps::research(step, env, state);
-  if (t == "competitors") return steps::competitors(env, state);
-  if (t == "product_research") return steps::product_research(env, state);
-  if (t == "write") return steps::write(step, env, state);
-  if (t == "rewrite") return steps::rewrite(step, env, state);
-  if (t == "seo_review" || t == "eeat_review") return steps::review(step, env, state, extra);
-  if (t == "tailored_rewrite") return steps::tailored_rewrite(step, env, state, extra);
-  if (t == "resolve_sources") return steps::resolve_sources(step, env, state);
-  if (t == "final_polish") return steps::final_polish(step, env, state, extra);
-  if (t == "ensure_product_blocks") return steps::ensure_product_blocks(env, state);
-  if (t == "clean_html") return steps::clean_html(env, state);
-  if (t == "validate_links") return steps::validate_links(env, state);
-  if (t == "images") return steps::images(env, state);
-  if (t == "custom_llm") return steps::custom_llm(step, env, state);
-  if (t == "http_request") return steps::http_request(step, env, state);
-  throw Error("Unknown step type: " + t);
+  return type->execute(step, env, state, s(step.config, "extra_instructions"));
 }
 
 State run(const Env& env, const std::vector<Step>& steps, State state) {
@@ -335,7 +320,7 @@ State run(const Env& env, const std::vector<Step>& steps, State state) {
   if (env.is_product && has_text(state.article, "content")) {
     try {
       state.article["content"] =
-          external::ensure_product_blocks(s(state.article, "content"), product_names(env));
+          operations().ensure_product_blocks(s(state.article, "content"), product_names(env));
     } catch (const Error&) {
       // Until product blocks exist the content stays as the steps left it.
     }

@@ -1,11 +1,11 @@
-// The steps whose work the engine does itself: HTML clean-up, the link check, the competitor
-// analysis and the hand-over to image creation.
+// The steps whose work the engine does itself: HTML clean-up, the link check and the hand-over
+// to image creation; and the competitor analysis that the competitors step runs.
 #include <fmt/format.h>
 
-#include "pipelines/engine.h"
-#include "pipelines/external_steps.h"
 #include "html/cleanup.h"
-#include "pipelines/steps_internal.h"
+#include "pipelines/engine.h"
+#include "pipelines/operations.h"
+#include "pipelines/step_kit.h"
 #include "platform/http.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
@@ -130,32 +130,26 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
 }  // namespace flow
 
 namespace flow::steps {
+namespace {
 
-std::string clean_html(const Env&, State& state) {
+std::string clean_html(const Step&, const Env&, State& state, const std::string&) {
   state.article["content"] = html::strip_wrapper(s(state.article, "content"));
   return "ok";
 }
 
-std::string validate_links(const Env& env, State& state) {
+std::string validate_links(const Step&, const Env& env, State& state, const std::string&) {
   state.article["content"] =
       flow::validate_external_links(s(state.article, "content"), s(env.site, "domain"));
   return "ok";
 }
 
-std::string competitors(const Env& env, State& state) {
-  auto key = present_key(env.serper_key);
-  if (!key) return "skipped (no Serper key)";
-  state.competitor_analysis = flow::competitor_analysis(*key, env.focus_keyword, env.lang, env);
-  return state.competitor_analysis ? "top-3 analysed" : "no competitor data";
-}
-
-std::string images(const Env& env, State& state) {
-  if (!external::images_configured(*env.db)) return "skipped (no OpenAI/Pixabay key)";
+std::string images(const Step&, const Env& env, State& state, const std::string&) {
+  if (!operations().images_configured(*env.db)) return "skipped (no OpenAI/Pixabay key)";
 
   json brief_content = db::json_col(env.brief, "brief_content");
   json search_terms =
       brief_content.is_object() ? brief_content.value("image_search_terms", json()) : json();
-  external::ImageTerms terms = external::image_terms(search_terms);
+  ImageTerms terms = operations().image_terms(search_terms);
   const std::string content = s(state.article, "content");
   if (terms.body_prompts.empty()) {
     auto [prompts, captions] = body_image_prompts(env, content);
@@ -164,7 +158,7 @@ std::string images(const Env& env, State& state) {
   }
   auto recent = recent_featured_images(*env.db, db::int_member(env.brief, "site_id").value_or(0));
 
-  external::ArticleImages result = external::generate_images(
+  ArticleImages result = operations().generate_images(
       *env.db,
       {s(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
   state.article["content"] = result.html;
@@ -173,8 +167,8 @@ std::string images(const Env& env, State& state) {
     state.featured_image = f.url ? f.url : f.source;
     std::string alt;
     try {
-      alt = external::image_alt_text(*env.db, s(state.article, "excerpt"),
-                                     s(state.article, "title"), env.focus_keyword, env.lang);
+      alt = operations().image_alt_text(*env.db, s(state.article, "excerpt"),
+                                        s(state.article, "title"), env.focus_keyword, env.lang);
     } catch (const std::exception&) {
       alt = f.alt;
     }
@@ -183,6 +177,21 @@ std::string images(const Env& env, State& state) {
   std::string notes;
   for (std::size_t i = 0; i < result.notes.size(); ++i) notes += (i ? "; " : "") + result.notes[i];
   return notes;
+}
+
+}  // namespace
+
+std::vector<StepType> own_types() {
+  return {
+      built_in("clean_html", Needs::article, clean_html, "Clean the HTML", "Cleanup", 0,
+               "Removes html/body wrappers the model sometimes adds.", json::array()),
+      built_in("validate_links", Needs::article, validate_links, "Check external links", "Cleanup",
+               0, "Keeps working links (rel=\"nofollow noopener\") and removes broken ones.",
+               json::array()),
+      built_in("images", Needs::article, images, "Create images", "Media", 0,
+               "Featured and in-article images (Pixabay first, then OpenAI).",
+               json::array({on_error()})),
+  };
 }
 
 }  // namespace flow::steps

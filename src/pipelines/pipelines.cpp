@@ -6,7 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "pipelines/external_steps.h"
+#include "pipelines/operations.h"
+#include "pipelines/step_types.h"
 #include "platform/unicode.h"
 #include "prompts/prompts.h"
 
@@ -126,11 +127,8 @@ Normalized normalize_steps(std::string_view kind, std::vector<Step> steps) {
 }
 
 bool needs_article(std::string_view type) {
-  static constexpr std::string_view kTypes[] = {
-      "images",      "resolve_sources",  "seo_review",
-      "clean_html",  "tailored_rewrite", "ensure_product_blocks",
-      "eeat_review", "final_polish",     "validate_links"};
-  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+  const StepType* t = step_table().find(type);
+  return t && t->needs_article.value_or(false);
 }
 
 bool stops_on_error(const Step& step) {
@@ -184,7 +182,7 @@ std::string pipeline_default_prompt(std::string_view step, std::string_view lang
   if (std::find(std::begin(kRefineKeys), std::end(kRefineKeys), step) == std::end(kRefineKeys))
     return "";
   try {
-    return external::refine_prompt_template(step);
+    return operations().refine_prompt_template(step);
   } catch (const std::exception&) {
     return "";  // the editor shows no built-in prompt rather than an error
   }

@@ -19,9 +19,10 @@ nlohmann::json step(std::string_view type, std::string_view label);
 // The built-in list of a kind: 11 steps for article, 7 for product, 4 for rewrite.
 std::vector<nlohmann::json> default_steps(std::string_view kind);
 
-// The step-type catalogue: 16 entries with their configuration fields. Equal on every call.
+// The step-type catalogue: the entry of every registered step type with its configuration
+// fields, the 16 built-in ones first.
 nlohmann::json catalog();
-// The "type" of every catalogue entry, in catalogue order.
+// The name of every registered step type, in catalogue order.
 std::vector<std::string> known_step_types();
 
 struct Normalized {

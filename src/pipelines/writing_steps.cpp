@@ -1,13 +1,14 @@
-// The writing steps, and the glue between the engine and the refinement and product
-// operations: what each step hands over and how it folds the answer into the run's state.
+// The research, writing, review and product steps, and the glue between the engine and the
+// refinement and product operations: what each step hands over and how it folds the answer into
+// the run's state.
 #include <fmt/format.h>
 
 #include <variant>
 
-#include "pipelines/engine.h"
-#include "pipelines/external_steps.h"
 #include "html/cleanup.h"
-#include "pipelines/steps_internal.h"
+#include "pipelines/engine.h"
+#include "pipelines/operations.h"
+#include "pipelines/step_kit.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 #include "prompts/writer.h"
@@ -16,14 +17,6 @@ using json = nlohmann::json;
 namespace uc = platform::unicode;
 
 namespace flow::steps {
-namespace {
-
-// The extra instructions, a blank line and the quality rules.
-std::string with_quality_rules(const std::string& extra) {
-  return extra + "\n\n" + std::string(writer::quality_rules());
-}
-
-}  // namespace
 
 std::string strip_code_fences(std::string_view text) {
   std::string t = uc::trim(text);
@@ -46,7 +39,14 @@ double temperature_of(const json& config, double fallback) {
   return fallback;
 }
 
-std::string write(const Step& step, const Env& env, State& state) {
+namespace {
+
+// The extra instructions, a blank line and the quality rules.
+std::string with_quality_rules(const std::string& extra) {
+  return extra + "\n\n" + std::string(writer::quality_rules());
+}
+
+std::string write(const Step& step, const Env& env, State& state, const std::string&) {
   auto [system, user] = writer_prompts(env, state, step.config);
   Llm llm = llm_for(env, step.config);
   auto answer = llm.json_or_text(system, user, temperature_of(step.config, 0.7));
@@ -74,22 +74,22 @@ std::string write(const Step& step, const Env& env, State& state) {
   return fmt::format("{} words", count_words(html::text_of(content)));
 }
 
-std::string rewrite(const Step& step, const Env& env, State& state) {
+std::string rewrite(const Step& step, const Env& env, State& state, const std::string&) {
   if (!env.rewrite) return "skipped (not a rewrite)";
   auto [system, user] = writer_prompts(env, state, step.config);
   Llm llm = llm_for(env, step.config);
   json context = {{"feedback", env.rewrite->feedback}, {"focus_keyword", env.focus_keyword}};
-  auto [rw_system, rw_user] = external::build_rewrite_prompts(
+  auto [rw_system, rw_user] = operations().build_rewrite_prompts(
       system, user, env.rewrite->previous_content, context, env.lang);
   json answer = llm.json(rw_system, rw_user, 0.7);
-  state.article = external::parse_rewrite(answer);
+  state.article = operations().parse_rewrite(answer);
   return "rewritten";
 }
 
-std::string research(const Step& step, const Env& env, State& state) {
+std::string research(const Step& step, const Env& env, State& state, const std::string&) {
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
   // The step's extra instructions are not passed on: the query prompt gets an empty text.
-  flow::ResearchResult result = external::research_topic(ctx, article_input(env), "");
+  flow::ResearchResult result = operations().research_topic(ctx, article_input(env), "");
   std::string summary = fmt::format("{} queries, {} sources", result.queries.size(),
                                     result.sources.is_array() ? result.sources.size() : 0);
   state.research_notes = result.fact_sheet;
@@ -97,11 +97,19 @@ std::string research(const Step& step, const Env& env, State& state) {
   return summary;
 }
 
+std::string competitors(const Step&, const Env& env, State& state, const std::string&) {
+  auto key = present_key(env.serper_key);
+  if (!key) return "skipped (no Serper key)";
+  state.competitor_analysis = flow::competitor_analysis(*key, env.focus_keyword, env.lang, env);
+  return state.competitor_analysis ? "top-3 analysed" : "no competitor data";
+}
+
 std::string review(const Step& step, const Env& env, State& state, const std::string& extra) {
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
   const bool seo = step.type == "seo_review";
-  json result = seo ? external::seo_review(ctx, article_input(env), with_research(state), extra)
-                    : external::eeat_review(ctx, article_input(env), with_research(state), extra);
+  json result =
+      seo ? operations().seo_review(ctx, article_input(env), with_research(state), extra)
+          : operations().eeat_review(ctx, article_input(env), with_research(state), extra);
   std::string summary = s(result, "summary");
   (seo ? state.seo_review : state.eeat_review) = std::move(result);
   return summary.empty() ? "done" : summary;
@@ -111,18 +119,18 @@ std::string tailored_rewrite(const Step& step, const Env& env, State& state,
                              const std::string& extra) {
   const std::string instructions = with_quality_rules(extra);
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
-  state.article = external::tailored_rewrite(ctx, article_input(env), with_research(state),
-                                             state.seo_review, state.eeat_review, instructions);
+  state.article = operations().tailored_rewrite(ctx, article_input(env), with_research(state),
+                                                state.seo_review, state.eeat_review, instructions);
   return "rewritten";
 }
 
-std::string resolve_sources(const Step& step, const Env& env, State& state) {
+std::string resolve_sources(const Step& step, const Env& env, State& state, const std::string&) {
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
-  json resolved = external::resolve_sources(ctx, with_research(state));
+  json resolved = operations().resolve_sources(ctx, with_research(state));
   State probe;
   probe.article = resolved;
   probe.research = state.research;
-  json verified = external::verify_facts(with_research(probe));
+  json verified = operations().verify_facts(with_research(probe));
   state.article = std::move(verified);
   return "sources resolved";
 }
@@ -131,15 +139,15 @@ std::string final_polish(const Step& step, const Env& env, State& state, const s
   const std::string instructions = with_quality_rules(extra);
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
   state.article =
-      external::final_polish(ctx, article_input(env), with_research(state), instructions);
+      operations().final_polish(ctx, article_input(env), with_research(state), instructions);
   return "polished";
 }
 
-std::string product_research(const Env& env, State& state) {
+std::string product_research(const Step&, const Env& env, State& state, const std::string&) {
   auto names = product_names(env);
   if (names.empty()) return "skipped (no products)";
-  json result =
-      external::research_products(present_key(env.serper_key), names, env.lang, env.country, env);
+  json result = operations().research_products(present_key(env.serper_key), names, env.lang,
+                                               env.country, env);
   std::string notes;
   if (result.is_object())
     if (auto it = result.find("notes"); it != result.end() && it->is_array()) {
@@ -155,10 +163,64 @@ std::string product_research(const Env& env, State& state) {
   return notes;
 }
 
-std::string ensure_product_blocks(const Env& env, State& state) {
+std::string ensure_product_blocks(const Step&, const Env& env, State& state, const std::string&) {
   state.article["content"] =
-      external::ensure_product_blocks(s(state.article, "content"), product_names(env));
+      operations().ensure_product_blocks(s(state.article, "content"), product_names(env));
   return "ok";
 }
 
+}  // namespace
+
+std::vector<StepType> writing_types() {
+  json write_fields = json::array({
+      with(field("temperature", "Creativity (0-1)", "number"), "default", 0.7),
+      field("system_override", "Replace the system prompt (advanced)", "textarea"),
+      extra_instructions(),
+      with(field("use_style_library", "Use the style library", "bool"), "default", true),
+      with(field("use_learned_rules", "Apply learned rules (auto-optimizer)", "bool"), "default",
+           true),
+      with(field("use_knowledge_library", "Use the knowledge library", "bool"), "default", true),
+      with(field("use_internal_links", "Add internal link context", "bool"), "default", true),
+      provider(),
+      model(),
+  });
+  return {
+      built_in("research", Needs::nothing, research, "Research facts and sources", "Research", 1,
+               "Finds real facts and sources via Serper so the writer does not invent statistics.",
+               json::array({on_error()})),
+      built_in("competitors", Needs::nothing, competitors, "Competitor analysis", "Research", 1,
+               "Reads the top-3 Google results and tells the writer what to beat. Needs a Serper "
+               "key.",
+               json::array({on_error()})),
+      built_in("product_research", Needs::nothing, product_research, "Research the products",
+               "Research", 1, "Specs, pros, cons per product from review sites (product articles).",
+               json::array({on_error()})),
+      built_in("write", Needs::nothing, write, "Write the article", "Writing", 1,
+               "Writes the first version with your tone of voice, style library and internal "
+               "links.",
+               write_fields),
+      built_in("rewrite", Needs::nothing, rewrite, "Rewrite with feedback", "Writing", 1,
+               "Rewrites a rejected article using the feedback.",
+               json::array({extra_instructions(), provider(), model()})),
+      built_in("seo_review", Needs::article, review, "SEO review", "Review", 1,
+               "An SEO editor scores the draft and lists what to fix.",
+               json::array({extra_instructions(), on_error()})),
+      built_in("eeat_review", Needs::article, review, "E-E-A-T review", "Review", 1,
+               "Checks experience, expertise, authority and trust.",
+               json::array({extra_instructions(), on_error()})),
+      built_in("tailored_rewrite", Needs::article, tailored_rewrite, "Rewrite based on the reviews",
+               "Review", 1,
+               "Rewrites the draft addressing exactly the problems the reviewers found.",
+               json::array({extra_instructions(), on_error()})),
+      built_in("resolve_sources", Needs::article, resolve_sources, "Resolve source references",
+               "Review", 0, "Turns source placeholders into real, checked links.",
+               json::array({extra_instructions(), on_error()})),
+      built_in("final_polish", Needs::article, final_polish, "Final polish", "Review", 1,
+               "A last pass for natural human style. Uses Claude when a Claude key is set.",
+               json::array({extra_instructions(), on_error()})),
+      built_in("ensure_product_blocks", Needs::article, ensure_product_blocks,
+               "Product blocks check", "Cleanup", 0,
+               "Appends any missing [PRODUCT_BLOCK] shortcode.", json::array()),
+  };
+}
 }  // namespace flow::steps

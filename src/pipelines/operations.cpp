@@ -1,0 +1,64 @@
+#include "pipelines/operations.h"
+
+#include "platform/error.h"
+
+using json = nlohmann::json;
+
+namespace flow {
+namespace {
+
+[[noreturn]] void unavailable(const char* what) {
+  throw Error(std::string(what) + " is not available yet");
+}
+
+Operations defaults() {
+  Operations o;
+  o.research_topic = [](const RefineCtx&, const ArticleInput&,
+                        const std::string&) -> ResearchResult { unavailable("The research step"); };
+  o.seo_review = [](const RefineCtx&, const ArticleInput&, const json&,
+                    const std::string&) -> json { unavailable("The SEO review"); };
+  o.eeat_review = [](const RefineCtx&, const ArticleInput&, const json&,
+                     const std::string&) -> json { unavailable("The E-E-A-T review"); };
+  o.tailored_rewrite = [](const RefineCtx&, const ArticleInput&, const json&, const json&,
+                          const json&, const std::string&) -> json {
+    unavailable("The rewrite based on the reviews");
+  };
+  o.resolve_sources = [](const RefineCtx&, const json&) -> json {
+    unavailable("Source resolution");
+  };
+  o.verify_facts = [](const json&) -> json { unavailable("The fact-marker check"); };
+  o.final_polish = [](const RefineCtx&, const ArticleInput&, const json&,
+                      const std::string&) -> json { unavailable("The final polish"); };
+  o.refine_prompt_template = [](std::string_view) -> std::string {
+    unavailable("The prompt of this step");
+  };
+  o.research_products = [](const std::optional<std::string>&, const std::vector<std::string>&,
+                           const std::string&, const std::string&,
+                           const Env&) -> json { unavailable("Product research"); };
+  o.ensure_product_blocks = [](const std::string&, const std::vector<std::string>&) -> std::string {
+    unavailable("The product blocks check");
+  };
+  o.build_rewrite_prompts = [](const std::string&, const std::string&, const std::string&,
+                               const json&,
+                               const std::string&) -> std::pair<std::string, std::string> {
+    unavailable("The rewrite with feedback");
+  };
+  o.parse_rewrite = [](const json&) -> json { unavailable("The rewrite with feedback"); };
+  o.images_configured = [](db::Db&) -> bool { unavailable("Image creation"); };
+  o.image_terms = [](const json&) -> ImageTerms { unavailable("Image creation"); };
+  o.generate_images = [](db::Db&, const ImageRequest&) -> ArticleImages {
+    unavailable("Image creation");
+  };
+  o.image_alt_text = [](db::Db&, const std::string&, const std::string&, const std::string&,
+                        const std::string&) -> std::string { unavailable("Image alt texts"); };
+  return o;
+}
+
+}  // namespace
+
+Operations& operations() {
+  static Operations installed = defaults();
+  return installed;
+}
+
+}  // namespace flow
