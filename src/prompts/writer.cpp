@@ -1,7 +1,5 @@
 #include "prompts/writer.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 #include "model_services/provider.h"
@@ -141,20 +139,14 @@ std::string link_block(const Env& env) {
 
 // The stored vector of a lesson, or nothing when it is NULL or cannot be read.
 std::optional<vectors::Vector> lesson_embedding(db::Conn& c, std::int64_t id) {
-  static const char kSql[] = "SELECT embedding FROM lessons WHERE id=?1";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(c.handle(), kSql, sizeof(kSql) - 1, &st, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    return std::nullopt;
+  try {
+    db::Cursor cur(c, "SELECT embedding FROM lessons WHERE id=?1", {id});
+    if (cur.step() != db::Cursor::Step::row || cur.type(0) != db::Cursor::Type::blob)
+      return std::nullopt;
+    return vectors::from_blob(cur.blob(0));
+  } catch (const std::exception&) {
+    return std::nullopt;  // the statement could not be prepared
   }
-  std::optional<vectors::Vector> out;
-  sqlite3_bind_int64(st, 1, id);
-  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_BLOB) {
-    auto data = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 0));
-    out = vectors::from_blob(data, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
-  }
-  sqlite3_finalize(st);
-  return out;
 }
 
 std::string json_text(const json& obj, const char* key) {
