@@ -193,16 +193,9 @@ json list_models(db::Db& db, const std::string& provider,
   }
   auto response = platform::http::send(req);
   json reply = response.json();
-  if (!response.ok()) {
-    std::string message = "error";
-    if (reply.is_object() && reply.contains("error") && reply["error"].is_object()) {
-      const auto& error = reply["error"];
-      if (error.contains("message") && error["message"].is_string())
-        message = error["message"].get<std::string>();
-    }
-    throw Error(fmt::format("{} answered {}: {}", provider,
-                            model_services::status_text(response.status), message));
-  }
+  if (!response.ok())
+    throw Error(
+        model_services::provider_error(provider + " answered", response.status, reply));
 
   std::vector<std::string> ids;
   if (reply.is_object() && reply.contains("data") && reply["data"].is_array())

@@ -246,14 +246,8 @@ std::vector<Vector> embed_at(const std::string& base, const std::string& api_key
   req.json({{"input", texts}, {"model", kEmbeddingModel}});
   auto response = platform::http::send(req);
   json reply = response.json();
-  if (!response.ok()) {
-    std::string message = "error";
-    if (reply.is_object() && reply.contains("error") && reply["error"].is_object() &&
-        reply["error"].contains("message") && reply["error"]["message"].is_string())
-      message = reply["error"]["message"].get<std::string>();
-    throw Error(fmt::format("OpenAI embeddings {}: {}",
-                            model_services::status_text(response.status), message));
-  }
+  if (!response.ok())
+    throw Error(model_services::provider_error("OpenAI embeddings", response.status, reply));
   if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_array()) bad_reply();
   const json& data = reply["data"];
   // The reply's own index says which text a vector belongs to.

@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "model_services/provider.h"
 #include "pipelines/engine.h"
 #include "pipelines/steps_internal.h"
 #include "platform/http.h"
@@ -87,7 +86,7 @@ std::string http_request(const Step& step, const Env& env, State& state) {
   req.max_body = kMaxBody;
 
   http::Response reply = http::send(req);
-  const std::string status = model_services::status_text(reply.status);
+  const std::string status = http::status_text(reply.status);
   if (!reply.ok())
     throw Error(fmt::format("{} answered {}: {}", http::redact_url(url), status,
                             uc::substr(reply.body, 0, 200)));
