@@ -38,12 +38,6 @@ std::string str_or(const json& row, const char* key, std::string fallback = "") 
   return db::str_member(row, key).value_or(std::move(fallback));
 }
 
-int current_year() {
-  std::string y = platform::time::format_utc(platform::time::now(), "%Y");
-  auto v = lifecycle::parse_i64(y);
-  return v ? static_cast<int>(*v) : 2026;
-}
-
 // An error that ends the pass after the brief already shows writing or quality_check: the
 // status stays for the stale reset, and the log says why.
 [[noreturn]] void fail_logged(db::Db& db, std::int64_t brief_id, const std::exception& e) {
@@ -206,7 +200,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   const std::int64_t site_id = db::int_member(brief, "site_id").value_or(0);
   json site_settings = db::json_col(l.site, "settings");
   const std::string intent = str_or(brief, "content_intent", "informational");
-  const int year = current_year();
+  const int year = platform::time::current_year();
   auto enforce = [&](const std::string& t) {
     return lifecycle::services().enforce_current_year(t, intent, year);
   };
