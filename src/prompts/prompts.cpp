@@ -7,7 +7,7 @@
 
 #include "platform/strings.h"
 #include "platform/unicode.h"
-#include "store/records.h"
+#include "platform/languages.h"
 
 using json = nlohmann::json;
 
@@ -84,8 +84,7 @@ std::string tone_instructions(const json& tone) {
 }
 
 std::string language_name(std::string_view code) {
-  if (auto name = lib::content_language_name(code)) return std::string(*name);
-  return std::string(code);
+  return std::string(platform::languages::name(code).value_or(code));
 }
 
 std::string fill(std::string_view tmpl, const Pairs& pairs) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/languages.h"
 #include "platform/secrets.h"
 #include "store/handlers.h"
 #include "store/records.h"
@@ -196,32 +197,13 @@ json save_settings(Ctx& ctx, const Args& a) {
   return nullptr;
 }
 
-struct Language {
-  const char* code;
-  const char* name;
-};
-constexpr Language kLanguages[] = {
-    {"nl", "Dutch"},     {"en", "English"},    {"fr", "French"},     {"de", "German"},
-    {"es", "Spanish"},   {"pt", "Portuguese"}, {"it", "Italian"},    {"el", "Greek"},
-    {"pl", "Polish"},    {"ro", "Romanian"},   {"hu", "Hungarian"},  {"cs", "Czech"},
-    {"sv", "Swedish"},   {"bg", "Bulgarian"},  {"da", "Danish"},     {"fi", "Finnish"},
-    {"sk", "Slovak"},    {"hr", "Croatian"},   {"lt", "Lithuanian"}, {"lv", "Latvian"},
-    {"sl", "Slovenian"}, {"et", "Estonian"},   {"mt", "Maltese"},    {"ga", "Irish"},
-    {"no", "Norwegian"}, {"is", "Icelandic"},
-};
-
 json content_languages(Ctx&, const Args&) {
   json out = json::array();
-  for (const auto& l : kLanguages) out.push_back({{"code", l.code}, {"name", l.name}});
+  for (const auto& l : platform::languages::all())
+    out.push_back({{"code", l.code}, {"name", l.name}});
   return out;
 }
 
-
-std::optional<std::string_view> content_language_name(std::string_view code) {
-  for (const auto& l : kLanguages)
-    if (l.code == code) return l.name;
-  return std::nullopt;
-}
 
 bool is_secret_setting(std::string_view key) {
   constexpr std::string_view suffix = "_api_key";
