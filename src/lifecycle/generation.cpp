@@ -11,6 +11,7 @@
 #include "model_services/llm.h"
 #include "pipelines/engine.h"
 #include "pipelines/pipelines.h"
+#include "platform/json.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
@@ -33,10 +34,6 @@ struct Loaded {
   std::string anthropic_model;
   std::uint32_t max_external_references = 0;
 };
-
-std::string str_or(const json& row, const char* key, std::string fallback = "") {
-  return db::str_member(row, key).value_or(std::move(fallback));
-}
 
 // An error that ends the pass after the brief already shows writing or quality_check: the
 // status stays for the stale reset, and the log says why.
@@ -100,18 +97,18 @@ ArticleValues derive(const flow::State& state, const json& brief, const std::str
   };
   ArticleValues v;
   // Model HTML passes the sanitiser right before it is stored.
-  v.content = sanitize::article_html(html::strip_wrapper(flow::s(a, "content")));
+  v.content = sanitize::article_html(html::strip_wrapper(platform::text_member(a, "content")));
   auto title = a.find("title");
   v.title = enforce(title != a.end() && title->is_string() ? title->get<std::string>()
-                                                           : str_or(brief, "title"));
-  v.meta_title = enforce(flow::s(a, "meta_title"));
-  v.meta_description = enforce(flow::s(a, "meta_description"));
-  v.excerpt = flow::s(a, "excerpt");
+                                                           : platform::text_member(brief, "title"));
+  v.meta_title = enforce(platform::text_member(a, "meta_title"));
+  v.meta_description = enforce(platform::text_member(a, "meta_description"));
+  v.excerpt = platform::text_member(a, "excerpt");
   if (v.excerpt.empty()) {
     std::string plain = html::text_of(v.content);
     v.excerpt = uc::length(plain) <= 49 ? "" : uc::substr(plain, 0, 200);
   }
-  v.featured_image_alt = flow::s(a, "featured_image_alt");
+  v.featured_image_alt = platform::text_member(a, "featured_image_alt");
   auto faq = a.find("faq_items");
   v.faq = faq != a.end() && faq->is_array()
               ? faq->dump(-1, ' ', false, json::error_handler_t::replace)
@@ -199,7 +196,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   const json& brief = l.brief;
   const std::int64_t site_id = db::int_member(brief, "site_id").value_or(0);
   json site_settings = db::json_col(l.site, "settings");
-  const std::string intent = str_or(brief, "content_intent", "informational");
+  const std::string intent = platform::text_member(brief, "content_intent", "informational");
   const int year = platform::time::current_year();
   auto enforce = [&](const std::string& t) {
     return lifecycle::services().enforce_current_year(t, intent, year);
@@ -223,12 +220,12 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   env.anthropic_key = l.anthropic_key;
   env.serper_key = l.serper_key;
   env.pixabay_key = l.pixabay_key;
-  env.lang = str_or(l.site, "language", "nl");
-  env.country = str_or(l.site, "country", "nl");
-  env.title = enforce(str_or(brief, "title"));
-  env.focus_keyword = enforce(str_or(brief, "focus_keyword"));
+  env.lang = platform::text_member(l.site, "language", "nl");
+  env.country = platform::text_member(l.site, "country", "nl");
+  env.title = enforce(platform::text_member(brief, "title"));
+  env.focus_keyword = enforce(platform::text_member(brief, "focus_keyword"));
   {
-    json secondary = json::parse(str_or(brief, "secondary_keywords", "[]"), nullptr, false);
+    json secondary = json::parse(platform::text_member(brief, "secondary_keywords", "[]"), nullptr, false);
     if (secondary.is_array() && std::all_of(secondary.begin(), secondary.end(),
                                             [](const json& v) { return v.is_string(); }))
       for (const auto& k : secondary)

@@ -36,7 +36,7 @@ void write_log(const Env& env, const std::string& message) {
 }
 
 bool has_text(const json& article, const char* key) {
-  return article.is_object() && !s(article, key).empty();
+  return article.is_object() && !text_member(article, key).empty();
 }
 
 std::vector<std::string> strings_of(const json& value) {
@@ -89,13 +89,6 @@ std::string render_with(std::string_view tmpl, const Vars& vars, bool track_json
 
 }  // namespace
 
-std::string s(const json& value, std::string_view key) {
-  if (!value.is_object()) return "";
-  auto it = value.find(key);
-  if (it == value.end() || !it->is_string()) return "";
-  return it->get<std::string>();
-}
-
 std::string render(std::string_view tmpl, const Vars& vars) {
   return render_with(tmpl, vars, false, [](const std::string& v, bool) { return v; });
 }
@@ -116,18 +109,18 @@ std::string render_json(std::string_view tmpl, const Vars& vars) {
 Vars vars_for(const Env& env, const State& state) {
   Vars v = state.vars;
   const json& a = state.article;
-  std::string title = s(a, "title");
+  std::string title = text_member(a, "title");
   v["title"] = title.empty() ? env.title : title;
   v["focus_keyword"] = env.focus_keyword;
   v["secondary_keywords"] = join(env.secondary_keywords, ", ");
   v["language"] = prompts::language_name(env.lang);
-  v["content"] = s(a, "content");
-  v["excerpt"] = s(a, "excerpt");
-  v["meta_title"] = s(a, "meta_title");
-  v["meta_description"] = s(a, "meta_description");
-  v["brief"] = s(env.brief, "brief_content");
-  v["site_name"] = s(env.site, "name");
-  v["domain"] = s(env.site, "domain");
+  v["content"] = text_member(a, "content");
+  v["excerpt"] = text_member(a, "excerpt");
+  v["meta_title"] = text_member(a, "meta_title");
+  v["meta_description"] = text_member(a, "meta_description");
+  v["brief"] = text_member(env.brief, "brief_content");
+  v["site_name"] = text_member(env.site, "name");
+  v["domain"] = text_member(env.site, "domain");
   v["year"] = std::to_string(env.year);
   v["research"] = state.research ? state.research->fact_sheet : "";
   v["competitors"] = state.competitor_analysis ? state.competitor_analysis->dump(
@@ -137,8 +130,8 @@ Vars vars_for(const Env& env, const State& state) {
 }
 
 Llm llm_for(const Env& env, const json& config) {
-  std::string provider = s(config, "provider");
-  std::string model = s(config, "model");
+  std::string provider = text_member(config, "provider");
+  std::string model = text_member(config, "model");
   if (provider.empty() && model.empty()) return env.llm;
   if (provider.empty() || provider == env.llm.provider) {
     Llm copy = env.llm;
@@ -166,13 +159,13 @@ flow::ArticleInput article_input(const Env& env) {
   in.title = env.title;
   in.focus_keyword = env.focus_keyword;
   in.secondary_keywords = env.secondary_keywords;
-  in.article_type = s(env.brief, "article_type");
+  in.article_type = text_member(env.brief, "article_type");
   in.content_intent = env.content_intent;
   in.brief_content = db::json_col(env.brief, "brief_content");
   if (env.site_settings.is_object())
     if (auto it = env.site_settings.find("tone_of_voice"); it != env.site_settings.end())
       in.tone_of_voice = *it;
-  in.domain = s(env.site, "domain");
+  in.domain = text_member(env.site, "domain");
   return in;
 }
 
@@ -284,8 +277,8 @@ std::vector<std::string> recent_featured_images(db::Db& db, std::int64_t site_id
 }
 
 std::string exec(const Step& step, const Env& env, State& state) {
-  const std::string extra = s(step.config, "extra_instructions");
-  if (needs_article(step.type) && uc::trim(s(state.article, "content")).empty())
+  const std::string extra = text_member(step.config, "extra_instructions");
+  if (needs_article(step.type) && uc::trim(text_member(state.article, "content")).empty())
     return kSkippedNoArticle;
 
   const std::string& t = step.type;
@@ -335,7 +328,7 @@ State run(const Env& env, const std::vector<Step>& steps, State state) {
   if (env.is_product && has_text(state.article, "content")) {
     try {
       state.article["content"] =
-          external::ensure_product_blocks(s(state.article, "content"), product_names(env));
+          external::ensure_product_blocks(text_member(state.article, "content"), product_names(env));
     } catch (const Error&) {
       // Until product blocks exist the content stays as the steps left it.
     }

@@ -92,9 +92,9 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < organic.size() && i < 3; ++i) {
     const json& result = organic[i];
-    std::string link = flow::s(result, "link");
-    std::string title = flow::s(result, "title");
-    std::string page = flow::s(result, "snippet");
+    std::string link = flow::text_member(result, "link");
+    std::string title = flow::text_member(result, "title");
+    std::string page = flow::text_member(result, "snippet");
     try {
       http::Request get;
       get.url = link;
@@ -132,13 +132,13 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
 namespace flow::steps {
 
 std::string clean_html(const Env&, State& state) {
-  state.article["content"] = html::strip_wrapper(s(state.article, "content"));
+  state.article["content"] = html::strip_wrapper(text_member(state.article, "content"));
   return "ok";
 }
 
 std::string validate_links(const Env& env, State& state) {
   state.article["content"] =
-      flow::validate_external_links(s(state.article, "content"), s(env.site, "domain"));
+      flow::validate_external_links(text_member(state.article, "content"), text_member(env.site, "domain"));
   return "ok";
 }
 
@@ -156,7 +156,7 @@ std::string images(const Env& env, State& state) {
   json search_terms =
       brief_content.is_object() ? brief_content.value("image_search_terms", json()) : json();
   external::ImageTerms terms = external::image_terms(search_terms);
-  const std::string content = s(state.article, "content");
+  const std::string content = text_member(state.article, "content");
   if (terms.body_prompts.empty()) {
     auto [prompts, captions] = body_image_prompts(env, content);
     terms.body_prompts = std::move(prompts);
@@ -166,15 +166,15 @@ std::string images(const Env& env, State& state) {
 
   external::ArticleImages result = external::generate_images(
       *env.db,
-      {s(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
+      {text_member(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
   state.article["content"] = result.html;
   if (result.featured) {
     const auto& f = *result.featured;
     state.featured_image = f.url ? f.url : f.source;
     std::string alt;
     try {
-      alt = external::image_alt_text(*env.db, s(state.article, "excerpt"),
-                                     s(state.article, "title"), env.focus_keyword, env.lang);
+      alt = external::image_alt_text(*env.db, text_member(state.article, "excerpt"),
+                                     text_member(state.article, "title"), env.focus_keyword, env.lang);
     } catch (const std::exception&) {
       alt = f.alt;
     }

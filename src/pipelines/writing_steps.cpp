@@ -65,10 +65,10 @@ std::string write(const Step& step, const Env& env, State& state) {
     std::string html = strip_code_fences(text);
     static const platform::regex::Regex h1("(?is)<h1[^>]*>(.*?)</h1>");
     auto m = h1.find(html);
-    std::string title = m ? html::text_of(m->str(1)) : s(env.brief, "title");
+    std::string title = m ? html::text_of(m->str(1)) : text_member(env.brief, "title");
     article = json{{"title", title}, {"content", html}};
   }
-  const std::string content = s(article, "content");
+  const std::string content = text_member(article, "content");
   if (count_words(content) < 100) throw Error("The model returned an empty or too short article");
   state.article = std::move(article);
   return fmt::format("{} words", count_words(html::text_of(content)));
@@ -102,7 +102,7 @@ std::string review(const Step& step, const Env& env, State& state, const std::st
   const bool seo = step.type == "seo_review";
   json result = seo ? external::seo_review(ctx, article_input(env), with_research(state), extra)
                     : external::eeat_review(ctx, article_input(env), with_research(state), extra);
-  std::string summary = s(result, "summary");
+  std::string summary = text_member(result, "summary");
   (seo ? state.seo_review : state.eeat_review) = std::move(result);
   return summary.empty() ? "done" : summary;
 }
@@ -157,7 +157,7 @@ std::string product_research(const Env& env, State& state) {
 
 std::string ensure_product_blocks(const Env& env, State& state) {
   state.article["content"] =
-      external::ensure_product_blocks(s(state.article, "content"), product_names(env));
+      external::ensure_product_blocks(text_member(state.article, "content"), product_names(env));
   return "ok";
 }
 

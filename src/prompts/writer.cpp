@@ -4,6 +4,7 @@
 
 #include "model_services/provider.h"
 #include "model_services/vectors.h"
+#include "platform/json.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
 #include "prompts/prompts.h"
@@ -63,10 +64,6 @@ bool enabled(const json& config, const char* key) {
   if (!config.is_object()) return true;
   auto it = config.find(key);
   return it == config.end() || !it->is_boolean() || it->get<bool>();
-}
-
-std::string str_or_empty(const json& obj, const char* key) {
-  return db::str_member(obj, key).value_or("");
 }
 
 json plan_object(const json& brief) {
@@ -190,7 +187,7 @@ std::vector<writer_hooks::Lesson> select_lessons(const Env& env) {
                       "WHERE enabled=1 AND status='active' AND (site_id IS NULL OR site_id=?1) "
                       "AND (language IS NULL OR language='' OR language=?2) AND (article_type IS "
                       "NULL OR article_type='' OR article_type=?3) ORDER BY used_n DESC LIMIT 200",
-                      {site_id, env.lang, str_or_empty(env.brief, "article_type")});
+                      {site_id, env.lang, platform::text_member(env.brief, "article_type")});
     } catch (const std::exception&) {
       rows.clear();
     }
@@ -203,7 +200,7 @@ std::vector<writer_hooks::Lesson> select_lessons(const Env& env) {
   };
   std::vector<Candidate> candidates;
   for (const auto& row : rows)
-    candidates.push_back({0, {db::int_member(row, "id").value_or(0), str_or_empty(row, "rule")}});
+    candidates.push_back({0, {db::int_member(row, "id").value_or(0), platform::text_member(row, "rule")}});
 
   if (env.openai_key) {
     std::vector<vectors::Vector> reply;
@@ -278,11 +275,11 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
           {"focus_keyword", env.focus_keyword},
           {"keyword_frequency_rule", keyword_frequency_rule(env.focus_keyword)},
           {"secondary_keywords", join(env.secondary_keywords, ", ")},
-          {"article_type", str_or_empty(env.brief, "article_type")},
+          {"article_type", platform::text_member(env.brief, "article_type")},
           {"language", prompts::language_name(env.lang)},
-          {"target_audience", str_or_empty(plan, "target_audience")},
-          {"angle_type", str_or_empty(plan, "angle_type")},
-          {"angle_statement", str_or_empty(plan, "angle_statement")},
+          {"target_audience", platform::text_member(plan, "target_audience")},
+          {"angle_type", platform::text_member(plan, "angle_type")},
+          {"angle_statement", platform::text_member(plan, "angle_statement")},
           {"brief_content", plan.dump(-1, ' ', false, json::error_handler_t::replace)},
           {"content_intent_instructions",
            env.is_product ? std::string() : prompts::intent_instructions(env.content_intent)},
@@ -295,8 +292,8 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
 
   // The topic's instructions win over the plan's.
   std::string instructions;
-  if (env.topic) instructions = str_or_empty(*env.topic, "writing_instructions");
-  if (instructions.empty()) instructions = str_or_empty(plan, "writing_instructions");
+  if (env.topic) instructions = platform::text_member(*env.topic, "writing_instructions");
+  if (instructions.empty()) instructions = platform::text_member(plan, "writing_instructions");
   if (!instructions.empty())
     user =
         "MANDATORY WRITING INSTRUCTIONS (these override any conflicting instructions and apply "
@@ -326,7 +323,7 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
     if (row) {
       json data = plan.contains("template_data") ? plan["template_data"] : json(nullptr);
       append(templates::prompt_block(*row, data, prompts::language_name(env.lang)));
-      state.vars["template"] = str_or_empty(*row, "name");
+      state.vars["template"] = platform::text_member(*row, "name");
     }
   }
 
