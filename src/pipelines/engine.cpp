@@ -51,40 +51,33 @@ std::vector<std::string> strings_of(const json& value) {
 // inside_json_string); inserted text is never scanned again.
 template <class Insert>
 std::string render_with(std::string_view tmpl, const Vars& vars, bool track_json, Insert insert) {
-  std::string out;
-  out.reserve(tmpl.size());
+  // Whether the template text before a placeholder leaves a JSON string open; replaced
+  // placeholders are skipped, inserted text never counts.
   bool in_string = false, escaped = false;
-  auto copy = [&](char c) {
-    out += c;
-    if (!track_json) return;
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    }
-  };
-  std::size_t i = 0;
-  while (i < tmpl.size()) {
-    if (tmpl.compare(i, 2, "{{") == 0) {
-      std::size_t close = tmpl.find("}}", i + 2);
-      if (close != std::string_view::npos) {
-        auto it = vars.find(std::string(tmpl.substr(i + 2, close - i - 2)));
-        if (it != vars.end()) {
-          out += insert(it->second, in_string);
-          i = close + 2;
-          continue;
-        }
+  std::size_t seen = 0;
+  auto track_to = [&](std::size_t at) {
+    for (; seen < at; ++seen) {
+      char c = tmpl[seen];
+      if (in_string) {
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          in_string = false;
+      } else if (c == '"') {
+        in_string = true;
       }
     }
-    copy(tmpl[i]);
-    ++i;
-  }
-  return out;
+  };
+  return platform::strings::fill_once(
+      tmpl, [&](std::string_view name, std::size_t at) -> std::optional<std::string> {
+        auto it = vars.find(std::string(name));
+        if (it == vars.end()) return std::nullopt;
+        if (track_json) track_to(at);
+        seen = at + name.size() + 4;
+        return insert(it->second, in_string);
+      });
 }
 
 }  // namespace

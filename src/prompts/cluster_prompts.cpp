@@ -345,37 +345,7 @@ std::string intent_values(bool money, bool dutch) {
 }  // namespace
 
 std::string fill(std::string_view tmpl, const Pairs& pairs) {
-  std::string out;
-  out.reserve(tmpl.size() + 256);
-  std::size_t cursor = 0;
-  while (true) {
-    auto open = tmpl.find("{{", cursor);
-    if (open == std::string_view::npos) {
-      out.append(tmpl.substr(cursor));
-      return out;
-    }
-    out.append(tmpl.substr(cursor, open - cursor));
-    cursor = open + 2;
-    auto close = tmpl.find("}}", cursor);
-    if (close == std::string_view::npos) {
-      out += "{{";
-      continue;
-    }
-    auto key = tmpl.substr(cursor, close - cursor);
-    const std::string* value = nullptr;
-    for (const auto& [k, v] : pairs)
-      if (k == key) {
-        value = &v;
-        break;
-      }
-    if (!value) {
-      // Unlisted: the key and its braces are copied on the next pass.
-      out += "{{";
-      continue;
-    }
-    out += *value;
-    cursor = close + 2;
-  }
+  return platform::strings::fill_once(tmpl, pairs);
 }
 
 std::string language_name(std::string_view code) {

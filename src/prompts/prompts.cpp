@@ -82,22 +82,7 @@ std::string language_name(std::string_view code) {
 }
 
 std::string fill(std::string_view tmpl, const Pairs& pairs) {
-  std::string text(tmpl);
-  for (const auto& [name, value] : pairs) {
-    const std::string placeholder = "{" + name + "}";
-    std::string out;
-    std::size_t from = 0;
-    for (auto at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, from)) {
-      out.append(text, from, at - from);
-      out += value;
-      from = at + placeholder.size();
-    }
-    if (from == 0) continue;
-    out.append(text, from, std::string::npos);
-    text = std::move(out);
-  }
-  return text;
+  return platform::strings::fill_each(tmpl, pairs, {"{", "}"});
 }
 
 std::vector<LinkTarget> link_targets(const std::vector<json>& rows) {
