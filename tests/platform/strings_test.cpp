@@ -14,7 +14,7 @@ TEST(Fill, OncePassesNamesWithTheirTemplateOffsets) {
   });
   EXPECT_EQ(out, "a{{y}}b{{y}}{{y}}");  // inserted text is not read again
   EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::size_t>>{
-                       {"x", 1}, {"y", 7}, {"y}}{{x", 8}, {"x", 12}}));
+                       {"x", 1}, {"y", 7}, {"x", 12}}));
 }
 
 TEST(Fill, BracesAndRepeatedPairs) {
