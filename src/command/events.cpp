@@ -1,4 +1,5 @@
 #include "command/events.h"
+#include "platform/log.h"
 
 #include <vector>
 
@@ -26,6 +27,7 @@ void App::emit(const std::string& event, const nlohmann::json& payload) {
     try {
       fn(event, payload);
     } catch (...) {
+      platform::log::ignored("an event listener failed; the others still hear the event");
     }
   }
 }

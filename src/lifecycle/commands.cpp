@@ -5,6 +5,7 @@
 #include "lifecycle/quality_run.h"
 #include "lifecycle/status.h"
 #include "pipelines/pipelines.h"
+#include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 
@@ -81,6 +82,7 @@ json resend_briefs(Ctx& ctx, const Args& a) {
       try {
         lk->run("UPDATE briefs SET retry_count=0 WHERE id=?1", {id});
       } catch (const std::exception&) {
+        platform::log::ignored("the retry count could not be reset");
       }
     }
     pipeline::set_status(*ctx.db, id, "pending");

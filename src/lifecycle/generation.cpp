@@ -12,6 +12,7 @@
 #include "pipelines/engine.h"
 #include "pipelines/pipelines.h"
 #include "platform/json.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
@@ -65,6 +66,7 @@ Loaded load(db::Db& db, std::int64_t brief_id) {
     try {
       l.topic = db::row(c, "SELECT * FROM topics WHERE id=?1", {*topic_id});
     } catch (const std::exception&) {
+      platform::log::ignored("the brief's topic could not be read; writing goes on without it");
     }
   }
   try {
@@ -130,6 +132,7 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
       auto r = db::rows(c, "SELECT COUNT(*) AS n FROM articles WHERE id=?1", {*id});
       if (!r.empty() && r[0].value("n", 0) >= 1) existing = id;
     } catch (const std::exception&) {
+      platform::log::ignored("the brief's article could not be looked up; a new one is written");
     }
   }
   std::int64_t article_id;
@@ -190,6 +193,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     try {
       lk->run("UPDATE briefs SET started_at=datetime('now') WHERE id=?1", {brief_id});
     } catch (const std::exception&) {
+      platform::log::ignored("the start time could not be recorded");
     }
   }
 
@@ -272,7 +276,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     try {
       lifecycle::services().learn_from_failed_article(db, article_id);
     } catch (const std::exception&) {
-      // Learning is a side road; the decision follows regardless.
+      platform::log::ignored("learning is a side road; the decision follows regardless");
     }
   }
   PassResult result;
@@ -313,6 +317,7 @@ std::optional<RewriteRequest> review_decision(db::Db& db, const json& site_setti
       if (auto r = db::row(c, "SELECT retry_count FROM briefs WHERE id=?1", {brief_id}))
         retries = db::int_member(*r, "retry_count").value_or(0);
     } catch (const std::exception&) {
+      platform::log::ignored("the retry count could not be read; it counts as none");
     }
   }
   const std::string s = score_text(score);
@@ -330,6 +335,7 @@ std::optional<RewriteRequest> review_decision(db::Db& db, const json& site_setti
       if (auto r = db::row(c, "SELECT content FROM articles WHERE id=?1", {article_id}))
         content = db::str_member(*r, "content").value_or("");
     } catch (const std::exception&) {
+      platform::log::ignored("the article content could not be read; it counts as empty");
     }
     return RewriteRequest{std::move(feedback), std::move(content)};
   }
@@ -402,11 +408,11 @@ void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
             try {
               lifecycle::services().do_publish(*db, article_id, std::nullopt);
             } catch (const std::exception&) {
-              // Publishing records its own outcome.
+              platform::log::ignored("publishing records its own outcome");
             }
           }
         } catch (const std::exception&) {
-          // The pass recorded the failure on the brief.
+          platform::log::ignored("the pass recorded the failure on the brief");
         }
         hold.reset();
         changed(app);

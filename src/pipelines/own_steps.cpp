@@ -7,6 +7,7 @@
 #include "html/cleanup.h"
 #include "pipelines/steps_internal.h"
 #include "platform/http.h"
+#include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 
@@ -104,7 +105,7 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
       auto reply = http::send(get);
       if (reply.ok()) page = html::strip_html(reply.body);
     } catch (const std::exception&) {
-      // The snippet stands in for a page that cannot be read.
+      platform::log::ignored("the snippet stands in for a page that cannot be read");
     }
     entries.push_back(fmt::format("## Position {}: {}\nURL: {}\nWord count: {}\nContent: {}", i + 1,
                                   title, link, flow::steps::count_words(page),

@@ -1,4 +1,5 @@
 #include "platform/runtime.h"
+#include "platform/log.h"
 
 #include <condition_variable>
 #include <deque>
@@ -47,6 +48,7 @@ class Pool {
       try {
         fn();
       } catch (...) {
+        platform::log::ignored("a queued task failed; the worker goes on with the next");
       }
       fn = nullptr;
       lk.lock();

@@ -5,6 +5,7 @@
 #include "model_services/provider.h"
 #include "model_services/vectors.h"
 #include "platform/json.h"
+#include "platform/log.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
 #include "prompts/prompts.h"
@@ -112,6 +113,7 @@ std::string knowledge(const Env& env, std::int64_t site_id) {
               {env.brief_id, "knowledge library: " + std::to_string(hits.size()) +
                                  " passage(s) from " + join(names, ", ")});
     } catch (const std::exception&) {
+      platform::log::ignored("the knowledge library log line could not be written");
     }
   }
   return vectors::knowledge_block(hits);

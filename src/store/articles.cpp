@@ -1,4 +1,5 @@
 #include "html/sanitize.h"
+#include "platform/log.h"
 #include "store/handlers.h"
 #include "store/records.h"
 #include "store/services.h"
@@ -109,7 +110,7 @@ json update_article(Ctx& ctx, const Args& a) {
     try {
       rescore(*ctx.db, *id);
     } catch (const std::exception&) {
-      // The edit is saved; a failed re-scoring keeps the previous quality rows.
+      platform::log::ignored("the edit is saved; a failed re-scoring keeps the previous quality rows");
     }
   }
   changed(ctx.app);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/log.h"
 #include "platform/secrets.h"
 
 namespace db {
@@ -221,6 +222,7 @@ void log(Conn& c, std::optional<std::int64_t> brief_id, const std::string& messa
   try {
     c.run("INSERT INTO logs (brief_id, message) VALUES (?1, ?2)", {brief_id, message});
   } catch (const std::exception&) {
+    platform::log::ignored("a log line could not be written");
   }
 }
 
@@ -259,6 +261,7 @@ Transaction::~Transaction() {
     try {
       c_.exec("ROLLBACK");
     } catch (...) {
+      platform::log::ignored("rollback failed; the connection keeps its state");
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/json.h"
 #include "platform/languages.h"
+#include "platform/log.h"
 #include "platform/secrets.h"
 #include "store/handlers.h"
 #include "store/records.h"
@@ -75,6 +76,7 @@ json list_sites(Ctx& ctx, const Args&) {
       try {
         plain = secrets::open(platform::text_member(site, key));
       } catch (const std::exception&) {
+        platform::log::ignored("a site secret could not be opened; it reads as empty");
       }
       site[key] = secrets::mask(plain);
     }
