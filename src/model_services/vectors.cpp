@@ -32,21 +32,6 @@ constexpr float kMinScore = 0.2f;
   throw Error("bad embeddings response");
 }
 
-// One UTF-8 sequence at s[i]: its code point and length. A malformed byte reads as U+FFFD of
-// length 1.
-std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return {U'\uFFFD', 1};
-  char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c >> 6) != 2) return {U'\uFFFD', 1};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return {cp, len};
-}
-
 // --- The chunk cache -------------------------------------------------------------------------
 //
 // Scoring every chunk of a large library must not hold the database lock, and copying every
@@ -284,7 +269,7 @@ std::vector<std::string> chunk(std::string_view text) {
   std::size_t start = 0, chars = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < text.size();) {
-    auto [cp, len] = decode(text, i);
+    auto [cp, len] = platform::unicode::decode(text, i);
     if (platform::unicode::is_whitespace(cp)) {
       if (in_word) words.push_back({text.substr(start, i - start), chars});
       in_word = false;
