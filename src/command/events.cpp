@@ -1,7 +1,8 @@
 #include "command/events.h"
-#include "platform/log.h"
 
 #include <vector>
+
+#include "platform/log.h"
 
 namespace command {
 

@@ -211,9 +211,9 @@ void register_commands(command::CommandTable& t) {
       {"resend_briefs", Mode::sync, resend_briefs},
       {"check_quality", Mode::sync, check_quality},
       {"brief_progress", Mode::sync,
-        [](Ctx& ctx, const Args& a) { return brief_progress(*ctx.db, a.integer("id")); }},
+       [](Ctx& ctx, const Args& a) { return brief_progress(*ctx.db, a.integer("id")); }},
       {"pipeline_stats", Mode::sync,
-        [](Ctx& ctx, const Args& a) { return pipeline_stats(*ctx.db, a.opt_integer("siteId")); }},
+       [](Ctx& ctx, const Args& a) { return pipeline_stats(*ctx.db, a.opt_integer("siteId")); }},
   };
   t.add(entries);
 }

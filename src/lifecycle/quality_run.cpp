@@ -86,8 +86,8 @@ std::string quality_feedback(db::Db& db, std::int64_t article_id) {
   std::string out;
   for (const auto& row : rows) {
     if (!out.empty()) out += '\n';
-    out += "- " + platform::text_member(row, "check_type") + " (score " + row.value("score", json()).dump() +
-           "): " + platform::text_member(row, "details");
+    out += "- " + platform::text_member(row, "check_type") + " (score " +
+           row.value("score", json()).dump() + "): " + platform::text_member(row, "details");
   }
   return out;
 }

@@ -251,7 +251,8 @@ void queue_loop(command::App& app, std::weak_ptr<db::Db> db, const TickWait& wai
     try {
       queue_tick(app, strong);
     } catch (const std::exception&) {
-      platform::log::ignored("one bad tick must not end background work for the rest of the session");
+      platform::log::ignored(
+          "one bad tick must not end background work for the rest of the session");
     }
   }
 }

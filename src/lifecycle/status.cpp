@@ -1,8 +1,9 @@
 #include "lifecycle/status.h"
-#include "platform/log.h"
 
 #include <mutex>
 #include <set>
+
+#include "platform/log.h"
 
 namespace pipeline {
 
@@ -12,7 +13,8 @@ void set_status(db::Db& db, std::int64_t brief_id, const std::string& status,
   try {
     lk->run("UPDATE briefs SET status=?1, error=?2 WHERE id=?3", {status, error, brief_id});
   } catch (const std::exception&) {
-    platform::log::ignored("the caller cannot act on it; the log line below still tells what was attempted");
+    platform::log::ignored(
+        "the caller cannot act on it; the log line below still tells what was attempted");
   }
   db::log(lk.conn(), brief_id, "status -> " + status + (error ? ": " + *error : ""));
 }

@@ -170,8 +170,7 @@ Llm::Reply Llm::raw_reply(const std::string& system, const std::string& user, do
         continue;
       }
       // The message already carries the real status, hence the constant.
-      if (thinking_resends < kThinkingResends &&
-          quirks::learn_thinking_fix(model, 400, message)) {
+      if (thinking_resends < kThinkingResends && quirks::learn_thinking_fix(model, 400, message)) {
         ++thinking_resends;
         continue;
       }

@@ -194,8 +194,7 @@ json list_models(db::Db& db, const std::string& provider,
   auto response = platform::http::send(req);
   json reply = response.json();
   if (!response.ok())
-    throw Error(
-        model_services::provider_error(provider + " answered", response.status, reply));
+    throw Error(model_services::provider_error(provider + " answered", response.status, reply));
 
   std::vector<std::string> ids;
   if (reply.is_object() && reply.contains("data") && reply["data"].is_array())

@@ -162,7 +162,8 @@ std::vector<DocPtr> candidates(const db::DbPtr& db, std::int64_t site_id, const 
   std::vector<std::int64_t> all_ids;
   {
     auto lk = db->lock();
-    db::Cursor s(lk, "SELECT id, name, kind, site_id, chunk_count FROM style_documents ORDER BY id");
+    db::Cursor s(lk,
+                 "SELECT id, name, kind, site_id, chunk_count FROM style_documents ORDER BY id");
     while (s.next()) {
       std::int64_t id = s.integer(0);
       all_ids.push_back(id);

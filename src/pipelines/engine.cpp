@@ -320,8 +320,8 @@ State run(const Env& env, const std::vector<Step>& steps, State state) {
 
   if (env.is_product && has_text(state.article, "content")) {
     try {
-      state.article["content"] =
-          external::ensure_product_blocks(text_member(state.article, "content"), product_names(env));
+      state.article["content"] = external::ensure_product_blocks(
+          text_member(state.article, "content"), product_names(env));
     } catch (const Error&) {
       // Until product blocks exist the content stays as the steps left it.
     }

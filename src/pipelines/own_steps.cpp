@@ -138,8 +138,8 @@ std::string clean_html(const Env&, State& state) {
 }
 
 std::string validate_links(const Env& env, State& state) {
-  state.article["content"] =
-      flow::validate_external_links(text_member(state.article, "content"), text_member(env.site, "domain"));
+  state.article["content"] = flow::validate_external_links(text_member(state.article, "content"),
+                                                           text_member(env.site, "domain"));
   return "ok";
 }
 
@@ -165,9 +165,9 @@ std::string images(const Env& env, State& state) {
   }
   auto recent = recent_featured_images(*env.db, db::int_member(env.brief, "site_id").value_or(0));
 
-  external::ArticleImages result = external::generate_images(
-      *env.db,
-      {text_member(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
+  external::ArticleImages result =
+      external::generate_images(*env.db, {text_member(state.article, "title"), env.focus_keyword,
+                                          content, std::move(recent), std::move(terms)});
   state.article["content"] = result.html;
   if (result.featured) {
     const auto& f = *result.featured;
@@ -175,7 +175,8 @@ std::string images(const Env& env, State& state) {
     std::string alt;
     try {
       alt = external::image_alt_text(*env.db, text_member(state.article, "excerpt"),
-                                     text_member(state.article, "title"), env.focus_keyword, env.lang);
+                                     text_member(state.article, "title"), env.focus_keyword,
+                                     env.lang);
     } catch (const std::exception&) {
       alt = f.alt;
     }

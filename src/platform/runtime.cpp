@@ -1,10 +1,11 @@
 #include "platform/runtime.h"
-#include "platform/log.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "platform/log.h"
 
 namespace platform::runtime {
 namespace {

@@ -352,7 +352,6 @@ std::string language_name(std::string_view code) {
   return std::string(platform::languages::name(code).value_or("Dutch"));
 }
 
-
 std::string intent_block(std::string_view strategic_intent) {
   return std::string(strategic_intent == "money" ? kMoneyBlock : kTrafficBlock);
 }
@@ -478,7 +477,8 @@ PromptPair site_topics_prompt(const std::string& language, const std::string& co
                               const SiteState& site) {
   const std::string lang = language_name(language);
   PromptPair p;
-  p.system = fill(kSiteTopicsSystem, {{"LANG", lang}, {"YEAR", std::to_string(platform::time::current_year())}});
+  p.system = fill(kSiteTopicsSystem,
+                  {{"LANG", lang}, {"YEAR", std::to_string(platform::time::current_year())}});
 
   std::string category_lines;
   std::vector<std::string> existing;

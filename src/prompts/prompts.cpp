@@ -53,7 +53,8 @@ std::pair<std::string, std::string> writer_prompts(std::string_view lang, bool p
   if (kind == doc.end() || !kind->is_object()) return {};
   auto entry = kind->find(key);
   if (entry == kind->end()) return {};
-  return {platform::text_member(*entry, "system_prompt"), platform::text_member(*entry, "user_prompt_template")};
+  return {platform::text_member(*entry, "system_prompt"),
+          platform::text_member(*entry, "user_prompt_template")};
 }
 
 std::string intent_instructions(std::string_view intent) {

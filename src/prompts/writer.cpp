@@ -202,7 +202,8 @@ std::vector<writer_hooks::Lesson> select_lessons(const Env& env) {
   };
   std::vector<Candidate> candidates;
   for (const auto& row : rows)
-    candidates.push_back({0, {db::int_member(row, "id").value_or(0), platform::text_member(row, "rule")}});
+    candidates.push_back(
+        {0, {db::int_member(row, "id").value_or(0), platform::text_member(row, "rule")}});
 
   if (env.openai_key) {
     std::vector<vectors::Vector> reply;

@@ -9,7 +9,6 @@ namespace lib {
 using command::Args;
 using command::Ctx;
 
-
 json list_articles(Ctx& ctx, const Args&) {
   auto lk = ctx.db->lock();
   return db::rows(lk,
@@ -110,7 +109,8 @@ json update_article(Ctx& ctx, const Args& a) {
     try {
       rescore(*ctx.db, *id);
     } catch (const std::exception&) {
-      platform::log::ignored("the edit is saved; a failed re-scoring keeps the previous quality rows");
+      platform::log::ignored(
+          "the edit is saved; a failed re-scoring keeps the previous quality rows");
     }
   }
   changed(ctx.app);
@@ -140,7 +140,5 @@ json list_logs(Ctx& ctx, const Args&) {
   auto lk = ctx.db->lock();
   return db::rows(lk, "SELECT * FROM logs ORDER BY id DESC LIMIT 100");
 }
-
-
 
 }  // namespace lib

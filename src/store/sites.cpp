@@ -203,7 +203,6 @@ json content_languages(Ctx&, const Args&) {
   return out;
 }
 
-
 bool is_secret_setting(std::string_view key) {
   constexpr std::string_view suffix = "_api_key";
   return key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix;

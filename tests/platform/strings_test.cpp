@@ -13,8 +13,8 @@ TEST(Fill, OncePassesNamesWithTheirTemplateOffsets) {
     return name == "x" ? std::optional<std::string>("{{y}}") : std::nullopt;
   });
   EXPECT_EQ(out, "a{{y}}b{{y}}{{y}}");  // inserted text is not read again
-  EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::size_t>>{
-                       {"x", 1}, {"y", 7}, {"x", 12}}));
+  EXPECT_EQ(asked,
+            (std::vector<std::pair<std::string, std::size_t>>{{"x", 1}, {"y", 7}, {"x", 12}}));
 }
 
 TEST(Fill, BracesAndRepeatedPairs) {
