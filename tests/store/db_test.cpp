@@ -63,7 +63,7 @@ TEST_F(DbHelpersTest, CursorReadsEachTypeIncludingBlobs) {
 
 TEST_F(DbHelpersTest, CursorResetRebindsAndNextThrowsOnFailure) {
   auto lk = db_->lock();
-  db::Cursor cur(lk, "SELECT ?1 + 1");
+  db::Cursor cur(lk, "SELECT ?1 + 1", {0});
   for (int v : {1, 41}) {
     cur.reset({v});
     ASSERT_TRUE(cur.next());
