@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/log.h"
+
 namespace command {
 
 std::uint64_t App::listen(Listener fn) {
@@ -26,6 +28,7 @@ void App::emit(const std::string& event, const nlohmann::json& payload) {
     try {
       fn(event, payload);
     } catch (...) {
+      platform::log::ignored("an event listener failed; the others still hear the event");
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "lifecycle/quality_run.h"
 #include "lifecycle/status.h"
 #include "pipelines/pipelines.h"
+#include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 
@@ -81,6 +82,7 @@ json resend_briefs(Ctx& ctx, const Args& a) {
       try {
         lk->run("UPDATE briefs SET retry_count=0 WHERE id=?1", {id});
       } catch (const std::exception&) {
+        platform::log::ignored("the retry count could not be reset");
       }
     }
     pipeline::set_status(*ctx.db, id, "pending");
@@ -208,9 +210,9 @@ void register_commands(command::CommandTable& t) {
       {"resend_briefs", Mode::sync, resend_briefs, Emits::changed},
       {"check_quality", Mode::sync, check_quality, Emits::changed},
       {"brief_progress", Mode::sync,
-        [](Ctx& ctx, const Args& a) { return brief_progress(*ctx.db, a.integer("id")); }},
+       [](Ctx& ctx, const Args& a) { return brief_progress(*ctx.db, a.integer("id")); }},
       {"pipeline_stats", Mode::sync,
-        [](Ctx& ctx, const Args& a) { return pipeline_stats(*ctx.db, a.opt_integer("siteId")); }},
+       [](Ctx& ctx, const Args& a) { return pipeline_stats(*ctx.db, a.opt_integer("siteId")); }},
   };
   t.add(entries);
 }

@@ -11,6 +11,8 @@
 #include "model_services/llm.h"
 #include "pipelines/engine.h"
 #include "pipelines/pipelines.h"
+#include "platform/json.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
@@ -33,16 +35,6 @@ struct Loaded {
   std::string anthropic_model;
   std::uint32_t max_external_references = 0;
 };
-
-std::string str_or(const json& row, const char* key, std::string fallback = "") {
-  return db::str_member(row, key).value_or(std::move(fallback));
-}
-
-int current_year() {
-  std::string y = platform::time::format_utc(platform::time::now(), "%Y");
-  auto v = lifecycle::parse_i64(y);
-  return v ? static_cast<int>(*v) : 2026;
-}
 
 // An error that ends the pass after the brief already shows writing or quality_check: the
 // status stays for the stale reset, and the log says why.
@@ -74,6 +66,7 @@ Loaded load(db::Db& db, std::int64_t brief_id) {
     try {
       l.topic = db::row(c, "SELECT * FROM topics WHERE id=?1", {*topic_id});
     } catch (const std::exception&) {
+      platform::log::ignored("the brief's topic could not be read; writing goes on without it");
     }
   }
   try {
@@ -106,18 +99,18 @@ ArticleValues derive(const flow::State& state, const json& brief, const std::str
   };
   ArticleValues v;
   // Model HTML passes the sanitiser right before it is stored.
-  v.content = sanitize::article_html(html::strip_wrapper(flow::s(a, "content")));
+  v.content = sanitize::article_html(html::strip_wrapper(platform::text_member(a, "content")));
   auto title = a.find("title");
   v.title = enforce(title != a.end() && title->is_string() ? title->get<std::string>()
-                                                           : str_or(brief, "title"));
-  v.meta_title = enforce(flow::s(a, "meta_title"));
-  v.meta_description = enforce(flow::s(a, "meta_description"));
-  v.excerpt = flow::s(a, "excerpt");
+                                                           : platform::text_member(brief, "title"));
+  v.meta_title = enforce(platform::text_member(a, "meta_title"));
+  v.meta_description = enforce(platform::text_member(a, "meta_description"));
+  v.excerpt = platform::text_member(a, "excerpt");
   if (v.excerpt.empty()) {
     std::string plain = html::text_of(v.content);
     v.excerpt = uc::length(plain) <= 49 ? "" : uc::substr(plain, 0, 200);
   }
-  v.featured_image_alt = flow::s(a, "featured_image_alt");
+  v.featured_image_alt = platform::text_member(a, "featured_image_alt");
   auto faq = a.find("faq_items");
   v.faq = faq != a.end() && faq->is_array()
               ? faq->dump(-1, ' ', false, json::error_handler_t::replace)
@@ -139,6 +132,7 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
       auto r = db::rows(c, "SELECT COUNT(*) AS n FROM articles WHERE id=?1", {*id});
       if (!r.empty() && r[0].value("n", 0) >= 1) existing = id;
     } catch (const std::exception&) {
+      platform::log::ignored("the brief's article could not be looked up; a new one is written");
     }
   }
   std::int64_t article_id;
@@ -199,14 +193,15 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     try {
       lk->run("UPDATE briefs SET started_at=datetime('now') WHERE id=?1", {brief_id});
     } catch (const std::exception&) {
+      platform::log::ignored("the start time could not be recorded");
     }
   }
 
   const json& brief = l.brief;
   const std::int64_t site_id = db::int_member(brief, "site_id").value_or(0);
   json site_settings = db::json_col(l.site, "settings");
-  const std::string intent = str_or(brief, "content_intent", "informational");
-  const int year = current_year();
+  const std::string intent = platform::text_member(brief, "content_intent", "informational");
+  const int year = platform::time::current_year();
   auto enforce = [&](const std::string& t) {
     return lifecycle::services().enforce_current_year(t, intent, year);
   };
@@ -229,12 +224,13 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   env.anthropic_key = l.anthropic_key;
   env.serper_key = l.serper_key;
   env.pixabay_key = l.pixabay_key;
-  env.lang = str_or(l.site, "language", "nl");
-  env.country = str_or(l.site, "country", "nl");
-  env.title = enforce(str_or(brief, "title"));
-  env.focus_keyword = enforce(str_or(brief, "focus_keyword"));
+  env.lang = platform::text_member(l.site, "language", "nl");
+  env.country = platform::text_member(l.site, "country", "nl");
+  env.title = enforce(platform::text_member(brief, "title"));
+  env.focus_keyword = enforce(platform::text_member(brief, "focus_keyword"));
   {
-    json secondary = json::parse(str_or(brief, "secondary_keywords", "[]"), nullptr, false);
+    json secondary =
+        json::parse(platform::text_member(brief, "secondary_keywords", "[]"), nullptr, false);
     if (secondary.is_array() && std::all_of(secondary.begin(), secondary.end(),
                                             [](const json& v) { return v.is_string(); }))
       for (const auto& k : secondary)
@@ -281,7 +277,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     try {
       lifecycle::services().learn_from_failed_article(db, article_id);
     } catch (const std::exception&) {
-      // Learning is a side road; the decision follows regardless.
+      platform::log::ignored("learning is a side road; the decision follows regardless");
     }
   }
   PassResult result;
@@ -322,6 +318,7 @@ std::optional<RewriteRequest> review_decision(db::Db& db, const json& site_setti
       if (auto r = db::row(c, "SELECT retry_count FROM briefs WHERE id=?1", {brief_id}))
         retries = db::int_member(*r, "retry_count").value_or(0);
     } catch (const std::exception&) {
+      platform::log::ignored("the retry count could not be read; it counts as none");
     }
   }
   const std::string s = score_text(score);
@@ -339,6 +336,7 @@ std::optional<RewriteRequest> review_decision(db::Db& db, const json& site_setti
       if (auto r = db::row(c, "SELECT content FROM articles WHERE id=?1", {article_id}))
         content = db::str_member(*r, "content").value_or("");
     } catch (const std::exception&) {
+      platform::log::ignored("the article content could not be read; it counts as empty");
     }
     return RewriteRequest{std::move(feedback), std::move(content)};
   }
@@ -411,11 +409,11 @@ void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
             try {
               lifecycle::services().do_publish(*db, article_id, std::nullopt);
             } catch (const std::exception&) {
-              // Publishing records its own outcome.
+              platform::log::ignored("publishing records its own outcome");
             }
           }
         } catch (const std::exception&) {
-          // The pass recorded the failure on the brief.
+          platform::log::ignored("the pass recorded the failure on the brief");
         }
         hold.reset();
         changed(app);

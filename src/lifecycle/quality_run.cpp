@@ -2,16 +2,13 @@
 
 #include "lifecycle/numbers.h"
 #include "lifecycle/text_helpers.h"
+#include "platform/json.h"
 #include "quality/quality.h"
 
 using json = nlohmann::json;
 
 namespace pipeline {
 namespace {
-
-std::string text_col(const json& row, const char* key) {
-  return db::str_member(row, key).value_or("");
-}
 
 // Parses a TEXT column, reading the text "[]" when the column is not a text.
 json array_col(const json& row, const char* key) {
@@ -34,13 +31,13 @@ QualityRun run_quality(db::Db& db, std::int64_t article_id) {
     threshold = lifecycle::parse_f64(*t).value_or(70);
 
   quality::PostInput post;
-  post.title = text_col(*article, "title");
-  post.slug = text_col(*article, "slug");
-  post.content = text_col(*article, "content");
-  post.excerpt = text_col(*article, "excerpt");
-  post.meta_title = text_col(*article, "meta_title");
-  post.meta_description = text_col(*article, "meta_description");
-  post.focus_keyword = text_col(*article, "focus_keyword");
+  post.title = platform::text_member(*article, "title");
+  post.slug = platform::text_member(*article, "slug");
+  post.content = platform::text_member(*article, "content");
+  post.excerpt = platform::text_member(*article, "excerpt");
+  post.meta_title = platform::text_member(*article, "meta_title");
+  post.meta_description = platform::text_member(*article, "meta_description");
+  post.focus_keyword = platform::text_member(*article, "focus_keyword");
   json secondary = array_col(*article, "secondary_keywords");
   if (secondary.is_array() &&
       std::all_of(secondary.begin(), secondary.end(), [](const json& v) { return v.is_string(); }))
@@ -89,8 +86,8 @@ std::string quality_feedback(db::Db& db, std::int64_t article_id) {
   std::string out;
   for (const auto& row : rows) {
     if (!out.empty()) out += '\n';
-    out += "- " + text_col(row, "check_type") + " (score " + row.value("score", json()).dump() +
-           "): " + text_col(row, "details");
+    out += "- " + platform::text_member(row, "check_type") + " (score " +
+           row.value("score", json()).dump() + "): " + platform::text_member(row, "details");
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include "lifecycle/generation.h"
 #include "lifecycle/numbers.h"
 #include "lifecycle/status.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
 
@@ -28,6 +29,7 @@ void sync_due_analytics(db::Db& db) {
       for (const auto& r : db::rows(lk.conn(), "SELECT id FROM sites WHERE is_active=1"))
         if (auto id = db::int_member(r, "id")) sites.push_back(*id);
     } catch (const std::exception&) {
+      platform::log::ignored("the active sites could not be read; none this tick");
     }
   }
   for (std::int64_t site_id : sites) {
@@ -39,6 +41,7 @@ void sync_due_analytics(db::Db& db) {
       try {
         connected = services().analytics_connected(c, site_id);
       } catch (const std::exception&) {
+        platform::log::ignored("the analytics state could not be read; it counts as not connected");
       }
       if (!connected) continue;
       try {
@@ -76,6 +79,7 @@ std::optional<std::int64_t> first_id(db::Conn& c, const std::string& sql, const 
     auto r = db::row(c, sql, p);
     if (r) return db::int_member(*r, "id");
   } catch (const std::exception&) {
+    platform::log::ignored("the lookup failed; it counts as finding nothing");
   }
   return std::nullopt;
 }
@@ -90,6 +94,7 @@ std::optional<std::int64_t> pick_daily(db::Conn& c, const std::string& held) {
     sites =
         db::rows(c, "SELECT id, min_posts_per_day, max_posts_per_day FROM sites WHERE is_active=1");
   } catch (const std::exception&) {
+    platform::log::ignored("the site list could not be read; nothing is queued this tick");
   }
   for (const auto& site : sites) {
     auto site_id = db::int_member(site, "id");
@@ -108,6 +113,7 @@ std::optional<std::int64_t> pick_daily(db::Conn& c, const std::string& held) {
                        {*site_id});
       if (r && r->value("n", 0) >= cap) continue;
     } catch (const std::exception&) {
+      platform::log::ignored("the daily count could not be read; the site is not held back");
     }
     try {
       auto r =
@@ -123,6 +129,7 @@ std::optional<std::int64_t> pick_daily(db::Conn& c, const std::string& held) {
         if (now < *last + wait) continue;
       }
     } catch (const std::exception&) {
+      platform::log::ignored("the pacing check failed; the site is not held back");
     }
     auto id = first_id(c,
                        "SELECT id FROM briefs WHERE site_id=?1 AND status='pending' AND "
@@ -170,6 +177,7 @@ void queue_tick(command::App& app, const db::DbPtr& dbp) {
           "json_each(?1))",
           {held_briefs_json()});
     } catch (const std::exception&) {
+      platform::log::ignored("stale briefs could not be reset this tick");
     }
     auto_generate = db::setting(c, "auto_generate") == std::optional<std::string>("1");
     if (auto v = db::setting(c, "lead_days")) lead_days = parse_i64(*v).value_or(7);
@@ -191,11 +199,13 @@ void queue_tick(command::App& app, const db::DbPtr& dbp) {
             "UPDATE SET value=?1",
             {today});
       } catch (const std::exception&) {
+        platform::log::ignored("the daily jobs date could not be stored");
       }
     }
     try {
       services().update_due_prices(db);
     } catch (const std::exception&) {
+      platform::log::ignored("due prices could not be updated");
     }
     sync_due_analytics(db);
     changed(app);
@@ -209,6 +219,7 @@ void queue_tick(command::App& app, const db::DbPtr& dbp) {
           "UPDATE briefs SET status='pending', retry_count=retry_count+1 WHERE status='failed' "
           "AND retry_count < max_retries AND started_at < datetime('now','-10 minutes')");
     } catch (const std::exception&) {
+      platform::log::ignored("failed briefs could not be queued again this tick");
     }
   }
   auto picked = pick_next(db, lead_days);
@@ -223,10 +234,11 @@ void queue_tick(command::App& app, const db::DbPtr& dbp) {
       try {
         services().do_publish(db, article_id, std::nullopt);
       } catch (const std::exception&) {
+        platform::log::ignored("auto-publishing failed; publishing records its own outcome");
       }
     }
   } catch (const std::exception&) {
-    // The pass recorded the failure on the brief.
+    platform::log::ignored("the pass recorded the failure on the brief");
   }
   hold.reset();
   changed(app);
@@ -239,7 +251,8 @@ void queue_loop(command::App& app, std::weak_ptr<db::Db> db, const TickWait& wai
     try {
       queue_tick(app, strong);
     } catch (const std::exception&) {
-      // One bad tick must not end background work for the rest of the session.
+      platform::log::ignored(
+          "one bad tick must not end background work for the rest of the session");
     }
   }
 }

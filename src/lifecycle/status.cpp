@@ -3,6 +3,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/log.h"
+
 namespace pipeline {
 
 void set_status(db::Db& db, std::int64_t brief_id, const std::string& status,
@@ -11,7 +13,8 @@ void set_status(db::Db& db, std::int64_t brief_id, const std::string& status,
   try {
     lk->run("UPDATE briefs SET status=?1, error=?2 WHERE id=?3", {status, error, brief_id});
   } catch (const std::exception&) {
-    // The caller cannot act on it; the log line below still tells what was attempted.
+    platform::log::ignored(
+        "the caller cannot act on it; the log line below still tells what was attempted");
   }
   db::log(lk.conn(), brief_id, "status -> " + status + (error ? ": " + *error : ""));
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model_services/models.h"
-#include "model_services/pdf.h"
+#include "platform/pdf.h"
 #include "model_services/vectors.h"
 #include "platform/crypto.h"
 #include "platform/unicode.h"
@@ -48,7 +48,7 @@ json add_style_pdf(Ctx& ctx, const Args& a) {
   auto key = openai_key(ctx, "Add your OpenAI API key in Settings first (used for embeddings)");
   std::string bytes = decode_base64_strict(data);
   if (bytes.size() > kMaxPdfBytes) throw Error("PDF is larger than 10 MB");
-  std::string text = extras::pdf_to_text(bytes);
+  std::string text = platform::pdf::to_text(bytes);
 
   std::string base;
   {

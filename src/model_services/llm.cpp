@@ -108,9 +108,8 @@ Llm::Reply Llm::send_once(const std::string& system, const std::string& user, do
   // The body is read before the status: a proxy's HTML error page is a decode error.
   Json reply = response.json();
   if (!response.ok())
-    throw Error(fmt::format("{} {}: {}", is_anthropic() ? "Claude" : "OpenAI",
-                            model_services::status_text(response.status),
-                            string_at(reply, {"error", "message"}, "unknown error")));
+    throw Error(model_services::provider_error(is_anthropic() ? "Claude" : "OpenAI",
+                                               response.status, reply, "unknown error"));
 
   Reply out;
   if (is_anthropic()) {
@@ -171,8 +170,7 @@ Llm::Reply Llm::raw_reply(const std::string& system, const std::string& user, do
         continue;
       }
       // The message already carries the real status, hence the constant.
-      if (thinking_resends < kThinkingResends &&
-          quirks::learn_thinking_fix(model, 400, message)) {
+      if (thinking_resends < kThinkingResends && quirks::learn_thinking_fix(model, 400, message)) {
         ++thinking_resends;
         continue;
       }

@@ -57,7 +57,7 @@ json rec(const std::string& id, const std::string& tag) {
   return {{"id", id}, {"tag", tag}};
 }
 
-json recs_json(const std::vector<Rec>& recs) {
+json recs_json(const std::vector<Recommendation>& recs) {
   json out = json::array();
   for (const auto& r : recs) out.push_back(rec(r.id, r.tag));
   return out;
@@ -75,7 +75,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> split_openai(
   return {std::move(chat), std::move(image)};
 }
 
-std::vector<Rec> recommend_openai(const std::vector<std::string>& chat_desc) {
+std::vector<Recommendation> recommend_openai(const std::vector<std::string>& chat_desc) {
   static const platform::regex::Regex re(R"(^gpt-(\d+(?:\.\d+)?)(o)?(?:-(mini|nano))?$)");
   std::vector<Family> families;
   for (const auto& id : chat_desc) {
@@ -107,7 +107,7 @@ std::vector<Rec> recommend_openai(const std::vector<std::string>& chat_desc) {
     if (a.version != b.version) return a.version > b.version;
     return a.omni && !b.omni;
   });
-  std::vector<Rec> out;
+  std::vector<Recommendation> out;
   for (std::size_t i = 0; i < families.size() && i < 2; ++i) {
     out.push_back({families[i].base, i == 0 ? "newest" : "full quality"});
     if (families[i].small) out.push_back({*families[i].small, "cheaper"});
@@ -115,8 +115,8 @@ std::vector<Rec> recommend_openai(const std::vector<std::string>& chat_desc) {
   return out;
 }
 
-std::vector<Rec> recommend_images(const std::vector<std::string>& image_asc) {
-  std::vector<Rec> out;
+std::vector<Recommendation> recommend_images(const std::vector<std::string>& image_asc) {
+  std::vector<Recommendation> out;
   auto has = [&](const char* id) {
     return std::find(image_asc.begin(), image_asc.end(), id) != image_asc.end();
   };
@@ -141,14 +141,14 @@ std::vector<std::uint64_t> version_of(const std::string& id) {
   return out;
 }
 
-std::vector<Rec> recommend_anthropic(const std::vector<std::string>& ids_desc) {
+std::vector<Recommendation> recommend_anthropic(const std::vector<std::string>& ids_desc) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kFamilies = {{
       {"sonnet", "best balance"},
       {"opus", "highest quality"},
       {"fable", "newest"},
       {"haiku", "fastest, cheapest"},
   }};
-  std::vector<Rec> out;
+  std::vector<Recommendation> out;
   for (const auto& [word, tag] : kFamilies) {
     const std::string* best = nullptr;
     std::vector<std::uint64_t> best_version;
@@ -193,16 +193,8 @@ json list_models(db::Db& db, const std::string& provider,
   }
   auto response = platform::http::send(req);
   json reply = response.json();
-  if (!response.ok()) {
-    std::string message = "error";
-    if (reply.is_object() && reply.contains("error") && reply["error"].is_object()) {
-      const auto& error = reply["error"];
-      if (error.contains("message") && error["message"].is_string())
-        message = error["message"].get<std::string>();
-    }
-    throw Error(fmt::format("{} answered {}: {}", provider,
-                            model_services::status_text(response.status), message));
-  }
+  if (!response.ok())
+    throw Error(model_services::provider_error(provider + " answered", response.status, reply));
 
   std::vector<std::string> ids;
   if (reply.is_object() && reply.contains("data") && reply["data"].is_array())

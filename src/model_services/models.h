@@ -12,7 +12,7 @@
 
 namespace models {
 
-struct Rec {
+struct Recommendation {
   std::string id;
   std::string tag;
 };
@@ -26,14 +26,14 @@ nlohmann::json list_models(db::Db& db, const std::string& provider,
 std::pair<std::vector<std::string>, std::vector<std::string>> split_openai(
     const std::vector<std::string>& ids);
 // At most four: the two newest families, each with its cheaper small variant.
-std::vector<Rec> recommend_openai(const std::vector<std::string>& chat_desc);
-std::vector<Rec> recommend_images(const std::vector<std::string>& image_asc);
+std::vector<Recommendation> recommend_openai(const std::vector<std::string>& chat_desc);
+std::vector<Recommendation> recommend_images(const std::vector<std::string>& image_asc);
 // The newest model of each of the sonnet, opus, fable and haiku families.
-std::vector<Rec> recommend_anthropic(const std::vector<std::string>& ids_desc);
+std::vector<Recommendation> recommend_anthropic(const std::vector<std::string>& ids_desc);
 // The digit runs of an id of at most five digits (date stamps left out), as numbers.
 std::vector<std::uint64_t> version_of(const std::string& id);
 
 nlohmann::json rec(const std::string& id, const std::string& tag);
-nlohmann::json recs_json(const std::vector<Rec>& recs);
+nlohmann::json recs_json(const std::vector<Recommendation>& recs);
 
 }  // namespace models

@@ -1,6 +1,7 @@
 #pragma once
 // What the model-service clients share: where each provider lives and how a refused call is
 // worded.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,9 @@ inline constexpr std::string_view kOpenAiApi = "https://api.openai.com";
 // leaves the program.
 std::string base_url(std::string_view service, const std::optional<std::string>& configured);
 
-// "401 Unauthorized": the status number and its standard reason phrase (only the number for
-// codes without one).
-std::string status_text(long status);
+// A refused call as the user reads it: "<who> 401 Unauthorized: <error.message of the reply>",
+// with `fallback` when the reply carries no such message.
+std::string provider_error(std::string_view who, long status, const nlohmann::json& reply,
+                           std::string_view fallback = "error");
 
 }  // namespace model_services

@@ -32,33 +32,6 @@ constexpr float kMinScore = 0.2f;
   throw Error("bad embeddings response");
 }
 
-// One UTF-8 sequence at s[i]: its code point and length. A malformed byte reads as U+FFFD of
-// length 1.
-std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return {U'\uFFFD', 1};
-  char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c >> 6) != 2) return {U'\uFFFD', 1};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return {cp, len};
-}
-
-struct Stmt {
-  sqlite3_stmt* st = nullptr;
-  Stmt(db::Conn& c, const std::string& sql) {
-    if (sqlite3_prepare_v2(c.handle(), sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) !=
-        SQLITE_OK)
-      throw Error(sqlite3_errmsg(c.handle()));
-  }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(st); }
-};
-
 // --- The chunk cache -------------------------------------------------------------------------
 //
 // Scoring every chunk of a large library must not hold the database lock, and copying every
@@ -113,11 +86,6 @@ struct DocRow {
 constexpr int kSlice = 128;
 constexpr std::chrono::microseconds kSlicePause{500};
 
-std::string text_column(sqlite3_stmt* st, int i) {
-  auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-  return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-}
-
 struct Loaded {
   std::map<std::int64_t, std::shared_ptr<CachedDoc>> docs;
   bool complete = true;  // false: a read failed midway, use for this search only
@@ -139,36 +107,33 @@ Loaded load_docs(db::Db& db, const std::vector<const DocRow*>& wanted, std::int6
     bool more = false;
     {
       auto lk = db.lock();
-      Stmt ids(lk,
-               "SELECT id, document_id FROM document_chunks WHERE id > ?1 ORDER BY id LIMIT ?2");
-      Stmt one(lk, "SELECT site_id, content, embedding FROM document_chunks WHERE id = ?1");
-      sqlite3_bind_int64(ids.st, 1, last);
-      sqlite3_bind_int(ids.st, 2, kSlice);
-      int rc, seen = 0;
-      while ((rc = sqlite3_step(ids.st)) == SQLITE_ROW) {
+      db::Cursor ids(
+          lk, "SELECT id, document_id FROM document_chunks WHERE id > ?1 ORDER BY id LIMIT ?2",
+          {last, kSlice});
+      db::Cursor one(lk, "SELECT site_id, content, embedding FROM document_chunks WHERE id = ?1",
+                     {last});
+      db::Cursor::Step rc;
+      int seen = 0;
+      while ((rc = ids.step()) == db::Cursor::Step::row) {
         ++seen;
-        last = sqlite3_column_int64(ids.st, 0);
-        auto doc_id = sqlite3_column_int64(ids.st, 1);
+        last = ids.integer(0);
+        auto doc_id = ids.integer(1);
         auto it = out.docs.find(doc_id);
         if (it == out.docs.end()) continue;
         if (auto l = left.find(doc_id); l != left.end() && --l->second == 0) left.erase(l);
-        sqlite3_reset(one.st);
-        sqlite3_bind_int64(one.st, 1, last);
-        if (sqlite3_step(one.st) != SQLITE_ROW) continue;
-        if (sqlite3_column_type(one.st, 1) != SQLITE_TEXT ||
-            sqlite3_column_type(one.st, 2) != SQLITE_BLOB)
+        one.reset({last});
+        if (one.step() != db::Cursor::Step::row) continue;
+        if (one.type(1) != db::Cursor::Type::text || one.type(2) != db::Cursor::Type::blob)
           continue;
         CachedChunk chunk;
-        if (sqlite3_column_type(one.st, 0) != SQLITE_NULL)
-          chunk.site_id = sqlite3_column_int64(one.st, 0);
-        chunk.content = text_column(one.st, 1);
-        chunk.vec = from_blob(static_cast<const std::uint8_t*>(sqlite3_column_blob(one.st, 2)),
-                              static_cast<std::size_t>(sqlite3_column_bytes(one.st, 2)));
+        if (!one.is_null(0)) chunk.site_id = one.integer(0);
+        chunk.content = one.text(1);
+        chunk.vec = from_blob(one.blob(2));
         it->second->chunks.push_back(std::move(chunk));
         it->second->last_chunk_id = last;
       }
-      if (rc != SQLITE_DONE) out.complete = false;
-      more = rc == SQLITE_DONE && seen == kSlice;
+      if (rc != db::Cursor::Step::done) out.complete = false;
+      more = rc == db::Cursor::Step::done && seen == kSlice;
     }  // statements finalised, then the lock released
     if (!more) break;
     // The lock is not fair: without a pause this thread would take it again before a waiting
@@ -197,19 +162,17 @@ std::vector<DocPtr> candidates(const db::DbPtr& db, std::int64_t site_id, const 
   std::vector<std::int64_t> all_ids;
   {
     auto lk = db->lock();
-    Stmt s(lk, "SELECT id, name, kind, site_id, chunk_count FROM style_documents ORDER BY id");
-    int rc;
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-      std::int64_t id = sqlite3_column_int64(s.st, 0);
+    db::Cursor s(lk,
+                 "SELECT id, name, kind, site_id, chunk_count FROM style_documents ORDER BY id");
+    while (s.next()) {
+      std::int64_t id = s.integer(0);
       all_ids.push_back(id);
-      if (sqlite3_column_type(s.st, 1) != SQLITE_TEXT ||
-          sqlite3_column_type(s.st, 2) != SQLITE_TEXT || text_column(s.st, 2) != kind)
+      if (s.type(1) != db::Cursor::Type::text || s.type(2) != db::Cursor::Type::text ||
+          s.text(2) != kind)
         continue;
-      if (sqlite3_column_type(s.st, 3) != SQLITE_NULL && sqlite3_column_int64(s.st, 3) != site_id)
-        continue;
-      docs.push_back({id, text_column(s.st, 1), sqlite3_column_int64(s.st, 4)});
+      if (!s.is_null(3) && s.integer(3) != site_id) continue;
+      docs.push_back({id, s.text(1), s.integer(4)});
     }
-    if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(lk->handle()));
   }
 
   std::vector<DocPtr> out(docs.size());
@@ -269,14 +232,8 @@ std::vector<Vector> embed_at(const std::string& base, const std::string& api_key
   req.json({{"input", texts}, {"model", kEmbeddingModel}});
   auto response = platform::http::send(req);
   json reply = response.json();
-  if (!response.ok()) {
-    std::string message = "error";
-    if (reply.is_object() && reply.contains("error") && reply["error"].is_object() &&
-        reply["error"].contains("message") && reply["error"]["message"].is_string())
-      message = reply["error"]["message"].get<std::string>();
-    throw Error(fmt::format("OpenAI embeddings {}: {}",
-                            model_services::status_text(response.status), message));
-  }
+  if (!response.ok())
+    throw Error(model_services::provider_error("OpenAI embeddings", response.status, reply));
   if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_array()) bad_reply();
   const json& data = reply["data"];
   // The reply's own index says which text a vector belongs to.
@@ -313,7 +270,7 @@ std::vector<std::string> chunk(std::string_view text) {
   std::size_t start = 0, chars = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < text.size();) {
-    auto [cp, len] = decode(text, i);
+    auto [cp, len] = platform::unicode::decode(text, i);
     if (platform::unicode::is_whitespace(cp)) {
       if (in_word) words.push_back({text.substr(start, i - start), chars});
       in_word = false;

@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "model_services/provider.h"
 #include "pipelines/engine.h"
 #include "pipelines/step_kit.h"
 #include "platform/http.h"
@@ -32,16 +31,16 @@ bool breaks_header(std::string_view value) {
 
 std::string custom_llm(const Step& step, const Env& env, State& state, const std::string&) {
   const Vars vars = vars_for(env, state);
-  const std::string system = render(s(step.config, "system"), vars);
-  const std::string user = render(s(step.config, "user"), vars);
+  const std::string system = render(text_member(step.config, "system"), vars);
+  const std::string user = render(text_member(step.config, "user"), vars);
   if (uc::trim(user).empty()) throw Error("This step has no prompt");
   Llm llm = llm_for(env, step.config);
   const double temperature = temperature_of(step.config, 0.5);
-  const std::string output = s(step.config, "output");
+  const std::string output = text_member(step.config, "output");
 
   if (output == "variable") {
     std::string answer = llm.text(system, user, temperature);
-    const std::string name = s(step.config, "var_name");
+    const std::string name = text_member(step.config, "var_name");
     if (name.empty()) throw Error("Give the variable a name");
     state.vars[name] = std::move(answer);
     return "stored as {{" + name + "}}";
@@ -61,7 +60,7 @@ std::string http_request(const Step& step, const Env& env, State& state, const s
   using namespace std::chrono_literals;
   const Vars vars = vars_for(env, state);
   // Values are percent-encoded, so they cannot change the scheme, host or path structure.
-  const std::string url = render_url(s(step.config, "url"), vars);
+  const std::string url = render_url(text_member(step.config, "url"), vars);
   if (url.empty()) throw Error("This step has no URL");
   auto parsed = http::parse_url(url);
   std::string scheme = parsed ? uc::to_lower(parsed->scheme) : "";
@@ -69,27 +68,27 @@ std::string http_request(const Step& step, const Env& env, State& state, const s
     throw Error(
         fmt::format("Only http and https addresses can be called: {}", http::redact_url(url)));
 
-  const std::string method_text = uc::to_upper(s(step.config, "method"));
+  const std::string method_text = uc::to_upper(text_member(step.config, "method"));
   http::Request req;
   req.method = method_text == "GET" ? "GET" : method_text == "PUT" ? "PUT" : "POST";
   req.url = url;
-  for (auto& [name, value] : lines_to_headers(s(step.config, "headers"), vars)) {
+  for (auto& [name, value] : lines_to_headers(text_member(step.config, "headers"), vars)) {
     if (!is_token(name)) throw Error(fmt::format("Invalid header name: '{}'", name));
     if (breaks_header(value))
       throw Error(fmt::format("The value of header '{}' contains a line break", name));
     req.header(name, value);
   }
-  const std::string body = render_json(s(step.config, "body"), vars);
+  const std::string body = render_json(text_member(step.config, "body"), vars);
   if (!body.empty() && method_text != "GET") req.text(body, "application/json");
   req.timeout = 60s;
   req.max_body = kMaxBody;
 
   http::Response reply = http::send(req);
-  const std::string status = model_services::status_text(reply.status);
+  const std::string status = http::status_text(reply.status);
   if (!reply.ok())
     throw Error(fmt::format("{} answered {}: {}", http::redact_url(url), status,
                             uc::substr(reply.body, 0, 200)));
-  const std::string name = s(step.config, "var_name");
+  const std::string name = text_member(step.config, "var_name");
   if (!name.empty()) state.vars[name] = reply.body;
   if (step.config.is_object())
     if (auto it = step.config.find("merge_json");

@@ -37,7 +37,7 @@ void write_log(const Env& env, const std::string& message) {
 }
 
 bool has_text(const json& article, const char* key) {
-  return article.is_object() && !s(article, key).empty();
+  return article.is_object() && !text_member(article, key).empty();
 }
 
 std::vector<std::string> strings_of(const json& value) {
@@ -52,50 +52,36 @@ std::vector<std::string> strings_of(const json& value) {
 // inside_json_string); inserted text is never scanned again.
 template <class Insert>
 std::string render_with(std::string_view tmpl, const Vars& vars, bool track_json, Insert insert) {
-  std::string out;
-  out.reserve(tmpl.size());
+  // Whether the template text before a placeholder leaves a JSON string open; replaced
+  // placeholders are skipped, inserted text never counts.
   bool in_string = false, escaped = false;
-  auto copy = [&](char c) {
-    out += c;
-    if (!track_json) return;
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    }
-  };
-  std::size_t i = 0;
-  while (i < tmpl.size()) {
-    if (tmpl.compare(i, 2, "{{") == 0) {
-      std::size_t close = tmpl.find("}}", i + 2);
-      if (close != std::string_view::npos) {
-        auto it = vars.find(std::string(tmpl.substr(i + 2, close - i - 2)));
-        if (it != vars.end()) {
-          out += insert(it->second, in_string);
-          i = close + 2;
-          continue;
-        }
+  std::size_t seen = 0;
+  auto track_to = [&](std::size_t at) {
+    for (; seen < at; ++seen) {
+      char c = tmpl[seen];
+      if (in_string) {
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          in_string = false;
+      } else if (c == '"') {
+        in_string = true;
       }
     }
-    copy(tmpl[i]);
-    ++i;
-  }
-  return out;
+  };
+  return platform::strings::fill_once(
+      tmpl, [&](std::string_view name, std::size_t at) -> std::optional<std::string> {
+        auto it = vars.find(std::string(name));
+        if (it == vars.end()) return std::nullopt;
+        if (track_json) track_to(at);
+        seen = at + name.size() + 4;
+        return insert(it->second, in_string);
+      });
 }
 
 }  // namespace
-
-std::string s(const json& value, std::string_view key) {
-  if (!value.is_object()) return "";
-  auto it = value.find(key);
-  if (it == value.end() || !it->is_string()) return "";
-  return it->get<std::string>();
-}
 
 std::string render(std::string_view tmpl, const Vars& vars) {
   return render_with(tmpl, vars, false, [](const std::string& v, bool) { return v; });
@@ -117,18 +103,18 @@ std::string render_json(std::string_view tmpl, const Vars& vars) {
 Vars vars_for(const Env& env, const State& state) {
   Vars v = state.vars;
   const json& a = state.article;
-  std::string title = s(a, "title");
+  std::string title = text_member(a, "title");
   v["title"] = title.empty() ? env.title : title;
   v["focus_keyword"] = env.focus_keyword;
   v["secondary_keywords"] = join(env.secondary_keywords, ", ");
   v["language"] = prompts::language_name(env.lang);
-  v["content"] = s(a, "content");
-  v["excerpt"] = s(a, "excerpt");
-  v["meta_title"] = s(a, "meta_title");
-  v["meta_description"] = s(a, "meta_description");
-  v["brief"] = s(env.brief, "brief_content");
-  v["site_name"] = s(env.site, "name");
-  v["domain"] = s(env.site, "domain");
+  v["content"] = text_member(a, "content");
+  v["excerpt"] = text_member(a, "excerpt");
+  v["meta_title"] = text_member(a, "meta_title");
+  v["meta_description"] = text_member(a, "meta_description");
+  v["brief"] = text_member(env.brief, "brief_content");
+  v["site_name"] = text_member(env.site, "name");
+  v["domain"] = text_member(env.site, "domain");
   v["year"] = std::to_string(env.year);
   v["research"] = state.research ? state.research->fact_sheet : "";
   v["competitors"] = state.competitor_analysis ? state.competitor_analysis->dump(
@@ -138,8 +124,8 @@ Vars vars_for(const Env& env, const State& state) {
 }
 
 Llm llm_for(const Env& env, const json& config) {
-  std::string provider = s(config, "provider");
-  std::string model = s(config, "model");
+  std::string provider = text_member(config, "provider");
+  std::string model = text_member(config, "model");
   if (provider.empty() && model.empty()) return env.llm;
   if (provider.empty() || provider == env.llm.provider) {
     Llm copy = env.llm;
@@ -167,13 +153,13 @@ flow::ArticleInput article_input(const Env& env) {
   in.title = env.title;
   in.focus_keyword = env.focus_keyword;
   in.secondary_keywords = env.secondary_keywords;
-  in.article_type = s(env.brief, "article_type");
+  in.article_type = text_member(env.brief, "article_type");
   in.content_intent = env.content_intent;
   in.brief_content = db::json_col(env.brief, "brief_content");
   if (env.site_settings.is_object())
     if (auto it = env.site_settings.find("tone_of_voice"); it != env.site_settings.end())
       in.tone_of_voice = *it;
-  in.domain = s(env.site, "domain");
+  in.domain = text_member(env.site, "domain");
   return in;
 }
 
@@ -287,9 +273,9 @@ std::vector<std::string> recent_featured_images(db::Db& db, std::int64_t site_id
 std::string exec(const Step& step, const Env& env, State& state) {
   const StepType* type = step_table().find(step.type);
   if (!type) throw Error("Unknown step type: " + step.type);
-  if (type->needs_article.value_or(false) && uc::trim(s(state.article, "content")).empty())
+  if (type->needs_article.value_or(false) && uc::trim(text_member(state.article, "content")).empty())
     return kSkippedNoArticle;
-  return type->execute(step, env, state, s(step.config, "extra_instructions"));
+  return type->execute(step, env, state, text_member(step.config, "extra_instructions"));
 }
 
 State run(const Env& env, const std::vector<Step>& steps, State state) {
@@ -320,7 +306,7 @@ State run(const Env& env, const std::vector<Step>& steps, State state) {
   if (env.is_product && has_text(state.article, "content")) {
     try {
       state.article["content"] =
-          operations().ensure_product_blocks(s(state.article, "content"), product_names(env));
+          operations().ensure_product_blocks(text_member(state.article, "content"), product_names(env));
     } catch (const Error&) {
       // Until product blocks exist the content stays as the steps left it.
     }

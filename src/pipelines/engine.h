@@ -14,6 +14,7 @@
 #include "model_services/llm.h"
 #include "pipelines/flow_types.h"
 #include "pipelines/step.h"
+#include "platform/json.h"
 
 namespace flow {
 
@@ -30,7 +31,7 @@ State run(const Env& env, const std::vector<Step>& steps, State state = {});
 std::string exec(const Step& step, const Env& env, State& state);
 
 // The member as text when `value` is an object holding a string there, else "".
-std::string s(const nlohmann::json& value, std::string_view key);
+using platform::text_member;
 
 // Replaces every "{{name}}" of the map's names in one pass: inserted values are never scanned
 // again, and unknown placeholders stay.

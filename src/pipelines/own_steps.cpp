@@ -7,6 +7,7 @@
 #include "pipelines/operations.h"
 #include "pipelines/step_kit.h"
 #include "platform/http.h"
+#include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 
@@ -92,9 +93,9 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < organic.size() && i < 3; ++i) {
     const json& result = organic[i];
-    std::string link = flow::s(result, "link");
-    std::string title = flow::s(result, "title");
-    std::string page = flow::s(result, "snippet");
+    std::string link = flow::text_member(result, "link");
+    std::string title = flow::text_member(result, "title");
+    std::string page = flow::text_member(result, "snippet");
     try {
       http::Request get;
       get.url = link;
@@ -104,7 +105,7 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
       auto reply = http::send(get);
       if (reply.ok()) page = html::strip_html(reply.body);
     } catch (const std::exception&) {
-      // The snippet stands in for a page that cannot be read.
+      platform::log::ignored("the snippet stands in for a page that cannot be read");
     }
     entries.push_back(fmt::format("## Position {}: {}\nURL: {}\nWord count: {}\nContent: {}", i + 1,
                                   title, link, flow::steps::count_words(page),
@@ -133,13 +134,13 @@ namespace flow::steps {
 namespace {
 
 std::string clean_html(const Step&, const Env&, State& state, const std::string&) {
-  state.article["content"] = html::strip_wrapper(s(state.article, "content"));
+  state.article["content"] = html::strip_wrapper(text_member(state.article, "content"));
   return "ok";
 }
 
 std::string validate_links(const Step&, const Env& env, State& state, const std::string&) {
   state.article["content"] =
-      flow::validate_external_links(s(state.article, "content"), s(env.site, "domain"));
+      flow::validate_external_links(text_member(state.article, "content"), text_member(env.site, "domain"));
   return "ok";
 }
 
@@ -150,7 +151,7 @@ std::string images(const Step&, const Env& env, State& state, const std::string&
   json search_terms =
       brief_content.is_object() ? brief_content.value("image_search_terms", json()) : json();
   ImageTerms terms = operations().image_terms(search_terms);
-  const std::string content = s(state.article, "content");
+  const std::string content = text_member(state.article, "content");
   if (terms.body_prompts.empty()) {
     auto [prompts, captions] = body_image_prompts(env, content);
     terms.body_prompts = std::move(prompts);
@@ -160,15 +161,15 @@ std::string images(const Step&, const Env& env, State& state, const std::string&
 
   ArticleImages result = operations().generate_images(
       *env.db,
-      {s(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
+      {text_member(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
   state.article["content"] = result.html;
   if (result.featured) {
     const auto& f = *result.featured;
     state.featured_image = f.url ? f.url : f.source;
     std::string alt;
     try {
-      alt = operations().image_alt_text(*env.db, s(state.article, "excerpt"),
-                                        s(state.article, "title"), env.focus_keyword, env.lang);
+      alt = operations().image_alt_text(*env.db, text_member(state.article, "excerpt"),
+                                        text_member(state.article, "title"), env.focus_keyword, env.lang);
     } catch (const std::exception&) {
       alt = f.alt;
     }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/error.h"
+#include "platform/log.h"
 #include "command/table.h"
 
 using json = nlohmann::json;
@@ -154,6 +155,7 @@ std::vector<Step> read_default_steps(const std::vector<json>& values) {
     try {
       out.push_back(read_step(v));
     } catch (const Error&) {
+      platform::log::ignored("an unreadable default step is left out");
     }
   }
   return out;

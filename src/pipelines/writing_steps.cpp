@@ -65,10 +65,10 @@ std::string write(const Step& step, const Env& env, State& state, const std::str
     std::string html = strip_code_fences(text);
     static const platform::regex::Regex h1("(?is)<h1[^>]*>(.*?)</h1>");
     auto m = h1.find(html);
-    std::string title = m ? html::text_of(m->str(1)) : s(env.brief, "title");
+    std::string title = m ? html::text_of(m->str(1)) : text_member(env.brief, "title");
     article = json{{"title", title}, {"content", html}};
   }
-  const std::string content = s(article, "content");
+  const std::string content = text_member(article, "content");
   if (count_words(content) < 100) throw Error("The model returned an empty or too short article");
   state.article = std::move(article);
   return fmt::format("{} words", count_words(html::text_of(content)));
@@ -110,7 +110,7 @@ std::string review(const Step& step, const Env& env, State& state, const std::st
   json result =
       seo ? operations().seo_review(ctx, article_input(env), with_research(state), extra)
           : operations().eeat_review(ctx, article_input(env), with_research(state), extra);
-  std::string summary = s(result, "summary");
+  std::string summary = text_member(result, "summary");
   (seo ? state.seo_review : state.eeat_review) = std::move(result);
   return summary.empty() ? "done" : summary;
 }
@@ -165,7 +165,7 @@ std::string product_research(const Step&, const Env& env, State& state, const st
 
 std::string ensure_product_blocks(const Step&, const Env& env, State& state, const std::string&) {
   state.article["content"] =
-      operations().ensure_product_blocks(s(state.article, "content"), product_names(env));
+      operations().ensure_product_blocks(text_member(state.article, "content"), product_names(env));
   return "ok";
 }
 

@@ -78,6 +78,10 @@ Response send(const Request& request);
 // signature, password, sig, ...) replaced by ***, for error texts and log lines.
 std::string redact_url(std::string_view url);
 
+// "401 Unauthorized": the status number and its standard reason phrase (only the number for
+// codes without one).
+std::string status_text(long status);
+
 // Percent-encodes everything but A-Z a-z 0-9 - . _ ~.
 std::string url_encode(std::string_view text);
 // name=value pairs joined by &, both sides url_encode()d.

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/log.h"
+
 namespace platform::runtime {
 namespace {
 
@@ -47,6 +49,7 @@ class Pool {
       try {
         fn();
       } catch (...) {
+        platform::log::ignored("a queued task failed; the worker goes on with the next");
       }
       fn = nullptr;
       lk.lock();

@@ -1,8 +1,11 @@
 #pragma once
 // Small text helpers shared by the prompt builders, the steps and the version parser.
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::strings {
@@ -32,5 +35,26 @@ inline bool all_digits(std::string_view s) {
     if (c < '0' || c > '9') return false;
   return true;
 }
+
+// How a placeholder is written around its name.
+struct Braces {
+  std::string_view open = "{{";
+  std::string_view close = "}}";
+};
+
+// The text to put in for a placeholder's name (`at`: the placeholder's offset in the template),
+// or nothing to keep the placeholder as written.
+using FillValue = std::function<std::optional<std::string>(std::string_view name, std::size_t at)>;
+
+// One pass over the template: inserted text is never read again.
+std::string fill_once(std::string_view tmpl, const FillValue& value, Braces braces = {});
+
+using Fills = std::vector<std::pair<std::string, std::string>>;
+// One pass; the first pair of a name gives its value and unlisted placeholders stay.
+std::string fill_once(std::string_view tmpl, const Fills& fills, Braces braces = {});
+
+// Pair by pair, in order, every placeholder of the pair's name in the text so far is replaced,
+// so a value may carry a placeholder that a later pair fills.
+std::string fill_each(std::string_view tmpl, const Fills& fills, Braces braces = {});
 
 }  // namespace platform::strings

@@ -270,6 +270,10 @@ int local_year(TimePoint tp) {
   return local_tm(tp).tm_year + 1900;
 }
 
+int current_year() {
+  return static_cast<int>(year_month_day{floor<days>(now())}.year());
+}
+
 int weekday_utc(TimePoint tp) {
   return static_cast<int>(weekday{floor<days>(tp)}.c_encoding());
 }

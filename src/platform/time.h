@@ -51,6 +51,8 @@ std::optional<TimePoint> parse_sqlite(std::string_view text);
 std::string local_date(TimePoint tp);  // "YYYY-MM-DD" in local time
 std::string utc_date(TimePoint tp);    // "YYYY-MM-DD" in UTC
 int local_year(TimePoint tp);
+// The year of the current UTC date, from now().
+int current_year();
 int weekday_utc(TimePoint tp);    // 0 = Sunday .. 6 = Saturday
 int weekday_local(TimePoint tp);  // 0 = Sunday .. 6 = Saturday
 std::string format_local(TimePoint tp, const char* strftime_fmt);

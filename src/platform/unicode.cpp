@@ -188,4 +188,31 @@ std::string to_utf8(char32_t c) {
   return out;
 }
 
+Decoded decode_multibyte(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  auto cont = [&](std::size_t k) { return k < s.size() && (b(k) & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
+    return {static_cast<char32_t>(((c & 0x1F) << 6) | (b(i + 1) & 0x3F)), 2};
+  }
+  if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
+    char32_t cp = ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
+    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return {cp, 3};
+  }
+  if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    char32_t cp = ((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) |
+                  (b(i + 3) & 0x3F);
+    if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
+  }
+  return {0xFFFD, 1};
+}
+
+char32_t decode_before(std::string_view s, std::size_t i) {
+  std::size_t k = i - 1;
+  std::size_t stop = i >= 4 ? i - 4 : 0;
+  while (k > stop && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+  auto d = decode(s, k);
+  return k + d.len == i ? d.cp : 0xFFFD;
+}
+
 }  // namespace platform::unicode

@@ -22,6 +22,23 @@ std::size_t length(std::string_view s);  // number of code points
 std::size_t count_words(std::string_view s);
 // Code points [start, start + count) as UTF-8; clamps at the end of the text.
 std::string substr(std::string_view s, std::size_t start, std::size_t count = std::string::npos);
+
+// One UTF-8 sequence at byte i (< s.size()): its code point and byte length. An ill-formed
+// sequence reads as U+FFFD of length 1.
+struct Decoded {
+  char32_t cp;
+  std::size_t len;
+};
+Decoded decode_multibyte(std::string_view s, std::size_t i);
+inline Decoded decode(std::string_view s, std::size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return {c, 1};
+  return decode_multibyte(s, i);
+}
+// The code point that ends just before byte offset i (i > 0); U+FFFD when no whole sequence
+// ends there.
+char32_t decode_before(std::string_view s, std::size_t i);
+
 std::u32string to_u32(std::string_view s);
 std::string to_utf8(std::u32string_view s);
 std::string to_utf8(char32_t c);

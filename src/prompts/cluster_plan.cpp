@@ -2,6 +2,7 @@
 // approved suggestions and expansions.
 #include "platform/strings.h"
 #include "platform/unicode.h"
+#include "platform/time.h"
 #include "prompts/cluster_prompts.h"
 
 namespace prompts {
@@ -20,7 +21,7 @@ std::string description_or(const TopicInput& t, const char* fallback) {
 }
 
 std::string year() {
-  return std::to_string(current_year());
+  return std::to_string(platform::time::current_year());
 }
 
 // The system prompts of src/prompts/library/cluster_plan_*.txt, with their {{KEY}} placeholders

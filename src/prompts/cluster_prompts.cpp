@@ -5,7 +5,7 @@
 #include "platform/strings.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
-#include "store/records.h"
+#include "platform/languages.h"
 
 using json = nlohmann::json;
 
@@ -345,48 +345,11 @@ std::string intent_values(bool money, bool dutch) {
 }  // namespace
 
 std::string fill(std::string_view tmpl, const Pairs& pairs) {
-  std::string out;
-  out.reserve(tmpl.size() + 256);
-  std::size_t cursor = 0;
-  while (true) {
-    auto open = tmpl.find("{{", cursor);
-    if (open == std::string_view::npos) {
-      out.append(tmpl.substr(cursor));
-      return out;
-    }
-    out.append(tmpl.substr(cursor, open - cursor));
-    cursor = open + 2;
-    auto close = tmpl.find("}}", cursor);
-    if (close == std::string_view::npos) {
-      out += "{{";
-      continue;
-    }
-    auto key = tmpl.substr(cursor, close - cursor);
-    const std::string* value = nullptr;
-    for (const auto& [k, v] : pairs)
-      if (k == key) {
-        value = &v;
-        break;
-      }
-    if (!value) {
-      // Unlisted: the key and its braces are copied on the next pass.
-      out += "{{";
-      continue;
-    }
-    out += *value;
-    cursor = close + 2;
-  }
+  return platform::strings::fill_once(tmpl, pairs);
 }
 
 std::string language_name(std::string_view code) {
-  if (auto name = lib::content_language_name(code)) return std::string(*name);
-  return "Dutch";
-}
-
-int current_year() {
-  auto now = platform::time::now();
-  if (now < platform::time::TimePoint{}) return 1970;
-  return std::stoi(platform::time::format_utc(now, "%Y"));
+  return std::string(platform::languages::name(code).value_or("Dutch"));
 }
 
 std::string intent_block(std::string_view strategic_intent) {
@@ -443,7 +406,7 @@ PromptPair suggestions_prompt(const TopicInput& topic) {
   const std::string pipe = money ? "informational|commercial|commercial_hard|comparison"
                                  : "informational|commercial|comparison";
   Pairs pairs = {
-      {"YEAR", std::to_string(current_year())},
+      {"YEAR", std::to_string(platform::time::current_year())},
       {"TOTAL_MIN", std::to_string(topic.min_articles + 1)},
       {"TOTAL_MAX", std::to_string(topic.max_articles + 1)},
       {"MIN", std::to_string(topic.min_articles)},
@@ -514,7 +477,8 @@ PromptPair site_topics_prompt(const std::string& language, const std::string& co
                               const SiteState& site) {
   const std::string lang = language_name(language);
   PromptPair p;
-  p.system = fill(kSiteTopicsSystem, {{"LANG", lang}, {"YEAR", std::to_string(current_year())}});
+  p.system = fill(kSiteTopicsSystem,
+                  {{"LANG", lang}, {"YEAR", std::to_string(platform::time::current_year())}});
 
   std::string category_lines;
   std::vector<std::string> existing;

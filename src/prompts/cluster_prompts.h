@@ -79,9 +79,6 @@ std::string fill(std::string_view tmpl, const Pairs& pairs);
 // English name of one of the 26 codes; anything else is "Dutch".
 std::string language_name(std::string_view code);
 
-// The calendar year of the current UTC date (1970 for a clock before it).
-int current_year();
-
 // The content-intent distribution block of a "money" or a traffic topic.
 std::string intent_block(std::string_view strategic_intent);
 

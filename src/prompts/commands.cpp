@@ -1,4 +1,5 @@
 // The template commands of the front-end.
+#include "platform/log.h"
 #include "platform/unicode.h"
 #include "prompts/templates.h"
 #include "command/table.h"
@@ -98,6 +99,7 @@ json template_for_brief(Ctx& ctx, const Args& a) {
       auto rows = db::rows(lk, "SELECT template_id FROM topics WHERE id=?1", {*topic});
       if (!rows.empty() && db::int_member(rows[0], "template_id")) source = "topic";
     } catch (const std::exception&) {
+      platform::log::ignored("the topic's template could not be read; the source stays as found");
     }
   }
 

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/json.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
-#include "store/records.h"
+#include "platform/languages.h"
 
 using json = nlohmann::json;
 
@@ -31,13 +32,6 @@ const json& library() {
   return doc;
 }
 
-std::string string_member(const json& obj, const char* key) {
-  if (!obj.is_object()) return {};
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
 constexpr std::array<std::pair<const char*, const char*>, 4> kToneLabels = {{
     {"formality", "Formality"},
     {"audience_type", "Target audience"},
@@ -59,7 +53,8 @@ std::pair<std::string, std::string> writer_prompts(std::string_view lang, bool p
   if (kind == doc.end() || !kind->is_object()) return {};
   auto entry = kind->find(key);
   if (entry == kind->end()) return {};
-  return {string_member(*entry, "system_prompt"), string_member(*entry, "user_prompt_template")};
+  return {platform::text_member(*entry, "system_prompt"),
+          platform::text_member(*entry, "user_prompt_template")};
 }
 
 std::string intent_instructions(std::string_view intent) {
@@ -68,14 +63,14 @@ std::string intent_instructions(std::string_view intent) {
   if (intents == doc.end() || !intents->is_object()) return {};
   if (auto it = intents->find(std::string(intent)); it != intents->end() && it->is_string())
     return it->get<std::string>();
-  return string_member(*intents, "informational");
+  return platform::text_member(*intents, "informational");
 }
 
 std::string tone_instructions(const json& tone) {
   std::vector<std::string> lines;
   if (tone.is_object()) {
     for (const auto& [key, label] : kToneLabels) {
-      auto value = string_member(tone, key);
+      auto value = platform::text_member(tone, key);
       if (!value.empty()) lines.push_back(std::string(label) + ": " + value);
     }
   }
@@ -84,27 +79,11 @@ std::string tone_instructions(const json& tone) {
 }
 
 std::string language_name(std::string_view code) {
-  if (auto name = lib::content_language_name(code)) return std::string(*name);
-  return std::string(code);
+  return std::string(platform::languages::name(code).value_or(code));
 }
 
 std::string fill(std::string_view tmpl, const Pairs& pairs) {
-  std::string text(tmpl);
-  for (const auto& [name, value] : pairs) {
-    const std::string placeholder = "{" + name + "}";
-    std::string out;
-    std::size_t from = 0;
-    for (auto at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, from)) {
-      out.append(text, from, at - from);
-      out += value;
-      from = at + placeholder.size();
-    }
-    if (from == 0) continue;
-    out.append(text, from, std::string::npos);
-    text = std::move(out);
-  }
-  return text;
+  return platform::strings::fill_each(tmpl, pairs, {"{", "}"});
 }
 
 std::vector<LinkTarget> link_targets(const std::vector<json>& rows) {
@@ -112,10 +91,10 @@ std::vector<LinkTarget> link_targets(const std::vector<json>& rows) {
   out.reserve(rows.size());
   for (const auto& row : rows) {
     LinkTarget t;
-    t.title = string_member(row, "title");
-    t.focus_keyword = string_member(row, "focus_keyword");
-    t.excerpt = string_member(row, "excerpt");
-    t.content_intent = string_member(row, "content_intent");
+    t.title = platform::text_member(row, "title");
+    t.focus_keyword = platform::text_member(row, "focus_keyword");
+    t.excerpt = platform::text_member(row, "excerpt");
+    t.content_intent = platform::text_member(row, "content_intent");
     if (t.content_intent.empty()) t.content_intent = "informational";
     auto it = row.find("secondary_keywords");
     std::string text = (it != row.end() && it->is_string()) ? it->get<std::string>() : "[]";

@@ -1,5 +1,6 @@
 #include "prompts/templates.h"
 
+#include "platform/log.h"
 #include "platform/unicode.h"
 
 namespace templates {
@@ -112,6 +113,7 @@ void seed(db::Conn& c) {
           "match_intents, fields, is_builtin) VALUES (?1,?2,?3,?4,?5,?6,1)",
           {t.name, t.description, t.instructions, t.word_count, t.match_intents, t.fields});
     } catch (const std::exception&) {
+      platform::log::ignored("a built-in template could not be added");
     }
   }
 }
@@ -127,6 +129,7 @@ std::optional<json> resolve(db::Conn& c, const json& brief) {
         if (auto id = db::int_member(rows[0], "template_id"))
           if (auto row = template_by_id(c, *id)) return row;
     } catch (const std::exception&) {
+      platform::log::ignored("the topic's template could not be read; the next source is tried");
     }
   }
 

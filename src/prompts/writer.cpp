@@ -1,11 +1,11 @@
 #include "prompts/writer.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 #include "model_services/provider.h"
 #include "model_services/vectors.h"
+#include "platform/json.h"
+#include "platform/log.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
 #include "prompts/prompts.h"
@@ -67,10 +67,6 @@ bool enabled(const json& config, const char* key) {
   return it == config.end() || !it->is_boolean() || it->get<bool>();
 }
 
-std::string str_or_empty(const json& obj, const char* key) {
-  return db::str_member(obj, key).value_or("");
-}
-
 json plan_object(const json& brief) {
   auto text = db::str_member(brief, "brief_content");
   if (!text) return json::object();
@@ -117,6 +113,7 @@ std::string knowledge(const Env& env, std::int64_t site_id) {
               {env.brief_id, "knowledge library: " + std::to_string(hits.size()) +
                                  " passage(s) from " + join(names, ", ")});
     } catch (const std::exception&) {
+      platform::log::ignored("the knowledge library log line could not be written");
     }
   }
   return vectors::knowledge_block(hits);
@@ -141,20 +138,14 @@ std::string link_block(const Env& env) {
 
 // The stored vector of a lesson, or nothing when it is NULL or cannot be read.
 std::optional<vectors::Vector> lesson_embedding(db::Conn& c, std::int64_t id) {
-  static const char kSql[] = "SELECT embedding FROM lessons WHERE id=?1";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(c.handle(), kSql, sizeof(kSql) - 1, &st, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    return std::nullopt;
+  try {
+    db::Cursor cur(c, "SELECT embedding FROM lessons WHERE id=?1", {id});
+    if (cur.step() != db::Cursor::Step::row || cur.type(0) != db::Cursor::Type::blob)
+      return std::nullopt;
+    return vectors::from_blob(cur.blob(0));
+  } catch (const std::exception&) {
+    return std::nullopt;  // the statement could not be prepared
   }
-  std::optional<vectors::Vector> out;
-  sqlite3_bind_int64(st, 1, id);
-  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_BLOB) {
-    auto data = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 0));
-    out = vectors::from_blob(data, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
-  }
-  sqlite3_finalize(st);
-  return out;
 }
 
 std::string json_text(const json& obj, const char* key) {
@@ -198,7 +189,7 @@ std::vector<writer_hooks::Lesson> select_lessons(const Env& env) {
                       "WHERE enabled=1 AND status='active' AND (site_id IS NULL OR site_id=?1) "
                       "AND (language IS NULL OR language='' OR language=?2) AND (article_type IS "
                       "NULL OR article_type='' OR article_type=?3) ORDER BY used_n DESC LIMIT 200",
-                      {site_id, env.lang, str_or_empty(env.brief, "article_type")});
+                      {site_id, env.lang, platform::text_member(env.brief, "article_type")});
     } catch (const std::exception&) {
       rows.clear();
     }
@@ -211,7 +202,8 @@ std::vector<writer_hooks::Lesson> select_lessons(const Env& env) {
   };
   std::vector<Candidate> candidates;
   for (const auto& row : rows)
-    candidates.push_back({0, {db::int_member(row, "id").value_or(0), str_or_empty(row, "rule")}});
+    candidates.push_back(
+        {0, {db::int_member(row, "id").value_or(0), platform::text_member(row, "rule")}});
 
   if (env.openai_key) {
     std::vector<vectors::Vector> reply;
@@ -286,11 +278,11 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
           {"focus_keyword", env.focus_keyword},
           {"keyword_frequency_rule", keyword_frequency_rule(env.focus_keyword)},
           {"secondary_keywords", join(env.secondary_keywords, ", ")},
-          {"article_type", str_or_empty(env.brief, "article_type")},
+          {"article_type", platform::text_member(env.brief, "article_type")},
           {"language", prompts::language_name(env.lang)},
-          {"target_audience", str_or_empty(plan, "target_audience")},
-          {"angle_type", str_or_empty(plan, "angle_type")},
-          {"angle_statement", str_or_empty(plan, "angle_statement")},
+          {"target_audience", platform::text_member(plan, "target_audience")},
+          {"angle_type", platform::text_member(plan, "angle_type")},
+          {"angle_statement", platform::text_member(plan, "angle_statement")},
           {"brief_content", plan.dump(-1, ' ', false, json::error_handler_t::replace)},
           {"content_intent_instructions",
            env.is_product ? std::string() : prompts::intent_instructions(env.content_intent)},
@@ -303,8 +295,8 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
 
   // The topic's instructions win over the plan's.
   std::string instructions;
-  if (env.topic) instructions = str_or_empty(*env.topic, "writing_instructions");
-  if (instructions.empty()) instructions = str_or_empty(plan, "writing_instructions");
+  if (env.topic) instructions = platform::text_member(*env.topic, "writing_instructions");
+  if (instructions.empty()) instructions = platform::text_member(plan, "writing_instructions");
   if (!instructions.empty())
     user =
         "MANDATORY WRITING INSTRUCTIONS (these override any conflicting instructions and apply "
@@ -334,7 +326,7 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
     if (row) {
       json data = plan.contains("template_data") ? plan["template_data"] : json(nullptr);
       append(templates::prompt_block(*row, data, prompts::language_name(env.lang)));
-      state.vars["template"] = str_or_empty(*row, "name");
+      state.vars["template"] = platform::text_member(*row, "name");
     }
   }
 

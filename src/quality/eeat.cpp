@@ -28,12 +28,6 @@ bool any_regex(std::string_view s, const std::vector<platform::regex::Regex>& pa
   return false;
 }
 
-int current_utc_year() {
-  using namespace std::chrono;
-  year_month_day ymd{floor<days>(platform::time::now())};
-  return static_cast<int>(ymd.year());
-}
-
 struct TradeSource {
   std::string_view search;
   std::string_view name;
@@ -204,7 +198,7 @@ Years years_in(std::string_view lowered, int year) {
 
 long long trustworthiness(const PostInput& post, const Prepared& a) {
   long long score = 0;
-  Years y = years_in(a.lower, current_utc_year());
+  Years y = years_in(a.lower, platform::time::current_year());
   if (y.current) {
     score += y.old ? 5 : 6;
   } else if (y.any) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/regex.h"
+#include "platform/unicode.h"
 
 namespace quality {
 
@@ -65,19 +66,9 @@ std::string lower(std::string_view s);
 // literal text (as a pattern's (?i) does it) is plain matching on folded text.
 std::string fold(std::string_view s);
 
-struct Decoded {
-  char32_t cp;
-  std::size_t len;
-};
-Decoded decode_multibyte(std::string_view s, std::size_t i);
-// UTF-8 decoding; an invalid byte reads as U+FFFD of length 1.
-inline Decoded decode(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) return {c, 1};
-  return decode_multibyte(s, i);
-}
-// The code point that ends just before byte offset i (i > 0).
-char32_t decode_before(std::string_view s, std::size_t i);
+using platform::unicode::decode;
+using platform::unicode::decode_before;
+using platform::unicode::Decoded;
 
 bool is_space_multibyte(char32_t c);
 bool is_word_multibyte(char32_t c);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/unicode.h"
+
 namespace shell::assets {
 
 namespace {
@@ -16,28 +18,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
-  unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;
-    if (c == 0xF4 && b(1) >= 0x90) return 0;
-    return 4;
-  }
-  return 0;
 }
 
 // Percent-decodes; byte sequences that are not UTF-8 become U+FFFD.
@@ -57,14 +37,12 @@ std::string percent_decode(std::string_view s) {
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size();) {
-    std::size_t n = utf8_sequence(raw, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(raw, i, n);
-      i += n;
-    }
+    auto [cp, len] = platform::unicode::decode(raw, i);
+    if (cp == 0xFFFD && len == 1)
+      out += "\xEF\xBF\xBD";  // not UTF-8
+    else
+      out.append(raw, i, len);
+    i += len;
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include "platform/crypto.h"
 #include "platform/error.h"
 #include "platform/http.h"
+#include "platform/strings.h"
 
 using json = nlohmann::json;
 namespace http = platform::http;
@@ -27,11 +28,6 @@ constexpr auto kChunkTimeout = std::chrono::seconds(120);
 // Pieces fetched with Range requests, so progress is reported while the package arrives.
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kMaxPackage = std::size_t(1) << 30;
-
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
-    s.replace(pos, from.size(), to);
-}
 
 [[noreturn]] void deserialize_error(const std::string& what) {
   throw Error("failed to deserialize update response: " + what);
@@ -132,12 +128,12 @@ std::string endpoint_url(std::string url, const Target& target, std::string_view
       {"arch", target.arch},
       {"bundle_type", target.bundle_type},
   };
-  for (const auto& [name, value] : values) {
-    std::string n(name);
-    replace_all(url, "{{" + n + "}}", value);
-    replace_all(url, "%7B%7B" + n + "%7D%7D", value);
-    replace_all(url, "%7b%7b" + n + "%7d%7d", value);
-  }
+  // The braces may arrive percent-encoded, in either case.
+  constexpr platform::strings::Braces kBraces[] = {
+      {"{{", "}}"}, {"%7B%7B", "%7D%7D"}, {"%7b%7b", "%7d%7d"}};
+  for (const auto& [name, value] : values)
+    for (const auto& braces : kBraces)
+      url = platform::strings::fill_each(url, {{std::string(name), std::string(value)}}, braces);
   return url;
 }
 

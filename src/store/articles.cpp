@@ -1,4 +1,5 @@
 #include "html/sanitize.h"
+#include "platform/log.h"
 #include "store/handlers.h"
 #include "store/records.h"
 #include "store/services.h"
@@ -7,7 +8,6 @@ namespace lib {
 
 using command::Args;
 using command::Ctx;
-
 
 json list_articles(Ctx& ctx, const Args&) {
   auto lk = ctx.db->lock();
@@ -109,7 +109,8 @@ json update_article(Ctx& ctx, const Args& a) {
     try {
       rescore(*ctx.db, *id);
     } catch (const std::exception&) {
-      // The edit is saved; a failed re-scoring keeps the previous quality rows.
+      platform::log::ignored(
+          "the edit is saved; a failed re-scoring keeps the previous quality rows");
     }
   }
   return nullptr;
@@ -137,7 +138,5 @@ json list_logs(Ctx& ctx, const Args&) {
   auto lk = ctx.db->lock();
   return db::rows(lk, "SELECT * FROM logs ORDER BY id DESC LIMIT 100");
 }
-
-
 
 }  // namespace lib

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/log.h"
 #include "platform/secrets.h"
 
 namespace db {
@@ -19,33 +20,12 @@ struct Stmt {
   throw Error(sqlite3_errmsg(h));
 }
 
-void prepare(Conn& c, const std::string& sql, const Params& params, Stmt& s) {
-  if (sqlite3_prepare_v2(c.handle(), sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) !=
-      SQLITE_OK)
-    fail(c.handle());
-  if (!s.st) throw Error("empty statement");
-  int want = sqlite3_bind_parameter_count(s.st);
+void bind_all(sqlite3_stmt* st, const Params& params) {
+  int want = sqlite3_bind_parameter_count(st);
   if (want != static_cast<int>(params.size()))
     throw Error(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}",
                             params.size(), want));
-  for (std::size_t i = 0; i < params.size(); ++i) params[i].bind(s.st, static_cast<int>(i) + 1);
-}
-
-json column_value(sqlite3_stmt* st, int i) {
-  switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: {
-      double d = sqlite3_column_double(st, i);
-      return std::isfinite(d) ? json(d) : json(nullptr);
-    }
-    case SQLITE_TEXT: {
-      auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-    }
-    default:
-      return nullptr;
-  }
+  for (std::size_t i = 0; i < params.size(); ++i) params[i].bind(st, static_cast<int>(i) + 1);
 }
 
 }  // namespace
@@ -94,12 +74,9 @@ void Conn::exec(const std::string& sql) {
 }
 
 std::int64_t Conn::run(const std::string& sql, const Params& params) {
-  Stmt s;
-  prepare(*this, sql, params, s);
-  int rc;
-  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+  Cursor cur(*this, sql, params);
+  while (cur.next()) {
   }
-  if (rc != SQLITE_DONE) fail(h_);
   return sqlite3_changes64(h_);
 }
 
@@ -114,22 +91,111 @@ Db::~Db() {
   sqlite3_close_v2(conn_.handle());
 }
 
-std::vector<json> rows(Conn& c, const std::string& sql, const Params& params) {
+Cursor::Cursor(Conn& c, const std::string& sql, const Params& params) : c_(c) {
   Stmt s;
-  prepare(c, sql, params, s);
-  int n = sqlite3_column_count(s.st);
+  if (sqlite3_prepare_v2(c.handle(), sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) !=
+      SQLITE_OK)
+    fail(c.handle());
+  if (!s.st) throw Error("empty statement");
+  bind_all(s.st, params);
+  std::swap(st_, s.st);
+}
+
+Cursor::~Cursor() {
+  sqlite3_finalize(st_);
+}
+
+Cursor::Step Cursor::step() {
+  int rc = sqlite3_step(st_);
+  return rc == SQLITE_ROW ? Step::row : rc == SQLITE_DONE ? Step::done : Step::failed;
+}
+
+bool Cursor::next() {
+  Step s = step();
+  if (s == Step::failed) fail(c_.handle());
+  return s == Step::row;
+}
+
+void Cursor::reset(const Params& params) {
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  bind_all(st_, params);
+}
+
+int Cursor::columns() const {
+  return sqlite3_column_count(st_);
+}
+std::string Cursor::name(int col) const {
+  return sqlite3_column_name(st_, col);
+}
+
+Cursor::Type Cursor::type(int col) const {
+  switch (sqlite3_column_type(st_, col)) {
+    case SQLITE_INTEGER:
+      return Type::integer;
+    case SQLITE_FLOAT:
+      return Type::real;
+    case SQLITE_TEXT:
+      return Type::text;
+    case SQLITE_BLOB:
+      return Type::blob;
+    default:
+      return Type::null;
+  }
+}
+
+std::int64_t Cursor::integer(int col) const {
+  return sqlite3_column_int64(st_, col);
+}
+double Cursor::real(int col) const {
+  return sqlite3_column_double(st_, col);
+}
+
+std::string Cursor::text(int col) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, col))) : "";
+}
+
+std::vector<std::uint8_t> Cursor::blob(int col) const {
+  auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st_, col));
+  return p ? std::vector<std::uint8_t>(p, p + sqlite3_column_bytes(st_, col))
+           : std::vector<std::uint8_t>{};
+}
+
+json Cursor::value(int col) const {
+  switch (type(col)) {
+    case Type::integer:
+      return integer(col);
+    case Type::real: {
+      double d = real(col);
+      return std::isfinite(d) ? json(d) : json(nullptr);
+    }
+    case Type::text:
+      return text(col);
+    default:
+      return nullptr;
+  }
+}
+
+json Cursor::parsed(int col) const {
+  if (type(col) != Type::text) return nullptr;
+  json out = json::parse(text(col), nullptr, false);
+  return out.is_discarded() ? json(nullptr) : out;
+}
+
+std::vector<json> rows(Conn& c, const std::string& sql, const Params& params) {
+  Cursor cur(c, sql, params);
+  int n = cur.columns();
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) names.emplace_back(sqlite3_column_name(s.st, i));
+  for (int i = 0; i < n; ++i) names.push_back(cur.name(i));
   std::vector<json> out;
-  int rc;
-  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+  while (cur.next()) {
     json obj = json::object();
     // Later columns of the same name win.
-    for (int i = 0; i < n; ++i) obj[names[static_cast<std::size_t>(i)]] = column_value(s.st, i);
+    for (int i = 0; i < n; ++i) obj[names[static_cast<std::size_t>(i)]] = cur.value(i);
     out.push_back(std::move(obj));
   }
-  if (rc != SQLITE_DONE) fail(c.handle());
   return out;
 }
 
@@ -156,6 +222,7 @@ void log(Conn& c, std::optional<std::int64_t> brief_id, const std::string& messa
   try {
     c.run("INSERT INTO logs (brief_id, message) VALUES (?1, ?2)", {brief_id, message});
   } catch (const std::exception&) {
+    platform::log::ignored("a log line could not be written");
   }
 }
 
@@ -194,6 +261,7 @@ Transaction::~Transaction() {
     try {
       c_.exec("ROLLBACK");
     } catch (...) {
+      platform::log::ignored("rollback failed; the connection keeps its state");
     }
   }
 }

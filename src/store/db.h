@@ -97,6 +97,44 @@ class Db {
 
 using DbPtr = std::shared_ptr<Db>;
 
+// One prepared statement, read row by row. Unlike rows(), it reads BLOB columns. Columns count
+// from 0; the accessors read the current row.
+class Cursor {
+ public:
+  enum class Type { null, integer, real, text, blob };
+  enum class Step { row, done, failed };
+
+  // Throws Error when the statement cannot be prepared or the parameters do not fit it.
+  Cursor(Conn& c, const std::string& sql, const Params& params = {});
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  ~Cursor();
+
+  // The next row; a failed step is reported, not thrown.
+  Step step();
+  // True for a row, false at the end; throws Error on a failed step.
+  bool next();
+  // Back to before the first row, with new parameters.
+  void reset(const Params& params);
+
+  int columns() const;
+  std::string name(int col) const;
+  Type type(int col) const;
+  bool is_null(int col) const { return type(col) == Type::null; }
+  std::int64_t integer(int col) const;
+  double real(int col) const;
+  std::string text(int col) const;
+  std::vector<std::uint8_t> blob(int col) const;
+  // The column as rows() gives it: integer, finite real, text or null (BLOBs and NaN too).
+  json value(int col) const;
+  // A TEXT column parsed as JSON; anything else, or invalid JSON, gives null.
+  json parsed(int col) const;
+
+ private:
+  Conn& c_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
 // Runs one statement and returns every row as an object keyed by column name.
 std::vector<json> rows(Conn& c, const std::string& sql, const Params& params = {});
 // The first row, or nothing.

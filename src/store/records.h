@@ -21,9 +21,6 @@ std::vector<BriefLine> parse_brief_lines(std::string_view text);
 // Replaces sealed secrets in a sites row by their plain values.
 void open_site_secrets(nlohmann::json& site);
 
-// The English name of one of the 26 content languages.
-std::optional<std::string_view> content_language_name(std::string_view code);
-
 // Settings keys whose values are sealed at rest and masked when shown.
 bool is_secret_setting(std::string_view key);
 

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/json.h"
+#include "platform/languages.h"
+#include "platform/log.h"
 #include "platform/secrets.h"
 #include "store/handlers.h"
 #include "store/records.h"
@@ -17,10 +20,6 @@ constexpr std::array<const char*, 2> kSiteSecrets = {"api_key", "serper_api_key"
 // Site settings keys that other commands own; the editor's copy never overwrites them.
 constexpr std::array<const char*, 5> kOwnedSettings = {"affiliate_apis", "masterfeed_provider",
                                                        "ga4", "roi_config", "topic_suggestions"};
-
-std::string text_or_empty(const json& site, const char* key) {
-  return db::str_member(site, key).value_or("");
-}
 
 // Strings are stored verbatim, other values as compact JSON; a null becomes the fallback.
 std::string json_text(const json& site, const char* key, const char* fallback) {
@@ -75,8 +74,9 @@ json list_sites(Ctx& ctx, const Args&) {
     for (const char* key : kSiteSecrets) {
       std::string plain;
       try {
-        plain = secrets::open(text_or_empty(site, key));
+        plain = secrets::open(platform::text_member(site, key));
       } catch (const std::exception&) {
+        platform::log::ignored("a site secret could not be opened; it reads as empty");
       }
       site[key] = secrets::mask(plain);
     }
@@ -94,7 +94,7 @@ json save_site(Ctx& ctx, const Args& a) {
   max = std::clamp<std::int64_t>(max, min, 5);
   std::string settings = json_text(site, "settings", "{}");
   std::string excluded = json_text(site, "excluded_days", "[]");
-  std::string country = text_or_empty(site, "country");
+  std::string country = platform::text_member(site, "country");
   if (country.empty()) country = "nl";
   std::int64_t is_active = 1;
   if (auto v = db::int_member(site, "is_active")) {
@@ -108,18 +108,18 @@ json save_site(Ctx& ctx, const Args& a) {
   if (id) {
     stored = db::row(lk, "SELECT * FROM sites WHERE id=?1", {*id});
     if (!stored) throw Error("Site not found");
-    settings = merge_owned_settings(settings, text_or_empty(*stored, "settings"));
+    settings = merge_owned_settings(settings, platform::text_member(*stored, "settings"));
   }
   std::array<std::string, kSiteSecrets.size()> sealed;
   for (std::size_t i = 0; i < kSiteSecrets.size(); ++i) {
-    std::string before = stored ? text_or_empty(*stored, kSiteSecrets[i]) : "";
-    sealed[i] = secrets::keep_or_seal(text_or_empty(site, kSiteSecrets[i]), before);
+    std::string before = stored ? platform::text_member(*stored, kSiteSecrets[i]) : "";
+    sealed[i] = secrets::keep_or_seal(platform::text_member(site, kSiteSecrets[i]), before);
   }
 
-  db::Params p = {text_or_empty(site, "name"),
-                  text_or_empty(site, "domain"),
-                  text_or_empty(site, "language"),
-                  text_or_empty(site, "webhook_url"),
+  db::Params p = {platform::text_member(site, "name"),
+                  platform::text_member(site, "domain"),
+                  platform::text_member(site, "language"),
+                  platform::text_member(site, "webhook_url"),
                   sealed[0],
                   min,
                   max,
@@ -128,7 +128,7 @@ json save_site(Ctx& ctx, const Args& a) {
                   excluded,
                   db::int_member(site, "total_posts_target"),
                   country,
-                  text_or_empty(site, "wordpress_url"),
+                  platform::text_member(site, "wordpress_url"),
                   sealed[1]};
   if (id) {
     p.emplace_back(*id);
@@ -196,31 +196,11 @@ json save_settings(Ctx& ctx, const Args& a) {
   return nullptr;
 }
 
-struct Language {
-  const char* code;
-  const char* name;
-};
-constexpr Language kLanguages[] = {
-    {"nl", "Dutch"},     {"en", "English"},    {"fr", "French"},     {"de", "German"},
-    {"es", "Spanish"},   {"pt", "Portuguese"}, {"it", "Italian"},    {"el", "Greek"},
-    {"pl", "Polish"},    {"ro", "Romanian"},   {"hu", "Hungarian"},  {"cs", "Czech"},
-    {"sv", "Swedish"},   {"bg", "Bulgarian"},  {"da", "Danish"},     {"fi", "Finnish"},
-    {"sk", "Slovak"},    {"hr", "Croatian"},   {"lt", "Lithuanian"}, {"lv", "Latvian"},
-    {"sl", "Slovenian"}, {"et", "Estonian"},   {"mt", "Maltese"},    {"ga", "Irish"},
-    {"no", "Norwegian"}, {"is", "Icelandic"},
-};
-
 json content_languages(Ctx&, const Args&) {
   json out = json::array();
-  for (const auto& l : kLanguages) out.push_back({{"code", l.code}, {"name", l.name}});
+  for (const auto& l : platform::languages::all())
+    out.push_back({{"code", l.code}, {"name", l.name}});
   return out;
-}
-
-
-std::optional<std::string_view> content_language_name(std::string_view code) {
-  for (const auto& l : kLanguages)
-    if (l.code == code) return l.name;
-  return std::nullopt;
 }
 
 bool is_secret_setting(std::string_view key) {

@@ -9,7 +9,7 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-json recs(const std::vector<models::Rec>& r) {
+json recs(const std::vector<models::Recommendation>& r) {
   return models::recs_json(r);
 }
 

@@ -66,9 +66,9 @@ TEST(Helpers, LinesToHeadersAndMergeArticle) {
                            {"faq_items", json::array({1})}}));
   flow::merge_article(article, json::array({{{"title", "T"}}}));
   EXPECT_EQ(article["title"], "Old");
-  EXPECT_EQ(flow::s(json{{"k", 1}}, "k"), "");
-  EXPECT_EQ(flow::s(json{{"k", "v"}}, "k"), "v");
-  EXPECT_EQ(flow::s(json::array(), "k"), "");
+  EXPECT_EQ(flow::text_member(json{{"k", 1}}, "k"), "");
+  EXPECT_EQ(flow::text_member(json{{"k", "v"}}, "k"), "v");
+  EXPECT_EQ(flow::text_member(json::array(), "k"), "");
 }
 
 class EngineTest : public PipelineTest {

@@ -136,7 +136,7 @@ TEST_F(RegisteredStepTest, NewTypesRunShowInTheCatalogueAndSurviveNormalising) {
   flow::register_step_type(
       {"shout",
        [](const flow::Step&, const flow::Env&, flow::State& state, const std::string&) {
-         std::string content = flow::s(state.article, "content");
+         std::string content = flow::text_member(state.article, "content");
          for (char& c : content) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          state.article["content"] = content;
          return std::string();
@@ -204,7 +204,7 @@ TEST_F(RegisteredStepTest, StepsCallTheInstalledOperations) {
   };
   ops.seo_review = [](const flow::RefineCtx&, const flow::ArticleInput&, const json& article,
                       const std::string& extra) {
-    return json{{"summary", extra + " / " + flow::s(article, "research_fact_sheet")}};
+    return json{{"summary", extra + " / " + flow::text_member(article, "research_fact_sheet")}};
   };
   ops.refine_prompt_template = [](std::string_view key) { return "template " + std::string(key); };
 

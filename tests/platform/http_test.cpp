@@ -378,3 +378,13 @@ TEST(Http, TlsStubThroughConnectToAndExtraCa) {
 }
 
 }  // namespace
+
+TEST(HttpStatusText, StandardPhraseOrTheNumberAlone) {
+  const std::vector<std::pair<long, std::string>> cases = {{200, "200 OK"},
+                                                           {401, "401 Unauthorized"},
+                                                           {429, "429 Too Many Requests"},
+                                                           {306, "306"},
+                                                           {599, "599"},
+                                                           {0, "0"}};
+  for (const auto& [status, text] : cases) EXPECT_EQ(http::status_text(status), text) << status;
+}

@@ -166,3 +166,14 @@ TEST(Time, InjectableClock) {
 }
 
 }  // namespace
+
+TEST(Time, CurrentYearIsTheUtcYearOfTheInstalledClock) {
+  const std::pair<const char*, int> cases[] = {{"2026-12-31T23:59:59-05:00", 2027},
+                                               {"2027-01-01T00:30:00+01:00", 2026},
+                                               {"1969-12-31T23:00:00Z", 1969}};
+  for (const auto& [when, year] : cases) {
+    pt::set_clock(std::make_shared<pt::FixedClock>(at(when)));
+    EXPECT_EQ(pt::current_year(), year) << when;
+  }
+  pt::set_clock(nullptr);
+}

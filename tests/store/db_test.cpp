@@ -36,6 +36,48 @@ TEST_F(DbHelpersTest, RowsParameterErrors) {
   }
 }
 
+TEST_F(DbHelpersTest, CursorReadsEachTypeIncludingBlobs) {
+  auto lk = db_->lock();
+  db::Cursor cur(lk,
+                 "SELECT x'00ff10' AS b, 2.5 AS r, ?1 AS i, NULL AS n, '[1,2]' AS t, 'x{' AS bad, "
+                 "x'' AS empty",
+                 {7});
+  ASSERT_EQ(cur.step(), db::Cursor::Step::row);
+  EXPECT_EQ(cur.columns(), 7);
+  EXPECT_EQ(cur.name(2), "i");
+  using T = db::Cursor::Type;
+  EXPECT_EQ(cur.type(0), T::blob);
+  EXPECT_EQ(cur.blob(0), (std::vector<std::uint8_t>{0x00, 0xff, 0x10}));
+  EXPECT_TRUE(cur.value(0).is_null());  // as rows() reads it
+  EXPECT_EQ(cur.type(1), T::real);
+  EXPECT_DOUBLE_EQ(cur.real(1), 2.5);
+  EXPECT_EQ(cur.integer(2), 7);
+  EXPECT_TRUE(cur.is_null(3));
+  EXPECT_EQ(cur.text(3), "");
+  EXPECT_EQ(cur.parsed(4), json::array({1, 2}));
+  EXPECT_TRUE(cur.parsed(5).is_null());
+  EXPECT_TRUE(cur.parsed(2).is_null());  // not a text
+  EXPECT_TRUE(cur.blob(6).empty());
+  EXPECT_EQ(cur.step(), db::Cursor::Step::done);
+}
+
+TEST_F(DbHelpersTest, CursorResetRebindsAndNextThrowsOnFailure) {
+  auto lk = db_->lock();
+  db::Cursor cur(lk, "SELECT ?1 + 1", {0});
+  for (int v : {1, 41}) {
+    cur.reset({v});
+    ASSERT_TRUE(cur.next());
+    EXPECT_EQ(cur.integer(0), v + 1);
+    EXPECT_FALSE(cur.next());
+  }
+  EXPECT_THROW(cur.reset({1, 2}), Error);
+  EXPECT_THROW(db::Cursor(lk, "SELECT * FROM no_such_table"), Error);
+  // A step that fails at run time: next() throws, step() reports it.
+  const char* failing = "SELECT abs(-9223372036854775807 - 1)";
+  EXPECT_THROW(db::Cursor(lk, failing).next(), Error);
+  EXPECT_EQ(db::Cursor(lk, failing).step(), db::Cursor::Step::failed);
+}
+
 TEST_F(DbHelpersTest, SettingReadsAbsentForEmpty) {
   auto lk = db_->lock();
   lk->run("INSERT INTO settings (key, value) VALUES ('empty',''), ('zero','0')");

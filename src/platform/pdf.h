@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-namespace extras {
+namespace platform::pdf {
 
 // The text of every page in page order, unchanged. Throws when the file cannot be read and
 // "No extractable text in this PDF (scanned?)" when it holds fewer than 20 words.
-std::string pdf_to_text(std::string_view bytes);
+std::string to_text(std::string_view bytes);
 
-}  // namespace extras
+}  // namespace platform::pdf

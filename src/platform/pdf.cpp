@@ -1,4 +1,4 @@
-#include "model_services/pdf.h"
+#include "platform/pdf.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -11,14 +11,14 @@
 #include "platform/error.h"
 #include "platform/unicode.h"
 
-namespace extras {
+namespace platform::pdf {
 namespace {
 
 void quiet(const std::string&, void*) {}
 
 }  // namespace
 
-std::string pdf_to_text(std::string_view bytes) {
+std::string to_text(std::string_view bytes) {
   // poppler keeps process-wide parser state; one extraction at a time.
   static std::mutex mu;
   std::lock_guard lk(mu);
@@ -46,4 +46,4 @@ std::string pdf_to_text(std::string_view bytes) {
   return text;
 }
 
-}  // namespace extras
+}  // namespace platform::pdf
