@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include "app/setup.h"
 #include "lifecycle/generation.h"
 #include "lifecycle/lifecycle_fixture.h"
-#include "app/setup.h"
 
 namespace {
 

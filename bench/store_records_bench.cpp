@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/secrets.h"
-#include "command/table.h"
 #include "app/serve.h"
+#include "command/table.h"
+#include "platform/secrets.h"
 #include "store/open.h"
 
 using nlohmann::json;

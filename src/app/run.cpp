@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "shell/context.h"
-#include "shell/process.h"
 #include "app/serve.h"
 #include "app/setup.h"
 #include "app/window.h"
+#include "shell/context.h"
+#include "shell/process.h"
 
 using json = nlohmann::json;
 

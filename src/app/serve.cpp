@@ -10,11 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include "app/registry.h"
 #include "platform/crypto.h"
+#include "platform/error.h"
 #include "shell/assets.h"
 #include "shell/context.h"
-#include "app/registry.h"
-#include "platform/error.h"
 #include "shell/invoke.h"
 #include "shell/process.h"
 
@@ -65,7 +65,8 @@ struct ServeMode::Impl {
   std::vector<std::shared_ptr<EventQueue>> streams;
   std::atomic<bool> stopping{false};
 
-  Impl(command::App& a, db::DbPtr d, const command::CommandTable& t) : app(a), db(std::move(d)), table(t) {}
+  Impl(command::App& a, db::DbPtr d, const command::CommandTable& t)
+      : app(a), db(std::move(d)), table(t) {}
 
   // 403 for a foreign Host or Origin: pages of other sites must not drive the app.
   bool same_origin(const httplib::Request& req) const {
@@ -144,7 +145,8 @@ struct ServeMode::Impl {
       res.set_content("Not found", "text/plain; charset=utf-8");
       return;
     }
-    if (found->is_html()) res.set_header("Content-Security-Policy", shell::assets::kContentSecurityPolicy);
+    if (found->is_html())
+      res.set_header("Content-Security-Policy", shell::assets::kContentSecurityPolicy);
     res.set_content(std::move(found->bytes), found->content_type);
   }
 

@@ -1,7 +1,6 @@
 #include "app/setup.h"
 
 #include "app/registry.h"
-
 #include "lifecycle/scheduler.h"
 #include "platform/secrets.h"
 #include "prompts/templates.h"

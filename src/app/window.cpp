@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "app/registry.h"
+#include "app/setup.h"
 #include "platform/error.h"
 #include "shell/assets.h"
 #include "shell/bridge.h"
 #include "shell/process.h"
 #include "store/open.h"
-#include "app/setup.h"
 
 namespace app {
 
@@ -67,7 +67,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<shell::assets::Asset> asset;
-  if (uri && shell::bridge::is_app_url(uri)) asset = shell::assets::serve(*w.ctx->assets, path ? path : "/");
+  if (uri && shell::bridge::is_app_url(uri))
+    asset = shell::assets::serve(*w.ctx->assets, path ? path : "/");
   if (!asset) {
     GError* error =
         g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path ? path : "");
@@ -85,7 +86,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   if (asset->is_html())
-    soup_message_headers_append(headers, "Content-Security-Policy", shell::assets::kContentSecurityPolicy);
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                shell::assets::kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -100,7 +102,7 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   if (!text) return;
   const char* page = webkit_web_view_get_uri(w.view);
   shell::bridge::handle_message(*w.app, w.db, command_table(), w.label, page ? page : "", text,
-                         [](std::string script) { evaluate_on_main(std::move(script)); });
+                                [](std::string script) { evaluate_on_main(std::move(script)); });
   g_free(text);
   restart_if_requested();
 }
@@ -123,7 +125,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto kind = shell::bridge::navigation(uri ? uri : "");
-  if (kind == shell::bridge::Navigation::allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+  if (kind == shell::bridge::Navigation::allow &&
+      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }

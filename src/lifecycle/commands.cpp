@@ -1,8 +1,8 @@
 #include "lifecycle/commands.h"
 
-#include "lifecycle/services.h"
 #include "lifecycle/generation.h"
 #include "lifecycle/quality_run.h"
+#include "lifecycle/services.h"
 #include "lifecycle/status.h"
 #include "pipelines/pipelines.h"
 #include "platform/log.h"

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "lifecycle/services.h"
+#include "html/sanitize.h"
 #include "lifecycle/numbers.h"
 #include "lifecycle/quality_run.h"
-#include "html/sanitize.h"
+#include "lifecycle/services.h"
 #include "lifecycle/status.h"
 #include "lifecycle/text_helpers.h"
 #include "model_services/llm.h"

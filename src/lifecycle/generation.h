@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "pipelines/flow_types.h"
 #include "command/events.h"
+#include "pipelines/flow_types.h"
 #include "store/db.h"
 
 namespace pipeline {

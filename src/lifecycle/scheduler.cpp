@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "lifecycle/services.h"
 #include "lifecycle/generation.h"
 #include "lifecycle/numbers.h"
+#include "lifecycle/services.h"
 #include "lifecycle/status.h"
 #include "platform/log.h"
 #include "platform/runtime.h"

@@ -32,7 +32,8 @@ struct Services {
   // Sends the article to its site; `site_status` replaces the configured status when given.
   // Throws Error with the reason when publishing fails. Default: "Publishing is not available
   // yet".
-  std::function<void(db::Db&, std::int64_t article_id, const std::optional<std::string>& site_status)>
+  std::function<void(db::Db&, std::int64_t article_id,
+                     const std::optional<std::string>& site_status)>
       do_publish;
 
   // --- Daily jobs -----------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "model_services/models.h"
-#include "platform/pdf.h"
 #include "model_services/vectors.h"
 #include "platform/crypto.h"
+#include "platform/pdf.h"
 #include "platform/unicode.h"
 
 namespace model_services {

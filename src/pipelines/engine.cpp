@@ -273,7 +273,8 @@ std::vector<std::string> recent_featured_images(db::Db& db, std::int64_t site_id
 std::string exec(const Step& step, const Env& env, State& state) {
   const StepType* type = step_table().find(step.type);
   if (!type) throw Error("Unknown step type: " + step.type);
-  if (type->needs_article.value_or(false) && uc::trim(text_member(state.article, "content")).empty())
+  if (type->needs_article.value_or(false) &&
+      uc::trim(text_member(state.article, "content")).empty())
     return kSkippedNoArticle;
   return type->execute(step, env, state, text_member(step.config, "extra_instructions"));
 }
@@ -305,8 +306,8 @@ State run(const Env& env, const std::vector<Step>& steps, State state) {
 
   if (env.is_product && has_text(state.article, "content")) {
     try {
-      state.article["content"] =
-          operations().ensure_product_blocks(text_member(state.article, "content"), product_names(env));
+      state.article["content"] = operations().ensure_product_blocks(
+          text_member(state.article, "content"), product_names(env));
     } catch (const Error&) {
       // Until product blocks exist the content stays as the steps left it.
     }

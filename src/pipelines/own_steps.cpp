@@ -139,8 +139,8 @@ std::string clean_html(const Step&, const Env&, State& state, const std::string&
 }
 
 std::string validate_links(const Step&, const Env& env, State& state, const std::string&) {
-  state.article["content"] =
-      flow::validate_external_links(text_member(state.article, "content"), text_member(env.site, "domain"));
+  state.article["content"] = flow::validate_external_links(text_member(state.article, "content"),
+                                                           text_member(env.site, "domain"));
   return "ok";
 }
 
@@ -159,9 +159,9 @@ std::string images(const Step&, const Env& env, State& state, const std::string&
   }
   auto recent = recent_featured_images(*env.db, db::int_member(env.brief, "site_id").value_or(0));
 
-  ArticleImages result = operations().generate_images(
-      *env.db,
-      {text_member(state.article, "title"), env.focus_keyword, content, std::move(recent), std::move(terms)});
+  ArticleImages result =
+      operations().generate_images(*env.db, {text_member(state.article, "title"), env.focus_keyword,
+                                             content, std::move(recent), std::move(terms)});
   state.article["content"] = result.html;
   if (result.featured) {
     const auto& f = *result.featured;
@@ -169,7 +169,8 @@ std::string images(const Step&, const Env& env, State& state, const std::string&
     std::string alt;
     try {
       alt = operations().image_alt_text(*env.db, text_member(state.article, "excerpt"),
-                                        text_member(state.article, "title"), env.focus_keyword, env.lang);
+                                        text_member(state.article, "title"), env.focus_keyword,
+                                        env.lang);
     } catch (const std::exception&) {
       alt = f.alt;
     }

@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "command/table.h"
 #include "platform/error.h"
 #include "platform/log.h"
-#include "command/table.h"
 
 using json = nlohmann::json;
 

@@ -89,11 +89,97 @@ std::string map_case(std::string_view s, CaseFn fn) {
   return from_u16(dst);
 }
 
+// Lower-cases ASCII and Latin-1 letters in place (both map one to one, without context) and
+// tells whether the text holds any other non-ASCII character.
+bool lower_latin1_in_place(std::string& s) {
+  bool other = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') s[i] = static_cast<char>(c - 'A' + 'a');
+      continue;
+    }
+    if (c == 0xC3 && i + 1 < s.size()) {
+      auto n = static_cast<unsigned char>(s[i + 1]);
+      if (n >= 0x80 && n <= 0xBF) {
+        // U+00C0..U+00DE are the capitals of U+00E0..U+00FE (U+00D7 is the sign ×).
+        if (n <= 0x9E && n != 0x97) s[i + 1] = static_cast<char>(n + 0x20);
+        ++i;
+        continue;
+      }
+    }
+    other = true;
+  }
+  return other;
+}
+
+// Whether the character at i is neither ASCII nor a Latin-1 letter (the lead byte C3).
+bool other_at(std::string_view s, std::size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return false;
+  if (c == 0xC3 && i + 1 < s.size()) {
+    auto n = static_cast<unsigned char>(s[i + 1]);
+    return n < 0x80 || n > 0xBF;
+  }
+  return (c & 0xC0) != 0x80 || i == 0 || static_cast<unsigned char>(s[i - 1]) != 0xC3;
+}
+
 }  // namespace
 
 std::string to_lower(std::string_view s) {
-  return map_case(s, u_strToLower);
+  // ASCII and Latin-1 letters are lowered in one pass; a word holding other characters then
+  // goes to ICU whole. The only context rule of root-locale lower-casing (final sigma) never
+  // looks past a space or line break, so lowering word by word gives the same text.
+  std::string quick(s);
+  if (!lower_latin1_in_place(quick)) return quick;
+  auto boundary = [](char c) { return c == ' ' || c == '\n'; };
+  std::string out;
+  out.reserve(s.size() + 16);
+  std::size_t done = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (!other_at(s, i)) {
+      ++i;
+      continue;
+    }
+    std::size_t b = i;
+    while (b > done && !boundary(s[b - 1])) --b;
+    std::size_t e = i;
+    while (e < s.size() && !boundary(s[e])) ++e;
+    out.append(quick, done, b - done);
+    out.append(map_case(s.substr(b, e - b), u_strToLower));
+    done = i = e;
+  }
+  out.append(quick, done);
+  return out;
 }
+
+std::string fold(std::string_view s) {
+  // Simple case folding has no context: ASCII and Latin-1 fold as they lower (ß stays), any
+  // other character through ICU.
+  std::string quick(s);
+  if (!lower_latin1_in_place(quick)) return quick;
+  std::string out;
+  out.reserve(s.size());
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    if (!other_at(s, i)) {
+      ++i;
+      continue;
+    }
+    Decoded d = decode(s, i);
+    auto f = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(d.cp), U_FOLD_CASE_DEFAULT));
+    if (f != d.cp) {
+      out.append(quick, done, i - done);
+      out.append(to_utf8(f));
+      done = i + d.len;
+    }
+    i += d.len;
+  }
+  out.append(quick, done);
+  return out;
+}
+
 std::string to_upper(std::string_view s) {
   return map_case(s, u_strToUpper);
 }

@@ -7,7 +7,11 @@
 
 namespace platform::unicode {
 
-std::string to_lower(std::string_view s);  // full Unicode lower-casing (root locale)
+// Full Unicode lower-casing (root locale), with a fast path for ASCII and Latin-1 letters.
+std::string to_lower(std::string_view s);
+// Simple Unicode case folding, code point by code point. Case-insensitive matching of
+// literal text (as a pattern's (?i) does it) is plain matching on folded text.
+std::string fold(std::string_view s);
 std::string to_upper(std::string_view s);
 bool is_whitespace(char32_t c);  // Unicode White_Space property
 bool is_alphabetic(char32_t c);

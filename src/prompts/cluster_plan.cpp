@@ -1,8 +1,8 @@
 // The prompts that plan the articles of one cluster: the full plan, further batches, plans from
 // approved suggestions and expansions.
 #include "platform/strings.h"
-#include "platform/unicode.h"
 #include "platform/time.h"
+#include "platform/unicode.h"
 #include "prompts/cluster_prompts.h"
 
 namespace prompts {

@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "platform/languages.h"
 #include "platform/strings.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
-#include "platform/languages.h"
 
 using json = nlohmann::json;
 

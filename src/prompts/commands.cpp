@@ -1,8 +1,8 @@
 // The template commands of the front-end.
+#include "command/table.h"
 #include "platform/log.h"
 #include "platform/unicode.h"
 #include "prompts/templates.h"
-#include "command/table.h"
 
 namespace templates {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "platform/json.h"
+#include "platform/languages.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
-#include "platform/languages.h"
 
 using json = nlohmann::json;
 

@@ -1,15 +1,14 @@
 #pragma once
 // The writer's system and user prompt for one brief: the library's base texts plus everything
 // the system knows about the brief. Never fails; each source that cannot be read adds nothing.
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "prompts/hooks.h"
 #include "store/db.h"

@@ -5,7 +5,6 @@ namespace quality::detail {
 
 namespace {
 
-
 // Next "<h2" or "<h3" (any case) at or after from.
 std::size_t find_heading_open(std::string_view html, std::size_t from) {
   while ((from = text::find_ci(html, "<h", from)) != std::string_view::npos) {

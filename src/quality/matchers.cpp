@@ -9,7 +9,6 @@ namespace quality::detail {
 
 namespace {
 
-
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -144,7 +143,8 @@ std::vector<std::size_t> moz_positions(std::string_view folded) {
 bool attributed_to_moz(std::string_view folded, const std::vector<std::size_t>& moz) {
   if (moz.empty()) return false;
   std::vector<std::size_t> line_feeds;
-  for (std::size_t i = 0; (i = folded.find('\n', i)) != std::string_view::npos; ++i) line_feeds.push_back(i);
+  for (std::size_t i = 0; (i = folded.find('\n', i)) != std::string_view::npos; ++i)
+    line_feeds.push_back(i);
   for (std::string_view trigger : {"volgens", "according to", "según", "laut", "selon"}) {
     for (std::size_t p = 0; (p = folded.find(trigger, p)) != std::string_view::npos; ++p) {
       if (p > 0 && text::is_word(text::decode_before(folded, p))) continue;

@@ -60,11 +60,11 @@ std::vector<std::string_view> split_sentence_marks(std::string_view text);
 // Pieces between runs of Unicode white space; empty pieces kept.
 std::vector<std::string_view> split_ws_views(std::string_view text);
 
-// Full Unicode lower-casing (root locale), with an ASCII fast path.
-std::string lower(std::string_view s);
-// Simple Unicode case folding, code point by code point. Case-insensitive matching of
-// literal text (as a pattern's (?i) does it) is plain matching on folded text.
-std::string fold(std::string_view s);
+// Full Unicode lower-casing (root locale).
+inline std::string lower(std::string_view s) {
+  return platform::unicode::to_lower(s);
+}
+using platform::unicode::fold;
 
 using platform::unicode::decode;
 using platform::unicode::decode_before;

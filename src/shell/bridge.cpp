@@ -54,8 +54,8 @@ std::string event_script(const std::string& event, const json& payload) {
 }
 
 void handle_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
-                    const std::string& label, std::string_view page_uri,
-                    std::string_view message, std::function<void(std::string)> reply) {
+                    const std::string& label, std::string_view page_uri, std::string_view message,
+                    std::function<void(std::string)> reply) {
   json msg = json::parse(message, nullptr, false);
   if (!msg.is_object() || !msg.contains("id")) return;
   json id = msg["id"];
@@ -67,9 +67,9 @@ void handle_message(command::App& app, db::DbPtr db, const command::CommandTable
   if (args.is_null()) args = json::object();
   if (!args.is_object()) return fail("The command's arguments must be an object");
   acl::Caller caller{label, is_app_url(page_uri)};
-  invoke(command::Ctx{app, std::move(db)}, caller, msg["cmd"].get<std::string>(), std::move(args),
-         [id, reply = std::move(reply)](command::Answer a) { reply(resolve_script(id, a)); },
-         table);
+  invoke(
+      command::Ctx{app, std::move(db)}, caller, msg["cmd"].get<std::string>(), std::move(args),
+      [id, reply = std::move(reply)](command::Answer a) { reply(resolve_script(id, a)); }, table);
 }
 
 }  // namespace shell::bridge

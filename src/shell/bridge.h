@@ -9,7 +9,6 @@
 #include "command/events.h"
 #include "command/table.h"
 #include "shell/context.h"
-#include "command/table.h"
 
 namespace shell::bridge {
 
@@ -36,7 +35,7 @@ std::string event_script(const std::string& event, const nlohmann::json& payload
 // receives the script that answers it, exactly once, possibly on another thread. A message
 // without an id cannot be answered and is dropped.
 void handle_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
-                    const std::string& label, std::string_view page_uri,
-                    std::string_view message, std::function<void(std::string script)> reply);
+                    const std::string& label, std::string_view page_uri, std::string_view message,
+                    std::function<void(std::string script)> reply);
 
 }  // namespace shell::bridge

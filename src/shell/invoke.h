@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/acl.h"
 #include "command/table.h"
+#include "shell/acl.h"
 
 namespace shell {
 
@@ -21,8 +21,9 @@ std::optional<command::Mode> invoke_mode(const std::string& name, const command:
 // Checks the call against the permission tables of the context and runs it: plug-in commands
 // from plugin_table(), the rest from `own`. Refusals answer "Command {name} not allowed by ACL",
 // unknown names "Command {name} not found".
-void invoke(command::Ctx ctx, const acl::Caller& caller, const std::string& name, nlohmann::json args,
-            std::function<void(command::Answer)> answer, const command::CommandTable& own);
+void invoke(command::Ctx ctx, const acl::Caller& caller, const std::string& name,
+            nlohmann::json args, std::function<void(command::Answer)> answer,
+            const command::CommandTable& own);
 
 // invoke() and wait for the answer (serve mode's request threads, tests).
 command::Answer invoke_wait(command::Ctx ctx, const acl::Caller& caller, const std::string& name,

@@ -123,57 +123,69 @@ void register_plugins(command::CommandTable& t) {
   using command::Mode;
   static const command::Entry entries[] = {
       {"plugin:event|listen", Mode::sync,
-        [](command::Ctx&, const command::Args& a) -> json { return listeners().add(event_name(a)); }},
-      {"plugin:event|unlisten", Mode::sync, [](command::Ctx&, const command::Args& a) -> json {
-    event_name(a);
-    listeners().remove(a.count("eventId"));
-    return nullptr;
-  }},
-      {"plugin:event|emit", Mode::sync, [](command::Ctx& ctx, const command::Args& a) -> json {
-    ctx.app.emit(event_name(a), a.raw("payload"));
-    return nullptr;
-  }},
-      {"plugin:event|emit_to", Mode::sync, [](command::Ctx& ctx, const command::Args& a) -> json {
-    ctx.app.emit(event_name(a), a.raw("payload"));
-    return nullptr;
-  }},
-      {"plugin:resources|close", Mode::sync, [](command::Ctx&, const command::Args& a) -> json {
-    resources().close(rid(a, "rid"));
-    return nullptr;
-  }},
-      {"plugin:updater|check", Mode::async, [](command::Ctx&, const command::Args&) -> json {
-    const AppContext& c = app_context();
-    auto update = updater::check(c.updater, c.version);
-    if (!update) return nullptr;
-    auto shared = std::make_shared<const updater::Update>(std::move(*update));
-    return {{"rid", resources().add(shared)}, {"currentVersion", shared->current_version},
-            {"version", shared->version},     {"date", shared->date},
-            {"body", shared->body},           {"rawJson", shared->raw}};
-  }},
-      {"plugin:updater|download", Mode::async, [](command::Ctx& ctx, const command::Args& a) -> json {
-    auto send = channel(ctx, a, "onEvent");
-    auto update = resources().get<updater::Update>(rid(a, "rid"));
-    auto bytes = std::make_shared<const std::string>(updater::download(*update, send));
-    return resources().add(bytes);
-  }},
-      {"plugin:updater|install", Mode::async, [](command::Ctx&, const command::Args& a) -> json {
-    auto update = resources().get<updater::Update>(rid(a, "updateRid"));
-    if (a.raw("bytesRid").is_null()) throw Error("Update.install called before Update.download");
-    auto bytes = resources().get<std::string>(rid(a, "bytesRid"));
-    install(*update, *bytes);
-    return nullptr;
-  }},
-      {"plugin:updater|download_and_install", Mode::async, [](command::Ctx& ctx, const command::Args& a) -> json {
-    auto send = channel(ctx, a, "onEvent");
-    auto update = resources().get<updater::Update>(rid(a, "rid"));
-    std::string bytes = updater::download(*update, send);
-    install(*update, bytes);
-    return nullptr;
-  }},
-      {"plugin:process|restart", Mode::sync, [](command::Ctx&, const command::Args&) -> json {
-    process::request_restart();
-    return nullptr;
-  }},
+       [](command::Ctx&, const command::Args& a) -> json {
+         return listeners().add(event_name(a));
+       }},
+      {"plugin:event|unlisten", Mode::sync,
+       [](command::Ctx&, const command::Args& a) -> json {
+         event_name(a);
+         listeners().remove(a.count("eventId"));
+         return nullptr;
+       }},
+      {"plugin:event|emit", Mode::sync,
+       [](command::Ctx& ctx, const command::Args& a) -> json {
+         ctx.app.emit(event_name(a), a.raw("payload"));
+         return nullptr;
+       }},
+      {"plugin:event|emit_to", Mode::sync,
+       [](command::Ctx& ctx, const command::Args& a) -> json {
+         ctx.app.emit(event_name(a), a.raw("payload"));
+         return nullptr;
+       }},
+      {"plugin:resources|close", Mode::sync,
+       [](command::Ctx&, const command::Args& a) -> json {
+         resources().close(rid(a, "rid"));
+         return nullptr;
+       }},
+      {"plugin:updater|check", Mode::async,
+       [](command::Ctx&, const command::Args&) -> json {
+         const AppContext& c = app_context();
+         auto update = updater::check(c.updater, c.version);
+         if (!update) return nullptr;
+         auto shared = std::make_shared<const updater::Update>(std::move(*update));
+         return {{"rid", resources().add(shared)}, {"currentVersion", shared->current_version},
+                 {"version", shared->version},     {"date", shared->date},
+                 {"body", shared->body},           {"rawJson", shared->raw}};
+       }},
+      {"plugin:updater|download", Mode::async,
+       [](command::Ctx& ctx, const command::Args& a) -> json {
+         auto send = channel(ctx, a, "onEvent");
+         auto update = resources().get<updater::Update>(rid(a, "rid"));
+         auto bytes = std::make_shared<const std::string>(updater::download(*update, send));
+         return resources().add(bytes);
+       }},
+      {"plugin:updater|install", Mode::async,
+       [](command::Ctx&, const command::Args& a) -> json {
+         auto update = resources().get<updater::Update>(rid(a, "updateRid"));
+         if (a.raw("bytesRid").is_null())
+           throw Error("Update.install called before Update.download");
+         auto bytes = resources().get<std::string>(rid(a, "bytesRid"));
+         install(*update, *bytes);
+         return nullptr;
+       }},
+      {"plugin:updater|download_and_install", Mode::async,
+       [](command::Ctx& ctx, const command::Args& a) -> json {
+         auto send = channel(ctx, a, "onEvent");
+         auto update = resources().get<updater::Update>(rid(a, "rid"));
+         std::string bytes = updater::download(*update, send);
+         install(*update, bytes);
+         return nullptr;
+       }},
+      {"plugin:process|restart", Mode::sync,
+       [](command::Ctx&, const command::Args&) -> json {
+         process::request_restart();
+         return nullptr;
+       }},
   };
   t.add(entries);
 }
@@ -189,7 +201,8 @@ const command::CommandTable& plugin_table() {
   return table;
 }
 
-std::optional<command::Mode> invoke_mode(const std::string& name, const command::CommandTable& own) {
+std::optional<command::Mode> invoke_mode(const std::string& name,
+                                         const command::CommandTable& own) {
   if (name.starts_with("plugin:")) return plugin_table().mode_of(name);
   return own.mode_of(name);
 }
@@ -204,13 +217,13 @@ void invoke(command::Ctx ctx, const acl::Caller& caller, const std::string& name
   table.dispatch(std::move(ctx), name, std::move(args), std::move(answer));
 }
 
-command::Answer invoke_wait(command::Ctx ctx, const acl::Caller& caller, const std::string& name, json args,
-                   const command::CommandTable& own) {
+command::Answer invoke_wait(command::Ctx ctx, const acl::Caller& caller, const std::string& name,
+                            json args, const command::CommandTable& own) {
   auto p = std::make_shared<std::promise<command::Answer>>();
   auto f = p->get_future();
   invoke(
-      std::move(ctx), caller, name, std::move(args), [p](command::Answer a) { p->set_value(std::move(a)); },
-      own);
+      std::move(ctx), caller, name, std::move(args),
+      [p](command::Answer a) { p->set_value(std::move(a)); }, own);
   return f.get();
 }
 

@@ -32,7 +32,6 @@ std::vector<BriefLine> parse_brief_lines(std::string_view text) {
   return out;
 }
 
-
 json add_briefs(Ctx& ctx, const Args& a) {
   auto site_id = a.integer("siteId");
   auto lines = a.text("lines");
@@ -121,7 +120,5 @@ json delete_brief(Ctx& ctx, const Args& a) {
   }
   return nullptr;
 }
-
-
 
 }  // namespace lib

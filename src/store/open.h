@@ -15,8 +15,7 @@ std::filesystem::path data_dir();
 // Opens or creates quillory.db in the directory (made private to the user) and brings it up to
 // date. `seed` fills the built-in rows that the later migrations expect (the article
 // templates). Throws Error with the failing step's message.
-DbPtr open_database(const std::filesystem::path& dir,
-                    const std::function<void(Conn&)>& seed = {});
+DbPtr open_database(const std::filesystem::path& dir, const std::function<void(Conn&)>& seed = {});
 
 // Puts briefs and topics whose work was interrupted by a stop back in their waiting states.
 void recover_interrupted(Db& db);

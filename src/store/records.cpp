@@ -1,4 +1,5 @@
 #include "store/records.h"
+
 #include "store/services.h"
 
 namespace lib {
@@ -7,6 +8,5 @@ Services& services() {
   static Services installed;
   return installed;
 }
-
 
 }  // namespace lib

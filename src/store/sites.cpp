@@ -228,7 +228,4 @@ json get_site(db::Db& db, std::int64_t id) {
   return std::move(*r);
 }
 
-namespace lib {
-
-
-}  // namespace lib
+namespace lib {}  // namespace lib

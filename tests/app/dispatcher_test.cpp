@@ -87,9 +87,9 @@ TEST(DispatcherModes, AsyncAnswersFromATask) {
   std::promise<void> release;
   auto gate = release.get_future().share();
   t.add({"slow", command::Mode::async, [gate](command::Ctx&, const command::Args& a) {
-            gate.wait();
-            return json(a.integer("n"));
-          }});
+           gate.wait();
+           return json(a.integer("n"));
+         }});
   t.add({"fast", command::Mode::async,
          [](command::Ctx&, const command::Args& a) { return json(a.integer("n")); }});
   t.add({"now", command::Mode::sync,

@@ -3,11 +3,11 @@
 
 #include <future>
 
+#include "app/registry.h"
+#include "app/setup.h"
 #include "shell/bridge.h"
 #include "shell/context.h"
 #include "shell/invoke.h"
-#include "app/registry.h"
-#include "app/setup.h"
 #include "support/fixture.h"
 
 using nlohmann::json;
@@ -162,7 +162,8 @@ TEST_F(WindowDoorTest, AnswersAndRefusesWithTheShellsTexts) {
 TEST_F(WindowDoorTest, MessagesWithoutAnIdAreDropped) {
   int answers = 0;
   for (std::string m : {"not json", "[1]", "{\"cmd\":\"list_sites\"}"})
-    shell::bridge::handle_message(app_, db_, app::command_table(), "main", app_page, m, [&](std::string) { ++answers; });
+    shell::bridge::handle_message(app_, db_, app::command_table(), "main", app_page, m,
+                                  [&](std::string) { ++answers; });
   EXPECT_EQ(answers, 0);
 }
 

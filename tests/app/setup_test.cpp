@@ -1,12 +1,12 @@
-#include "store/schema.h"
+#include "app/setup.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "app/registry.h"
-#include "app/setup.h"
 #include "store/open.h"
+#include "store/schema.h"
 #include "support/files.h"
 #include "support/fixture.h"
 

@@ -2,8 +2,8 @@
 // A store fixture with helpers to insert the rows prompts are built from.
 #include <string>
 
-#include "prompts/templates.h"
 #include "command/table.h"
+#include "prompts/templates.h"
 #include "support/fixture.h"
 
 namespace prompttest {
@@ -38,7 +38,6 @@ class PromptStoreTest : public testsupport::StoreTest {
         .at(0)["id"]
         .get<std::int64_t>();
   }
-
 };
 
 }  // namespace prompttest

@@ -79,14 +79,14 @@ class Writer : public prompttest::PromptStoreTest {
   std::int64_t brief_from(std::int64_t site_id, const json& b, std::optional<std::int64_t> topic,
                           std::int64_t cluster) {
     return make_brief(site_id,
-                 {{"title", b["title"]},
-                  {"focus_keyword", b["focus_keyword"]},
-                  {"content_intent", b["content_intent"]},
-                  {"article_type", b["article_type"]},
-                  {"topic_id", topic ? json(*topic) : json(nullptr)},
-                  {"cluster_id", b.value("in_cluster", false) ? json(cluster) : json(nullptr)},
-                  {"secondary_keywords", b["secondary_keywords"].dump()},
-                  {"brief_content", b["content"]}});
+                      {{"title", b["title"]},
+                       {"focus_keyword", b["focus_keyword"]},
+                       {"content_intent", b["content_intent"]},
+                       {"article_type", b["article_type"]},
+                       {"topic_id", topic ? json(*topic) : json(nullptr)},
+                       {"cluster_id", b.value("in_cluster", false) ? json(cluster) : json(nullptr)},
+                       {"secondary_keywords", b["secondary_keywords"].dump()},
+                       {"brief_content", b["content"]}});
   }
 
   testsupport::StubServer stub_;
@@ -187,9 +187,9 @@ TEST_F(Writer, StepConfigurationAndInstructions) {
       site("en", json{{"writing_prompts", {{"extra_instructions", "Site rule."}}}});
   const auto t = topic(site_id, std::nullopt, "");
   auto b = make_brief(site_id, {{"content_intent", "commercial"},
-                           {"topic_id", t},
-                           {"cluster_id", 5},
-                           {"brief_content", {{"writing_instructions", "Plan rule."}}}});
+                                {"topic_id", t},
+                                {"cluster_id", 5},
+                                {"brief_content", {{"writing_instructions", "Plan rule."}}}});
   article(site_id, 5, {{"title", "Target"}, {"focus_keyword", "target"}});
   auto env = env_for(b);
 
@@ -197,9 +197,9 @@ TEST_F(Writer, StepConfigurationAndInstructions) {
   state.lesson_ids = {7, 8};
   state.vars["template"] = "old";
   auto [system, user] = writer::writer_prompts(env, state,
-                                             {{"use_internal_links", false},
-                                              {"system_override", "  Own system prompt."},
-                                              {"extra_instructions", "Step rule."}});
+                                               {{"use_internal_links", false},
+                                                {"system_override", "  Own system prompt."},
+                                                {"extra_instructions", "Step rule."}});
   EXPECT_EQ(system,
             "  Own system prompt.\n\nADDITIONAL SITE-SPECIFIC INSTRUCTIONS:\nSite rule.\n\n"
             "ADDITIONAL INSTRUCTIONS FOR THIS STEP:\nStep rule.");
@@ -248,9 +248,9 @@ TEST_F(Writer, LibraryExcerpts) {
   document("B", "knowledge", {"Feit drie."});
   document("A", "knowledge", {"Feit een.", "Feit twee."});
 
-  auto b = make_brief(site_id, {{"title", "Titel"},
-                                {"focus_keyword", "kw"},
-                                {"secondary_keywords", R"(["x","y"])"}});
+  auto b = make_brief(
+      site_id,
+      {{"title", "Titel"}, {"focus_keyword", "kw"}, {"secondary_keywords", R"(["x","y"])"}});
   auto env = env_for(b);
   writer::State state;
   auto [system, user] = writer::writer_prompts(env, state, json::object());

@@ -69,7 +69,8 @@ TEST(Readability, SentenceLengthBands) {
     EXPECT_EQ(m.at("points"), c.points) << c.words;
     EXPECT_EQ(m.at("passed"), c.points > 0) << c.words;
   }
-  EXPECT_EQ(member(sentence_of_words(8) + sentence_of_words(9), "avg_sentence_length").at("length"), 8.5);
+  EXPECT_EQ(member(sentence_of_words(8) + sentence_of_words(9), "avg_sentence_length").at("length"),
+            8.5);
 }
 
 TEST(Readability, ParagraphLengthBands) {

@@ -13,8 +13,8 @@
 #include "shell/context.h"
 #include "shell/invoke.h"
 #include "shell/process.h"
-#include "support/files.h"
 #include "support/endpoints_env.h"
+#include "support/files.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
 
