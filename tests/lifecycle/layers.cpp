@@ -11,15 +11,9 @@
 namespace testsupport {
 
 const command::CommandTable& layer_commands() {
-  static const command::CommandTable table = [] {
-    command::CommandTable t;
-    lib::register_commands(t);
-    model_services::register_commands(t);
-    templates::register_commands(t);
-    flow::register_commands(t);
-    lifecycle::register_commands(t);
-    return t;
-  }();
+  static const command::CommandTable table = table_of(
+      {lib::register_commands, model_services::register_commands, templates::register_commands,
+       flow::register_commands, lifecycle::register_commands});
   return table;
 }
 

@@ -5,11 +5,7 @@
 namespace testsupport {
 
 const command::CommandTable& layer_commands() {
-  static const command::CommandTable table = [] {
-    command::CommandTable t;
-    lib::register_commands(t);
-    return t;
-  }();
+  static const command::CommandTable table = table_of({lib::register_commands});
   return table;
 }
 

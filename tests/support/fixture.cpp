@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
+command::CommandTable table_of(
+    std::initializer_list<void (*)(command::CommandTable&)> registrations) {
+  command::CommandTable table;
+  for (auto add : registrations) add(table);
+  return table;
+}
+
 db::DbPtr open_store(const std::function<void(db::Conn&)>& seed) {
   auto dir = db::data_dir();
   auto db = db::open_database(dir, seed);

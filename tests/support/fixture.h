@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "command/events.h"
@@ -18,6 +19,10 @@ namespace testsupport {
 // Each test program names the layers it runs on, in its layers.cpp: their commands, and how
 // they open the test database (the store alone, or the application's whole setup).
 const command::CommandTable& layer_commands();
+
+// A table holding the commands of each registration, in order.
+command::CommandTable table_of(
+    std::initializer_list<void (*)(command::CommandTable&)> registrations);
 db::DbPtr open_layers(command::App& app);
 
 // The store's part of the setup: the database in the data directory (with `seed` for the
