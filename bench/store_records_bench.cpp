@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/registry.h"
 #include "app/serve.h"
 #include "command/table.h"
 #include "platform/secrets.h"
