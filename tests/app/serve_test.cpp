@@ -355,7 +355,7 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
   auto [done_status, done] = call("plugin%3Aupdater%7Cdownload_and_install",
                                   {{"rid", update["rid"]}, {"onEvent", {{"__channel", "y"}}}});
   ASSERT_EQ(done_status, 200) << done;
-  EXPECT_TRUE(read(exe) == read(package));
+  EXPECT_TRUE(testsupport::read_file(exe) == testsupport::read_file(package));
   EXPECT_EQ(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 
   auto [restart_status, restarted] = call("plugin%3Aprocess%7Crestart", json::object());
