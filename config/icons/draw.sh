@@ -29,5 +29,6 @@ convert -size 572x158 xc:none /tmp/quillory-mark.png -geometry +16+16 -composite
 
 convert 128x128@2x.png -define icon:auto-resize=256,128,64,48,32,16 icon.ico
 
-# The window icon as raw RGBA (32 x 32 x 4 bytes), so the program needs no image decoder.
-convert 32x32.png -depth 8 rgba:32x32.rgba
+# The window icon as raw RGBA (32 x 32 x 4 bytes), so the program needs no image decoder: the
+# logo's mark, as the installed icons (config/desktop) draw it.
+rsvg-convert -w 32 -h 32 ../desktop/nl.quillory.desktop.svg | convert png:- -depth 8 rgba:32x32.rgba

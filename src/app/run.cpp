@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/instance.h"
 #include "app/serve.h"
 #include "app/setup.h"
-#include "app/window.h"
+#include "app/window_host.h"
 #include "shell/context.h"
 #include "shell/process.h"
+#include "store/open.h"
 
 using json = nlohmann::json;
 
@@ -21,8 +24,20 @@ namespace app {
 
 namespace {
 
+constexpr const char* kUsage =
+    "Usage: quillory [--serve [--port N]]\n"
+    "\n"
+    "Opens the Quillory window; without a display it serves the same front-end instead.\n"
+    "\n"
+    "  --serve      serve the front-end and its commands on 127.0.0.1 and print the address\n"
+    "  --port N     the port to serve on (default: any free port)\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n";
+
 struct Options {
   bool serve = false;
+  bool help = false;
+  bool version = false;
   int port = 0;
 };
 
@@ -32,11 +47,15 @@ Options parse(int argc, char** argv) {
     std::string_view a = argv[i];
     if (a == "--serve") {
       o.serve = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--port" && i + 1 < argc) {
       o.port = std::atoi(argv[++i]);
       if (o.port < 0 || o.port > 65535) throw Error("Invalid port");
     } else {
-      throw Error("Unknown option: " + std::string(a) + "\nUsage: quillory [--serve [--port N]]");
+      throw Error("Unknown option: " + std::string(a) + "\n" + kUsage);
     }
   }
   return o;
@@ -94,12 +113,16 @@ int run(int argc, char** argv) {
   try {
     opts = parse(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << e.what();
     return 2;
+  }
+  if (opts.help) {
+    std::cout << kUsage;
+    return 0;
   }
   shell::process::remember_invocation(argc, argv);
   // Without a display (or when asked) the same front-end is served over loopback instead.
-  bool window = !opts.serve && display_available();
+  bool window = !opts.serve && !opts.version && display_available();
   if (!window) {
     // Serve mode takes SIGINT and SIGTERM on one thread with sigwait; every thread started from
     // here on (the context's, the scheduler's) must leave them blocked, or one of them would be
@@ -112,13 +135,31 @@ int run(int argc, char** argv) {
   }
   build_context_or_exit();
   const shell::AppContext& ctx = shell::app_context();
-  if (window) {
-    try {
-      init_window_system(argc, argv);
-    } catch (const std::exception& e) {
-      std::cerr << "error while running Quillory: " << e.what() << "\n";
+  if (opts.version) {
+    std::cout << ctx.product_name << " " << ctx.version << "\n";
+    return 0;
+  }
+
+  const window::Module* module = nullptr;
+  std::optional<FolderLock> lock;
+  try {
+    if (window) module = &load_window_module(shell::process::executable_path());
+    auto dir = db::data_dir();
+    lock = FolderLock::take(dir);
+    if (!lock) {
+      // The window of the process that has the folder comes to the front (when it is a window).
+      if (module) module->claim(argc, argv, ctx.identifier.c_str(), ctx.product_name.c_str());
+      std::cerr << folder_in_use_message(dir) << "\n";
       return 1;
     }
+    if (module && module->claim(argc, argv, ctx.identifier.c_str(), ctx.product_name.c_str()) ==
+                      window::Claim::raised) {
+      std::cerr << ctx.product_name << " is already open; its window was brought to the front.\n";
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "error while running Quillory: " << e.what() << "\n";
+    return 1;
   }
   // One application handle for the life of the process; background tasks may outlive run().
   static command::App* app = new command::App();
@@ -130,8 +171,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   try {
-    if (window)
-      run_window(*app, db, ctx);
+    if (module)
+      module->run(window_host(*app, db, ctx));
     else
       run_serve(*app, db, opts.port);
   } catch (const std::exception& e) {

@@ -1,29 +1,21 @@
+// The window module: GTK 3 + WebKitGTK, built as libquillory-window.so and loaded by the program
+// only when it opens a window.
 #include "app/window.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
 #include <iostream>
-#include <optional>
+#include <stdexcept>
+#include <vector>
 
-#include "app/registry.h"
-#include "app/setup.h"
-#include "platform/error.h"
-#include "shell/assets.h"
-#include "shell/bridge.h"
-#include "shell/process.h"
-#include "store/open.h"
-
-namespace app {
+namespace app::window {
 
 namespace {
 
 struct Window {
-  command::App* app = nullptr;
-  db::DbPtr db;
-  const shell::AppContext* ctx = nullptr;
-  std::string label;
+  const Host* host = nullptr;
+  GtkApplication* application = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
 };
@@ -52,42 +44,52 @@ void evaluate_on_main(std::string script) {
       heap, [](gpointer data) { delete static_cast<std::string*>(data); });
 }
 
-void restart_if_requested() {
-  if (!shell::process::take_restart_request()) return;
-  std::string error = shell::process::restart_now();
-  std::cerr << error << "\n";
+// The restarted image claims the application id again: give the name back to the bus first, or
+// the new process could find it still taken and only raise the window of the one it replaces.
+void release_application_id() {
+  auto& w = state();
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(w.application));
+  const char* id = g_application_get_application_id(G_APPLICATION(w.application));
+  if (!bus || !id) return;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (reply) g_variant_unref(reply);
 }
 
-std::string mime_only(const std::string& content_type) {
-  return content_type.substr(0, content_type.find(';'));
+void restart_if_requested() {
+  auto& w = state();
+  if (!w.host->take_restart()) return;
+  release_application_id();
+  std::cerr << w.host->restart_now() << "\n";
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   auto& w = state();
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<shell::assets::Asset> asset;
-  if (uri && shell::bridge::is_app_url(uri))
-    asset = shell::assets::serve(*w.ctx->assets, path ? path : "/");
-  if (!asset) {
+  std::optional<Page> page;
+  if (uri) page = w.host->asset(uri, path ? path : "/");
+  if (!page) {
     GError* error =
         g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path ? path : "");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
-  auto* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+  auto* bytes = g_bytes_new(page->bytes.data(), page->bytes.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(page->bytes.size()));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, mime_only(asset->content_type).c_str());
+  std::string mime = page->content_type.substr(0, page->content_type.find(';'));
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+  soup_message_headers_append(headers, "Content-Type", page->content_type.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (asset->is_html())
+  if (page->html)
     soup_message_headers_append(headers, "Content-Security-Policy",
-                                shell::assets::kContentSecurityPolicy);
+                                w.host->content_security_policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -101,8 +103,8 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   char* text = jsc_value_to_json(value, 0);
   if (!text) return;
   const char* page = webkit_web_view_get_uri(w.view);
-  shell::bridge::handle_message(*w.app, w.db, command_table(), w.label, page ? page : "", text,
-                                [](std::string script) { evaluate_on_main(std::move(script)); });
+  w.host->message(page ? page : "", text,
+                  [](std::string script) { evaluate_on_main(std::move(script)); });
   g_free(text);
   restart_if_requested();
 }
@@ -124,89 +126,154 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto kind = shell::bridge::navigation(uri ? uri : "");
-  if (kind == shell::bridge::Navigation::allow &&
-      type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+  Navigation kind = state().host->navigation(uri ? uri : "");
+  if (kind == Navigation::allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  if (kind == shell::bridge::Navigation::open_external) open_external(uri);
+  if (kind == Navigation::open_external) open_external(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-void send_event(const std::string& event, const nlohmann::json& payload) {
-  evaluate_on_main(shell::bridge::event_script(event, payload));
+// The browser's menu would offer Reload and Back, which drop the current screen: text fields keep
+// the clipboard entries, everything else gets no menu.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer) {
+  if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  std::vector<WebKitContextMenuItem*> drop;
+  for (GList* i = webkit_context_menu_get_items(menu); i; i = i->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(i->data);
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        if (!webkit_context_menu_item_is_separator(item)) break;
+        [[fallthrough]];
+      default:
+        drop.push_back(item);
+    }
+  }
+  for (auto* item : drop) webkit_context_menu_remove(menu, item);
+  return webkit_context_menu_get_n_items(menu) == 0;
 }
 
-}  // namespace
-
-bool display_available() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wl = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wl && *wl);
-}
-
-void init_window_system(int& argc, char**& argv) {
-  if (!gtk_init_check(&argc, &argv)) throw Error("cannot open the display");
-}
-
-void run_window(command::App& app, db::DbPtr db, const shell::AppContext& ctx) {
-  auto& w = state();
-  w.app = &app;
-  w.db = std::move(db);
-  w.ctx = &ctx;
-  const shell::WindowConfig& cfg = ctx.window("main");
-  w.label = cfg.label;
-  g_set_application_name(ctx.product_name.c_str());
-
-  // The web view's own storage (the interface language) lives in the data directory too.
-  std::string base = (db::data_dir() / "webview").string();
-  std::string cache = (db::data_dir() / "webview-cache").string();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+WebKitWebView* make_view(const Host& host) {
+  // The web view's own storage (the interface language) lives in the data directory; its cache
+  // is a cache like any other application's.
+  std::string cache = std::string(g_get_user_cache_dir()) + "/" +
+                      g_application_get_application_id(G_APPLICATION(state().application));
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", host.storage_dir.c_str(),
+                                      "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  std::string scheme(shell::bridge::kScheme);
-  webkit_web_context_register_uri_scheme(web, scheme.c_str(), on_scheme_request, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(web, host.scheme.c_str(), on_scheme_request, nullptr,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, host.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, host.scheme.c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::quillory", G_CALLBACK(on_script_message),
                    nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "quillory");
 
-  w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
-                                        "user-content-manager", content, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
+                                            "user-content-manager", content, nullptr));
   g_object_unref(content);
-  g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  WebKitSettings* settings = webkit_web_view_get_settings(w.view);
+  g_object_unref(web);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  return view;
+}
 
-  w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+// The window and the view take the page's colour before anything loads: no grey frame shows
+// while the page is on its way.
+void paint_background(const Host& host) {
+  auto& w = state();
+  GdkRGBA colour;
+  if (host.background.empty() || !gdk_rgba_parse(&colour, host.background.c_str())) return;
+  webkit_web_view_set_background_color(w.view, &colour);
+  GtkCssProvider* css = gtk_css_provider_new();
+  std::string rule = "window { background-color: " + host.background + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(w.window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+void on_activate(GApplication*, gpointer) {
+  auto& w = state();
+  if (w.window) {
+    // A second launch: show the window that is already open.
+    gtk_window_present(GTK_WINDOW(w.window));
+    return;
+  }
+  const Host& host = *w.host;
+  w.view = make_view(host);
+  w.window = gtk_application_window_new(w.application);
   GtkWindow* win = GTK_WINDOW(w.window);
-  gtk_window_set_title(win, cfg.title.c_str());
-  gtk_window_set_default_size(win, static_cast<int>(cfg.width), static_cast<int>(cfg.height));
+  gtk_window_set_title(win, host.title.c_str());
+  gtk_window_set_default_size(win, host.width, host.height);
   GdkGeometry geometry{};
-  geometry.min_width = static_cast<int>(cfg.min_width);
-  geometry.min_height = static_cast<int>(cfg.min_height);
+  geometry.min_width = host.min_width;
+  geometry.min_height = host.min_height;
   gtk_window_set_geometry_hints(win, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  GdkPixbuf* icon =
-      gdk_pixbuf_new_from_data(ctx.icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, ctx.icon.width,
-                               ctx.icon.height, ctx.icon.width * 4, nullptr, nullptr);
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+  if (host.icon_rgba) {
+    GdkPixbuf* icon =
+        gdk_pixbuf_new_from_data(host.icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, host.icon_width,
+                                 host.icon_height, host.icon_width * 4, nullptr, nullptr);
+    gtk_window_set_icon(win, icon);
+    g_object_unref(icon);
+  }
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
-  g_signal_connect(w.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  paint_background(host);
 
-  app.listen(send_event);
-  webkit_web_view_load_uri(w.view, shell::bridge::page_url(cfg).c_str());
+  host.listen([](std::string script) { evaluate_on_main(std::move(script)); });
+  webkit_web_view_load_uri(w.view, host.page_url.c_str());
   gtk_widget_show_all(w.window);
-  gtk_main();
+}
+
+Claim claim(int& argc, char**& argv, const char* app_id, const char* product_name) {
+  g_set_prgname(app_id);
+  g_set_application_name(product_name);
+  if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
+  auto& w = state();
+  w.application = gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  // Without a session bus the application simply stays unique to this process.
+  if (!g_application_register(G_APPLICATION(w.application), nullptr, &error)) {
+    std::cerr << "Could not register " << app_id << ": " << (error ? error->message : "") << "\n";
+    if (error) g_error_free(error);
+    return Claim::primary;
+  }
+  if (!g_application_get_is_remote(G_APPLICATION(w.application))) return Claim::primary;
+  g_application_activate(G_APPLICATION(w.application));
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(w.application)))
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  return Claim::raised;
+}
+
+void run(const Host& host) {
+  auto& w = state();
+  w.host = &host;
+  g_signal_connect(w.application, "activate", G_CALLBACK(on_activate), nullptr);
+  g_application_run(G_APPLICATION(w.application), 0, nullptr);
   // The process ends with the loop; nothing may call into the view afterwards.
   w.view = nullptr;
 }
 
-}  // namespace app
+constexpr Module kModule{kInterface, claim, run};
+
+}  // namespace
+
+}  // namespace app::window
+
+extern "C" __attribute__((visibility("default"))) const app::window::Module*
+quillory_window_module() {
+  return &app::window::kModule;
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/serve_process.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
@@ -18,66 +19,6 @@
 using nlohmann::json;
 
 namespace {
-
-class ServeProcess {
- public:
-  explicit ServeProcess(const std::filesystem::path& home,
-                        const std::string& binary = QUILLORY_BINARY,
-                        const std::string& endpoints = "") {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-      setenv("HOME", home.c_str(), 1);
-      if (!endpoints.empty()) setenv("QUILLORY_ENDPOINTS", endpoints.c_str(), 1);
-      execl(binary.c_str(), binary.c_str(), "--serve", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = fdopen(out[0], "r");
-    read_address();
-  }
-  ~ServeProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (out_) fclose(out_);
-  }
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-  // Reads the next address line (a restarted process prints a new one on the same output).
-  void read_address() {
-    char line[512] = {0};
-    if (!fgets(line, sizeof line, out_)) throw std::runtime_error("no address printed");
-    address_ = line;
-    while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r'))
-      address_.pop_back();
-    auto colon = address_.rfind(':');
-    port_ = std::stoi(address_.substr(colon + 1));
-    token_ = address_.substr(address_.find("token=") + 6);
-  }
-  const std::string& address() const { return address_; }
-  int port() const { return port_; }
-  const std::string& token() const { return token_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-  std::string address_, token_;
-  int port_ = 0;
-};
 
 class ServeTest : public ::testing::Test {
  protected:

@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Opens the real window on a virtual display with a window manager: checks its title, size and
-# minimum size, keeps a screenshot in the build folder and closes it as a user would.
+# Opens the real window on a virtual display with a window manager and a session bus: checks that
+# it shows the page's colour from its first frame, its title, size and minimum size, that a
+# second launch on the same data folder exits 1 and brings the first window back, keeps a
+# screenshot in the build folder and closes it as a user would.
 #   window_smoke.sh <quillory binary> <folder for the screenshot>
 # Exit 77 (skipped) when the display tools are not installed.
 set -uo pipefail
 bin=$1
 out=$2
-for tool in Xvfb openbox xdotool xwininfo xprop import convert; do
+for tool in Xvfb openbox xdotool xwininfo xprop import convert dbus-run-session; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
     exit 77
   fi
 done
+
+# The application id is claimed on the session bus: give the test a bus of its own.
+if [ -z "${QUILLORY_TEST_BUS:-}" ]; then
+  QUILLORY_TEST_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+# The colour the page sets on its root, which the window must show before the page draws.
+page_colour=$(grep -oE '<html[^>]*background: *#[0-9a-fA-F]{6}' "$(dirname "$0")/../../ui/index.html" |
+  grep -oE '#[0-9a-fA-F]{6}$' | tr -d '#' | tr a-f A-F)
+[ -n "$page_colour" ] || { echo "FAIL: ui/index.html sets no background colour on <html>"; exit 1; }
 
 tmp=$(mktemp -d)
 pids=()
@@ -56,6 +67,24 @@ pids+=($app)
 wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillory$' | head -n1)
 [ -n "$wid" ] || fail "no window named Quillory appeared"
 
+# From the first frame on, the window is the page's colour (here its bottom-right corner, which
+# the page leaves bare), never a grey or white frame before the page paints.
+frames=0
+frame_colour() {
+  import -window "$wid" "$tmp/frame.png" 2>/dev/null || return 1
+  read -r fw fh < <(identify -format '%w %h' "$tmp/frame.png")
+  convert "$tmp/frame.png" -alpha off -format "%[hex:u.p{$((fw - 8)),$((fh - 8))}]" info:
+}
+page_drawn() {
+  local c
+  c=$(frame_colour) || return 1
+  frames=$((frames + 1))
+  [ "${c:0:6}" = "$page_colour" ] || fail "frame $frames is #${c:0:6}, not the page's #$page_colour"
+  [ "$(convert "$tmp/frame.png" -format '%[fx:standard_deviation>0.02]' info:)" = 1 ]
+}
+poll 60 page_drawn || fail "the page did not draw"
+echo "the page's colour showed in all $frames frames up to the first paint"
+
 size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 [ "$(size)" = "1280x820" ] || fail "window is $(size), expected 1280x820"
 
@@ -69,12 +98,21 @@ xdotool windowsize "$wid" 1400 900
 poll 5 sh -c "[ \"\$(xwininfo -id $wid | awk '/Width:/ {print \$2}')\" = 1400 ]" ||
   fail "window could not grow to 1400 wide: $(size)"
 
-# The page has drawn once the window is no longer a single colour.
-drawn() {
-  import -window "$wid" "$tmp/window.png" 2>/dev/null &&
-    [ "$(convert "$tmp/window.png" -format '%[fx:standard_deviation>0.02]' info:)" = 1 ]
-}
-poll 60 drawn || fail "the page did not draw"
+# A second launch on the same data folder: it exits 1 with the reason, no second window opens,
+# and the first one, minimised, comes back.
+xdotool windowminimize --sync "$wid"
+viewable() { xwininfo -id "$wid" | grep -q 'Map State: IsViewable'; }
+XDG_CONFIG_HOME="$tmp/config" HOME="$tmp" ASAN_OPTIONS=detect_leaks=0 \
+  timeout 60 "$bin" >"$tmp/second.log" 2>&1
+code=$?
+[ "$code" -eq 1 ] || { cat "$tmp/second.log"; fail "the second launch ended with $code, not 1"; }
+grep -q "Quillory is already running with the data folder $tmp/config/nl.quillory.desktop" \
+  "$tmp/second.log" || { cat "$tmp/second.log"; fail "the second launch did not say why"; }
+poll 20 viewable || fail "the first window did not come back"
+count=$(xdotool search --onlyvisible --name '^Quillory$' | wc -l)
+[ "$count" -eq 1 ] || fail "$count windows named Quillory"
+kill -0 "$app" 2>/dev/null || fail "the first program ended"
+
 import -window root "$out/window_smoke.png" || fail "screenshot failed"
 echo "screenshot: $out/window_smoke.png"
 
