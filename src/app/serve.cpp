@@ -13,6 +13,7 @@
 #include "app/registry.h"
 #include "platform/crypto.h"
 #include "platform/error.h"
+#include "platform/json.h"
 #include "shell/assets.h"
 #include "shell/context.h"
 #include "shell/invoke.h"
@@ -97,13 +98,17 @@ struct ServeMode::Impl {
     std::string name = req.matches[1];
     json args = json::object();
     if (!req.body.empty()) {
-      try {
-        args = json::parse(req.body);
-      } catch (const std::exception&) {
+      platform::JsonRead read = platform::read_json_checked(req.body);
+      const char* refusal = read.too_deep               ? command::kTooDeepArgs
+                            : read.value.is_discarded() ? "The request body is not valid JSON"
+                            : !read.value.is_object()   ? "The request body is not a JSON object"
+                                                        : nullptr;
+      if (refusal) {
         res.status = 400;
-        res.set_content(json("The request body is not valid JSON").dump(), "application/json");
+        res.set_content(json(refusal).dump(), "application/json");
         return;
       }
+      args = std::move(read.value);
     }
     command::Ctx ctx{app, db};
     // The token and the Host/Origin checks make the caller the main window's own page.

@@ -6,6 +6,7 @@
 
 #include "command/table.h"
 #include "platform/error.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 using json = nlohmann::json;
@@ -132,7 +133,7 @@ std::vector<Step> read_steps(const json& value) {
 std::vector<Step> read_steps_text(std::string_view text) {
   json value;
   try {
-    value = json::parse(text);
+    value = platform::read_json_or_throw(text);
   } catch (const json::exception& e) {
     throw Error(e.what());
   }

@@ -170,6 +170,47 @@ TEST_F(ServeTest, RefusesWrongTokenHostAndOrigin) {
   EXPECT_EQ(c.Get("/events?token=wrong")->status, 401);
 }
 
+TEST_F(ServeTest, DeepArgumentsAreRefusedAndServingGoesOn) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string deep_object =
+      std::string(1'000'000 - 1, '[') + "{}" + std::string(1'000'000 - 1, ']');
+  struct Case {
+    const char* command;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"save_pipeline", R"({"name":"p","steps":)" + deep + "}"},
+      {"save_site", R"({"site":)" + deep + "}"},
+      {"save_template", R"({"template":)" + deep + "}"},
+      {"update_article", R"({"id":1,"article":)" + deep + "}"},
+      {"set_template_data", R"({"id":1,"data":)" + deep_object + "}"},
+      {"plugin:event|emit", R"({"event":"x","payload":)" + deep + "}"},
+      {"assign_template", R"({"ids":)" + deep + R"(,"templateId":1})"},
+      {"save_settings", R"({"values":)" + deep + "}"},
+      {"list_sites", deep},
+  };
+  httplib::Client c("127.0.0.1", proc_.port());
+  for (const auto& k : cases) {
+    auto r = c.Post(std::string("/invoke/") + k.command,
+                    {{"Authorization", "Bearer " + proc_.token()}}, k.body, "application/json");
+    ASSERT_TRUE(r) << k.command;
+    EXPECT_EQ(r->status, 400) << k.command;
+    EXPECT_EQ(r->body, json("invalid args: nested deeper than 256 levels").dump()) << k.command;
+    EXPECT_TRUE(ok("list_sites").is_array());
+  }
+}
+
+TEST_F(ServeTest, ABodyThatIsNoObjectIsRefused) {
+  httplib::Client c("127.0.0.1", proc_.port());
+  for (std::string body : {"[1,2]", "\"x\"", "null", "3"}) {
+    auto r = c.Post("/invoke/list_sites", {{"Authorization", "Bearer " + proc_.token()}}, body,
+                    "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << body;
+    EXPECT_EQ(r->body, json("The request body is not a JSON object").dump()) << body;
+  }
+}
+
 TEST_F(ServeTest, StreamsDataChanged) {
   std::mutex mu;
   std::condition_variable cv;
