@@ -110,7 +110,7 @@ struct ServeMode::Impl {
       }
       args = std::move(read.value);
     }
-    command::Ctx ctx{app, db};
+    command::Ctx ctx{app, db, std::make_shared<command::RequestText>(req.body, "")};
     // The token and the Host/Origin checks make the caller the main window's own page.
     const shell::acl::Caller caller{"main", true};
     command::Answer answer;

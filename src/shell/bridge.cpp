@@ -77,7 +77,9 @@ void handle_message(command::App& app, db::DbPtr db, const command::CommandTable
   if (!args.is_object()) return fail("The command's arguments must be an object");
   acl::Caller caller{label, is_app_url(page_uri)};
   invoke(
-      command::Ctx{app, std::move(db)}, caller, msg["cmd"].get<std::string>(), std::move(args),
+      command::Ctx{app, std::move(db),
+                   std::make_shared<command::RequestText>(std::string(message), "args")},
+      caller, msg["cmd"].get<std::string>(), std::move(args),
       [id, reply = std::move(reply)](command::Answer a) { reply(resolve_script(id, a)); }, table);
 }
 

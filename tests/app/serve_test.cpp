@@ -200,6 +200,20 @@ TEST_F(ServeTest, DeepArgumentsAreRefusedAndServingGoesOn) {
   }
 }
 
+TEST_F(ServeTest, ARepeatedStepMemberIsRefusedAndNothingStored) {
+  json before = ok("get_pipeline", {{"kind", "article"}});
+  httplib::Client c("127.0.0.1", proc_.port());
+  auto r = c.Post("/invoke/save_pipeline", {{"Authorization", "Bearer " + proc_.token()}},
+                  R"({"kind":"article","steps":[{"id":"a","type":"write"},)"
+                  R"({"id":"b","type":"write","label":"x","label":"y"}]})",
+                  "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(json::parse(r->body),
+            "invalid args `steps` for command `save_pipeline`: duplicate field `label`");
+  EXPECT_EQ(ok("get_pipeline", {{"kind", "article"}}), before);
+}
+
 TEST_F(ServeTest, ABodyThatIsNoObjectIsRefused) {
   httplib::Client c("127.0.0.1", proc_.port());
   for (std::string body : {"[1,2]", "\"x\"", "null", "3"}) {
