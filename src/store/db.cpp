@@ -221,7 +221,8 @@ std::optional<std::string> setting(Conn& c, const std::string& key) {
 
 void log(Conn& c, std::optional<std::int64_t> brief_id, const std::string& message) {
   try {
-    c.run("INSERT INTO logs (brief_id, message) VALUES (?1, ?2)", {brief_id, message});
+    c.run("INSERT INTO logs (brief_id, message) VALUES (?1, ?2)",
+          {brief_id, secrets::redact(message)});
   } catch (const std::exception&) {
     platform::log::ignored("a log line could not be written");
   }
