@@ -1,7 +1,10 @@
 // Drives the real program in serve mode over HTTP, as a browser or another machine would.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +80,36 @@ class ServeProcess {
   FILE* out_ = nullptr;
   std::string address_, token_;
   int port_ = 0;
+};
+
+// A raw connection, for requests no client library would send.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+      throw std::runtime_error("connect");
+    timeval tv{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~RawClient() { ::close(fd_); }
+  bool send(std::string_view data) {
+    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // The status of the answer; 0 when none came.
+  int status() {
+    char buf[64] = {0};
+    ssize_t n = ::recv(fd_, buf, sizeof buf - 1, 0);
+    if (n < 12) return 0;
+    return std::atoi(buf + 9);
+  }
+
+ private:
+  int fd_ = -1;
 };
 
 class ServeTest : public ::testing::Test {
@@ -223,6 +256,42 @@ TEST_F(ServeTest, ABodyThatIsNoObjectIsRefused) {
     EXPECT_EQ(r->status, 400) << body;
     EXPECT_EQ(r->body, json("The request body is not a JSON object").dump()) << body;
   }
+}
+
+TEST_F(ServeTest, RepeatedHostAndOversizedBodyAreRefused) {
+  std::string p = std::to_string(proc_.port());
+  std::string host = "Host: 127.0.0.1:" + p + "\r\n";
+  std::string auth = "Authorization: Bearer " + proc_.token() + "\r\n";
+  struct Case {
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {host + host + auth + "Content-Length: 2\r\n\r\n{}", 400},
+      {host + "Host: evil.example\r\n" + auth + "Content-Length: 2\r\n\r\n{}", 400},
+      {host + auth + "Content-Length: " + std::to_string(65u << 20) + "\r\n\r\n", 413},
+      {host + auth + "Content-Length: 2\r\n\r\n{}", 200},
+  };
+  for (const auto& c : cases) {
+    RawClient raw(proc_.port());
+    ASSERT_TRUE(raw.send("POST /invoke/list_sites HTTP/1.1\r\n" + c.head));
+    EXPECT_EQ(raw.status(), c.status) << c.head;
+  }
+}
+
+TEST_F(ServeTest, OpenStreamsAndSlowClientsLeaveCommandsServed) {
+  std::string host = "Host: 127.0.0.1:" + std::to_string(proc_.port()) + "\r\n";
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 64; ++i) {
+    held.push_back(std::make_unique<RawClient>(proc_.port()));
+    held.back()->send("GET /events?token=" + proc_.token() + " HTTP/1.1\r\n" + host + "\r\n");
+    held.push_back(std::make_unique<RawClient>(proc_.port()));
+    held.back()->send("POST /invoke/list_sites HTTP/1.1\r\n");  // headers never finished
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ok("list_sites").is_array());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(ServeTest, StreamsDataChanged) {
