@@ -13,6 +13,7 @@
 #include "app/registry.h"
 #include "platform/crypto.h"
 #include "platform/error.h"
+#include "platform/json.h"
 #include "shell/assets.h"
 #include "shell/context.h"
 #include "shell/invoke.h"
@@ -23,6 +24,9 @@ using json = nlohmann::json;
 namespace app {
 
 namespace {
+
+constexpr std::size_t kWorkers = 256;
+constexpr std::size_t kMaxBody = 64u << 20;  // larger bodies answer 413
 
 // One open event stream: events queue up until the connection's thread writes them.
 struct EventQueue {
@@ -82,30 +86,52 @@ struct ServeMode::Impl {
     return true;
   }
 
-  void invoke(const httplib::Request& req, httplib::Response& res) {
+  // Refuses before any handler runs. (cpp-httplib 0.11 has read the body by then, and drops an
+  // empty Origin header.)
+  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
+    using R = httplib::Server::HandlerResponse;
+    bool invoke = req.path.rfind("/invoke/", 0) == 0;
+    if (!invoke && req.path != "/events") return R::Unhandled;
+    if (req.get_header_value_count("Host") != 1) {
+      res.status = 400;
+      return R::Handled;
+    }
     if (!same_origin(req)) {
       res.status = 403;
-      return;
+      return R::Handled;
     }
-    std::string auth = req.get_header_value("Authorization");
-    constexpr std::string_view prefix = "Bearer ";
-    if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0 ||
-        !same_token(std::string_view(auth).substr(prefix.size()), token)) {
+    if (invoke) {
+      std::string auth = req.get_header_value("Authorization");
+      constexpr std::string_view prefix = "Bearer ";
+      if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0 ||
+          !same_token(std::string_view(auth).substr(prefix.size()), token)) {
+        res.status = 401;
+        return R::Handled;
+      }
+    } else if (!same_token(req.get_param_value("token"), token)) {
       res.status = 401;
-      return;
+      return R::Handled;
     }
+    return R::Unhandled;
+  }
+
+  void invoke(const httplib::Request& req, httplib::Response& res) {
     std::string name = req.matches[1];
     json args = json::object();
     if (!req.body.empty()) {
-      try {
-        args = json::parse(req.body);
-      } catch (const std::exception&) {
+      platform::JsonRead read = platform::read_json_checked(req.body);
+      const char* refusal = read.too_deep               ? command::kTooDeepArgs
+                            : read.value.is_discarded() ? "The request body is not valid JSON"
+                            : !read.value.is_object()   ? "The request body is not a JSON object"
+                                                        : nullptr;
+      if (refusal) {
         res.status = 400;
-        res.set_content(json("The request body is not valid JSON").dump(), "application/json");
+        res.set_content(json(refusal).dump(), "application/json");
         return;
       }
+      args = std::move(read.value);
     }
-    command::Ctx ctx{app, db};
+    command::Ctx ctx{app, db, std::make_shared<command::RequestText>(req.body, "")};
     // The token and the Host/Origin checks make the caller the main window's own page.
     const shell::acl::Caller caller{"main", true};
     command::Answer answer;
@@ -150,15 +176,7 @@ struct ServeMode::Impl {
     res.set_content(std::move(found->bytes), found->content_type);
   }
 
-  void events(const httplib::Request& req, httplib::Response& res) {
-    if (!same_origin(req)) {
-      res.status = 403;
-      return;
-    }
-    if (!same_token(req.get_param_value("token"), token)) {
-      res.status = 401;
-      return;
-    }
+  void events(const httplib::Request&, httplib::Response& res) {
     auto q = std::make_shared<EventQueue>();
     {
       std::lock_guard lk(streams_mu);
@@ -217,6 +235,13 @@ ServeMode::ServeMode(command::App& app, db::DbPtr db, const command::CommandTabl
   auto* im = impl_.get();
   // Small request/answer pairs: without this, delayed ACKs add ~40 ms to every call.
   im->server.set_tcp_nodelay(true);
+  // Each open event stream and each slow client holds a worker: enough of them that open
+  // windows and stragglers leave workers for commands.
+  im->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  im->server.set_read_timeout(std::chrono::seconds(5));
+  im->server.set_payload_max_length(kMaxBody);
+  im->server.set_pre_routing_handler(
+      [im](const httplib::Request& req, httplib::Response& res) { return im->guard(req, res); });
   im->server.Post(R"(/invoke/(.+))", [im](const httplib::Request& req, httplib::Response& res) {
     im->invoke(req, res);
   });

@@ -39,6 +39,9 @@ class Args {
   nlohmann::json args_;
 };
 
+// The answer to arguments nested deeper than platform::kMaxJsonDepth levels.
+inline constexpr const char* kTooDeepArgs = "invalid args: nested deeper than 256 levels";
+
 // How the JSON reader names a value it did not expect ("string \"x\"", "integer `2`", "map").
 std::string describe_json(const nlohmann::json& v);
 

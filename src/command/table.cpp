@@ -7,6 +7,7 @@
 #include "command/args.h"
 #include "platform/error.h"
 #include "platform/runtime.h"
+#include "platform/secrets.h"
 
 using json = nlohmann::json;
 
@@ -46,7 +47,7 @@ Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
     if (e.emits == Emits::changed) changed(ctx.app);
     return answer;
   } catch (const std::exception& e) {
-    return Answer{false, json(e.what())};
+    return Answer{false, json(secrets::redact(e.what()))};
   } catch (...) {
     return Answer{false, json("unknown error")};
   }

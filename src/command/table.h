@@ -20,10 +20,19 @@ using DbPtr = std::shared_ptr<Db>;
 
 namespace command {
 
+// The call's JSON text as a front door received it, for readers that must see what parsing
+// drops (a repeated member). `member` names the member holding the arguments; "" when the text
+// is the arguments object itself.
+struct RequestText {
+  std::string text;
+  std::string member;
+};
+
 // What a command receives from the front door besides its arguments.
 struct Ctx {
   App& app;
   db::DbPtr db;
+  std::shared_ptr<const RequestText> request = nullptr;
   db::Db& database() const { return *db; }
 };
 

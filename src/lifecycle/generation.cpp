@@ -229,8 +229,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   env.title = enforce(platform::text_member(brief, "title"));
   env.focus_keyword = enforce(platform::text_member(brief, "focus_keyword"));
   {
-    json secondary =
-        json::parse(platform::text_member(brief, "secondary_keywords", "[]"), nullptr, false);
+    json secondary = platform::read_json(platform::text_member(brief, "secondary_keywords", "[]"));
     if (secondary.is_array() && std::all_of(secondary.begin(), secondary.end(),
                                             [](const json& v) { return v.is_string(); }))
       for (const auto& k : secondary)

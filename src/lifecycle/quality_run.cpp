@@ -13,7 +13,7 @@ namespace {
 // Parses a TEXT column, reading the text "[]" when the column is not a text.
 json array_col(const json& row, const char* key) {
   auto text = db::str_member(row, key);
-  return json::parse(text ? *text : "[]", nullptr, false);
+  return platform::read_json(text ? *text : "[]");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "lifecycle/numbers.h"
 #include "lifecycle/services.h"
 #include "lifecycle/status.h"
+#include "platform/json.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
@@ -47,7 +48,7 @@ void sync_due_analytics(db::Db& db) {
       try {
         auto r = db::row(c, "SELECT settings FROM sites WHERE id=?1", {site_id});
         if (!r) throw Error("Site not found");
-        json settings = json::parse(db::str_member(*r, "settings").value_or(""));
+        json settings = platform::read_json_or_throw(db::str_member(*r, "settings").value_or(""));
         if (!settings.is_object()) throw Error("Site settings are not an object");
         auto ga4 = settings.find("ga4");
         if (ga4 != settings.end() && ga4->is_object()) {

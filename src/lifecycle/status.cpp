@@ -4,19 +4,22 @@
 #include <set>
 
 #include "platform/log.h"
+#include "platform/secrets.h"
 
 namespace pipeline {
 
 void set_status(db::Db& db, std::int64_t brief_id, const std::string& status,
                 const std::optional<std::string>& error) {
+  std::optional<std::string> shown;
+  if (error) shown = secrets::redact(*error);
   auto lk = db.lock();
   try {
-    lk->run("UPDATE briefs SET status=?1, error=?2 WHERE id=?3", {status, error, brief_id});
+    lk->run("UPDATE briefs SET status=?1, error=?2 WHERE id=?3", {status, shown, brief_id});
   } catch (const std::exception&) {
     platform::log::ignored(
         "the caller cannot act on it; the log line below still tells what was attempted");
   }
-  db::log(lk.conn(), brief_id, "status -> " + status + (error ? ": " + *error : ""));
+  db::log(lk.conn(), brief_id, "status -> " + status + (shown ? ": " + *shown : ""));
 }
 
 }  // namespace pipeline

@@ -5,6 +5,7 @@
 #include "model_services/provider.h"
 #include "model_services/quirks.h"
 #include "platform/error.h"
+#include "platform/json.h"
 #include "platform/unicode.h"
 
 using Json = nlohmann::json;
@@ -44,9 +45,7 @@ std::optional<Json> json_object_in(const std::string& text) {
   auto open = text.find('{');
   auto close = text.rfind('}');
   if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-  auto value = Json::parse(text.begin() + static_cast<std::ptrdiff_t>(open),
-                           text.begin() + static_cast<std::ptrdiff_t>(close) + 1, nullptr,
-                           /*allow_exceptions=*/false);
+  auto value = platform::read_json(std::string_view(text).substr(open, close - open + 1));
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

@@ -177,8 +177,10 @@ json list_models(db::Db& db, const std::string& provider,
   }
   std::optional<std::string> key = stored_key;
   // The settings screen shows a saved key as its mask and may send it back unchanged.
-  if (api_key && !platform::unicode::trim(*api_key).empty() && !secrets::is_mask(*api_key))
+  if (api_key && !platform::unicode::trim(*api_key).empty() && !secrets::is_mask(*api_key)) {
     key = api_key;
+    secrets::remember(*key);
+  }
   if (!key) throw Error("Enter an API key first");
 
   platform::http::Request req;

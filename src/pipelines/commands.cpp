@@ -18,9 +18,16 @@ void register_commands(command::CommandTable& table) {
          std::string kind = a.text("kind");
          auto site_id = a.opt_integer("siteId");
          const json given = a.value("steps");
+         // Parsing kept only the last of a repeated member: the received text still has both.
+         std::vector<std::string> duplicates;
+         if (ctx.request) {
+           std::vector<std::string> path{"steps"};
+           if (!ctx.request->member.empty()) path.insert(path.begin(), ctx.request->member);
+           duplicates = repeated_step_members(ctx.request->text, std::move(path));
+         }
          std::vector<Step> steps;
          try {
-           steps = read_steps(given);
+           steps = read_steps(given, duplicates);
          } catch (const Error& e) {
            a.fail("steps", e.what());
          }

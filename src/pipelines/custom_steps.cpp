@@ -6,6 +6,7 @@
 #include "pipelines/engine.h"
 #include "pipelines/step_kit.h"
 #include "platform/http.h"
+#include "platform/json.h"
 #include "platform/unicode.h"
 
 using json = nlohmann::json;
@@ -93,7 +94,7 @@ std::string http_request(const Step& step, const Env& env, State& state, const s
   if (step.config.is_object())
     if (auto it = step.config.find("merge_json");
         it != step.config.end() && it->is_boolean() && it->get<bool>()) {
-      json parsed_body = json::parse(reply.body, nullptr, false);
+      json parsed_body = platform::read_json(reply.body);
       if (!parsed_body.is_discarded()) merge_article(state.article, parsed_body);
     }
   return "HTTP " + status;

@@ -6,6 +6,7 @@
 
 #include "command/table.h"
 #include "platform/error.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 using json = nlohmann::json;
@@ -22,10 +23,12 @@ std::string want_string(const json& v) {
   return v.get<std::string>();
 }
 
-// Finds, per element of a top-level array, the first of the five step members that the text
-// gives twice. The DOM parser keeps only the last of a repeated key, so this looks at events.
+// Finds, per element of the array at `path` (object members from the top; empty for a top-level
+// array), the first of the five step members that the text gives twice. The DOM parser keeps
+// only the last of a repeated key, so this looks at events.
 class DuplicateScan : public json::json_sax_t {
  public:
+  explicit DuplicateScan(std::vector<std::string> path = {}) : path_(std::move(path)) {}
   std::vector<std::string> duplicates;  // per element; "" when none
 
   bool null() override { return value(); }
@@ -37,26 +40,27 @@ class DuplicateScan : public json::json_sax_t {
   bool binary(binary_t&) override { return value(); }
   bool start_object(std::size_t) override {
     if (at_element()) begin_element();
-    stack_.push_back(Container::object);
+    push(Container::object);
     return true;
   }
   bool key(string_t& name) override {
-    if (stack_.size() == 2 && stack_[0] == Container::array && known(name) &&
+    keys_.back() = name;
+    if (stack_.size() == path_.size() + 2 && in_steps(stack_.size() - 1) && known(name) &&
         !seen_.insert(name).second && duplicates.back().empty())
       duplicates.back() = name;
     return true;
   }
   bool end_object() override {
-    stack_.pop_back();
+    pop();
     return true;
   }
   bool start_array(std::size_t) override {
     if (at_element()) begin_element();
-    stack_.push_back(Container::array);
+    push(Container::array);
     return true;
   }
   bool end_array() override {
-    stack_.pop_back();
+    pop();
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const json::exception&) override {
@@ -65,7 +69,22 @@ class DuplicateScan : public json::json_sax_t {
 
  private:
   enum class Container { array, object };
-  bool at_element() const { return stack_.size() == 1 && stack_[0] == Container::array; }
+  void push(Container c) {
+    stack_.push_back(c);
+    keys_.emplace_back();
+  }
+  void pop() {
+    stack_.pop_back();
+    keys_.pop_back();
+  }
+  // Whether the first `depth` open containers lead along the path to the step array.
+  bool in_steps(std::size_t depth) const {
+    if (depth != path_.size() + 1 || stack_[path_.size()] != Container::array) return false;
+    for (std::size_t i = 0; i < path_.size(); ++i)
+      if (stack_[i] != Container::object || keys_[i] != path_[i]) return false;
+    return true;
+  }
+  bool at_element() const { return stack_.size() == path_.size() + 1 && in_steps(stack_.size()); }
   void begin_element() {
     duplicates.emplace_back();
     seen_.clear();
@@ -78,7 +97,9 @@ class DuplicateScan : public json::json_sax_t {
     return name == "id" || name == "type" || name == "label" || name == "enabled" ||
            name == "config";
   }
+  std::vector<std::string> path_;
   std::vector<Container> stack_;
+  std::vector<std::string> keys_;  // per open container, its current member name
   std::set<std::string> seen_;
 };
 
@@ -121,32 +142,33 @@ Step read_step(const json& value) {
   return step;
 }
 
-std::vector<Step> read_steps(const json& value) {
+std::vector<Step> read_steps(const json& value, const std::vector<std::string>& duplicates) {
   if (!value.is_array()) invalid_type(value, "a sequence");
   std::vector<Step> out;
   out.reserve(value.size());
-  for (const auto& element : value) out.push_back(read_step(element));
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (i < duplicates.size() && !duplicates[i].empty())
+      throw Error(fmt::format("duplicate field `{}`", duplicates[i]));
+    out.push_back(read_step(value[i]));
+  }
   return out;
+}
+
+std::vector<std::string> repeated_step_members(std::string_view text,
+                                               std::vector<std::string> path) {
+  DuplicateScan scan(std::move(path));
+  json::sax_parse(text, &scan);
+  return std::move(scan.duplicates);
 }
 
 std::vector<Step> read_steps_text(std::string_view text) {
   json value;
   try {
-    value = json::parse(text);
+    value = platform::read_json_or_throw(text);
   } catch (const json::exception& e) {
     throw Error(e.what());
   }
-  DuplicateScan scan;
-  json::sax_parse(text, &scan);
-  if (!value.is_array()) invalid_type(value, "a sequence");
-  std::vector<Step> out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (i < scan.duplicates.size() && !scan.duplicates[i].empty())
-      throw Error(fmt::format("duplicate field `{}`", scan.duplicates[i]));
-    out.push_back(read_step(value[i]));
-  }
-  return out;
+  return read_steps(value, repeated_step_members(text, {}));
 }
 
 std::vector<Step> read_default_steps(const std::vector<json>& values) {

@@ -25,7 +25,13 @@ struct Step {
 // ("missing field `id`", "duplicate field `label`", "invalid type: ..., expected a string").
 Step read_step(const nlohmann::json& value);
 // Reads a JSON array of step objects; the first unreadable element fails the whole list.
-std::vector<Step> read_steps(const nlohmann::json& value);
+// `duplicates` names, per element, a member its text repeats ("" when none): it is refused.
+std::vector<Step> read_steps(const nlohmann::json& value,
+                             const std::vector<std::string>& duplicates = {});
+// Per element of the step array at `path` in the text (object members from the top), the first
+// step member given twice, "" when none.
+std::vector<std::string> repeated_step_members(std::string_view text,
+                                               std::vector<std::string> path);
 // Reads stored text. Unlike a parsed value, the text still shows a member given twice, which
 // makes its step unreadable.
 std::vector<Step> read_steps_text(std::string_view text);

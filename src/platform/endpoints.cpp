@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/json.h"
+
 namespace platform::endpoints {
 namespace {
 
@@ -40,7 +42,7 @@ std::unique_ptr<Config> load() {
     content << in.rdbuf();
     text = content.str();
   }
-  auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  auto doc = platform::read_json(text);
   if (!doc.is_object()) {
     warn(doc.is_discarded() ? "invalid JSON" : "not a JSON object");
     return config;

@@ -14,6 +14,7 @@
 
 #include "platform/endpoints.h"
 #include "platform/error.h"
+#include "platform/json.h"
 
 namespace platform::http {
 namespace {
@@ -357,7 +358,7 @@ std::vector<std::string> Response::cookies() const {
 }
 
 nlohmann::json Response::json() const {
-  auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  auto value = platform::read_json(body);
   if (value.is_discarded()) throw Error("The reply is not valid JSON");
   return value;
 }

@@ -1,10 +1,28 @@
 #pragma once
-// Reading loosely shaped JSON objects (rows, settings, step configurations).
+// Reading JSON text from outside or from the store, and loosely shaped JSON objects (rows,
+// settings, step configurations).
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Deeper text is refused: building, copying or destroying it recurses and overflows the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+struct JsonRead {
+  nlohmann::json
+      value;  // discarded when invalid; when too deep, what is left without the deep parts
+  bool too_deep = false;
+};
+
+// The one reader of received or stored JSON text: nothing nested deeper than `max_depth` levels
+// is built.
+JsonRead read_json_checked(std::string_view text, int max_depth = kMaxJsonDepth);
+// Invalid or too deep text reads as a discarded value.
+nlohmann::json read_json(std::string_view text, int max_depth = kMaxJsonDepth);
+// Invalid or too deep text throws nlohmann::json::parse_error.
+nlohmann::json read_json_or_throw(std::string_view text, int max_depth = kMaxJsonDepth);
 
 // The string member `key` of an object; `fallback` when the value is no object, the member is
 // missing or it is not a string.

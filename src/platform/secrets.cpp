@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -206,9 +207,56 @@ void init_with_key_file(const std::filesystem::path& data_dir) {
   install(key_from_file(data_dir));
 }
 
+namespace {
+
+// Secrets seen by seal() and open(); longest first, so a key holding another is masked whole.
+struct Known {
+  std::mutex mu;
+  std::vector<std::string> plain;
+};
+
+Known& known() {
+  static Known k;
+  return k;
+}
+
+}  // namespace
+
+void remember(std::string_view plain) {
+  if (platform::unicode::length(plain) < 4 || is_mask(plain)) return;
+  Known& k = known();
+  std::lock_guard lk(k.mu);
+  if (std::find(k.plain.begin(), k.plain.end(), plain) != k.plain.end()) return;
+  k.plain.emplace_back(plain);
+  std::stable_sort(k.plain.begin(), k.plain.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+std::string redact(std::string_view text) {
+  Known& k = known();
+  std::lock_guard lk(k.mu);
+  std::string out(text);
+  for (const std::string& secret : k.plain) {
+    std::size_t at = out.find(secret);
+    if (at == std::string::npos) continue;
+    const std::string masked = mask(secret);
+    std::string next;
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = out.find(secret, from)) {
+      next.append(out, from, at - from);
+      next += masked;
+      from = at + secret.size();
+    }
+    next.append(out, from);
+    out = std::move(next);
+  }
+  return out;
+}
+
 std::string seal(std::string_view plain) {
   Key key = key_or_throw();
   if (plain.empty()) return "";
+  remember(plain);
   std::string box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(box.data());
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
@@ -221,7 +269,10 @@ std::string seal(std::string_view plain) {
 
 std::string open(std::string_view stored) {
   Key key = key_or_throw();
-  if (stored.substr(0, kPrefix.size()) != kPrefix) return std::string(stored);
+  if (stored.substr(0, kPrefix.size()) != kPrefix) {
+    remember(stored);  // a secret stored before sealing existed
+    return std::string(stored);
+  }
   auto box = platform::crypto::base64_decode(stored.substr(kPrefix.size()));
   constexpr std::size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
   if (!box || box->size() < overhead) throw Error("Stored secret cannot be read");
@@ -232,6 +283,7 @@ std::string open(std::string_view stored) {
                                       box->size() - crypto_secretbox_NONCEBYTES, nonce, key.data());
   sodium_memzero(key.data(), key.size());
   if (rc != 0) throw Error("Stored secret cannot be read");
+  remember(plain);
   return plain;
 }
 

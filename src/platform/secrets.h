@@ -25,6 +25,12 @@ std::string open(std::string_view stored);
 // What the front-end sees instead of a secret: "" when empty, else "••••" followed by the last
 // 4 characters (code points); only "••••" for 8 characters or fewer.
 std::string mask(std::string_view plain);
+// Makes a secret known to redact() (seal and open do so themselves).
+void remember(std::string_view plain);
+// Every secret this process sealed or opened (an API key before it is sent) is known; this
+// replaces each known one of 4 characters or more in `text` by its mask. Texts that are stored
+// or returned as errors pass through it, since providers echo keys in their errors.
+std::string redact(std::string_view text);
 // True when value starts with the four bullets of a mask.
 bool is_mask(std::string_view value);
 // The value to store for an incoming secret: a mask keeps stored_sealed as it is, an empty

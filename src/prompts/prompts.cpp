@@ -98,7 +98,7 @@ std::vector<LinkTarget> link_targets(const std::vector<json>& rows) {
     if (t.content_intent.empty()) t.content_intent = "informational";
     auto it = row.find("secondary_keywords");
     std::string text = (it != row.end() && it->is_string()) ? it->get<std::string>() : "[]";
-    auto parsed = json::parse(text, nullptr, false);
+    auto parsed = platform::read_json(text);
     if (parsed.is_array() &&
         std::all_of(parsed.begin(), parsed.end(), [](const json& v) { return v.is_string(); }))
       for (const auto& v : parsed) t.secondary_keywords.push_back(v.get<std::string>());

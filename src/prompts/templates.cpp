@@ -1,5 +1,6 @@
 #include "prompts/templates.h"
 
+#include "platform/json.h"
 #include "platform/log.h"
 #include "platform/unicode.h"
 
@@ -18,7 +19,7 @@ std::optional<json> template_by_id(db::Conn& c, std::int64_t id) {
 json text_array(const json& row, const char* column) {
   auto text = db::str_member(row, column);
   if (!text) return json::array();
-  auto parsed = json::parse(*text, nullptr, false);
+  auto parsed = platform::read_json(*text);
   return parsed.is_array() ? parsed : json::array();
 }
 

@@ -70,7 +70,7 @@ bool enabled(const json& config, const char* key) {
 json plan_object(const json& brief) {
   auto text = db::str_member(brief, "brief_content");
   if (!text) return json::object();
-  auto parsed = json::parse(*text, nullptr, false);
+  auto parsed = platform::read_json(*text);
   return parsed.is_object() ? parsed : json::object();
 }
 

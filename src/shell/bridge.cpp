@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/json.h"
 #include "shell/invoke.h"
 
 using json = nlohmann::json;
@@ -56,7 +57,15 @@ std::string event_script(const std::string& event, const json& payload) {
 void handle_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
                     const std::string& label, std::string_view page_uri, std::string_view message,
                     std::function<void(std::string)> reply) {
-  json msg = json::parse(message, nullptr, false);
+  // The arguments sit one level down in the message.
+  platform::JsonRead read = platform::read_json_checked(message, platform::kMaxJsonDepth + 1);
+  json msg = std::move(read.value);
+  if (read.too_deep) {
+    // The deep members were dropped unbuilt: what is left still names the call to answer.
+    if (!msg.is_object() || !msg.contains("id")) return;
+    reply(resolve_script(msg["id"], command::Answer{false, json(command::kTooDeepArgs)}));
+    return;
+  }
   if (!msg.is_object() || !msg.contains("id")) return;
   json id = msg["id"];
   auto fail = [&](const std::string& text) {
@@ -68,7 +77,9 @@ void handle_message(command::App& app, db::DbPtr db, const command::CommandTable
   if (!args.is_object()) return fail("The command's arguments must be an object");
   acl::Caller caller{label, is_app_url(page_uri)};
   invoke(
-      command::Ctx{app, std::move(db)}, caller, msg["cmd"].get<std::string>(), std::move(args),
+      command::Ctx{app, std::move(db),
+                   std::make_shared<command::RequestText>(std::string(message), "args")},
+      caller, msg["cmd"].get<std::string>(), std::move(args),
       [id, reply = std::move(reply)](command::Answer a) { reply(resolve_script(id, a)); }, table);
 }
 

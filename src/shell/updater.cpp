@@ -14,6 +14,7 @@
 #include "platform/crypto.h"
 #include "platform/error.h"
 #include "platform/http.h"
+#include "platform/json.h"
 #include "platform/strings.h"
 
 using json = nlohmann::json;
@@ -140,7 +141,7 @@ std::string endpoint_url(std::string url, const Target& target, std::string_view
 Update parse_release(std::string_view body, const Target& target) {
   json doc;
   try {
-    doc = json::parse(body);
+    doc = platform::read_json_or_throw(body);
   } catch (const json::exception& e) {
     deserialize_error(e.what());
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/json.h"
 #include "platform/log.h"
 #include "platform/secrets.h"
 
@@ -179,7 +180,7 @@ json Cursor::value(int col) const {
 
 json Cursor::parsed(int col) const {
   if (type(col) != Type::text) return nullptr;
-  json out = json::parse(text(col), nullptr, false);
+  json out = platform::read_json(text(col));
   return out.is_discarded() ? json(nullptr) : out;
 }
 
@@ -220,7 +221,8 @@ std::optional<std::string> setting(Conn& c, const std::string& key) {
 
 void log(Conn& c, std::optional<std::int64_t> brief_id, const std::string& message) {
   try {
-    c.run("INSERT INTO logs (brief_id, message) VALUES (?1, ?2)", {brief_id, message});
+    c.run("INSERT INTO logs (brief_id, message) VALUES (?1, ?2)",
+          {brief_id, secrets::redact(message)});
   } catch (const std::exception&) {
     platform::log::ignored("a log line could not be written");
   }
@@ -230,7 +232,7 @@ json json_col(const json& row, const std::string& column) {
   auto it = row.find(column);
   std::string text = (it != row.end() && it->is_string()) ? it->get<std::string>() : "null";
   try {
-    return json::parse(text);
+    return platform::read_json_or_throw(text);
   } catch (const std::exception&) {
     return nullptr;
   }

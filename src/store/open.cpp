@@ -31,11 +31,21 @@ namespace {
 
 void create_dir(const fs::path& dir) {
   std::error_code ec;
-  bool made = fs::create_directories(dir, ec);
+  fs::create_directories(dir, ec);
   if (ec) throw Error(ec.message() + ": " + dir.string());
-  // Only this application reads its data directory.
-  if (made && ::chmod(dir.c_str(), 0700) != 0)
+  // Only this application reads its data directory, also one that existed with a wider mode.
+  if (::chmod(dir.c_str(), 0700) != 0)
     throw Error(std::error_code(errno, std::generic_category()).message());
+}
+
+// The files in it (database, its journal files, the key file) are the user's alone too.
+void restrict_files(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::error_code type_ec;
+    if (entry.is_regular_file(type_ec) && !entry.is_symlink(type_ec))
+      ::chmod(entry.path().c_str(), 0600);
+  }
 }
 
 sqlite3* open_connection(const fs::path& file) {
@@ -64,6 +74,9 @@ DbPtr open_database(const fs::path& dir, const std::function<void(Conn&)>& seed)
   auto lk = db->lock();
   Conn& c = lk;
   c.exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
+  // In WAL mode NORMAL loses no commit to a crash of the program; a power cut may lose the last
+  // ones but never corrupts the file. FULL would make every commit wait for the disk.
+  c.exec("PRAGMA synchronous = NORMAL;");
   schema::run_batches(c);
   schema::run_migrations(c, 0, 3);
   if (seed) seed(c);
@@ -75,7 +88,7 @@ DbPtr open_database(const fs::path& dir, const std::function<void(Conn&)>& seed)
   c.exec(
       "UPDATE articles SET article_type='general' WHERE article_type NOT IN "
       "('pillar','cluster','product','general')");
-  ::chmod((dir / "quillory.db").c_str(), 0600);
+  restrict_files(dir);
   return db;
 }
 

@@ -35,8 +35,8 @@ std::string json_text(const json& site, const char* key, const char* fallback) {
 std::string merge_owned_settings(const std::string& incoming, const std::string& stored) {
   json in, old;
   try {
-    in = json::parse(incoming);
-    old = json::parse(stored);
+    in = platform::read_json_or_throw(incoming);
+    old = platform::read_json_or_throw(stored);
   } catch (const std::exception&) {
     return incoming;
   }

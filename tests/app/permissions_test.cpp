@@ -167,6 +167,35 @@ TEST_F(WindowDoorTest, MessagesWithoutAnIdAreDropped) {
   EXPECT_EQ(answers, 0);
 }
 
+TEST_F(WindowDoorTest, DeepArgumentsAreAnsweredWithTheirId) {
+  std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  for (std::string cmd : {"save_site", "save_pipeline", "plugin:event|emit"}) {
+    std::string message = R"({"id":9,"cmd":")" + cmd + R"(","args":{"a":)" + deep + "}}";
+    std::string script;
+    shell::bridge::handle_message(app_, db_, app::command_table(), "main", app_page, message,
+                                  [&](std::string s) { script = std::move(s); });
+    EXPECT_EQ(script,
+              R"(window.__quillory.resolve(9,false,"invalid args: nested deeper than 256 levels"))")
+        << cmd;
+  }
+  EXPECT_NE(post(app_page, json{{"id", 1}, {"cmd", "list_sites"}}), "no answer");
+}
+
+TEST_F(WindowDoorTest, ARepeatedStepMemberIsRefusedAndNothingStored) {
+  // The same member names elsewhere in the message are no repetition of a step's.
+  std::string message =
+      R"({"id":4,"cmd":"save_pipeline","args":{"kind":"article","siteId":null,"steps":[)"
+      R"({"id":"a","type":"write","config":{"id":1}},{"id":"b","type":"w","type":"write"}]},)"
+      R"("label":1,"label":2})";
+  std::string script;
+  shell::bridge::handle_message(app_, db_, app::command_table(), "main", app_page, message,
+                                [&](std::string s) { script = std::move(s); });
+  EXPECT_EQ(script,
+            "window.__quillory.resolve(4,false,\"invalid args `steps` for command "
+            "`save_pipeline`: duplicate field `type`\")");
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM pipelines WHERE kind='article'")[0]["n"], 0);
+}
+
 TEST(BridgeTest, NavigationAndScripts) {
   using shell::bridge::Navigation;
   struct Case {

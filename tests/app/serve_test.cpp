@@ -1,7 +1,10 @@
 // Drives the real program in serve mode over HTTP, as a browser or another machine would.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,36 @@
 using nlohmann::json;
 
 namespace {
+
+// A raw connection, for requests no client library would send.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+      throw std::runtime_error("connect");
+    timeval tv{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~RawClient() { ::close(fd_); }
+  bool send(std::string_view data) {
+    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // The status of the answer; 0 when none came.
+  int status() {
+    char buf[64] = {0};
+    ssize_t n = ::recv(fd_, buf, sizeof buf - 1, 0);
+    if (n < 12) return 0;
+    return std::atoi(buf + 9);
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 class ServeTest : public ::testing::Test {
  protected:
@@ -109,6 +142,97 @@ TEST_F(ServeTest, RefusesWrongTokenHostAndOrigin) {
   auto no_auth = c.Post("/invoke/list_sites", "{}", "application/json");
   EXPECT_EQ(no_auth->status, 401);
   EXPECT_EQ(c.Get("/events?token=wrong")->status, 401);
+}
+
+TEST_F(ServeTest, DeepArgumentsAreRefusedAndServingGoesOn) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string deep_object =
+      std::string(1'000'000 - 1, '[') + "{}" + std::string(1'000'000 - 1, ']');
+  struct Case {
+    const char* command;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"save_pipeline", R"({"name":"p","steps":)" + deep + "}"},
+      {"save_site", R"({"site":)" + deep + "}"},
+      {"save_template", R"({"template":)" + deep + "}"},
+      {"update_article", R"({"id":1,"article":)" + deep + "}"},
+      {"set_template_data", R"({"id":1,"data":)" + deep_object + "}"},
+      {"plugin:event|emit", R"({"event":"x","payload":)" + deep + "}"},
+      {"assign_template", R"({"ids":)" + deep + R"(,"templateId":1})"},
+      {"save_settings", R"({"values":)" + deep + "}"},
+      {"list_sites", deep},
+  };
+  httplib::Client c("127.0.0.1", proc_.port());
+  for (const auto& k : cases) {
+    auto r = c.Post(std::string("/invoke/") + k.command,
+                    {{"Authorization", "Bearer " + proc_.token()}}, k.body, "application/json");
+    ASSERT_TRUE(r) << k.command;
+    EXPECT_EQ(r->status, 400) << k.command;
+    EXPECT_EQ(r->body, json("invalid args: nested deeper than 256 levels").dump()) << k.command;
+    EXPECT_TRUE(ok("list_sites").is_array());
+  }
+}
+
+TEST_F(ServeTest, ARepeatedStepMemberIsRefusedAndNothingStored) {
+  json before = ok("get_pipeline", {{"kind", "article"}});
+  httplib::Client c("127.0.0.1", proc_.port());
+  auto r = c.Post("/invoke/save_pipeline", {{"Authorization", "Bearer " + proc_.token()}},
+                  R"({"kind":"article","steps":[{"id":"a","type":"write"},)"
+                  R"({"id":"b","type":"write","label":"x","label":"y"}]})",
+                  "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+  EXPECT_EQ(json::parse(r->body),
+            "invalid args `steps` for command `save_pipeline`: duplicate field `label`");
+  EXPECT_EQ(ok("get_pipeline", {{"kind", "article"}}), before);
+}
+
+TEST_F(ServeTest, ABodyThatIsNoObjectIsRefused) {
+  httplib::Client c("127.0.0.1", proc_.port());
+  for (std::string body : {"[1,2]", "\"x\"", "null", "3"}) {
+    auto r = c.Post("/invoke/list_sites", {{"Authorization", "Bearer " + proc_.token()}}, body,
+                    "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << body;
+    EXPECT_EQ(r->body, json("The request body is not a JSON object").dump()) << body;
+  }
+}
+
+TEST_F(ServeTest, RepeatedHostAndOversizedBodyAreRefused) {
+  std::string p = std::to_string(proc_.port());
+  std::string host = "Host: 127.0.0.1:" + p + "\r\n";
+  std::string auth = "Authorization: Bearer " + proc_.token() + "\r\n";
+  struct Case {
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {host + host + auth + "Content-Length: 2\r\n\r\n{}", 400},
+      {host + "Host: evil.example\r\n" + auth + "Content-Length: 2\r\n\r\n{}", 400},
+      {host + auth + "Content-Length: " + std::to_string(65u << 20) + "\r\n\r\n", 413},
+      {host + auth + "Content-Length: 2\r\n\r\n{}", 200},
+  };
+  for (const auto& c : cases) {
+    RawClient raw(proc_.port());
+    ASSERT_TRUE(raw.send("POST /invoke/list_sites HTTP/1.1\r\n" + c.head));
+    EXPECT_EQ(raw.status(), c.status) << c.head;
+  }
+}
+
+TEST_F(ServeTest, OpenStreamsAndSlowClientsLeaveCommandsServed) {
+  std::string host = "Host: 127.0.0.1:" + std::to_string(proc_.port()) + "\r\n";
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 64; ++i) {
+    held.push_back(std::make_unique<RawClient>(proc_.port()));
+    held.back()->send("GET /events?token=" + proc_.token() + " HTTP/1.1\r\n" + host + "\r\n");
+    held.push_back(std::make_unique<RawClient>(proc_.port()));
+    held.back()->send("POST /invoke/list_sites HTTP/1.1\r\n");  // headers never finished
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ok("list_sites").is_array());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(ServeTest, StreamsDataChanged) {

@@ -226,3 +226,26 @@ TEST(SetupFailure, DirectoryThatCannotBeCreated) {
     EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
   }
 }
+
+TEST(SetupModes, AnExistingFolderAndItsFilesBecomePrivate) {
+  testsupport::TempDir home;
+  auto dir = home.path() / "data";
+  std::filesystem::create_directory(dir);
+  ::chmod(dir.c_str(), 0755);
+  { std::ofstream(dir / "secret.key") << "x"; }
+  ::chmod((dir / "secret.key").c_str(), 0644);
+  auto db = db::open_database(dir);
+  auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(dir), 0700u);
+  for (const char* file : {"quillory.db", "quillory.db-wal", "secret.key"})
+    EXPECT_EQ(mode(dir / file), 0600u) << file;
+  auto lk = db->lock();
+  db::Conn& c = lk;
+  // WAL with synchronous=NORMAL (1): commits do not wait for the disk.
+  EXPECT_EQ(db::rows(c, "PRAGMA journal_mode")[0]["journal_mode"], "wal");
+  EXPECT_EQ(db::rows(c, "PRAGMA synchronous")[0]["synchronous"], 1);
+}

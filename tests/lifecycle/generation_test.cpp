@@ -5,7 +5,9 @@
 #include "lifecycle/status.h"
 #include "lifecycle_fixture.h"
 #include "platform/runtime.h"
+#include "platform/secrets.h"
 #include "platform/unicode.h"
+#include "support/files.h"
 
 namespace lifecycletest {
 namespace {
@@ -352,6 +354,33 @@ TEST_F(Decision, WantsAutoPublish) {
   EXPECT_FALSE(pipeline::wants_auto_publish(*db_, 999));
   EXPECT_EQ(pipeline::score_text(80.0), "80");
   EXPECT_EQ(pipeline::score_text(66.67), "66.67");
+}
+
+TEST_F(Generation, AKeyEchoedByTheProviderIsStoredAndAnsweredMasked) {
+  const std::string key = "sk-proj-echoed0123456789abcdefXYZW";
+  ok("save_settings", {{"values", {{"openai_api_key", key}}}});
+  const std::string echo = R"({"error":{"message":"Incorrect API key provided: )" + key + "\"}}";
+  stub_.reply("POST", "/v1/chat/completions", 401, echo);
+  stub_.reply("GET", "/v1/models", 401, echo);
+  auto id = make_brief(site_);
+  generate(id);
+  ASSERT_EQ(brief(id)["status"], "failed");
+
+  std::string answers = brief(id).dump();
+  for (const char* command : {"list_briefs", "list_logs"}) answers += ok(command).dump();
+  std::string models_error = fails("list_models", {{"provider", "openai"}});
+  answers += models_error + fails("list_models", {{"provider", "openai"}, {"apiKey", key}});
+  EXPECT_NE(models_error.find(secrets::mask(key)), std::string::npos) << models_error;
+  EXPECT_NE(brief(id)["error"].get<std::string>().find(secrets::mask(key)), std::string::npos);
+  EXPECT_EQ(answers.find(key), std::string::npos) << answers;
+  {
+    auto lk = db_->lock();
+    db::Conn& c = lk;
+    c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  for (auto& entry : std::filesystem::recursive_directory_iterator(home_.path()))
+    if (entry.is_regular_file())
+      EXPECT_EQ(testsupport::read_file(entry.path()).find(key), std::string::npos) << entry.path();
 }
 
 }  // namespace

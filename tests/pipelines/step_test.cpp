@@ -89,3 +89,22 @@ TEST(StepWriter, TextKeepsFieldOrderAndSortsConfig) {
 }
 
 }  // namespace
+
+TEST(StepReaderTest, RepeatedMembersAreFoundAlongThePath) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> path, repeated;
+  };
+  const Case cases[] = {
+      {R"([{"id":1,"id":2},{"label":1}])", {}, {"id", ""}},
+      {R"({"steps":[{"id":"a"},{"enabled":1,"x":1,"x":2,"enabled":2}]})",
+       {"steps"},
+       {"", "enabled"}},
+      {R"({"args":{"steps":[{"config":{"id":1,"id":2}}]},"steps":[{"id":1,"id":1}]})",
+       {"args", "steps"},
+       {""}},
+      {R"({"other":[{"id":1,"id":2}]})", {"steps"}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(flow::repeated_step_members(c.text, c.path), c.repeated) << c.text;
+}

@@ -1,0 +1,36 @@
+#include "platform/json.h"
+
+namespace platform {
+
+JsonRead read_json_checked(std::string_view text, int max_depth) {
+  JsonRead out;
+  // Containers past the limit are dropped as they open, so nothing deep is ever built, copied
+  // or destroyed (each of those recurses). The parser itself keeps its own stack.
+  auto limit = [&out, max_depth](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    using E = nlohmann::json::parse_event_t;
+    if ((event == E::object_start || event == E::array_start) && depth >= max_depth) {
+      out.too_deep = true;
+      return false;
+    }
+    return true;
+  };
+  out.value = nlohmann::json::parse(text, limit, /*allow_exceptions=*/false);
+  return out;
+}
+
+nlohmann::json read_json(std::string_view text, int max_depth) {
+  JsonRead r = read_json_checked(text, max_depth);
+  if (r.too_deep) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return std::move(r.value);
+}
+
+nlohmann::json read_json_or_throw(std::string_view text, int max_depth) {
+  JsonRead r = read_json_checked(text, max_depth);
+  if (r.too_deep)
+    throw nlohmann::json::parse_error::create(
+        101, 0, "nested deeper than " + std::to_string(max_depth) + " levels", nullptr);
+  if (r.value.is_discarded()) return nlohmann::json::parse(text);  // throws the parser's error
+  return std::move(r.value);
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#include "platform/json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string nested(std::size_t levels, char open = '[', char close = ']') {
+  return std::string(levels, open) + std::string(levels, close);
+}
+
+}  // namespace
+
+TEST(JsonReadTest, RefusesTextNestedPastTheLimitWithoutBuildingIt) {
+  struct Case {
+    std::string text;
+    bool too_deep, valid;
+  };
+  const Case cases[] = {
+      {nested(256), false, true},
+      {nested(257), true, false},
+      {"{\"a\":" + nested(256) + "}", true, false},
+      {nested(1'000'000), true, false},
+      {std::string(1'000'000, '['), true, false},  // deep and unterminated
+      {"[1,", false, false},
+      {"{\"a\":[1,{\"b\":null}]}", false, true},
+  };
+  for (const auto& c : cases) {
+    platform::JsonRead r = platform::read_json_checked(c.text);
+    EXPECT_EQ(r.too_deep, c.too_deep) << c.text.substr(0, 40);
+    EXPECT_EQ(!platform::read_json(c.text).is_discarded(), c.valid) << c.text.substr(0, 40);
+    if (c.valid)
+      EXPECT_NO_THROW(platform::read_json_or_throw(c.text));
+    else
+      EXPECT_THROW(platform::read_json_or_throw(c.text), nlohmann::json::exception);
+  }
+}
+
+TEST(JsonReadTest, KeepsTheShallowPartsOfATooDeepDocument) {
+  auto r = platform::read_json_checked("{\"id\":7,\"args\":" + nested(100000) + "}", 3);
+  EXPECT_TRUE(r.too_deep);
+  ASSERT_TRUE(r.value.is_object());
+  EXPECT_EQ(r.value["id"], 7);
+}
