@@ -26,6 +26,55 @@ namespace app {
 namespace {
 
 constexpr std::size_t kWorkers = 256;
+
+// Connection workers started as connections need them, up to kWorkers, and kept for reuse: a
+// few open windows cost a few threads, and many slow clients still leave commands a worker.
+class GrowingPool : public httplib::TaskQueue {
+ public:
+  explicit GrowingPool(std::size_t max) : max_(max) {}
+  ~GrowingPool() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lk(mu_);
+    jobs_.push_back(std::move(fn));
+    if (idle_ == 0 && threads_.size() < max_) threads_.emplace_back([this] { work(); });
+    cv_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lk(mu_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lk(mu_);
+    for (;;) {
+      ++idle_;
+      cv_.wait(lk, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;  // stopping, nothing left to serve
+      auto fn = std::move(jobs_.front());
+      jobs_.pop_front();
+      lk.unlock();
+      fn();
+      lk.lock();
+    }
+  }
+
+  const std::size_t max_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
 constexpr std::size_t kMaxBody = 64u << 20;  // larger bodies answer 413
 
 // One open event stream: events queue up until the connection's thread writes them.
@@ -237,7 +286,7 @@ ServeMode::ServeMode(command::App& app, db::DbPtr db, const command::CommandTabl
   im->server.set_tcp_nodelay(true);
   // Each open event stream and each slow client holds a worker: enough of them that open
   // windows and stragglers leave workers for commands.
-  im->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  im->server.new_task_queue = [] { return new GrowingPool(kWorkers); };
   im->server.set_read_timeout(std::chrono::seconds(5));
   im->server.set_payload_max_length(kMaxBody);
   im->server.set_pre_routing_handler(
