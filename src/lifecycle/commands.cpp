@@ -75,18 +75,19 @@ json resend_briefs(Ctx& ctx, const Args& a) {
     if (db::setting(lk.conn(), "allow_brief_resend") == std::optional<std::string>("0"))
       throw Error("Resending is disabled in Settings");
   }
+  // One commit for the whole list: a commit per brief costs a disk flush each.
+  auto lk = ctx.db->lock();
+  db::Transaction tx(lk.conn());
   for (std::int64_t id : ids) {
     if (is_held(id)) continue;  // its running pass decides the status
-    {
-      auto lk = ctx.db->lock();
-      try {
-        lk->run("UPDATE briefs SET retry_count=0 WHERE id=?1", {id});
-      } catch (const std::exception&) {
-        platform::log::ignored("the retry count could not be reset");
-      }
+    try {
+      lk->run("UPDATE briefs SET retry_count=0 WHERE id=?1", {id});
+    } catch (const std::exception&) {
+      platform::log::ignored("the retry count could not be reset");
     }
-    pipeline::set_status(*ctx.db, id, "pending");
+    pipeline::set_status(lk.conn(), id, "pending");
   }
+  tx.commit();
   return static_cast<std::int64_t>(ids.size());
 }
 

@@ -10,16 +10,21 @@ namespace pipeline {
 
 void set_status(db::Db& db, std::int64_t brief_id, const std::string& status,
                 const std::optional<std::string>& error) {
+  auto lk = db.lock();
+  set_status(lk.conn(), brief_id, status, error);
+}
+
+void set_status(db::Conn& c, std::int64_t brief_id, const std::string& status,
+                const std::optional<std::string>& error) {
   std::optional<std::string> shown;
   if (error) shown = secrets::redact(*error);
-  auto lk = db.lock();
   try {
-    lk->run("UPDATE briefs SET status=?1, error=?2 WHERE id=?3", {status, shown, brief_id});
+    c.run("UPDATE briefs SET status=?1, error=?2 WHERE id=?3", {status, shown, brief_id});
   } catch (const std::exception&) {
     platform::log::ignored(
         "the caller cannot act on it; the log line below still tells what was attempted");
   }
-  db::log(lk.conn(), brief_id, "status -> " + status + (shown ? ": " + *shown : ""));
+  db::log(c, brief_id, "status -> " + status + (shown ? ": " + *shown : ""));
 }
 
 }  // namespace pipeline

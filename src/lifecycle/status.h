@@ -14,6 +14,9 @@ namespace pipeline {
 // "status -> {status}[: {error}]". Takes the Db lock itself; never fails.
 void set_status(db::Db& db, std::int64_t brief_id, const std::string& status,
                 const std::optional<std::string>& error = std::nullopt);
+// The same for a caller that already holds the lock, e.g. to write many briefs in one commit.
+void set_status(db::Conn& c, std::int64_t brief_id, const std::string& status,
+                const std::optional<std::string>& error = std::nullopt);
 
 }  // namespace pipeline
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -80,6 +81,9 @@ Normalized normalize_steps(std::string_view kind, std::vector<Step> steps) {
   const std::vector<std::string> known = known_step_types();
   Normalized out;
   std::set<std::string> taken;
+  // Per base id, the suffix the last search stopped at: ids are only ever added, so the first
+  // free suffix never moves back, and resuming there keeps a list of equal ids linear.
+  std::map<std::string, int> next_suffix;
   for (Step& s : steps) {
     if (std::find(known.begin(), known.end(), s.type) == known.end()) {
       out.notes.push_back(fmt::format("Removed unknown step '{}'", s.type));
@@ -88,7 +92,12 @@ Normalized normalize_steps(std::string_view kind, std::vector<Step> steps) {
     if (!s.config.is_object()) s.config = json::object();
     const std::string base = blank(s.id) ? s.type : s.id;
     std::string candidate = base;
-    for (int n = 2; taken.count(candidate); ++n) candidate = fmt::format("{}_{}", base, n);
+    if (taken.count(candidate)) {
+      int& n = next_suffix.try_emplace(base, 2).first->second;
+      for (candidate = fmt::format("{}_{}", base, n); taken.count(candidate);
+           candidate = fmt::format("{}_{}", base, ++n)) {
+      }
+    }
     taken.insert(candidate);
     s.id = candidate;
     out.steps.push_back(std::move(s));
@@ -114,11 +123,8 @@ Normalized normalize_steps(std::string_view kind, std::vector<Step> steps) {
     }
   }
   Step put_back = read_step(step(writer, label));
-  auto id_taken = [&](const std::string& id) {
-    return std::any_of(out.steps.begin(), out.steps.end(),
-                       [&](const Step& s) { return s.id == id; });
-  };
-  for (int n = 2; id_taken(put_back.id); ++n) put_back.id = fmt::format("{}_{}", writer, n);
+  // `taken` holds exactly the ids of out.steps.
+  for (int n = 2; taken.count(put_back.id); ++n) put_back.id = fmt::format("{}_{}", writer, n);
   auto at = std::find_if(out.steps.begin(), out.steps.end(),
                          [](const Step& s) { return needs_article(s.type); });
   out.steps.insert(at, std::move(put_back));

@@ -184,7 +184,9 @@ std::int64_t assign_template(command::App& app, db::Db& db, const std::string& s
                              std::optional<std::int64_t> template_id) {
   std::int64_t changed_rows = 0;
   {
+    // One commit for the whole list: a commit per id costs a disk flush each.
     auto lk = db.lock();
+    db::Transaction tx(lk.conn());
     for (auto id : ids) {
       if (scope == "brief") {
         changed_rows += lk->run("UPDATE briefs SET template_id=?1 WHERE id=?2", {template_id, id});
@@ -204,6 +206,7 @@ std::int64_t assign_template(command::App& app, db::Db& db, const std::string& s
         throw Error("Unknown scope: " + scope);
       }
     }
+    tx.commit();
   }
   changed(app);
   return changed_rows;
