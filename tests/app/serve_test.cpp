@@ -232,7 +232,9 @@ TEST_F(ServeTest, OpenStreamsAndSlowClientsLeaveCommandsServed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(ok("list_sites").is_array());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // A starved command would wait for the slow clients' 5 s header time-out; the margin below
+  // that keeps a loaded test machine from failing a server that is not starved.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST_F(ServeTest, StreamsDataChanged) {
