@@ -5,33 +5,15 @@
 
 #include <filesystem>
 
-#include "app/registry.h"
-#include "command/table.h"
-#include "platform/secrets.h"
-#include "store/open.h"
+#include "bench_store.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Store {
-  fs::path dir;
-  command::App app;
-  db::DbPtr db;
-  Store() {
-    dir = fs::temp_directory_path() / ("quillory-scaling-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    db = db::open_database(dir);
-    secrets::init_with_key_file(dir);
-    call("save_site", {{"site", {{"name", "Bench"}}}});
-  }
-  ~Store() { fs::remove_all(dir); }
-  json call(const std::string& name, json args) {
-    auto a = app::command_table().call(command::Ctx{app, db}, name, std::move(args));
-    if (!a.ok) throw std::runtime_error(a.value.dump());
-    return a.value;
-  }
+struct Store : bench::BenchStore {
+  Store() : BenchStore("scaling") { call("save_site", {{"site", {{"name", "Bench"}}}}); }
   // n pending briefs; their ids.
   json add_briefs(std::int64_t n) {
     std::string lines;

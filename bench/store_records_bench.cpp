@@ -6,33 +6,16 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/registry.h"
 #include "app/serve.h"
-#include "command/table.h"
-#include "platform/secrets.h"
-#include "store/open.h"
+#include "bench_store.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Store {
-  fs::path dir;
-  command::App app;
-  db::DbPtr db;
-  Store() {
-    dir = fs::temp_directory_path() / ("quillory-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    db = db::open_database(dir);
-    secrets::init_with_key_file(dir);
-  }
-  ~Store() { fs::remove_all(dir); }
-  json call(const std::string& name, json args) {
-    auto a = app::command_table().call(command::Ctx{app, db}, name, std::move(args));
-    if (!a.ok) throw std::runtime_error(a.value.dump());
-    return a.value;
-  }
+struct Store : bench::BenchStore {
+  Store() : BenchStore("bench") {}
   void add_lines(int n, int offset) {
     std::string lines;
     for (int i = 0; i < n; ++i) lines += "keyword " + std::to_string(offset + i) + " | Title\n";
