@@ -2,7 +2,6 @@
 
 #include "app/registry.h"
 #include "lifecycle/scheduler.h"
-#include "platform/secrets.h"
 #include "prompts/templates.h"
 #include "store/open.h"
 
@@ -10,10 +9,7 @@ namespace app {
 
 db::DbPtr setup(command::App& app) {
   install_services();
-  auto dir = db::data_dir();
-  auto db = db::open_database(dir, templates::seed);
-  secrets::init(dir);
-  db::recover_interrupted(*db);
+  auto db = db::open_store(templates::seed);
   lifecycle::start_queue_loop(app, db);
   return db;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/error.h"
+#include "platform/secrets.h"
 #include "store/schema.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,14 @@ void recover_interrupted(Db& db) {
         "END, error='Interrupted because the app was closed. Press the button to try again.' "
         "WHERE status IN ('generating','suggesting','expanding')");
   }
+}
+
+DbPtr open_store(const std::function<void(Conn&)>& seed) {
+  auto dir = data_dir();
+  auto db = open_database(dir, seed);
+  secrets::init(dir);
+  recover_interrupted(*db);
+  return db;
 }
 
 }  // namespace db

@@ -20,4 +20,8 @@ DbPtr open_database(const std::filesystem::path& dir, const std::function<void(C
 // Puts briefs and topics whose work was interrupted by a stop back in their waiting states.
 void recover_interrupted(Db& db);
 
+// The store's part of start-up: the database in the data directory (open_database with
+// `seed`), the key of the secrets at rest, then recovery of interrupted work.
+DbPtr open_store(const std::function<void(Conn&)>& seed = {});
+
 }  // namespace db

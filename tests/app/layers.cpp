@@ -1,6 +1,7 @@
 // The layers this test program runs on.
 #include "app/registry.h"
 #include "app/setup.h"
+#include "store/open.h"
 #include "support/fixture.h"
 
 namespace testsupport {

@@ -5,6 +5,7 @@
 #include "model_services/commands.h"
 #include "pipelines/commands.h"
 #include "prompts/templates.h"
+#include "store/open.h"
 #include "store/records.h"
 #include "support/fixture.h"
 
@@ -19,7 +20,7 @@ const command::CommandTable& layer_commands() {
 
 db::DbPtr open_layers(command::App& app) {
   lifecycle::install_services();
-  auto db = open_store(templates::seed);
+  auto db = db::open_store(templates::seed);
   lifecycle::start_queue_loop(app, db);
   return db;
 }

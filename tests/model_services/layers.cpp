@@ -1,5 +1,6 @@
 // The layers this test program runs on.
 #include "model_services/commands.h"
+#include "store/open.h"
 #include "store/records.h"
 #include "support/fixture.h"
 
@@ -12,7 +13,7 @@ const command::CommandTable& layer_commands() {
 }
 
 db::DbPtr open_layers(command::App&) {
-  return open_store();
+  return db::open_store();
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 #include "model_services/commands.h"
 #include "pipelines/commands.h"
 #include "prompts/templates.h"
+#include "store/open.h"
 #include "store/records.h"
 #include "support/fixture.h"
 
@@ -15,7 +16,7 @@ const command::CommandTable& layer_commands() {
 }
 
 db::DbPtr open_layers(command::App&) {
-  return open_store(templates::seed);
+  return db::open_store(templates::seed);
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // The layers this test program runs on.
 #include "model_services/commands.h"
 #include "prompts/templates.h"
+#include "store/open.h"
 #include "store/records.h"
 #include "support/fixture.h"
 
@@ -13,7 +14,7 @@ const command::CommandTable& layer_commands() {
 }
 
 db::DbPtr open_layers(command::App&) {
-  return open_store(templates::seed);
+  return db::open_store(templates::seed);
 }
 
 }  // namespace testsupport

@@ -1,4 +1,5 @@
 // The layers this test program runs on.
+#include "store/open.h"
 #include "store/records.h"
 #include "support/fixture.h"
 
@@ -10,7 +11,7 @@ const command::CommandTable& layer_commands() {
 }
 
 db::DbPtr open_layers(command::App&) {
-  return open_store();
+  return db::open_store();
 }
 
 }  // namespace testsupport

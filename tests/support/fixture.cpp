@@ -7,8 +7,6 @@
 #include <stdexcept>
 
 #include "platform/runtime.h"
-#include "platform/secrets.h"
-#include "store/open.h"
 
 namespace fs = std::filesystem;
 
@@ -19,14 +17,6 @@ command::CommandTable table_of(
   command::CommandTable table;
   for (auto add : registrations) add(table);
   return table;
-}
-
-db::DbPtr open_store(const std::function<void(db::Conn&)>& seed) {
-  auto dir = db::data_dir();
-  auto db = db::open_database(dir, seed);
-  secrets::init(dir);
-  db::recover_interrupted(*db);
-  return db;
 }
 
 void StoreTest::SetUp() {

@@ -25,10 +25,6 @@ command::CommandTable table_of(
     std::initializer_list<void (*)(command::CommandTable&)> registrations);
 db::DbPtr open_layers(command::App& app);
 
-// The store's part of the setup: the database in the data directory (with `seed` for the
-// built-in rows), the secrets key and recovery of interrupted work.
-db::DbPtr open_store(const std::function<void(db::Conn&)>& seed = {});
-
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override;
