@@ -77,7 +77,26 @@ void spawn(std::function<void()> fn) {
   pool().push(std::move(fn));
 }
 
+namespace {
+std::mutex sleeper_mu;
+std::shared_ptr<const Sleeper> installed_sleeper;
+}  // namespace
+
+void set_sleeper(Sleeper sleeper) {
+  std::lock_guard lk(sleeper_mu);
+  installed_sleeper = sleeper ? std::make_shared<const Sleeper>(std::move(sleeper)) : nullptr;
+}
+
 void sleep(std::chrono::milliseconds d) {
+  std::shared_ptr<const Sleeper> s;
+  {
+    std::lock_guard lk(sleeper_mu);
+    s = installed_sleeper;
+  }
+  if (s) {
+    (*s)(d);
+    return;
+  }
   std::this_thread::sleep_for(d);
 }
 

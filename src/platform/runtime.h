@@ -21,7 +21,13 @@ auto run(F&& fn) -> std::future<std::invoke_result_t<F>> {
   return fut;
 }
 
+// Pauses the calling thread, through the installed sleeper when there is one.
 void sleep(std::chrono::milliseconds d);
+
+// Replaces what sleep() does for the whole process, so a test can record pauses (and move its
+// clock) instead of waiting; an empty function goes back to really sleeping.
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+void set_sleeper(Sleeper sleeper);
 
 // Blocks until no spawned task is running or queued, or the time-out passes. For tests.
 bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
