@@ -58,6 +58,38 @@ BENCHMARK(BM_AssignTemplate)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// One brief for each topic or cluster: each id updates the briefs of that topic or cluster.
+void assign_by_group(benchmark::State& state, const char* scope, const char* column) {
+  Store s;
+  json ids = s.add_briefs(state.range(0));
+  {
+    auto lk = s.db->lock();
+    lk->run(std::string("UPDATE briefs SET ") + column + "=id");
+  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        s.call("assign_template", {{"scope", scope}, {"ids", ids}, {"templateId", 1}}));
+  state.SetComplexityN(state.range(0));
+}
+void BM_AssignTemplateToTopics(benchmark::State& state) {
+  assign_by_group(state, "topic", "topic_id");
+}
+void BM_AssignTemplateToClusters(benchmark::State& state) {
+  assign_by_group(state, "cluster", "cluster_id");
+}
+BENCHMARK(BM_AssignTemplateToTopics)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssignTemplateToClusters)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // Every step gives the same id, so each needs a fresh numbered one.
 void BM_SavePipeline(benchmark::State& state) {
   Store s;

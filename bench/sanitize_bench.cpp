@@ -97,3 +97,13 @@ void BM_SanitizeHostileArticle(benchmark::State& state) {
 BENCHMARK(BM_SanitizeHostileArticle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// 80,000 nested <div>s (about 400 kB): tags past the depth limit become escaped text, so the
+// time stays linear in the input (goal: well under 200 ms).
+void BM_SanitizeDeepNesting(benchmark::State& state) {
+  std::string html;
+  for (int64_t i = 0; i < state.range(0); ++i) html += "<div>";
+  html += "x";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeDeepNesting)->Arg(800)->Arg(8'000)->Arg(80'000)->Unit(benchmark::kMillisecond);

@@ -85,3 +85,41 @@ void BM_ServeRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ServeRoundTrip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// update_article with n nested <div>s while another thread reads the settings: the sanitiser and
+// the quality checks run outside the database lock, so the read waits for neither (goals at
+// 80,000: the update under 1 s, the read under 50 ms).
+void BM_UpdateArticleDeepNesting(benchmark::State& state) {
+  app::install_services();
+  Store s;
+  s.call("save_site", {{"site", {{"name", "Bench"}}}});
+  {
+    auto lk = s.db->lock();
+    lk->run("INSERT INTO articles (site_id, title, slug, content) VALUES (1, 't', 't', '')");
+  }
+  std::string divs;
+  for (int64_t i = 0; i < state.range(0); ++i) divs += "<div>";
+  const json args = {{"article", {{"id", 1}, {"content", divs + "x"}}}};
+  double slowest_read = 0;
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      while (!done) {
+        auto t0 = std::chrono::steady_clock::now();
+        s.call("get_settings", json::object());
+        slowest_read = std::max(slowest_read, std::chrono::duration<double, std::milli>(
+                                                  std::chrono::steady_clock::now() - t0)
+                                                  .count());
+      }
+    });
+    s.call("update_article", args);
+    done = true;
+    reader.join();
+  }
+  state.counters["slowest_get_settings_ms"] = slowest_read;
+}
+BENCHMARK(BM_UpdateArticleDeepNesting)
+    ->Arg(8'000)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

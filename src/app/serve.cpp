@@ -1,89 +1,43 @@
 #include "app/serve.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "app/registry.h"
 #include "platform/crypto.h"
 #include "platform/error.h"
 #include "platform/json.h"
+#include "platform/runtime.h"
 #include "shell/assets.h"
 #include "shell/context.h"
 #include "shell/invoke.h"
 #include "shell/process.h"
 
 using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
 namespace app {
 
 namespace {
 
-constexpr std::size_t kWorkers = 256;
-
-// Connection workers started as connections need them, up to kWorkers, and kept for reuse: a
-// few open windows cost a few threads, and many slow clients still leave commands a worker.
-class GrowingPool : public httplib::TaskQueue {
- public:
-  explicit GrowingPool(std::size_t max) : max_(max) {}
-  ~GrowingPool() override { shutdown(); }
-
-  void enqueue(std::function<void()> fn) override {
-    std::lock_guard lk(mu_);
-    jobs_.push_back(std::move(fn));
-    if (idle_ == 0 && threads_.size() < max_) threads_.emplace_back([this] { work(); });
-    cv_.notify_one();
-  }
-
-  void shutdown() override {
-    {
-      std::lock_guard lk(mu_);
-      if (stopping_) return;
-      stopping_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  void work() {
-    std::unique_lock lk(mu_);
-    for (;;) {
-      ++idle_;
-      cv_.wait(lk, [this] { return stopping_ || !jobs_.empty(); });
-      --idle_;
-      if (jobs_.empty()) return;  // stopping, nothing left to serve
-      auto fn = std::move(jobs_.front());
-      jobs_.pop_front();
-      lk.unlock();
-      fn();
-      lk.lock();
-    }
-  }
-
-  const std::size_t max_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
-};
 constexpr std::size_t kMaxBody = 64u << 20;  // larger bodies answer 413
-
-// One open event stream: events queue up until the connection's thread writes them.
-struct EventQueue {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::deque<std::string> events;
-  bool closed = false;
-};
+constexpr auto kHeaderTime = std::chrono::seconds(5);
+constexpr auto kBodyTime = std::chrono::seconds(30);
+constexpr auto kKeepAlive = std::chrono::seconds(15);
+constexpr unsigned kIdleSeconds = 30;  // a peer that stops reading or sending is dropped
+constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
 
 bool equals_ci(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -103,177 +57,420 @@ bool same_token(std::string_view given, std::string_view token) {
   return diff == 0;
 }
 
+// One accepted socket and the time by which its peer must have sent what it owes: the headers,
+// or the body once the headers are in. shutdown() of a late one ends it without closing the fd
+// under the server.
+struct Connection {
+  int fd = -1;
+  Clock::time_point deadline = kNoDeadline;
+};
+
+// A command on its way: the connection sleeps (suspended) until the answer or the stop wakes it.
+struct Pending {
+  enum class State { running, answered, abandoned };
+  std::mutex mu;
+  MHD_Connection* connection = nullptr;
+  State state = State::running;
+  command::Answer answer;
+  bool restart = false;
+};
+
+// One open event stream. The connection sleeps while nothing is queued; a broadcast wakes it.
+struct Stream {
+  std::mutex mu;
+  MHD_Connection* connection = nullptr;
+  std::string out;  // frames not yet written
+  bool suspended = false;
+  bool closed = false;  // the server stops
+  bool gone = false;    // the connection ended
+};
+
+enum class Route { invoke, events, asset, none };
+
+// What the server knows of one request between the calls of its handler.
+struct Exchange {
+  Route route = Route::none;
+  std::string name;
+  std::string body;
+  bool too_large = false;
+  std::shared_ptr<Pending> pending;
+  bool restart = false;
+};
+
+struct HeaderScan {
+  int hosts = 0;
+  bool origin = false;
+  std::string origin_value;
+};
+
+MHD_Result scan_header(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* s = static_cast<HeaderScan*>(cls);
+  if (equals_ci(key, "Host")) ++s->hosts;
+  if (equals_ci(key, "Origin")) {
+    s->origin = true;
+    s->origin_value = value ? value : "";
+  }
+  return MHD_YES;
+}
+
+MHD_Result queue(MHD_Connection* c, unsigned status, std::string_view body = {},
+                 const char* content_type = nullptr) {
+  MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                    MHD_RESPMEM_MUST_COPY);
+  if (content_type) MHD_add_response_header(r, "Content-Type", content_type);
+  MHD_Result ok = MHD_queue_response(c, status, r);
+  MHD_destroy_response(r);
+  return ok;
+}
+
+std::size_t content_length(MHD_Connection* c) {
+  const char* v = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
+  if (!v) return 0;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long n = std::strtoull(v, &end, 10);
+  if (errno != 0 || end == v) return SIZE_MAX;
+  return n > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(n);
+}
+
 }  // namespace
 
 struct ServeMode::Impl {
   command::App& app;
   db::DbPtr db;
   const command::CommandTable& table;
-  httplib::Server server;
+  int listen_fd = -1;
   int port = 0;
   std::string token;
-  // Synchronous commands run one at a time, as they would on a window's main thread.
-  std::mutex sync_mu;
-  std::mutex streams_mu;
-  std::vector<std::shared_ptr<EventQueue>> streams;
-  std::atomic<bool> stopping{false};
+  MHD_Daemon* daemon = nullptr;
+
+  std::mutex mu;  // everything below
+  std::condition_variable wake;
+  bool stopping = false;
+  std::set<Connection*> connections;
+  std::set<std::shared_ptr<Pending>> pendings;
+  std::vector<std::shared_ptr<Stream>> streams;
 
   Impl(command::App& a, db::DbPtr d, const command::CommandTable& t)
       : app(a), db(std::move(d)), table(t) {}
 
-  // 403 for a foreign Host or Origin: pages of other sites must not drive the app.
-  bool same_origin(const httplib::Request& req) const {
-    std::string host = req.get_header_value("Host");
+  static Connection* connection_of(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Connection*>(info->socket_context) : nullptr;
+  }
+
+  void set_deadline(MHD_Connection* c, Clock::time_point when) {
+    if (Connection* conn = connection_of(c)) {
+      std::lock_guard lk(mu);
+      conn->deadline = when;
+    }
+  }
+
+  // The status that refuses a request to the command channel, from its headers alone; 0 lets
+  // it through. 403 for a foreign Host or Origin: pages of other sites must not drive the app.
+  unsigned refusal(MHD_Connection* c, Route route) const {
+    HeaderScan s;
+    MHD_get_connection_values(c, MHD_HEADER_KIND, scan_header, &s);
+    if (s.hosts != 1) return MHD_HTTP_BAD_REQUEST;
     std::string p = std::to_string(port);
-    if (!equals_ci(host, "127.0.0.1:" + p) && !equals_ci(host, "localhost:" + p)) return false;
-    if (req.has_header("Origin")) {
-      std::string origin = req.get_header_value("Origin");
-      if (!equals_ci(origin, "http://127.0.0.1:" + p) &&
-          !equals_ci(origin, "http://localhost:" + p))
-        return false;
-    }
-    return true;
-  }
-
-  // Refuses before any handler runs. (cpp-httplib 0.11 has read the body by then, and drops an
-  // empty Origin header.)
-  httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
-    using R = httplib::Server::HandlerResponse;
-    bool invoke = req.path.rfind("/invoke/", 0) == 0;
-    if (!invoke && req.path != "/events") return R::Unhandled;
-    if (req.get_header_value_count("Host") != 1) {
-      res.status = 400;
-      return R::Handled;
-    }
-    if (!same_origin(req)) {
-      res.status = 403;
-      return R::Handled;
-    }
-    if (invoke) {
-      std::string auth = req.get_header_value("Authorization");
+    std::string host = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Host");
+    if (!equals_ci(host, "127.0.0.1:" + p) && !equals_ci(host, "localhost:" + p))
+      return MHD_HTTP_FORBIDDEN;
+    if (s.origin && !equals_ci(s.origin_value, "http://127.0.0.1:" + p) &&
+        !equals_ci(s.origin_value, "http://localhost:" + p))
+      return MHD_HTTP_FORBIDDEN;
+    if (route == Route::invoke) {
+      const char* auth = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Authorization");
+      std::string_view a = auth ? auth : "";
       constexpr std::string_view prefix = "Bearer ";
-      if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0 ||
-          !same_token(std::string_view(auth).substr(prefix.size()), token)) {
-        res.status = 401;
-        return R::Handled;
-      }
-    } else if (!same_token(req.get_param_value("token"), token)) {
-      res.status = 401;
-      return R::Handled;
+      if (a.size() <= prefix.size() || !a.starts_with(prefix) ||
+          !same_token(a.substr(prefix.size()), token))
+        return MHD_HTTP_UNAUTHORIZED;
+      if (content_length(c) > kMaxBody) return MHD_HTTP_CONTENT_TOO_LARGE;
+    } else {
+      const char* given = MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, "token");
+      if (!same_token(given ? given : "", token)) return MHD_HTTP_UNAUTHORIZED;
     }
-    return R::Unhandled;
+    return 0;
   }
 
-  void invoke(const httplib::Request& req, httplib::Response& res) {
-    std::string name = req.matches[1];
+  MHD_Result on_request(MHD_Connection* c, std::string_view url, std::string_view method,
+                        const char* upload, std::size_t* upload_size, void** cls) {
+    auto* ex = static_cast<Exchange*>(*cls);
+    if (!ex) {
+      // The headers are in and no body byte has been read: route and check now.
+      ex = new Exchange;
+      *cls = ex;
+      if (method == "POST" && url.starts_with("/invoke/") && url.size() > 8) {
+        ex->route = Route::invoke;
+        ex->name = url.substr(8);
+      } else if (method == "GET" && url == "/events") {
+        ex->route = Route::events;
+      } else if (method == "GET" || method == "HEAD") {
+        ex->route = Route::asset;
+      }
+      if (ex->route == Route::invoke || ex->route == Route::events) {
+        if (unsigned status = refusal(c, ex->route)) {
+          set_deadline(c, kNoDeadline);
+          return queue(c, status);
+        }
+      }
+      set_deadline(c, ex->route == Route::invoke ? Clock::now() + kBodyTime : kNoDeadline);
+      if (ex->route == Route::invoke) return MHD_YES;  // the body comes in the next calls
+    }
+    switch (ex->route) {
+      case Route::invoke:
+        return invoke(c, *ex, upload, upload_size);
+      case Route::events:
+        return events(c);
+      case Route::asset:
+        return asset(c, url);
+      case Route::none:
+        break;
+    }
+    return queue(c, MHD_HTTP_NOT_FOUND, "Not found", "text/plain; charset=utf-8");
+  }
+
+  MHD_Result invoke(MHD_Connection* c, Exchange& ex, const char* upload, std::size_t* upload_size) {
+    if (*upload_size > 0) {
+      // A body that grows past the limit is read to its end and dropped.
+      if (!ex.too_large && ex.body.size() + *upload_size <= kMaxBody)
+        ex.body.append(upload, *upload_size);
+      else
+        ex.too_large = true;
+      *upload_size = 0;
+      return MHD_YES;
+    }
+    if (ex.too_large) {
+      ex.body.clear();
+      ex.body.shrink_to_fit();
+      return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
+    }
+    if (!ex.pending) {
+      set_deadline(c, kNoDeadline);
+      auto pending = std::make_shared<Pending>();
+      pending->connection = c;
+      {
+        std::lock_guard lk(mu);
+        if (stopping) return MHD_NO;
+        pendings.insert(pending);
+        MHD_suspend_connection(c);
+      }
+      ex.pending = pending;
+      platform::runtime::spawn(
+          [this, pending, name = ex.name, body = std::move(ex.body)]() mutable {
+            run(pending, std::move(name), std::move(body));
+          });
+      return MHD_YES;
+    }
+    // Woken: by the answer, or by the stop.
+    std::lock_guard plk(ex.pending->mu);
+    if (ex.pending->state != Pending::State::answered) return MHD_NO;
+    ex.restart = ex.pending->restart;
+    return queue(c, ex.pending->answer.ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST,
+                 ex.pending->answer.value.dump(), "application/json");
+  }
+
+  // Runs on a worker of the task runtime: the body is parsed there, not on a network thread.
+  void run(const std::shared_ptr<Pending>& pending, std::string name, std::string body) {
+    auto answered = [this, pending](command::Answer answer) {
+      bool restart = shell::process::take_restart_request();
+      {
+        std::lock_guard lk(mu);
+        pendings.erase(pending);
+      }
+      std::lock_guard plk(pending->mu);
+      if (pending->state != Pending::State::running) return;
+      pending->state = Pending::State::answered;
+      pending->answer = std::move(answer);
+      pending->restart = restart;
+      MHD_resume_connection(pending->connection);
+    };
     json args = json::object();
-    if (!req.body.empty()) {
-      platform::JsonRead read = platform::read_json_checked(req.body);
-      const char* refusal = read.too_deep               ? command::kTooDeepArgs
+    if (!body.empty()) {
+      platform::JsonRead read = platform::read_json_checked(body);
+      const char* refused = read.too_deep               ? command::kTooDeepArgs
                             : read.value.is_discarded() ? "The request body is not valid JSON"
                             : !read.value.is_object()   ? "The request body is not a JSON object"
                                                         : nullptr;
-      if (refusal) {
-        res.status = 400;
-        res.set_content(json(refusal).dump(), "application/json");
-        return;
-      }
+      if (refused) return answered(command::Answer{false, json(refused)});
       args = std::move(read.value);
     }
-    command::Ctx ctx{app, db, std::make_shared<command::RequestText>(req.body, "")};
+    command::Ctx ctx{app, db, std::make_shared<command::RequestText>(std::move(body), "")};
     // The token and the Host/Origin checks make the caller the main window's own page.
     const shell::acl::Caller caller{"main", true};
-    command::Answer answer;
-    if (shell::invoke_mode(name, table) == command::Mode::sync) {
-      std::lock_guard lk(sync_mu);
-      answer = shell::invoke_wait(ctx, caller, name, std::move(args), table);
-    } else {
-      answer = shell::invoke_wait(ctx, caller, name, std::move(args), table);
-    }
-    res.status = answer.ok ? 200 : 400;
-    if (!shell::process::take_restart_request()) {
-      res.set_content(answer.value.dump(), "application/json");
-      return;
-    }
-    // A restart happens once its answer has been written.
-    auto body = std::make_shared<std::string>(answer.value.dump());
-    res.set_content_provider(
-        body->size(), "application/json",
-        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          sink.write(body->data() + offset, length);
-          return true;
-        },
-        [](bool) {
-          std::string error = shell::process::restart_now();
-          std::cerr << error << std::endl;
-        });
+    shell::invoke(std::move(ctx), caller, name, std::move(args), std::move(answered), table);
   }
 
   // The embedded front-end; HTML pages carry the content-security policy.
-  void asset(const httplib::Request& req, httplib::Response& res) {
-    std::string_view target = req.target;
-    target = target.substr(0, target.find_first_of("?#"));
-    auto found = shell::assets::serve(*shell::app_context().assets, target);
-    res.set_header("X-Content-Type-Options", "nosniff");
+  MHD_Result asset(MHD_Connection* c, std::string_view url) {
+    auto found = shell::assets::serve(*shell::app_context().assets, url);
+    MHD_Response* r;
+    unsigned status = MHD_HTTP_OK;
     if (!found) {
-      res.status = 404;
-      res.set_content("Not found", "text/plain; charset=utf-8");
-      return;
+      static constexpr std::string_view missing = "Not found";
+      status = MHD_HTTP_NOT_FOUND;
+      r = MHD_create_response_from_buffer(missing.size(), const_cast<char*>(missing.data()),
+                                          MHD_RESPMEM_PERSISTENT);
+      MHD_add_response_header(r, "Content-Type", "text/plain; charset=utf-8");
+    } else {
+      r = MHD_create_response_from_buffer(found->bytes.size(), found->bytes.data(),
+                                          MHD_RESPMEM_MUST_COPY);
+      MHD_add_response_header(r, "Content-Type", found->content_type.c_str());
+      if (found->is_html())
+        MHD_add_response_header(r, "Content-Security-Policy",
+                                shell::assets::kContentSecurityPolicy);
     }
-    if (found->is_html())
-      res.set_header("Content-Security-Policy", shell::assets::kContentSecurityPolicy);
-    res.set_content(std::move(found->bytes), found->content_type);
+    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+    MHD_Result ok = MHD_queue_response(c, status, r);
+    MHD_destroy_response(r);
+    return ok;
   }
 
-  void events(const httplib::Request&, httplib::Response& res) {
-    auto q = std::make_shared<EventQueue>();
+  MHD_Result events(MHD_Connection* c) {
+    auto s = std::make_shared<Stream>();
+    s->connection = c;
     {
-      std::lock_guard lk(streams_mu);
-      streams.push_back(q);
+      std::lock_guard lk(mu);
+      if (stopping) return MHD_NO;
+      streams.push_back(s);
     }
-    res.set_header("Cache-Control", "no-cache");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, q](std::size_t, httplib::DataSink& sink) {
-          std::unique_lock lk(q->mu);
-          q->cv.wait_for(lk, std::chrono::seconds(15),
-                         [&] { return !q->events.empty() || q->closed; });
-          if (q->closed || stopping) {
-            sink.done();
-            return false;
+    MHD_Response* r = MHD_create_response_from_callback(
+        MHD_SIZE_UNKNOWN, 4096, read_stream, new std::shared_ptr<Stream>(s), [](void* cls) {
+          auto* held = static_cast<std::shared_ptr<Stream>*>(cls);
+          {
+            std::lock_guard lk((*held)->mu);
+            (*held)->gone = true;
           }
-          std::string out;
-          while (!q->events.empty()) {
-            out += q->events.front();
-            q->events.pop_front();
-          }
-          lk.unlock();
-          // A comment line keeps idle streams alive and finds closed ones.
-          if (out.empty()) out = ": keep-alive\n\n";
-          return sink.write(out.data(), out.size());
-        },
-        [this, q](bool) {
-          std::lock_guard lk(streams_mu);
-          std::erase(streams, q);
+          delete held;
         });
+    MHD_add_response_header(r, "Content-Type", "text/event-stream");
+    MHD_add_response_header(r, "Cache-Control", "no-cache");
+    MHD_Result ok = MHD_queue_response(c, MHD_HTTP_OK, r);
+    MHD_destroy_response(r);
+    return ok;
+  }
+
+  // Writes what is queued; with nothing queued the connection sleeps until a broadcast.
+  static ssize_t read_stream(void* cls, uint64_t, char* buf, std::size_t max) {
+    Stream& s = **static_cast<std::shared_ptr<Stream>*>(cls);
+    std::lock_guard lk(s.mu);
+    if (s.closed) return MHD_CONTENT_READER_END_OF_STREAM;
+    if (s.out.empty()) {
+      s.suspended = true;
+      MHD_suspend_connection(s.connection);
+      return 0;
+    }
+    std::size_t n = std::min(max, s.out.size());
+    std::memcpy(buf, s.out.data(), n);
+    s.out.erase(0, n);
+    return static_cast<ssize_t>(n);
+  }
+
+  // Queues a frame on every open stream and wakes the sleeping ones. A sleeping connection
+  // cannot end, so waking it after the stream's lock is released is safe.
+  void to_streams(const std::string& frame, bool close = false) {
+    std::vector<MHD_Connection*> wake_up;
+    {
+      std::lock_guard lk(mu);
+      std::erase_if(streams, [&](const std::shared_ptr<Stream>& s) {
+        std::lock_guard slk(s->mu);
+        if (s->gone) return true;
+        s->out += frame;
+        if (close) s->closed = true;
+        if (s->suspended) {
+          s->suspended = false;
+          wake_up.push_back(s->connection);
+        }
+        return false;
+      });
+    }
+    for (MHD_Connection* c : wake_up) MHD_resume_connection(c);
   }
 
   void broadcast(const std::string& event, const json& payload) {
-    std::string frame = "event: " + event + "\ndata: " + payload.dump() + "\n\n";
-    std::lock_guard lk(streams_mu);
-    for (auto& q : streams) {
-      std::lock_guard qlk(q->mu);
-      q->events.push_back(frame);
-      q->cv.notify_all();
+    to_streams("event: " + event + "\ndata: " + payload.dump() + "\n\n");
+  }
+
+  // Ends late peers and keeps idle streams alive (a comment line, which also finds closed ones).
+  void housekeeping() {
+    auto next_keep_alive = Clock::now() + kKeepAlive;
+    std::unique_lock lk(mu);
+    while (!stopping) {
+      wake.wait_for(lk, std::chrono::milliseconds(250));
+      auto now = Clock::now();
+      for (Connection* conn : connections) {
+        if (conn->deadline > now) continue;
+        conn->deadline = kNoDeadline;
+        ::shutdown(conn->fd, SHUT_RDWR);
+      }
+      if (now >= next_keep_alive && !stopping) {
+        next_keep_alive = now + kKeepAlive;
+        lk.unlock();
+        to_streams(": keep-alive\n\n");
+        lk.lock();
+      }
     }
   }
 
-  void close_streams() {
-    std::lock_guard lk(streams_mu);
-    for (auto& q : streams) {
-      std::lock_guard qlk(q->mu);
-      q->closed = true;
-      q->cv.notify_all();
+  void on_connection(MHD_Connection* c, void** socket_context,
+                     MHD_ConnectionNotificationCode code) {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* conn = new Connection;
+      const MHD_ConnectionInfo* info =
+          MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+      conn->fd = info ? info->connect_fd : -1;
+      conn->deadline = Clock::now() + kHeaderTime;
+      *socket_context = conn;
+      std::lock_guard lk(mu);
+      connections.insert(conn);
+    } else if (auto* conn = static_cast<Connection*>(*socket_context)) {
+      {
+        std::lock_guard lk(mu);
+        connections.erase(conn);
+      }
+      delete conn;
+      *socket_context = nullptr;
+    }
+  }
+
+  void on_completed(MHD_Connection* c, void** cls, MHD_RequestTerminationCode code) {
+    auto* ex = static_cast<Exchange*>(*cls);
+    *cls = nullptr;
+    bool restart = ex && ex->restart && code == MHD_REQUEST_TERMINATED_COMPLETED_OK;
+    delete ex;
+    // A kept-alive connection owes the next request's headers.
+    set_deadline(c, Clock::now() + kHeaderTime);
+    if (restart) {
+      // A restart happens once its answer has been written.
+      std::string error = shell::process::restart_now();
+      std::cerr << error << std::endl;
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lk(mu);
+      if (stopping) return;
+      stopping = true;
+    }
+    wake.notify_all();
+  }
+
+  // Wakes every sleeping connection so the server can end: streams end, commands in flight
+  // lose their connection (their work goes on).
+  void release_connections() {
+    to_streams("", true);
+    std::set<std::shared_ptr<Pending>> left;
+    {
+      std::lock_guard lk(mu);
+      left.swap(pendings);
+    }
+    for (const auto& p : left) {
+      std::lock_guard plk(p->mu);
+      if (p->state != Pending::State::running) continue;
+      p->state = Pending::State::abandoned;
+      MHD_resume_connection(p->connection);
     }
   }
 };
@@ -282,40 +479,31 @@ ServeMode::ServeMode(command::App& app, db::DbPtr db, const command::CommandTabl
     : impl_(std::make_unique<Impl>(app, std::move(db), table)) {
   impl_->token = platform::crypto::hex(platform::crypto::random_bytes(32));
   auto* im = impl_.get();
-  // Small request/answer pairs: without this, delayed ACKs add ~40 ms to every call.
-  im->server.set_tcp_nodelay(true);
-  // Each open event stream and each slow client holds a worker: enough of them that open
-  // windows and stragglers leave workers for commands.
-  im->server.new_task_queue = [] { return new GrowingPool(kWorkers); };
-  im->server.set_read_timeout(std::chrono::seconds(5));
-  im->server.set_payload_max_length(kMaxBody);
-  im->server.set_pre_routing_handler(
-      [im](const httplib::Request& req, httplib::Response& res) { return im->guard(req, res); });
-  im->server.Post(R"(/invoke/(.+))", [im](const httplib::Request& req, httplib::Response& res) {
-    im->invoke(req, res);
-  });
-  im->server.Get("/events", [im](const httplib::Request& req, httplib::Response& res) {
-    im->events(req, res);
-  });
-  im->server.Get(
-      ".*", [im](const httplib::Request& req, httplib::Response& res) { im->asset(req, res); });
   app.listen(
       [im](const std::string& event, const json& payload) { im->broadcast(event, payload); });
 }
 
 ServeMode::~ServeMode() {
   stop();
+  if (impl_->listen_fd >= 0 && !impl_->daemon) ::close(impl_->listen_fd);
 }
 
 void ServeMode::bind(int port) {
-  if (port == 0) {
-    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-  } else if (impl_->server.bind_to_port("127.0.0.1", port)) {
-    impl_->port = port;
-  } else {
-    impl_->port = -1;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 512) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw Error("Cannot listen on 127.0.0.1:" + std::to_string(port));
   }
-  if (impl_->port <= 0) throw Error("Cannot listen on 127.0.0.1:" + std::to_string(port));
+  impl_->listen_fd = fd;
+  impl_->port = ntohs(a.sin_port);
 }
 
 int ServeMode::port() const {
@@ -330,13 +518,36 @@ std::string ServeMode::address() const {
 }
 
 void ServeMode::listen() {
-  impl_->server.listen_after_bind();
+  auto* im = impl_.get();
+  // The network threads only read, route and write: commands run on the task runtime and
+  // streams sleep between events, so neither holds a thread that another request needs.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  MHD_AccessHandlerCallback handler = [](void* cls, MHD_Connection* c, const char* url,
+                                         const char* method, const char*, const char* upload,
+                                         std::size_t* upload_size, void** con_cls) {
+    return static_cast<Impl*>(cls)->on_request(c, url, method, upload, upload_size, con_cls);
+  };
+  MHD_NotifyConnectionCallback notify_connection = [](void* cls, MHD_Connection* c, void** socket,
+                                                      MHD_ConnectionNotificationCode code) {
+    static_cast<Impl*>(cls)->on_connection(c, socket, code);
+  };
+  MHD_RequestCompletedCallback completed = [](void* cls, MHD_Connection* c, void** con_cls,
+                                              MHD_RequestTerminationCode code) {
+    static_cast<Impl*>(cls)->on_completed(c, con_cls, code);
+  };
+  im->daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+      nullptr, handler, im, MHD_OPTION_LISTEN_SOCKET, im->listen_fd, MHD_OPTION_THREAD_POOL_SIZE,
+      threads, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_NOTIFY_CONNECTION,
+      notify_connection, im, MHD_OPTION_NOTIFY_COMPLETED, completed, im, MHD_OPTION_END);
+  if (!im->daemon) throw Error("Cannot serve on 127.0.0.1:" + std::to_string(im->port));
+  im->housekeeping();  // until stop()
+  im->release_connections();
+  MHD_stop_daemon(im->daemon);
 }
 
 void ServeMode::stop() {
-  impl_->stopping = true;
-  impl_->close_streams();
-  impl_->server.stop();
+  impl_->stop();
 }
 
 int run_serve(command::App& app, db::DbPtr db, int port) {

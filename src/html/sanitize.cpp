@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 // How it works: gumbo parses the input as a browser would, and its tree tells where every tag,
@@ -254,6 +256,127 @@ bool keep_attribute(std::string_view element, const GumboAttribute& a,
   if ((iequals(element, "animate") || iequals(element, "set")) && iequals(name, "attributename"))
     return !animates_link_or_handler(a.value);
   return true;
+}
+
+// Where the tag, declaration or bogus comment that starts at s[i] ends, or npos when the text
+// ends first. Follows the tokenizer: quoted attribute values may hold '>'.
+size_t token_end(std::string_view s, size_t i) {
+  size_t n = s.size();
+  size_t p = i + 1;
+  if (s[p] == '!' || s[p] == '?' || (s[p] == '/' && (p + 1 == n || !alpha(s[p + 1])))) {
+    size_t close = s.find('>', p);
+    return close == npos ? npos : close + 1;
+  }
+  if (s[p] == '/') ++p;
+  while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
+  for (;;) {
+    while (p < n && (space(s[p]) || s[p] == '/')) ++p;
+    if (p >= n) return npos;
+    if (s[p] == '>') return p + 1;
+    ++p;  // an attribute name may start with '='
+    while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
+    while (p < n && space(s[p])) ++p;
+    if (p >= n || s[p] != '=') continue;
+    ++p;
+    while (p < n && space(s[p])) ++p;
+    if (p >= n) return npos;
+    if (s[p] == '"' || s[p] == '\'') {
+      size_t q = s.find(s[p], p + 1);
+      if (q == npos) return npos;
+      p = q + 1;
+    } else {
+      while (p < n && !space(s[p]) && s[p] != '>') ++p;
+    }
+  }
+}
+
+// Past this depth tags are kept as escaped text: gumbo's tree builder looks through the open
+// elements at every tag, so deeper nesting would cost time quadratic in the depth.
+constexpr size_t kMaxDepth = 512;
+
+constexpr std::array<std::string_view, 15> kVoidNames = {
+    "area",   "base", "br",   "col",   "embed",  "hr",    "img", "input",
+    "keygen", "link", "meta", "param", "source", "track", "wbr"};
+// A start tag of these closes an open element of the same name on top (<li><li>, <p><p>).
+constexpr std::array<std::string_view, 13> kImpliedEndNames = {
+    "p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "rb", "rt", "rp", "rtc"};
+// Their content is not markup: what looks like a tag inside does not nest.
+constexpr std::array<std::string_view, 10> kSkippedContentNames = {
+    "script", "style",   "textarea", "title",    "xmp",
+    "iframe", "noembed", "noframes", "noscript", "plaintext"};
+
+template <size_t N>
+bool one_of(std::string_view name, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Where "</name" next starts at or after `from`, ignoring case; npos when it does not.
+size_t find_end_tag(std::string_view s, std::string_view name, size_t from) {
+  for (size_t i = s.find("</", from); i != npos; i = s.find("</", i + 2))
+    if (istarts_with(s.substr(i + 2), name)) return i;
+  return npos;
+}
+
+// Follows the nesting of the input's tags, as far as a tokenizer and the common implied ends
+// tell it, and escapes the tags that would open an element beyond kMaxDepth, with the end tags
+// that close them. Nothing when the input stays within the depth.
+std::optional<std::string> limit_depth(std::string_view s) {
+  std::vector<std::string> open;
+  size_t overflow = 0;  // escaped elements not yet closed
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = s.find('<'); i != npos && i + 1 < s.size();) {
+    if (!opens_markup(s, i)) {
+      i = s.find('<', i + 1);
+      continue;
+    }
+    if (s.substr(i, 4) == "<!--") {
+      size_t close = s.find("-->", i + 4);
+      if (close == npos) break;
+      i = s.find('<', close + 3);
+      continue;
+    }
+    size_t end = token_end(s, i);
+    if (end == npos) break;
+    char c = s[i + 1];
+    if (c == '!' || c == '?' || c == '\0' || (c == '/' && !alpha(s[i + 2]))) {
+      i = s.find('<', end);
+      continue;
+    }
+    std::string name(tag_name_of(s.substr(i, end - i)));
+    for (char& ch : name) ch = lower(ch);
+    bool escape = false;
+    size_t next = end;
+    if (c == '/') {
+      if (overflow > 0) {
+        escape = true;
+        --overflow;
+      } else if (auto it = std::find(open.rbegin(), open.rend(), name); it != open.rend()) {
+        open.erase(std::prev(it.base()), open.end());
+      }
+    } else if (!one_of(name, kVoidNames)) {
+      if (!open.empty() && open.back() == name && one_of(name, kImpliedEndNames)) open.pop_back();
+      if (open.size() >= kMaxDepth) {
+        escape = true;
+        ++overflow;
+      } else {
+        open.push_back(name);
+        if (one_of(name, kSkippedContentNames)) {
+          next = name == "plaintext" ? npos : find_end_tag(s, name, end);
+          if (next == npos) break;
+        }
+      }
+    }
+    if (escape) {
+      out.append(s.substr(copied, i - copied));
+      append_escaped(out, s.substr(i, end - i));
+      copied = end;
+    }
+    i = s.find('<', next);
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(s.substr(copied));
+  return out;
 }
 
 // A whole page (doctype, <html>, <head> or <body> first) is parsed as it is. Anything else is
@@ -564,38 +687,6 @@ class Cleaner {
     append_defused(out_, seg.substr(run));
   }
 
-  // Where the tag, declaration or bogus comment that starts at s[i] ends, or npos when the text
-  // ends first. Follows the tokenizer: quoted attribute values may hold '>'.
-  static size_t token_end(std::string_view s, size_t i) {
-    size_t n = s.size();
-    size_t p = i + 1;
-    if (s[p] == '!' || s[p] == '?' || (s[p] == '/' && (p + 1 == n || !alpha(s[p + 1])))) {
-      size_t close = s.find('>', p);
-      return close == npos ? npos : close + 1;
-    }
-    if (s[p] == '/') ++p;
-    while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
-    for (;;) {
-      while (p < n && (space(s[p]) || s[p] == '/')) ++p;
-      if (p >= n) return npos;
-      if (s[p] == '>') return p + 1;
-      ++p;  // an attribute name may start with '='
-      while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
-      while (p < n && space(s[p])) ++p;
-      if (p >= n || s[p] != '=') continue;
-      ++p;
-      while (p < n && space(s[p])) ++p;
-      if (p >= n) return npos;
-      if (s[p] == '"' || s[p] == '\'') {
-        size_t q = s.find(s[p], p + 1);
-        if (q == npos) return npos;
-        p = q + 1;
-      } else {
-        while (p < n && !space(s[p]) && s[p] != '>') ++p;
-      }
-    }
-  }
-
   // Emits the start tag with its kept attributes; true when the element's content is raw text.
   bool emit_start_tag(size_t b, size_t e, size_t first, size_t last) {
     std::string_view tag = src_.substr(b, e - b);
@@ -736,6 +827,7 @@ class Cleaner {
 }  // namespace
 
 std::string article_html(std::string_view html) {
+  if (auto limited = limit_depth(html)) return Cleaner(*limited).run();
   return Cleaner(html).run();
 }
 

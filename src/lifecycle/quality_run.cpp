@@ -19,16 +19,20 @@ json array_col(const json& row, const char* key) {
 }  // namespace
 
 QualityRun run_quality(db::Db& db, std::int64_t article_id) {
-  auto lk = db.lock();
-  auto& c = lk.conn();
-  auto article = db::row(c, "SELECT * FROM articles WHERE id=?1", {article_id});
-  if (!article) throw Error("article not found");
-  std::int64_t site_id = db::int_member(*article, "site_id").value_or(0);
-  json site = db::row(c, "SELECT * FROM sites WHERE id=?1", {site_id}).value_or(json::object());
-  json settings = db::json_col(site, "settings");
+  std::optional<json> article;
+  json site;
   double threshold = 70;
-  if (auto t = db::setting(c, "quality_threshold"))
-    threshold = lifecycle::parse_f64(*t).value_or(70);
+  {
+    auto lk = db.lock();
+    auto& c = lk.conn();
+    article = db::row(c, "SELECT * FROM articles WHERE id=?1", {article_id});
+    if (!article) throw Error("article not found");
+    std::int64_t site_id = db::int_member(*article, "site_id").value_or(0);
+    site = db::row(c, "SELECT * FROM sites WHERE id=?1", {site_id}).value_or(json::object());
+    if (auto t = db::setting(c, "quality_threshold"))
+      threshold = lifecycle::parse_f64(*t).value_or(70);
+  }
+  json settings = db::json_col(site, "settings");
 
   quality::PostInput post;
   post.title = platform::text_member(*article, "title");
@@ -48,9 +52,14 @@ QualityRun run_quality(db::Db& db, std::int64_t article_id) {
   auto cluster = article->find("cluster_id");
   post.cluster_id = cluster != article->end() && cluster->is_number_integer();
 
+  // The checks run outside the lock: on a long article they take a while.
   quality::QualityReport report = quality::run_all(post, tone_from_site(settings), threshold);
 
+  auto lk = db.lock();
+  auto& c = lk.conn();
   db::Transaction tx(c);
+  if (!db::row(c, "SELECT 1 FROM articles WHERE id=?1", {article_id}))
+    throw Error("article not found");  // deleted while the checks ran
   for (const auto& check : report.checks) {
     c.run(
         "INSERT INTO quality_checks (article_id, check_type, score, passed, details, checked_at) "

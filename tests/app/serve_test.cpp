@@ -210,6 +210,8 @@ TEST_F(ServeTest, RepeatedHostAndOversizedBodyAreRefused) {
   const Case cases[] = {
       {host + host + auth + "Content-Length: 2\r\n\r\n{}", 400},
       {host + "Host: evil.example\r\n" + auth + "Content-Length: 2\r\n\r\n{}", 400},
+      {host + "Origin: \r\n" + auth + "Content-Length: 2\r\n\r\n{}", 403},
+      {host + "Origin:\r\n" + auth + "Content-Length: 2\r\n\r\n{}", 403},
       {host + auth + "Content-Length: " + std::to_string(65u << 20) + "\r\n\r\n", 413},
       {host + auth + "Content-Length: 2\r\n\r\n{}", 200},
   };
@@ -222,19 +224,43 @@ TEST_F(ServeTest, RepeatedHostAndOversizedBodyAreRefused) {
 
 TEST_F(ServeTest, OpenStreamsAndSlowClientsLeaveCommandsServed) {
   std::string host = "Host: 127.0.0.1:" + std::to_string(proc_.port()) + "\r\n";
-  std::vector<std::unique_ptr<RawClient>> held;
+  std::vector<std::unique_ptr<RawClient>> streams, slow;
   for (int i = 0; i < 64; ++i) {
-    held.push_back(std::make_unique<RawClient>(proc_.port()));
-    held.back()->send("GET /events?token=" + proc_.token() + " HTTP/1.1\r\n" + host + "\r\n");
-    held.push_back(std::make_unique<RawClient>(proc_.port()));
-    held.back()->send("POST /invoke/list_sites HTTP/1.1\r\n");  // headers never finished
+    slow.push_back(std::make_unique<RawClient>(proc_.port()));
+    slow.back()->send("POST /invoke/list_sites HTTP/1.1\r\n");  // headers never finished
+    streams.push_back(std::make_unique<RawClient>(proc_.port()));
+    streams.back()->send("GET /events?token=" + proc_.token() + " HTTP/1.1\r\n" + host + "\r\n");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (auto& s : streams) ASSERT_EQ(s->status(), 200);  // every stream is open
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(ok("list_sites").is_array());
-  // A starved command would wait for the slow clients' 5 s header time-out; the margin below
-  // that keeps a loaded test machine from failing a server that is not starved.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // A starved command would wait for the slow clients' 5 s header time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// The token is checked on the headers: a large body without one is refused, not read into memory.
+TEST_F(ServeTest, AnUnauthenticatedBodyIsRefusedBeforeItIsRead) {
+  auto resident_kb = [pid = proc_.pid()] {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1L;
+  };
+  ok("list_sites");
+  const long before = resident_kb();
+  constexpr std::size_t kBody = 100u << 20;
+  RawClient raw(proc_.port());
+  ASSERT_TRUE(raw.send(
+      "POST /invoke/list_sites HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(proc_.port()) +
+      "\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n"));
+  std::thread body([&raw] {
+    const std::string chunk(1u << 20, 'x');
+    for (std::size_t sent = 0; sent < kBody && raw.send(chunk);) sent += chunk.size();
+  });
+  EXPECT_EQ(raw.status(), 401);
+  body.join();
+  EXPECT_LT(resident_kb() - before, 16 * 1024);
+  EXPECT_TRUE(ok("list_sites").is_array());
 }
 
 TEST_F(ServeTest, StreamsDataChanged) {

@@ -69,10 +69,40 @@ TEST(Sanitize, ParserRepairsAreNotWritten) {
   for (const std::string& s : same) EXPECT_EQ(sanitize::article_html(s), s) << s;
 }
 
-TEST(Sanitize, DeepNestingIsCopiedWithoutRecursion) {
-  std::string divs;
-  for (int i = 0; i < 10000; ++i) divs += "<div>";
-  EXPECT_EQ(sanitize::article_html(divs + "<span onclick=\"x\">x</span>"), divs + "<span>x</span>");
+// Deep nesting neither crashes nor takes quadratic time: past 512 open elements, tags become
+// escaped text, with the end tags that close them.
+TEST(Sanitize, DeepNestingIsCutToEscapedText) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string html, expected;
+  };
+  const std::vector<Case> cases = {
+      {repeat("<div>", 10000) + "<span onclick=\"x\">x</span>",
+       repeat("<div>", 512) + repeat("&lt;div&gt;", 9488) +
+           "&lt;span onclick=\"x\"&gt;x&lt;/span&gt;"},
+      {repeat("<div>", 512) + "x" + repeat("</div>", 512),
+       repeat("<div>", 512) + "x" + repeat("</div>", 512)},
+      {repeat("<b>", 512) + "<i a=\"1&amp;2\">x</i>y" + repeat("</b>", 512),
+       repeat("<b>", 512) + "&lt;i a=\"1&amp;amp;2\"&gt;x&lt;/i&gt;y" + repeat("</b>", 512)},
+      // siblings, implied ends, void elements and raw text do not nest
+      {repeat("<p>a</p>", 600), repeat("<p>a</p>", 600)},
+      {"<ul>" + repeat("<li>a", 600) + "</ul>", "<ul>" + repeat("<li>a", 600) + "</ul>"},
+      {repeat("<div>", 511) + repeat("<br><img src=\"a.png\">", 3) + "<textarea><b><b></textarea>",
+       repeat("<div>", 511) + repeat("<br><img src=\"a.png\">", 3) +
+           "<textarea>&lt;b>&lt;b></textarea>"},
+      {repeat("<div>", 511) + "<!-- <b> -->" + "<span>x</span>",
+       repeat("<div>", 511) + "<!-- &lt;b> -->" + "<span>x</span>"},
+  };
+  for (const Case& c : cases) {
+    std::string out = sanitize::article_html(c.html);
+    EXPECT_TRUE(out == c.expected)
+        << "ends with " << out.substr(out.size() - std::min<size_t>(out.size(), 80))
+        << "\ninput ends with " << c.html.substr(c.html.size() - 60);
+  }
 }
 
 TEST(Sanitize, TagsAndAttributesWithUnsafeNames) {
