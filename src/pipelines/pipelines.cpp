@@ -80,6 +80,7 @@ std::vector<json> default_steps(std::string_view kind) {
 Normalized normalize_steps(std::string_view kind, std::vector<Step> steps) {
   const std::vector<std::string> known = known_step_types();
   Normalized out;
+  out.steps.reserve(steps.size() + 1);  // the writer may be put back
   std::set<std::string> taken;
   // Per base id, the suffix the last search stopped at: ids are only ever added, so the first
   // free suffix never moves back, and resuming there keeps a list of equal ids linear.

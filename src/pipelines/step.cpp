@@ -184,12 +184,23 @@ std::vector<Step> read_default_steps(const std::vector<json>& values) {
 }
 
 std::string write_steps_text(const std::vector<Step>& steps) {
+  // Appended piece by piece into one buffer: a long list otherwise builds a temporary string per
+  // step and moves the growing text around.
   std::string out = "[";
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     if (i) out += ',';
-    out += "{\"id\":" + dump(s.id) + ",\"type\":" + dump(s.type) + ",\"label\":" + dump(s.label) +
-           ",\"enabled\":" + (s.enabled ? "true" : "false") + ",\"config\":" + dump(s.config) + "}";
+    out += "{\"id\":";
+    out += dump(s.id);
+    out += ",\"type\":";
+    out += dump(s.type);
+    out += ",\"label\":";
+    out += dump(s.label);
+    out += ",\"enabled\":";
+    out += s.enabled ? "true" : "false";
+    out += ",\"config\":";
+    out += dump(s.config);
+    out += '}';
   }
   out += ']';
   return out;
