@@ -32,15 +32,22 @@ call() {
   curl -s -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $token" \
     -H 'Content-Type: application/json' -d "$2" "$base/invoke/$1"
 }
-# Adds one brief at a time and notes the keywords whose call was answered 200.
-writer() {
-  local w=$1 round=$2 i=0
-  while :; do
+# One curl process per writer sends its adds one after another on one connection (starting a
+# process per call would measure curl); the keyword rides in the query string so the answer
+# line names it. Once the server is gone the rest fail at once and curl ends by itself.
+write_config() {
+  local w=$1 round=$2 cfg=$tmp/writer$1
+  : >"$cfg"
+  for ((i = 0; i < 1500; i++)); do
     local kw="r$round-w$w-$i"
-    [ "$(call add_briefs "{\"siteId\":1,\"lines\":\"$kw\",\"articleType\":\"general\",\"contentIntent\":\"informational\",\"schedule\":false}")" = 200 ] &&
-      echo "$kw" >>"$tmp/acked"
-    i=$((i + 1))
+    printf '%s\n' 'silent' 'output = "/dev/null"' 'write-out = "%{http_code} %{url_effective}\n"' \
+      "header = \"Authorization: Bearer $token\"" 'header = "Content-Type: application/json"' \
+      "data = \"{\\\"siteId\\\":1,\\\"lines\\\":\\\"$kw\\\",\\\"articleType\\\":\\\"general\\\",\\\"contentIntent\\\":\\\"informational\\\",\\\"schedule\\\":false}\"" \
+      "url = \"$base/invoke/add_briefs?kw=$kw\"" 'next' >>"$cfg"
   done
+}
+writer() {
+  curl --config "$tmp/writer$1" 2>/dev/null | awk '$1 == 200 { sub(/.*kw=/, "", $2); print $2 }' >"$tmp/acked$1"
 }
 
 start
@@ -48,18 +55,18 @@ start
 lost=0 bad=0 acked_total=0
 for ((r = 0; r < rounds; r++)); do
   [ -n "$pid" ] || start
-  : >"$tmp/acked"
+  for w in 1 2 3 4 5 6 7 8; do write_config "$w" "$r"; done
   writers=()
   for w in 1 2 3 4 5 6 7 8; do
-    writer "$w" "$r" &
+    writer "$w" &
     writers+=($!)
   done
-  sleep "0.$((RANDOM % 9 + 1))"
+  sleep "3.$((RANDOM % 10))"  # 3 to 4 s of writes, then the crash
   kill -9 "$pid"
   wait "$pid" 2>/dev/null
   pid=
-  kill "${writers[@]}" 2>/dev/null
   wait "${writers[@]}" 2>/dev/null
+  cat "$tmp"/acked[1-8] >"$tmp/acked"
   [ "$(sqlite3 "$db" 'PRAGMA integrity_check')" = ok ] || bad=$((bad + 1))
   sqlite3 "$db" "SELECT focus_keyword FROM briefs WHERE focus_keyword LIKE 'r$r-%'" | sort >"$tmp/stored"
   sort "$tmp/acked" >"$tmp/acked.sorted"

@@ -110,6 +110,7 @@ void BM_UpdateArticleDeepNesting(benchmark::State& state) {
         slowest_read = std::max(slowest_read, std::chrono::duration<double, std::milli>(
                                                   std::chrono::steady_clock::now() - t0)
                                                   .count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a client, not a spin
       }
     });
     s.call("update_article", args);

@@ -263,6 +263,19 @@ TEST_F(ServeTest, AnUnauthenticatedBodyIsRefusedBeforeItIsRead) {
   EXPECT_TRUE(ok("list_sites").is_array());
 }
 
+// Without a Content-Length the limit holds on what arrives: the body is dropped, not kept.
+TEST_F(ServeTest, AChunkedBodyPastTheLimitIsRefused) {
+  RawClient raw(proc_.port());
+  ASSERT_TRUE(raw.send(
+      "POST /invoke/list_sites HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(proc_.port()) +
+      "\r\nAuthorization: Bearer " + proc_.token() + "\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "100000\r\n" + std::string(1u << 20, ' ') + "\r\n";
+  for (int i = 0; i < 65; ++i) ASSERT_TRUE(raw.send(chunk));
+  ASSERT_TRUE(raw.send("0\r\n\r\n"));
+  EXPECT_EQ(raw.status(), 413);
+  EXPECT_TRUE(ok("list_sites").is_array());
+}
+
 TEST_F(ServeTest, StreamsDataChanged) {
   std::mutex mu;
   std::condition_variable cv;
