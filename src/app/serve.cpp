@@ -85,6 +85,13 @@ struct Stream {
   bool gone = false;    // the connection ended
 };
 
+// The commands in flight, for the stop to wake their connections. Shared with the commands
+// themselves, which may finish after the server is gone.
+struct Inflight {
+  std::mutex mu;
+  std::set<std::shared_ptr<Pending>> pendings;
+};
+
 enum class Route { invoke, events, asset, none };
 
 // What the server knows of one request between the calls of its handler.
@@ -148,7 +155,7 @@ struct ServeMode::Impl {
   std::condition_variable wake;
   bool stopping = false;
   std::set<Connection*> connections;
-  std::set<std::shared_ptr<Pending>> pendings;
+  std::shared_ptr<Inflight> inflight = std::make_shared<Inflight>();
   std::vector<std::shared_ptr<Stream>> streams;
 
   Impl(command::App& a, db::DbPtr d, const command::CommandTable& t)
@@ -253,14 +260,16 @@ struct ServeMode::Impl {
       {
         std::lock_guard lk(mu);
         if (stopping) return MHD_NO;
-        pendings.insert(pending);
+        std::lock_guard ilk(inflight->mu);
+        inflight->pendings.insert(pending);
         MHD_suspend_connection(c);
       }
       ex.pending = pending;
-      platform::runtime::spawn(
-          [this, pending, name = ex.name, body = std::move(ex.body)]() mutable {
-            run(pending, std::move(name), std::move(body));
-          });
+      // Nothing of this server is captured: the command may outlive it.
+      platform::runtime::spawn([&app = app, db = db, &table = table, inflight = inflight, pending,
+                                name = ex.name, body = std::move(ex.body)]() mutable {
+        run(app, std::move(db), table, inflight, pending, std::move(name), std::move(body));
+      });
       return MHD_YES;
     }
     // Woken: by the answer, or by the stop.
@@ -272,12 +281,14 @@ struct ServeMode::Impl {
   }
 
   // Runs on a worker of the task runtime: the body is parsed there, not on a network thread.
-  void run(const std::shared_ptr<Pending>& pending, std::string name, std::string body) {
-    auto answered = [this, pending](command::Answer answer) {
+  static void run(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                  const std::shared_ptr<Inflight>& inflight,
+                  const std::shared_ptr<Pending>& pending, std::string name, std::string body) {
+    auto answered = [inflight, pending](command::Answer answer) {
       bool restart = shell::process::take_restart_request();
       {
-        std::lock_guard lk(mu);
-        pendings.erase(pending);
+        std::lock_guard lk(inflight->mu);
+        inflight->pendings.erase(pending);
       }
       std::lock_guard plk(pending->mu);
       if (pending->state != Pending::State::running) return;
@@ -296,7 +307,8 @@ struct ServeMode::Impl {
       if (refused) return answered(command::Answer{false, json(refused)});
       args = std::move(read.value);
     }
-    command::Ctx ctx{app, db, std::make_shared<command::RequestText>(std::move(body), "")};
+    command::Ctx ctx{app, std::move(db),
+                     std::make_shared<command::RequestText>(std::move(body), "")};
     // The token and the Host/Origin checks make the caller the main window's own page.
     const shell::acl::Caller caller{"main", true};
     shell::invoke(std::move(ctx), caller, name, std::move(args), std::move(answered), table);
@@ -463,8 +475,8 @@ struct ServeMode::Impl {
     to_streams("", true);
     std::set<std::shared_ptr<Pending>> left;
     {
-      std::lock_guard lk(mu);
-      left.swap(pendings);
+      std::lock_guard lk(inflight->mu);
+      left.swap(inflight->pendings);
     }
     for (const auto& p : left) {
       std::lock_guard plk(p->mu);

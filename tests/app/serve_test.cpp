@@ -164,6 +164,7 @@ TEST_F(ServeTest, DeepArgumentsAreRefusedAndServingGoesOn) {
       {"list_sites", deep},
   };
   httplib::Client c("127.0.0.1", proc_.port());
+  c.set_read_timeout(60, 0);  // reading 2 MB of brackets is slow in a debug build
   for (const auto& k : cases) {
     auto r = c.Post(std::string("/invoke/") + k.command,
                     {{"Authorization", "Bearer " + proc_.token()}}, k.body, "application/json");
