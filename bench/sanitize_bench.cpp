@@ -107,3 +107,11 @@ void BM_SanitizeDeepNesting(benchmark::State& state) {
   run(state, html);
 }
 BENCHMARK(BM_SanitizeDeepNesting)->Arg(800)->Arg(8'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+
+// Misnested tags the tree builder keeps open (<p><div></p> leaves the <div> open): n of them.
+void BM_SanitizeDeepMisnesting(benchmark::State& state) {
+  std::string html;
+  for (int64_t i = 0; i < state.range(0); ++i) html += "<p><div></p>";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeDeepMisnesting)->Arg(8'000)->Arg(80'000)->Unit(benchmark::kMillisecond);

@@ -297,11 +297,21 @@ constexpr size_t kMaxDepth = 512;
 constexpr std::array<std::string_view, 15> kVoidNames = {
     "area",   "base", "br",   "col",   "embed",  "hr",    "img", "input",
     "keygen", "link", "meta", "param", "source", "track", "wbr"};
-// A start tag of these closes an open element of the same name on top (<li><li>, <p><p>).
-constexpr std::array<std::string_view, 13> kImpliedEndNames = {
-    "p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "rb", "rt", "rp", "rtc"};
-// Their content is not markup: what looks like a tag inside does not nest.
-constexpr std::array<std::string_view, 10> kSkippedContentNames = {
+// A start tag of these closes an open element of the same name on top, in every context.
+constexpr std::array<std::string_view, 5> kSelfClosingRepeats = {"p", "li", "dd", "dt", "option"};
+// Elements that an end tag of a block element closes on its way ("generate implied end tags").
+constexpr std::array<std::string_view, 10> kImpliedEndNames = {
+    "dd", "dt", "li", "optgroup", "option", "p", "rb", "rp", "rt", "rtc"};
+// Block elements whose end tag closes the implied-end elements above them.
+constexpr std::array<std::string_view, 36> kBlockNames = {
+    "address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
+    "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup",
+    "listing", "main",    "menu",     "nav",        "ol",     "pre",     "section", "summary",
+    "ul",      "li",      "dd",       "dt",         "p",      "h1",      "h2",      "h3",
+    "h4",      "h5",      "h6",       "form"};
+// In HTML their content is text; inside <svg> or <math>, or with scripting (noscript), it is
+// markup. Either way it is counted, and only their own end tag closes anything in it.
+constexpr std::array<std::string_view, 10> kTextContentNames = {
     "script", "style",   "textarea", "title",    "xmp",
     "iframe", "noembed", "noframes", "noscript", "plaintext"};
 
@@ -310,18 +320,24 @@ bool one_of(std::string_view name, const std::array<std::string_view, N>& names)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Where "</name" next starts at or after `from`, ignoring case; npos when it does not.
-size_t find_end_tag(std::string_view s, std::string_view name, size_t from) {
-  for (size_t i = s.find("</", from); i != npos; i = s.find("</", i + 2))
-    if (istarts_with(s.substr(i + 2), name)) return i;
-  return npos;
+// Where the comment that starts at s[i] ("<!--") ends, as the tokenizer reads it; npos when the
+// text ends first.
+size_t comment_end(std::string_view s, size_t i) {
+  if (s.substr(i, 5) == "<!-->") return i + 5;
+  if (s.substr(i, 6) == "<!--->") return i + 6;
+  size_t a = s.find("-->", i + 4), b = s.find("--!>", i + 4);
+  if (a == npos && b == npos) return npos;
+  return a < b ? a + 3 : b + 4;
 }
 
-// Follows the nesting of the input's tags, as far as a tokenizer and the common implied ends
-// tell it, and escapes the tags that would open an element beyond kMaxDepth, with the end tags
-// that close them. Nothing when the input stays within the depth.
+// Counts open elements and escapes the tags that would open one beyond kMaxDepth, with the end
+// tags that close them. The count stays at or above what the tree builder sees (within a small
+// factor where it inserts elements of its own): an end tag closes only what is on top, past the
+// elements a block's end tag implies, so no misnesting can hide depth from it. Nothing when the
+// input stays within the depth.
 std::optional<std::string> limit_depth(std::string_view s) {
   std::vector<std::string> open;
+  std::string text_in;  // the open element whose content is, or may be, text
   size_t overflow = 0;  // escaped elements not yet closed
   std::string out;
   size_t copied = 0;
@@ -330,10 +346,10 @@ std::optional<std::string> limit_depth(std::string_view s) {
       i = s.find('<', i + 1);
       continue;
     }
-    if (s.substr(i, 4) == "<!--") {
-      size_t close = s.find("-->", i + 4);
+    if (text_in.empty() && s.substr(i, 4) == "<!--") {
+      size_t close = comment_end(s, i);
       if (close == npos) break;
-      i = s.find('<', close + 3);
+      i = s.find('<', close);
       continue;
     }
     size_t end = token_end(s, i);
@@ -346,25 +362,31 @@ std::optional<std::string> limit_depth(std::string_view s) {
     std::string name(tag_name_of(s.substr(i, end - i)));
     for (char& ch : name) ch = lower(ch);
     bool escape = false;
-    size_t next = end;
     if (c == '/') {
-      if (overflow > 0) {
+      if (!text_in.empty()) {
+        if (name == text_in) {
+          open.erase(std::prev(std::find(open.rbegin(), open.rend(), name).base()), open.end());
+          text_in.clear();
+        }
+      } else if (overflow > 0) {
         escape = true;
         --overflow;
-      } else if (auto it = std::find(open.rbegin(), open.rend(), name); it != open.rend()) {
-        open.erase(std::prev(it.base()), open.end());
+      } else {
+        auto top = open.rbegin();
+        if (one_of(name, kBlockNames))
+          while (top != open.rend() && *top != name && one_of(*top, kImpliedEndNames)) ++top;
+        if (top != open.rend() && *top == name) open.erase(std::prev(top.base()), open.end());
       }
     } else if (!one_of(name, kVoidNames)) {
-      if (!open.empty() && open.back() == name && one_of(name, kImpliedEndNames)) open.pop_back();
+      if (text_in.empty() && !open.empty() && open.back() == name &&
+          one_of(name, kSelfClosingRepeats))
+        open.pop_back();
       if (open.size() >= kMaxDepth) {
         escape = true;
-        ++overflow;
+        if (text_in.empty()) ++overflow;  // in text, only the element's own end tag counts
       } else {
         open.push_back(name);
-        if (one_of(name, kSkippedContentNames)) {
-          next = name == "plaintext" ? npos : find_end_tag(s, name, end);
-          if (next == npos) break;
-        }
+        if (text_in.empty() && one_of(name, kTextContentNames)) text_in = name;
       }
     }
     if (escape) {
@@ -372,7 +394,7 @@ std::optional<std::string> limit_depth(std::string_view s) {
       append_escaped(out, s.substr(i, end - i));
       copied = end;
     }
-    i = s.find('<', next);
+    i = s.find('<', end);
   }
   if (copied == 0) return std::nullopt;
   out.append(s.substr(copied));

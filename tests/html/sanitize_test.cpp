@@ -88,15 +88,25 @@ TEST(Sanitize, DeepNestingIsCutToEscapedText) {
        repeat("<div>", 512) + "x" + repeat("</div>", 512)},
       {repeat("<b>", 512) + "<i a=\"1&amp;2\">x</i>y" + repeat("</b>", 512),
        repeat("<b>", 512) + "&lt;i a=\"1&amp;amp;2\"&gt;x&lt;/i&gt;y" + repeat("</b>", 512)},
-      // siblings, implied ends, void elements and raw text do not nest
+      // siblings, implied ends and void elements do not nest
       {repeat("<p>a</p>", 600), repeat("<p>a</p>", 600)},
       {"<ul>" + repeat("<li>a", 600) + "</ul>", "<ul>" + repeat("<li>a", 600) + "</ul>"},
-      {repeat("<div>", 511) + repeat("<br><img src=\"a.png\">", 3) + "<textarea><b><b></textarea>",
-       repeat("<div>", 511) + repeat("<br><img src=\"a.png\">", 3) +
+      {repeat("<div>", 500) + repeat("<br><img src=\"a.png\">", 3) + "<textarea><b><b></textarea>",
+       repeat("<div>", 500) + repeat("<br><img src=\"a.png\">", 3) +
            "<textarea>&lt;b>&lt;b></textarea>"},
       {repeat("<div>", 511) + "<!-- <b> -->" + "<span>x</span>",
        repeat("<div>", 511) + "<!-- &lt;b> -->" + "<span>x</span>"},
   };
+  // Misnesting, comment forms and contexts the tree builder reads differently cannot hide depth:
+  // the nesting is cut there too.
+  for (const std::string& deep :
+       {repeat("<p><div></p>", 2000), repeat("<span><div></span>", 2000),
+        repeat("<optgroup>", 2000) + "<div>", repeat("<rt>", 2000) + "<div>",
+        "<!-->" + repeat("<div>", 2000) + "-->", "<!-- --!>" + repeat("<div>", 2000) + "-->",
+        "<svg><style>" + repeat("<div>", 2000) + "</style></svg>",
+
+        repeat("<div>", 500) + "<xmp>" + repeat("</div>", 500) + "</xmp>" + repeat("<div>", 2000)})
+    EXPECT_NE(sanitize::article_html(deep).find("&lt;"), std::string::npos) << deep.substr(0, 40);
   for (const Case& c : cases) {
     std::string out = sanitize::article_html(c.html);
     EXPECT_TRUE(out == c.expected)
