@@ -48,7 +48,8 @@ json regenerate_images(Ctx& ctx, const Args& a) {
       }
     }
   }
-  if (!k.image_api_key && !k.pixabay_api_key) throw Error("Add an OpenAI or Pixabay key in Settings");
+  if (!k.image_api_key && !k.pixabay_api_key)
+    throw Error("Add an OpenAI or Pixabay key in Settings");
 
   ImageSettings settings = load(ctx.database()).settings();
   json plan = db::json_col(brief, "brief_content");
@@ -88,11 +89,16 @@ json set_featured_image(Ctx& ctx, const Args& a) {
   if (!data_uri) throw Error("Could not download that image");
   AltInput in = alt_input(ctx.database(), id);
   auto alt = alt_text(load(ctx.database()), in.title, in.focus_keyword, in.excerpt, in.language);
+  // Built by hand: a braced list would copy the data URI, which can run to many megabytes.
+  db::Params params;
+  params.emplace_back(std::move(*data_uri));
+  params.emplace_back(alt);
+  params.emplace_back(id);
   auto lk = ctx.db->lock();
   lk->run(
       "UPDATE articles SET featured_image=?1, featured_image_alt=COALESCE(?2, "
       "featured_image_alt), updated_at=datetime('now') WHERE id=?3",
-      {std::move(*data_uri), alt, id});
+      params);
   return nullptr;
 }
 
@@ -132,14 +138,14 @@ void install_services() {
     auto terms = media::ImageTerms::from_json(request.terms.source);
     terms.body_prompts = request.terms.body_prompts;
     terms.body_captions = request.terms.body_captions;
-    auto images = media::generate_images(load(db).settings(), terms, request.title,
-                                         request.focus_keyword, request.html,
-                                         request.recent_featured);
+    auto images =
+        media::generate_images(load(db).settings(), terms, request.title, request.focus_keyword,
+                               request.html, request.recent_featured);
     flow::ArticleImages out{std::move(images.content), std::move(images.log), std::nullopt};
     if (images.featured)
-      out.featured = flow::FeaturedImage{std::move(images.featured->alt),
-                                         std::move(images.featured->url),
-                                         std::move(images.featured->data_uri)};
+      out.featured =
+          flow::FeaturedImage{std::move(images.featured->alt), std::move(images.featured->url),
+                              std::move(images.featured->data_uri)};
     return out;
   };
   ops.image_alt_text = [](db::Db& db, const std::string& excerpt, const std::string& title,

@@ -31,8 +31,8 @@ std::optional<Llm> alt_text_llm(db::Conn& c) {
     if (!key) return std::nullopt;
     llm.provider = "anthropic";
     llm.api_key = *key;
-    llm.model = either(c, "image_text_anthropic_model", "anthropic_model")
-                    .value_or("claude-sonnet-5-5");
+    llm.model =
+        either(c, "image_text_anthropic_model", "anthropic_model").value_or("claude-sonnet-5-5");
     llm.base_url = db::setting(c, "anthropic_base_url");
   } else {
     auto key = either(c, "image_api_key", "openai_api_key");

@@ -115,12 +115,23 @@ std::string esc(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#039;"; break;
-      default: out += ch;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#039;";
+        break;
+      default:
+        out += ch;
     }
   }
   return out;
@@ -165,7 +176,8 @@ std::vector<std::pair<std::size_t, std::size_t>> n8n_insertion_points(std::strin
   const std::size_t m = ends.size();
   if (c == 0 || m == 0) return out;
   std::size_t step = std::max<std::size_t>(m / c, 2);
-  for (std::size_t i = step - 1, k = 0; i < m && k < c; i += step, ++k) out.emplace_back(ends[i], k);
+  for (std::size_t i = step - 1, k = 0; i < m && k < c; i += step, ++k)
+    out.emplace_back(ends[i], k);
   return out;
 }
 
@@ -184,7 +196,8 @@ std::string insert_figure_after_h2(std::string_view html, std::size_t index,
   static const rx::Regex paragraph_end("</p>", rx::icase);
   std::string figure = figure_html(source, alt, caption);
   auto ends = h2_ends(html, Headings::all);
-  if (!ends.empty()) return insert_at(html, index < ends.size() ? ends[index] : ends.back(), figure);
+  if (!ends.empty())
+    return insert_at(html, index < ends.size() ? ends[index] : ends.back(), figure);
   if (auto m = paragraph_end.find(html)) return insert_at(html, m->end(), figure);
   return std::string(html) + figure;
 }
@@ -194,6 +207,8 @@ std::size_t count_img_tags(std::string_view html) {
   return img.count(html);
 }
 
-std::string pct(std::string_view text) { return platform::http::url_encode(text); }
+std::string pct(std::string_view text) {
+  return platform::http::url_encode(text);
+}
 
 }  // namespace media

@@ -21,7 +21,7 @@ struct ImageTerms {
   std::string fallback_query;
   std::string category;
   std::string featured_prompt;
-  std::vector<std::string> body_prompts;   // empty entries kept, so caption k stays with prompt k
+  std::vector<std::string> body_prompts;  // empty entries kept, so caption k stays with prompt k
   std::vector<std::string> body_captions;
 
   // Reads any of the shapes planning models write under image_search_terms. Never fails.

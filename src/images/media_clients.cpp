@@ -24,9 +24,10 @@ constexpr std::string_view kPixabayApi = "https://pixabay.com";
 
 // The Pixabay search address; the key travels in the query string, so this URL goes into no
 // text the user or the log sees.
-std::string pixabay_url(const std::string& key, const std::string& query,
-                        std::string_view options, const std::string& category) {
-  std::string url = fmt::format("{}/api/?key={}&q={}{}", kPixabayApi, pct(key), pct(query), options);
+std::string pixabay_url(const std::string& key, const std::string& query, std::string_view options,
+                        const std::string& category) {
+  std::string url =
+      fmt::format("{}/api/?key={}&q={}{}", kPixabayApi, pct(key), pct(query), options);
   if (!category.empty()) url += "&category=" + pct(category);
   return http::rebase(url, "pixabay");
 }
@@ -137,7 +138,8 @@ std::optional<std::string> pixabay_first(const std::string& key, const ImageTerm
   for (const std::string* text : {&terms.query, &terms.fallback_query}) {
     if (text->empty()) continue;
     auto answer = quiet_json(
-        pixabay_url(key, *text, "&image_type=photo&orientation=horizontal&per_page=10&safesearch=true",
+        pixabay_url(key, *text,
+                    "&image_type=photo&orientation=horizontal&per_page=10&safesearch=true",
                     terms.category),
         10s);
     if (!answer) continue;
@@ -148,8 +150,8 @@ std::optional<std::string> pixabay_first(const std::string& key, const ImageTerm
 }
 
 std::vector<std::string> search_pixabay(const std::string& key, const std::string& query) {
-  auto answer = quiet_json(pixabay_url(key, query, "&image_type=photo&per_page=12&safesearch=true", ""),
-                           15s);
+  auto answer =
+      quiet_json(pixabay_url(key, query, "&image_type=photo&per_page=12&safesearch=true", ""), 15s);
   return answer ? hit_urls(*answer, {}) : std::vector<std::string>{};
 }
 

@@ -16,7 +16,9 @@ std::string shown(const std::string& source) {
   return is_data_uri(source) ? "(base64)" : source;
 }
 
-std::string excerpt(const std::string& prompt) { return uc::substr(prompt, 0, 100); }
+std::string excerpt(const std::string& prompt) {
+  return uc::substr(prompt, 0, 100);
+}
 
 // One of the first three hits, so that articles on one subject do not all get the same photo.
 std::size_t pick_index(std::size_t n) {
@@ -191,8 +193,7 @@ class Run {
 
 ArticleImages generate_images(const images::ImageSettings& settings, const ImageTerms& terms,
                               const std::string& title, const std::string& focus_keyword,
-                              const std::string& content,
-                              const std::vector<std::string>& exclude) {
+                              const std::string& content, const std::vector<std::string>& exclude) {
   return Run(settings, terms, title, focus_keyword, content, exclude).go();
 }
 

@@ -58,23 +58,25 @@ TEST_F(AltText, DirectPathSendsOneUserMessageWithTheImageKey) {
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].path, "/v1/chat/completions");
   EXPECT_EQ(reqs[0].header("Authorization"), "Bearer ik");
-  EXPECT_EQ(reqs[0].body,
-            json({{"max_tokens", 60},
-                  {"messages", json::array({{{"content", kDirectPrompt + " Write the alt text in nl."},
-                                             {"role", "user"}}})},
-                  {"model", "gpt-4o-mini"}})
-                .dump());
+  EXPECT_EQ(
+      reqs[0].body,
+      json({{"max_tokens", 60},
+            {"messages", json::array({{{"content", kDirectPrompt + " Write the alt text in nl."},
+                                       {"role", "user"}}})},
+            {"model", "gpt-4o-mini"}})
+          .dump());
 }
 
 TEST_F(AltText, FailuresGiveNoAltText) {
   set("image_api_key", "ik");
   auto id = article();
-  for (const StubReply& r : {StubReply{401, R"({"error":{"message":"bad key"}})"},
-                             StubReply{200, openai_body(" \" \" ")},
-                             StubReply{200, openai_body(nullptr)},
-                             StubReply{200, "not json", "text/plain"}}) {
+  for (const StubReply& r :
+       {StubReply{401, R"({"error":{"message":"bad key"}})"},
+        StubReply{200, openai_body(" \" \" ")}, StubReply{200, openai_body(nullptr)},
+        StubReply{200, "not json", "text/plain"}}) {
     openai_.reply("POST", "/v1/chat/completions", r);
-    EXPECT_EQ(fails("generate_featured_alt", {{"articleId", id}}), "The model returned no alt text");
+    EXPECT_EQ(fails("generate_featured_alt", {{"articleId", id}}),
+              "The model returned no alt text");
   }
   EXPECT_EQ(stored_alt(id), "old");
 }
@@ -108,8 +110,8 @@ TEST_F(FeaturedImage, StoresTheDownloadAsADataUriOfASafeImageType) {
   for (const auto& c : cases) {
     host_.reply("GET", "/picture", StubReply{200, png_, c.content_type});
     int before = events();
-    EXPECT_TRUE(ok("set_featured_image", {{"articleId", id}, {"url", host_.url() + "/picture"}})
-                    .is_null());
+    EXPECT_TRUE(
+        ok("set_featured_image", {{"articleId", id}, {"url", host_.url() + "/picture"}}).is_null());
     json a = article(id);
     EXPECT_EQ(a["featured_image"],
               "data:" + c.media_type + ";base64," + platform::crypto::base64_encode(png_))
@@ -132,8 +134,7 @@ TEST_F(FeaturedImage, WritesANewAltTextWhenAModelIsConfigured) {
 TEST_F(FeaturedImage, FailedDownloadsChangeNothing) {
   host_.reply("GET", "/missing", 404, "no");
   host_.reply("GET", "/empty", StubReply{200, "", "image/png"});
-  host_.reply("GET", "/huge",
-              StubReply{200, std::string(20 * 1024 * 1024 + 1, 'x'), "image/jpeg"});
+  host_.reply("GET", "/huge", StubReply{200, std::string(20 * 1024 * 1024 + 1, 'x'), "image/jpeg"});
   auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
   int before = events();
   for (std::string url : {host_.url() + "/missing", host_.url() + "/empty", host_.url() + "/huge",
@@ -158,12 +159,13 @@ TEST_F(StockSearch, AsksForTwelvePhotosAndListsTheirAddresses) {
   set("pixabay_api_key", "pk");
   pixabay_.reply(
       "GET", "/api/", 200,
-      json{{"hits", json::array({{{"largeImageURL", "https://cdn.test/1.jpg"}},
-                                 {{"largeImageURL", ""}, {"webformatURL", "https://cdn.test/2.jpg"}},
-                                 {{"previewURL", "https://cdn.test/3.jpg"}},
-                                 {{"largeImageURL", "https://cdn.test/'x'.jpg"},
-                                  {"webformatURL", "https://cdn.test/4.jpg"}},
-                                 {{"largeImageURL", "https://cdn.test/1.jpg"}}})}}
+      json{
+          {"hits", json::array({{{"largeImageURL", "https://cdn.test/1.jpg"}},
+                                {{"largeImageURL", ""}, {"webformatURL", "https://cdn.test/2.jpg"}},
+                                {{"previewURL", "https://cdn.test/3.jpg"}},
+                                {{"largeImageURL", "https://cdn.test/'x'.jpg"},
+                                 {"webformatURL", "https://cdn.test/4.jpg"}},
+                                {{"largeImageURL", "https://cdn.test/1.jpg"}}})}}
           .dump());
   int before = events();
   EXPECT_EQ(ok("search_stock_images", {{"query", "red tent"}}),
@@ -176,9 +178,9 @@ TEST_F(StockSearch, AsksForTwelvePhotosAndListsTheirAddresses) {
 
 TEST_F(StockSearch, ServiceFailuresGiveAnEmptyList) {
   set("pixabay_api_key", "pk");
-  for (const StubReply& r : {StubReply{400, "[ERROR 400] Invalid API key", "text/plain"},
-                             StubReply{200, "not json", "text/plain"},
-                             StubReply{200, R"({"hits":"none"})"}}) {
+  for (const StubReply& r :
+       {StubReply{400, "[ERROR 400] Invalid API key", "text/plain"},
+        StubReply{200, "not json", "text/plain"}, StubReply{200, R"({"hits":"none"})"}}) {
     pixabay_.reply("GET", "/api/", r);
     EXPECT_EQ(ok("search_stock_images", {{"query", ""}}), json::array());
   }

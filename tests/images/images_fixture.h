@@ -75,9 +75,7 @@ class ImagesTest : public testsupport::StoreTest {
     c["brief_id"] = brief;
     return make_article(c);
   }
-  json article(std::int64_t id) {
-    return query("SELECT * FROM articles WHERE id=?1", {id}).at(0);
-  }
+  json article(std::int64_t id) { return query("SELECT * FROM articles WHERE id=?1", {id}).at(0); }
   // Request targets (path and query as sent) that reached the stock-photo stub.
   std::vector<std::string> stock_targets() const {
     std::vector<std::string> out;

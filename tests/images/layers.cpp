@@ -13,10 +13,9 @@
 namespace testsupport {
 
 const command::CommandTable& layer_commands() {
-  static const command::CommandTable table =
-      table_of({lib::register_commands, model_services::register_commands,
-                templates::register_commands, flow::register_commands,
-                lifecycle::register_commands, images::register_commands});
+  static const command::CommandTable table = table_of(
+      {lib::register_commands, model_services::register_commands, templates::register_commands,
+       flow::register_commands, lifecycle::register_commands, images::register_commands});
   return table;
 }
 

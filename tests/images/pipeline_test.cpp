@@ -9,7 +9,10 @@ namespace {
 using testsupport::openai_reply;
 
 json step(const std::string& type, const std::string& label) {
-  return {{"id", type}, {"type", type}, {"label", label}, {"enabled", true},
+  return {{"id", type},
+          {"type", type},
+          {"label", label},
+          {"enabled", true},
           {"config", json::object()}};
 }
 
@@ -22,7 +25,8 @@ TEST_F(ImagesTest, GenerateBriefStoresFeaturedImageAltTextAndFigures) {
        {site_, json::array({step("write", "Write"), step("images", "Create images")}).dump()});
   std::string content;
   for (int i = 1; i <= 5; ++i)
-    content += "<h2>Part " + std::to_string(i) + "</h2><p>" + testsupport::words(80, "tent") + "</p>";
+    content +=
+        "<h2>Part " + std::to_string(i) + "</h2><p>" + testsupport::words(80, "tent") + "</p>";
   content += "<h2>Conclusion</h2><p>end</p>";
   model_.on("POST", "/v1/chat/completions", [&](const RecordedRequest& r) {
     if (r.body.find("You write short, descriptive image alt texts.") != std::string::npos)
@@ -36,7 +40,8 @@ TEST_F(ImagesTest, GenerateBriefStoresFeaturedImageAltTextAndFigures) {
   });
   // A photo the site already shows is not picked again.
   make_article({{"featured_image", "https://cdn.test/old.jpg"}});
-  pixabay_.reply("GET", "/api/", 200, hits({"https://cdn.test/old.jpg", "https://cdn.test/new.jpg"}));
+  pixabay_.reply("GET", "/api/", 200,
+                 hits({"https://cdn.test/old.jpg", "https://cdn.test/new.jpg"}));
   int n = 0;
   openai_.on("POST", "/v1/images/generations", [&n](const RecordedRequest&) {
     return url_image("https://img.test/" + std::to_string(++n) + ".jpg");
@@ -68,10 +73,10 @@ TEST_F(ImagesTest, GenerateBriefStoresFeaturedImageAltTextAndFigures) {
 
   bool noted = false;
   for (const auto& r : query("SELECT message FROM logs WHERE brief_id=?1", {brief}))
-    noted = noted || r["message"].get<std::string>().find(
-                         "Create images (") != std::string::npos &&
+    noted = noted || r["message"].get<std::string>().find("Create images (") != std::string::npos &&
                          r["message"].get<std::string>().find(
-                         "featured pixabay 'tent': https://cdn.test/new.jpg; body ") != std::string::npos;
+                             "featured pixabay 'tent': https://cdn.test/new.jpg; body ") !=
+                             std::string::npos;
   EXPECT_TRUE(noted);
 }
 

@@ -15,8 +15,8 @@ std::string h2s(int n) {
 }
 
 // Which H2 (counted from 1) each position ends.
-std::vector<std::size_t> heading_numbers(const std::string& html,
-                                         const std::vector<std::pair<std::size_t, std::size_t>>& pts) {
+std::vector<std::size_t> heading_numbers(
+    const std::string& html, const std::vector<std::pair<std::size_t, std::size_t>>& pts) {
   auto ends = media::h2_ends(html, Headings::all);
   std::vector<std::size_t> out;
   for (auto [pos, k] : pts) {
@@ -32,9 +32,8 @@ TEST(Placement, InsertionPointsSpreadImagesOverQualifyingHeadings) {
     std::size_t c;
     std::vector<std::size_t> under;
   } cases[] = {
-      {1, 3, {}},         {2, 1, {2}},          {3, 3, {2}},           {4, 1, {4}},
-      {5, 3, {2, 4}},     {6, 3, {2, 4, 6}},    {9, 3, {3, 6, 9}},     {12, 3, {4, 8, 12}},
-      {0, 2, {}},         {5, 0, {}},
+      {1, 3, {}},        {2, 1, {2}},       {3, 3, {2}},         {4, 1, {4}}, {5, 3, {2, 4}},
+      {6, 3, {2, 4, 6}}, {9, 3, {3, 6, 9}}, {12, 3, {4, 8, 12}}, {0, 2, {}},  {5, 0, {}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(heading_numbers(h2s(c.m), media::n8n_insertion_points(h2s(c.m), c.c)), c.under)
@@ -86,9 +85,12 @@ TEST(Placement, InsertFigureUnderHeadingWithFallbacks) {
     std::size_t index;
     std::string expected;
   } cases[] = {
-      {"<h2>A</h2><p>a</p><h2>B</h2><p>b</p>", 0, "<h2>A</h2>" + fig + "<p>a</p><h2>B</h2><p>b</p>"},
-      {"<h2>A</h2><p>a</p><h2>B</h2><p>b</p>", 1, "<h2>A</h2><p>a</p><h2>B</h2>" + fig + "<p>b</p>"},
-      {"<h2>A</h2><p>a</p><h2>B</h2><p>b</p>", 5, "<h2>A</h2><p>a</p><h2>B</h2>" + fig + "<p>b</p>"},
+      {"<h2>A</h2><p>a</p><h2>B</h2><p>b</p>", 0,
+       "<h2>A</h2>" + fig + "<p>a</p><h2>B</h2><p>b</p>"},
+      {"<h2>A</h2><p>a</p><h2>B</h2><p>b</p>", 1,
+       "<h2>A</h2><p>a</p><h2>B</h2>" + fig + "<p>b</p>"},
+      {"<h2>A</h2><p>a</p><h2>B</h2><p>b</p>", 5,
+       "<h2>A</h2><p>a</p><h2>B</h2>" + fig + "<p>b</p>"},
       // FAQ headings count here.
       {"<h2>FAQ</h2><p>a</p>", 0, "<h2>FAQ</h2>" + fig + "<p>a</p>"},
       {"<p>one</P><p>two</p>", 3, "<p>one</P>" + fig + "<p>two</p>"},

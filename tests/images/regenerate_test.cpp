@@ -1,6 +1,6 @@
 // regenerate_images through the dispatcher, one road of the article pictures at a time.
-#include "images_fixture.h"
 #include "images/media.h"
+#include "images_fixture.h"
 
 namespace imagestest {
 namespace {
@@ -26,9 +26,9 @@ TEST_F(Regenerate, StockHitBecomesTheFeaturedImage) {
   int before = events();
 
   EXPECT_EQ(regenerate(id), "featured pixabay 'camping tent': https://cdn.test/tent.jpg");
-  EXPECT_EQ(stock_targets(), std::vector<std::string>{"/api/?key=pk%201&q=camping%20tent" +
-                                                      std::string(kFeaturedSearch) +
-                                                      "&category=nature"});
+  EXPECT_EQ(stock_targets(),
+            std::vector<std::string>{"/api/?key=pk%201&q=camping%20tent" +
+                                     std::string(kFeaturedSearch) + "&category=nature"});
   json a = article(id);
   EXPECT_EQ(a["featured_image"], "https://cdn.test/tent.jpg");
   EXPECT_EQ(a["featured_image_alt"], "old alt");  // the command leaves the alt text alone
@@ -69,9 +69,9 @@ TEST_F(Regenerate, FallbackWithoutCategoryEndsWithNoResultsAndKeepsTheStoredImag
   EXPECT_EQ(regenerate(id),
             "featured pixabay 'tent': no results, trying fallback query; "
             "featured pixabay: no results found (tried main + fallback)");
-  EXPECT_EQ(stock_targets(), (std::vector<std::string>{
-                                 "/api/?key=pk&q=tent" + std::string(kFeaturedSearch),
-                                 "/api/?key=pk&q=tarp" + std::string(kFeaturedSearch)}));
+  EXPECT_EQ(stock_targets(),
+            (std::vector<std::string>{"/api/?key=pk&q=tent" + std::string(kFeaturedSearch),
+                                      "/api/?key=pk&q=tarp" + std::string(kFeaturedSearch)}));
   EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
 }
 
@@ -137,8 +137,8 @@ TEST_F(Regenerate, SafetyNetAddsStockPhotosThatSkipUsedAddresses) {
   pixabay_.on("GET", "/api/", [](const RecordedRequest& r) {
     // The featured search (min_width) finds one photo; the safety net's finds three.
     if (!r.param("min_width").empty()) return StubReply{200, hits({"https://cdn.test/1.jpg"})};
-    return StubReply{200, hits({"https://cdn.test/1.jpg", "https://cdn.test/2.jpg",
-                                "https://cdn.test/3.jpg"})};
+    return StubReply{
+        200, hits({"https://cdn.test/1.jpg", "https://cdn.test/2.jpg", "https://cdn.test/3.jpg"})};
   });
   const std::string html = h2s(4);
   auto id = article_with_terms(
@@ -185,24 +185,25 @@ TEST_F(Regenerate, SafetyNetGeneratesWhenBodyImagesFindNoPlace) {
             "safety net done: 1 <img> in article");
   // The second prompt's picture goes under the first heading, with its caption.
   json a = article(id);
-  EXPECT_EQ(a["content"], "<h2>FAQ</h2>" +
-                              media::figure_html("data:image/jpeg;base64,BBBB", "Cap two",
-                                                 "Cap two") +
-                              "<p>a</p><h2>Conclusion</h2><p>b</p>");
+  EXPECT_EQ(a["content"],
+            "<h2>FAQ</h2>" +
+                media::figure_html("data:image/jpeg;base64,BBBB", "Cap two", "Cap two") +
+                "<p>a</p><h2>Conclusion</h2><p>b</p>");
   EXPECT_EQ(generations().size(), 4u);
 }
 
 TEST_F(Regenerate, UnsafeSourcesAreNotPlaced) {
   set("pixabay_api_key", "pk");
   set("image_api_key", "ik");
-  pixabay_.reply("GET", "/api/", 200,
-                 json{{"hits", json::array({{{"largeImageURL", "https://cdn.test/a.jpg\" onload=\"x"},
-                                             {"webformatURL", "javascript:alert(1)"}}})}}
-                     .dump());
+  pixabay_.reply(
+      "GET", "/api/", 200,
+      json{{"hits", json::array({{{"largeImageURL", "https://cdn.test/a.jpg\" onload=\"x"},
+                                  {"webformatURL", "javascript:alert(1)"}}})}}
+          .dump());
   openai_.replies("POST", "/v1/images/generations",
-                  {b64_image("QUJD\"><script>x</script>"),
-                   url_image("https://img.test/<b>.jpg")});
-  auto id = article_with_terms({{"pixabay_query", "tent"}, {"featured_prompt", "A tent"},
+                  {b64_image("QUJD\"><script>x</script>"), url_image("https://img.test/<b>.jpg")});
+  auto id = article_with_terms({{"pixabay_query", "tent"},
+                                {"featured_prompt", "A tent"},
                                 {"body_prompts", json::array({"", "p2"})}},
                                {{"content", "<p>x</p>"}});
 

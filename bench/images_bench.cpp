@@ -1,0 +1,166 @@
+// The text work of placing article images on a large article, and downloading a 10 MB image
+// as the featured image. Peak memory counts what operator new holds on every thread but the
+// stub server's, plus SQLite's own high-water mark.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "bench_store.h"
+#include "images/media.h"
+#include "support/stub_server.h"
+
+namespace {
+
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+thread_local bool t_untracked = false;
+
+void* tracked_alloc(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  if (!t_untracked) {
+    std::size_t live = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    std::size_t peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+  }
+  return p;
+}
+
+void tracked_free(void* p) {
+  if (!p) return;
+  if (!t_untracked) {
+    // Blocks allocated before tracking began (or on an untracked thread) never go below zero.
+    std::size_t size = malloc_usable_size(p), live = g_live.load();
+    while (!g_live.compare_exchange_weak(live, live > size ? live - size : 0)) {
+    }
+  }
+  std::free(p);
+}
+
+void reset_peak() {
+  g_peak = g_live.load();
+}
+
+// A 30 KB article whose first three sections already hold 500 KB data-URI figures.
+std::string big_article() {
+  std::string data = "data:image/jpeg;base64," + std::string(500 * 1024, 'Q');
+  std::string html;
+  for (int s = 0; s < 12; ++s) {
+    html += "<h2>Section " + std::to_string(s) + "</h2>";
+    if (s < 3) html += media::figure_html(data, "old", "caption");
+    while (html.size() < static_cast<std::size_t>((s + 1) * 2500) + (s < 3 ? 0 : 3 * data.size()))
+      html += "<p>Tents keep campers dry when rain falls overnight in the hills.</p>";
+  }
+  html += "<h2>FAQ</h2><p>Questions.</p><h2>Conclusion</h2><p>The end.</p>";
+  return html;
+}
+
+void BM_PlaceBodyImages(benchmark::State& state) {
+  const std::string html = big_article();
+  const std::string src = "https://img.test/new.jpg";
+  for (auto _ : state) {
+    auto points = media::n8n_insertion_points(html, 3);
+    std::string out = html;
+    for (auto it = points.rbegin(); it != points.rend(); ++it)
+      out = media::insert_at(out, it->first, media::figure_html(src, "alt", "caption"));
+    benchmark::DoNotOptimize(media::count_img_tags(out));
+  }
+  state.counters["article_bytes"] = static_cast<double>(html.size());
+}
+BENCHMARK(BM_PlaceBodyImages)->Unit(benchmark::kMillisecond);
+
+struct Host {
+  testsupport::StubServer server;
+  std::string image = std::string(10 * 1024 * 1024, '\xAB');
+  Host() {
+    server.on("GET", "/big.jpg", [this](const testsupport::RecordedRequest&) {
+      t_untracked = true;  // the stub's copies of the image are not the client's memory
+      return testsupport::StubReply{200, image, "image/jpeg"};
+    });
+  }
+};
+
+void BM_DownloadAsDataUri(benchmark::State& state) {
+  static Host host;
+  const std::string url = host.server.url() + "/big.jpg";
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    reset_peak();
+    std::size_t before = g_live.load();
+    auto uri = media::fetch_image_as_data_uri(url);
+    if (!uri) state.SkipWithError("download failed");
+    peak = std::max(peak, g_peak.load() - before);
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+  state.counters["peak_x_image"] =
+      static_cast<double>(peak) / static_cast<double>(host.image.size());
+}
+BENCHMARK(BM_DownloadAsDataUri)->Unit(benchmark::kMillisecond);
+
+void BM_SetFeaturedImageCommand(benchmark::State& state) {
+  static Host host;
+  bench::BenchStore store("images");
+  std::int64_t article = 0;
+  {
+    auto lk = store.db->lock();
+    lk->run("INSERT INTO sites (name) VALUES ('Site')");
+    lk->run("INSERT INTO articles (site_id, title) VALUES (?1, 'Tents')", {lk->last_insert_id()});
+    article = lk->last_insert_id();
+  }
+  const nlohmann::json args = {{"articleId", article}, {"url", host.server.url() + "/big.jpg"}};
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    reset_peak();
+    sqlite3_memory_highwater(1);
+    std::size_t before = g_live.load();
+    std::size_t sqlite_before = static_cast<std::size_t>(sqlite3_memory_used());
+    store.call("set_featured_image", args);
+    std::size_t sqlite_peak = static_cast<std::size_t>(sqlite3_memory_highwater(0)) - sqlite_before;
+    peak = std::max(peak, g_peak.load() - before + sqlite_peak);
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+  state.counters["peak_x_image"] =
+      static_cast<double>(peak) / static_cast<double>(host.image.size());
+}
+BENCHMARK(BM_SetFeaturedImageCommand)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  return tracked_alloc(n);
+}
+void* operator new[](std::size_t n) {
+  return tracked_alloc(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return tracked_alloc(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return tracked_alloc(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept {
+  tracked_free(p);
+}
+void operator delete[](void* p) noexcept {
+  tracked_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  tracked_free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  tracked_free(p);
+}
