@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "images/media.h"
 #include "support/builders.h"
 #include "support/endpoints_env.h"
 #include "support/fixture.h"
@@ -35,6 +36,16 @@ inline StubReply url_image(const std::string& url) {
 inline std::string h2s(int n) {
   std::string html;
   for (int i = 1; i <= n; ++i) html += "<h2>Part " + std::to_string(i) + "</h2><p>text</p>";
+  return html;
+}
+
+// The html with each figure right after the closing tag of "<h2>Part N</h2>".
+inline std::string with_figures(std::string html,
+                                const std::vector<std::pair<int, std::string>>& figures) {
+  for (const auto& [n, figure] : figures) {
+    const std::string heading = "<h2>Part " + std::to_string(n) + "</h2>";
+    html.insert(html.find(heading) + heading.size(), figure);
+  }
   return html;
 }
 

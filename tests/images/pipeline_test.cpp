@@ -61,12 +61,9 @@ TEST_F(ImagesTest, GenerateBriefStoresFeaturedImageAltTextAndFigures) {
   json a = rows[0];
   EXPECT_EQ(a["featured_image"], "https://cdn.test/new.jpg");
   EXPECT_EQ(a["featured_image_alt"], "Tent by a lake");
-  std::string expected = content;
-  const std::string h4 = "<h2>Part 4</h2>", h2 = "<h2>Part 2</h2>";
-  expected.insert(expected.find(h4) + h4.size(),
-                  media::figure_html("https://img.test/2.jpg", "Night", "Night"));
-  expected.insert(expected.find(h2) + h2.size(),
-                  media::figure_html("https://img.test/1.jpg", "Rain", "Rain"));
+  std::string expected =
+      with_figures(content, {{4, media::figure_html("https://img.test/2.jpg", "Night", "Night")},
+                             {2, media::figure_html("https://img.test/1.jpg", "Rain", "Rain")}});
   EXPECT_EQ(a["content"], expected);
   EXPECT_EQ(openai_.count("POST", "/v1/images/generations"), 3u);
   EXPECT_EQ(pixabay_.requests().at(0).param("key"), "pk");

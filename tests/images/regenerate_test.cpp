@@ -1,6 +1,7 @@
 // regenerate_images through the dispatcher, one road of the article pictures at a time.
 #include "images/media.h"
 #include "images_fixture.h"
+#include "platform/time.h"
 
 namespace imagestest {
 namespace {
@@ -35,6 +36,29 @@ TEST_F(Regenerate, StockHitBecomesTheFeaturedImage) {
   EXPECT_EQ(a["content"], html);
   EXPECT_EQ(events(), before + 1);
   EXPECT_TRUE(generations().empty());
+}
+
+TEST_F(Regenerate, PicksAmongTheFirstThreeHitsByTheClock) {
+  set("pixabay_api_key", "pk");
+  pixabay_.reply("GET", "/api/", 200,
+                 hits({"https://cdn.test/1.jpg", "https://cdn.test/2.jpg", "https://cdn.test/3.jpg",
+                       "https://cdn.test/4.jpg", "https://cdn.test/5.jpg"}));
+  auto id = article_with_terms("tent");
+  auto clock = std::make_shared<platform::time::FixedClock>();
+  platform::time::set_clock(clock);
+  // x = t ^ (t >> 17) over the nanoseconds since 1970, taken modulo three.
+  struct Case {
+    std::chrono::nanoseconds t;
+    const char* picked;
+  } cases[] = {{std::chrono::nanoseconds(5), "https://cdn.test/3.jpg"},
+               {std::chrono::nanoseconds(1 << 17), "https://cdn.test/1.jpg"},
+               {std::chrono::nanoseconds(4), "https://cdn.test/2.jpg"}};
+  for (const auto& c : cases) {
+    clock->set(platform::time::TimePoint{} +
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(c.t));
+    EXPECT_EQ(regenerate(id), std::string("featured pixabay 'tent': ") + c.picked);
+  }
+  platform::time::set_clock(nullptr);
 }
 
 TEST_F(Regenerate, FallbackQueryThenWithoutCategory) {
@@ -120,12 +144,9 @@ TEST_F(Regenerate, BodyImagesGoUnderTheSecondAndFourthOfFiveQualifyingHeadings) 
             "body openai 'Prompt one': https://img.test/1.jpg; "
             "body openai 'Prompt two': https://img.test/2.jpg; "
             "body openai 'Prompt three': https://img.test/3.jpg");
-  std::string fig1 = media::figure_html("https://img.test/1.jpg", "Caption & one", "Caption & one");
-  std::string fig2 = media::figure_html("https://img.test/2.jpg", "Prompt two", "");
-  std::string expected = html;
-  const std::string h4 = "<h2>Part 4</h2>", h2 = "<h2>Part 2</h2>";
-  expected.insert(expected.find(h4) + h4.size(), fig2);
-  expected.insert(expected.find(h2) + h2.size(), fig1);
+  std::string expected = with_figures(
+      html, {{4, media::figure_html("https://img.test/2.jpg", "Prompt two", "")},
+             {2, media::figure_html("https://img.test/1.jpg", "Caption & one", "Caption & one")}});
   json a = article(id);
   EXPECT_EQ(a["content"], expected);
   EXPECT_TRUE(a["featured_image"].is_null());
@@ -155,12 +176,9 @@ TEST_F(Regenerate, SafetyNetAddsStockPhotosThatSkipUsedAddresses) {
             (std::vector<std::string>{"/api/?key=pk&q=tent" + std::string(kFeaturedSearch),
                                       "/api/?key=pk&q=tent" + std::string(kSafetySearch),
                                       "/api/?key=pk&q=tent" + std::string(kSafetySearch)}));
-  std::string expected = html;
-  const std::string h4 = "<h2>Part 4</h2>", h2 = "<h2>Part 2</h2>";
-  expected.insert(expected.find(h4) + h4.size(),
-                  media::figure_html("https://cdn.test/3.jpg", "best tents", ""));
-  expected.insert(expected.find(h2) + h2.size(),
-                  media::figure_html("https://cdn.test/2.jpg", "best tents", ""));
+  std::string expected =
+      with_figures(html, {{4, media::figure_html("https://cdn.test/3.jpg", "best tents", "")},
+                          {2, media::figure_html("https://cdn.test/2.jpg", "best tents", "")}});
   json a = article(id);
   EXPECT_EQ(a["content"], expected);
   EXPECT_EQ(a["featured_image"], "https://cdn.test/1.jpg");
