@@ -1,12 +1,14 @@
 // The text work of placing article images on a large article, and downloading a 10 MB image
-// as the featured image. Peak memory counts what operator new holds on every thread but the
-// stub server's, plus SQLite's own high-water mark.
+// as the featured image. Peak memory counts what operator new and SQLite hold on every thread
+// but the stub server's.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -117,16 +119,14 @@ void BM_SetFeaturedImageCommand(benchmark::State& state) {
   std::size_t peak = 0;
   for (auto _ : state) {
     reset_peak();
-    sqlite3_memory_highwater(1);
     std::size_t before = g_live.load();
-    std::size_t sqlite_before = static_cast<std::size_t>(sqlite3_memory_used());
     store.call("set_featured_image", args);
-    std::size_t sqlite_peak = static_cast<std::size_t>(sqlite3_memory_highwater(0)) - sqlite_before;
-    peak = std::max(peak, g_peak.load() - before + sqlite_peak);
+    peak = std::max(peak, g_peak.load() - before);
   }
   state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
   state.counters["peak_x_image"] =
       static_cast<double>(peak) / static_cast<double>(host.image.size());
+  if (!g_sqlite_tracked) state.SkipWithError("SQLite's allocator could not be counted");
 }
 BENCHMARK(BM_SetFeaturedImageCommand)->Unit(benchmark::kMillisecond);
 
