@@ -49,6 +49,42 @@ void reset_peak() {
   g_peak = g_live.load();
 }
 
+// SQLite's allocations go through the same counters.
+void* sqlite_malloc(int n) {
+  try {
+    return tracked_alloc(static_cast<std::size_t>(n));
+  } catch (...) {
+    return nullptr;
+  }
+}
+void sqlite_free(void* p) {
+  tracked_free(p);
+}
+void* sqlite_realloc(void* p, int n) {
+  void* q = sqlite_malloc(n);
+  if (q && p) {
+    std::memcpy(q, p, std::min(malloc_usable_size(p), static_cast<std::size_t>(n)));
+    tracked_free(p);
+  }
+  return q;
+}
+int sqlite_size(void* p) {
+  return static_cast<int>(malloc_usable_size(p));
+}
+int sqlite_roundup(int n) {
+  return (n + 7) & ~7;
+}
+int sqlite_init(void*) {
+  return SQLITE_OK;
+}
+void sqlite_shutdown(void*) {}
+const bool g_sqlite_tracked = [] {
+  static const sqlite3_mem_methods methods = {sqlite_malloc,   sqlite_free,    sqlite_realloc,
+                                              sqlite_size,     sqlite_roundup, sqlite_init,
+                                              sqlite_shutdown, nullptr};
+  return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+}();
+
 // A 30 KB article whose first three sections already hold 500 KB data-URI figures.
 std::string big_article() {
   std::string data = "data:image/jpeg;base64," + std::string(500 * 1024, 'Q');
@@ -65,12 +101,12 @@ std::string big_article() {
 
 void BM_PlaceBodyImages(benchmark::State& state) {
   const std::string html = big_article();
-  const std::string src = "https://img.test/new.jpg";
+  std::vector<media::ImageAsset> body;
+  for (int i = 0; i < 3; ++i)
+    body.push_back(
+        media::asset_from_src("https://img.test/" + std::to_string(i) + ".jpg", "alt", "caption"));
   for (auto _ : state) {
-    auto points = media::n8n_insertion_points(html, 3);
-    std::string out = html;
-    for (auto it = points.rbegin(); it != points.rend(); ++it)
-      out = media::insert_at(out, it->first, media::figure_html(src, "alt", "caption"));
+    std::string out = media::place_figures(html, body);
     benchmark::DoNotOptimize(media::count_img_tags(out));
   }
   state.counters["article_bytes"] = static_cast<double>(html.size());

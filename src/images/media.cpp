@@ -190,6 +190,19 @@ std::string insert_at(std::string_view html, std::size_t position, std::string_v
   return out;
 }
 
+std::string place_figures(std::string_view html, const std::vector<ImageAsset>& images) {
+  // One pass over the article: it may already carry large data-URI figures.
+  std::string out;
+  std::size_t from = 0;
+  for (auto [position, k] : n8n_insertion_points(html, images.size())) {
+    out.append(html.substr(from, position - from));
+    out += figure_html(images[k].source(), images[k].alt, images[k].caption);
+    from = position;
+  }
+  out.append(html.substr(from));
+  return out;
+}
+
 std::string insert_figure_after_h2(std::string_view html, std::size_t index,
                                    std::string_view source, std::string_view alt,
                                    std::string_view caption) {

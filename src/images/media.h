@@ -70,6 +70,8 @@ std::vector<std::size_t> h2_ends(std::string_view html, Headings headings);
 std::vector<std::pair<std::size_t, std::size_t>> n8n_insertion_points(std::string_view html,
                                                                       std::size_t c);
 std::string insert_at(std::string_view html, std::size_t position, std::string_view snippet);
+// The body images as figures at their insertion points; images without a point are dropped.
+std::string place_figures(std::string_view html, const std::vector<ImageAsset>& images);
 // One figure under H2 number index (0-based; the last H2 when there are fewer), else after the
 // first paragraph, else at the end.
 std::string insert_figure_after_h2(std::string_view html, std::size_t index,

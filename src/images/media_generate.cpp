@@ -56,7 +56,8 @@ class Run {
       std::string keyword = uc::trim(focus_keyword_);
       out_.featured = asset_from_src(*featured, keyword.empty() ? title_ : keyword, "");
     }
-    place_body_images(body_images());
+    auto body = body_images();
+    if (!body.empty()) out_.content = place_figures(out_.content, body);
     safety_net();
     return std::move(out_);
   }
@@ -134,16 +135,6 @@ class Run {
       }
     }
     return body;
-  }
-
-  void place_body_images(const std::vector<ImageAsset>& body) {
-    if (body.empty()) return;
-    auto points = n8n_insertion_points(out_.content, body.size());
-    // From the last to the first, so the earlier positions stay where they were.
-    for (auto it = points.rbegin(); it != points.rend(); ++it) {
-      const ImageAsset& a = body[it->second];
-      out_.content = insert_at(out_.content, it->first, figure_html(a.source(), a.alt, a.caption));
-    }
   }
 
   void safety_net() {
