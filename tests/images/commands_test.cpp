@@ -46,6 +46,7 @@ TEST_F(AltText, ModelPathIsUsedEvenWithAnImageKey) {
 
 TEST_F(AltText, DirectPathSendsOneUserMessageWithTheImageKey) {
   set("image_api_key", "ik");
+  set("openai_base_url", model_.url());  // not for this request
   // 124 letters, a blank, then more: the cut at 125 keeps the blank on this path.
   std::string reply = std::string(124, 'a') + " " + std::string(75, 'b');
   openai_.reply("POST", "/v1/chat/completions", {200, openai_body(reply)});
@@ -54,6 +55,7 @@ TEST_F(AltText, DirectPathSendsOneUserMessageWithTheImageKey) {
   std::string alt = std::string(124, 'a') + " ";
   EXPECT_EQ(ok("generate_featured_alt", {{"articleId", id}}), alt);
   EXPECT_EQ(stored_alt(id), alt);
+  EXPECT_TRUE(model_.requests().empty());
   auto reqs = openai_.requests();
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].path, "/v1/chat/completions");
