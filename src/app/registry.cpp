@@ -4,6 +4,7 @@
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
+#include "onboarding/site_setup.h"
 #include "pipelines/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
@@ -20,6 +21,7 @@ const command::CommandTable& command_table() {
     flow::register_commands(t);
     lifecycle::register_commands(t);
     images::register_commands(t);
+    site_setup::register_commands(t);
     return t;
   }();
   return table;
