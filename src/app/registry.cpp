@@ -6,6 +6,7 @@
 #include "pipelines/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
+#include "refine/learning_commands.h"
 #include "store/records.h"
 
 namespace app {
@@ -18,6 +19,7 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    optimizer::register_commands(t);
     return t;
   }();
   return table;
@@ -27,6 +29,7 @@ void install_services() {
   // Each install only assigns, so a second call changes nothing.
   lifecycle::install_services();
   topics::install_services();
+  optimizer::install_services();
 }
 
 }  // namespace app
