@@ -4,7 +4,10 @@
 // the time under the database lock is the difference.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "bench_store.h"
 #include "model_services/vectors.h"
@@ -25,23 +28,47 @@ std::vector<float> random_vector(std::mt19937& rng) {
   return v;
 }
 
-// A stub embedding service: one fresh random 1536-dimension vector per text.
+// A stub embedding service answering every single text with the same random 1536-dimension
+// vector, prepared once so that the stub's own work stays out of the figures.
 struct EmbeddingStub {
   testsupport::StubServer server;
   std::optional<testsupport::EndpointsEnv> env;
-  std::mt19937 rng{7};
-  std::mutex mu;
+  std::string body;
   EmbeddingStub() {
-    server.on("POST", "/v1/embeddings", [this](const testsupport::RecordedRequest& r) {
-      const json body = r.json();
-      json data = json::array();
-      std::lock_guard<std::mutex> g(mu);
-      for (std::size_t i = 0; i < body["input"].size(); ++i)
-        data.push_back({{"index", i}, {"embedding", random_vector(rng)}});
-      return testsupport::StubReply{200, json{{"data", data}}.dump()};
+    std::mt19937 rng{7};
+    body = json{{"data", {{{"index", 0}, {"embedding", random_vector(rng)}}}}}.dump();
+    server.on("POST", "/v1/embeddings", [this](const testsupport::RecordedRequest&) {
+      return testsupport::StubReply{200, body};
     });
     env.emplace(json{{"base", {{"openai", server.url()}}}}.dump());
   }
+};
+
+// Takes and releases the database lock in a loop on its own thread; the longest wait it saw is
+// about the longest single hold by anyone else.
+struct LockProbe {
+  db::Db& db;
+  std::atomic<bool> stop{false};
+  std::atomic<long long> longest_us{0};
+  std::thread thread;
+  explicit LockProbe(db::Db& d) : db(d) {
+    thread = std::thread([this] {
+      while (!stop) {
+        auto t0 = std::chrono::steady_clock::now();
+        { auto lk = db.lock(); }
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - t0)
+                      .count();
+        if (us > longest_us) longest_us = us;
+        std::this_thread::yield();
+      }
+    });
+  }
+  ~LockProbe() {
+    stop = true;
+    thread.join();
+  }
+  double longest_ms() const { return static_cast<double>(longest_us.load()) / 1000.0; }
 };
 
 std::int64_t add_site(db::Db& db) {
@@ -83,6 +110,7 @@ void BM_LearningAdd(benchmark::State& state) {
     lk->run("INSERT INTO settings (key, value) VALUES ('openai_api_key', 'sk-bench')");
   }
   std::int64_t n = 0;
+  LockProbe probe(*store.db);
   for (auto _ : state) {
     store.call("learning_add",
                {{"siteId", site}, {"rule", "A brand new rule, number " + std::to_string(n++)}});
@@ -91,6 +119,7 @@ void BM_LearningAdd(benchmark::State& state) {
     lk->run("DELETE FROM lessons WHERE id=(SELECT MAX(id) FROM lessons)");
     state.ResumeTiming();
   }
+  state.counters["longest_lock_ms"] = probe.longest_ms();
 }
 BENCHMARK(BM_LearningAdd)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -101,9 +130,11 @@ void BM_RetrieveRanked(benchmark::State& state) {
   const auto site = add_site(*store.db);
   add_lessons(*store.db, site, static_cast<std::size_t>(state.range(0)), "active");
   const std::optional<std::string> key("sk-bench");
+  LockProbe probe(*store.db);
   for (auto _ : state)
     benchmark::DoNotOptimize(
         optimizer::retrieve(*store.db, key, site, "en", "", "Best tents - best tents", 6));
+  state.counters["longest_lock_ms"] = probe.longest_ms();
 }
 BENCHMARK(BM_RetrieveRanked)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -148,8 +179,10 @@ void BM_LearningOverview(benchmark::State& state) {
         {site});
     tx.commit();
   }
+  LockProbe probe(*store.db);
   for (auto _ : state)
     benchmark::DoNotOptimize(store.call("learning_overview", {{"siteId", site}}));
+  state.counters["longest_lock_ms"] = probe.longest_ms();
 }
 BENCHMARK(BM_LearningOverview)->Unit(benchmark::kMillisecond);
 

@@ -40,13 +40,15 @@ json learning_overview(db::Db& db, std::optional<std::int64_t> site_id) {
   const auto base = baseline(c, site_id);
   out["baseline"] = base ? json(*base) : json(nullptr);
 
+  auto rows = db::rows(c,
+                       "SELECT id, site_id, language, rule, rationale, check_type, source, status, "
+                       "enabled, confirmations, used_n, score_sum, note, created_at FROM lessons "
+                       "WHERE (?1 IS NULL OR site_id=?1 OR site_id IS NULL) ORDER BY enabled DESC, "
+                       "(status='active') DESC, used_n DESC, id DESC",
+                       {site});
   json lessons = json::array();
-  for (json row : db::rows(c,
-                           "SELECT id, site_id, language, rule, rationale, check_type, source, "
-                           "status, enabled, confirmations, used_n, score_sum, note, created_at "
-                           "FROM lessons WHERE (?1 IS NULL OR site_id=?1 OR site_id IS NULL) "
-                           "ORDER BY enabled DESC, (status='active') DESC, used_n DESC, id DESC",
-                           {site})) {
+  lessons.get_ref<json::array_t&>().reserve(rows.size());
+  for (json& row : rows) {
     const auto used = db::int_member(row, "used_n");
     const json sum = row.value("score_sum", json());
     row["avg_score"] = nullptr;
