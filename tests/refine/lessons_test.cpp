@@ -103,9 +103,10 @@ TEST_F(Lessons, DuplicatesConfirmInsteadOfInserting) {
   EXPECT_EQ(count("lessons"), 2);
 
   // A paraphrase: apart without a key, confirmed above 0.88 with one, never across sites.
-  embed_as("Start every section with its main point.", {1, 0});
-  embed_as("Open each section with the key point.", {0.9f, 0.4359f});   // cos 0.9
-  embed_as("Lead each section with the core idea.", {0.85f, 0.5268f});  // cos 0.85
+  embed_as("Start every section with its main point.", {1, 0, 0, 0, 0});
+  embed_as("Begin each part with the main thought.", {22, 10, 6, 2, 1});  // cos exactly 0.88
+  embed_as("Open each section with the key point.", {0.9f, 0.4359f});     // cos 0.9
+  embed_as("Lead each section with the core idea.", {0.85f, 0.5268f});    // cos 0.85
   embed_as("Keep paragraphs under five sentences.", {0, 1});
   exec("DELETE FROM lessons WHERE id=1");
   set("openai_api_key", "sk-test");
@@ -123,6 +124,10 @@ TEST_F(Lessons, DuplicatesConfirmInsteadOfInserting) {
   EXPECT_EQ(lesson_row(base)["rule"], "Start every section with its main point.");
   ok("learning_add", {{"siteId", s}, {"rule", "Lead each section with the core idea."}});
   EXPECT_EQ(count("lessons WHERE site_id=?1", {s}), 2);
+  exec("DELETE FROM lessons WHERE id>?1", {base});
+  ok("learning_add", {{"siteId", s}, {"rule", "Begin each part with the main thought."}});
+  EXPECT_EQ(count("lessons WHERE site_id=?1", {s}), 2);
+  EXPECT_EQ(lesson_row(base)["confirmations"], 2);
 
   // A global lesson is compared with every site's lessons.
   embed_as("Short paragraphs, five sentences at most.", {0, 1});
