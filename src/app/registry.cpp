@@ -8,6 +8,7 @@
 #include "pipelines/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
+#include "refine/learning_commands.h"
 #include "store/records.h"
 
 namespace app {
@@ -22,6 +23,7 @@ const command::CommandTable& command_table() {
     lifecycle::register_commands(t);
     images::register_commands(t);
     site_setup::register_commands(t);
+    optimizer::register_commands(t);
     return t;
   }();
   return table;
@@ -32,6 +34,7 @@ void install_services() {
   lifecycle::install_services();
   topics::install_services();
   images::install_services();
+  optimizer::install_services();
 }
 
 }  // namespace app
