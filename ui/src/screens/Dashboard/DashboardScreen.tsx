@@ -18,14 +18,14 @@ export function DashboardScreen({ go }: ScreenProps) {
   const [stats] = useLiveData(() => api.pipelineStats({ siteId: null }), NO_STATS);
 
   const tiles: [string, string | number, ScreenId][] = [
-    ['Connected sites', sites.length, 'sites'],
-    ['Queued', countOf(stats, 'pending'), 'queue'],
-    ['Writing', countOf(stats, 'writing', 'quality_check', 'rewriting'), 'queue'],
-    ['Waiting for approval', countOf(stats, 'pending_approval'), 'queue'],
-    ['Approved', countOf(stats, 'approved'), 'queue'],
-    ['Published', countOf(stats, 'published'), 'queue'],
-    ['Failed', countOf(stats, 'failed'), 'queue'],
-    ['Average quality', averageQuality(stats.articles), 'articles'],
+    [t('Connected sites'), sites.length, 'sites'],
+    [t('Queued'), countOf(stats, 'pending'), 'queue'],
+    [t('Writing'), countOf(stats, 'writing', 'quality_check', 'rewriting'), 'queue'],
+    [t('Waiting for approval'), countOf(stats, 'pending_approval'), 'queue'],
+    [t('Approved'), countOf(stats, 'approved'), 'queue'],
+    [t('Published'), countOf(stats, 'published'), 'queue'],
+    [t('Failed'), countOf(stats, 'failed'), 'queue'],
+    [t('Average quality'), averageQuality(stats.articles), 'articles'],
   ];
   const heights = barHeights(stats.daily);
   const link = (label: string, to: ScreenId) => (
@@ -51,7 +51,7 @@ export function DashboardScreen({ go }: ScreenProps) {
         {tiles.map(([label, value, to]) => (
           <button key={label} type="button" className="card tile" onClick={() => go(to)}>
             <span className="tile-number">{value}</span>
-            <span className="tile-label">{t(label)}</span>
+            <span className="tile-label">{label}</span>
           </button>
         ))}
       </div>

@@ -35,7 +35,7 @@ export function LearningScreen() {
   const act = (run: () => Promise<unknown>, success?: string, after?: () => void) =>
     run().then(
       () => {
-        if (success) setNotice(`✓ ${t(success)}`);
+        if (success) setNotice(`✓ ${success}`);
         after?.();
         reload();
       },
@@ -70,7 +70,7 @@ export function LearningScreen() {
 
   const suggest = () => {
     setThinking(true);
-    act(() => api.learningSuggestPrompt({ siteId }), 'Suggestion ready').finally(() =>
+    act(() => api.learningSuggestPrompt({ siteId }), t('Suggestion ready')).finally(() =>
       setThinking(false),
     );
   };
@@ -174,7 +174,10 @@ export function LearningScreen() {
                   type="button"
                   className="button primary"
                   onClick={() =>
-                    act(() => api.learningApplySuggestion({ id: s.id }), 'Applied to the pipeline')
+                    act(
+                      () => api.learningApplySuggestion({ id: s.id }),
+                      t('Applied to the pipeline'),
+                    )
                   }
                 >
                   {t('Apply')}
@@ -205,7 +208,9 @@ export function LearningScreen() {
                       <button
                         type="button"
                         className="link-button"
-                        onClick={() => act(() => api.learningRollback({ id: h.id }), 'Rolled back')}
+                        onClick={() =>
+                          act(() => api.learningRollback({ id: h.id }), t('Rolled back'))
+                        }
                       >
                         {t('Roll back')}
                       </button>
@@ -246,7 +251,7 @@ export function LearningScreen() {
             onClick={() =>
               act(
                 () => api.learningAdd({ siteId, rule }),
-                'Rule added',
+                t('Rule added'),
                 () => setRule(''),
               )
             }

@@ -6,7 +6,7 @@ import { isPdf, shortPassage, toBase64 } from './files';
 
 type Kind = 'knowledge' | 'style';
 const KINDS: readonly Kind[] = ['knowledge', 'style'];
-const KIND_LABELS: Record<Kind, string> = { knowledge: 'Knowledge', style: 'Style & tone' };
+export const KIND_LABELS: Record<Kind, string> = { knowledge: 'Knowledge', style: 'Style & tone' };
 
 interface Hit {
   doc: string;

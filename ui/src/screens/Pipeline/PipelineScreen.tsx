@@ -25,12 +25,12 @@ import {
 } from './steps';
 
 const KINDS: readonly Kind[] = ['article', 'product', 'rewrite'];
-const KIND_LABELS: Record<Kind, string> = {
+export const KIND_LABELS: Record<Kind, string> = {
   article: 'Article',
   product: 'Product',
   rewrite: 'Rewrite',
 };
-const SOURCE_TEXTS: Record<string, string> = {
+export const SOURCE_TEXTS: Record<string, string> = {
   site: 'This site has its own pipeline.',
   global: 'You customised the default pipeline.',
   default: 'You are using the built-in pipeline.',

@@ -9,7 +9,7 @@ import { changedValues } from './models';
 const ANTHROPIC_KEY_START = 'sk-ant-…';
 const OPENAI_KEY_START = 'sk-…';
 
-const REVIEW_MODES: [string, string, string][] = [
+export const REVIEW_MODES: [string, string, string][] = [
   [
     'draft',
     'First draft',
@@ -77,7 +77,7 @@ export function SettingsScreen() {
     label: string,
     opts: { password?: boolean; placeholder?: string; hint?: string } = {},
   ) => (
-    <Field label={t(label)} hint={opts.hint ? t(opts.hint) : undefined}>
+    <Field label={label} hint={opts.hint}>
       <input
         type={opts.password ? 'password' : 'text'}
         autoComplete="off"
@@ -88,7 +88,7 @@ export function SettingsScreen() {
     </Field>
   );
   const number = (key: string, label: string, fallback: string, min?: number, max?: number) => (
-    <Field label={t(label)}>
+    <Field label={label}>
       <input
         type="number"
         min={min}
@@ -106,7 +106,7 @@ export function SettingsScreen() {
     options: [string, ReactNode][],
     hint?: string,
   ) => (
-    <Field label={t(label)} hint={hint ? t(hint) : undefined}>
+    <Field label={label} hint={hint}>
       <select value={get(key, fallback)} onChange={(e) => set(key, e.target.value)}>
         {options.map(([value, shown]) => (
           <option key={value} value={value}>
@@ -118,7 +118,7 @@ export function SettingsScreen() {
   );
   const toggle = (key: string, label: string, byDefault: boolean) => (
     <Switch checked={on(key, byDefault)} onChange={(v) => set(key, v ? '1' : '0')}>
-      {t(label)}
+      {label}
     </Switch>
   );
 
@@ -138,17 +138,17 @@ export function SettingsScreen() {
         </div>
         {select(
           'text_provider',
-          'Text provider',
+          t('Text provider'),
           'anthropic',
           [
             ['anthropic', t('Claude (Anthropic API)')],
             ['openai', 'ChatGPT (OpenAI)'],
           ],
-          'This model writes the articles. You can fill in both and switch any time.',
+          t('This model writes the articles. You can fill in both and switch any time.'),
         )}
         <h2>{t('Claude (Anthropic)')}</h2>
         <div className="grid-2">
-          {text('anthropic_api_key', 'Anthropic API key', {
+          {text('anthropic_api_key', t('Anthropic API key'), {
             password: true,
             placeholder: ANTHROPIC_KEY_START,
           })}
@@ -165,11 +165,13 @@ export function SettingsScreen() {
         <div className="grid-2">
           {text(
             'openai_api_key',
-            'OpenAI API key (embeddings for the style library, text and images)',
+            t('OpenAI API key (embeddings for the style library, text and images)'),
             {
               password: true,
               placeholder: OPENAI_KEY_START,
-              hint: 'Keys are stored only on this computer. Anthropic has no embeddings API, so the vector library and images still use OpenAI.',
+              hint: t(
+                'Keys are stored only on this computer. Anthropic has no embeddings API, so the vector library and images still use OpenAI.',
+              ),
             },
           )}
           <ModelPicker
@@ -182,12 +184,12 @@ export function SettingsScreen() {
           />
         </div>
         <div className="grid-2">
-          {text('serper_api_key', 'Serper API key (optional, enables competitor analysis)', {
+          {text('serper_api_key', t('Serper API key (optional, enables competitor analysis)'), {
             password: true,
           })}
           {text(
             'pixabay_api_key',
-            'Pixabay API key (optional, free stock photos are tried before AI images)',
+            t('Pixabay API key (optional, free stock photos are tried before AI images)'),
             {
               password: true,
             },
@@ -203,11 +205,11 @@ export function SettingsScreen() {
           )}
         </p>
         <div className="grid-2">
-          {text('image_api_key', 'ChatGPT / OpenAI key — creates the pictures', {
+          {text('image_api_key', t('ChatGPT / OpenAI key — creates the pictures'), {
             password: true,
             placeholder: OPENAI_KEY_START,
           })}
-          {text('image_text_api_key', 'Claude key — writes picture descriptions and alt texts', {
+          {text('image_text_api_key', t('Claude key — writes picture descriptions and alt texts'), {
             password: true,
             placeholder: ANTHROPIC_KEY_START,
           })}
@@ -228,7 +230,7 @@ export function SettingsScreen() {
             defaultValue="gpt-4o-mini"
           />
         </div>
-        {select('image_text_provider', 'Picture texts are written by', '', [
+        {select('image_text_provider', t('Picture texts are written by'), '', [
           ['', t('Your main text model')],
           ['anthropic', t('Claude')],
           ['openai', t('ChatGPT')],
@@ -243,12 +245,12 @@ export function SettingsScreen() {
           defaultValue="gpt-image-1-mini"
         />
         <div className="grid-2">
-          {select('image_quality', 'Quality', 'medium', [
+          {select('image_quality', t('Quality'), 'medium', [
             ['low', t('low')],
             ['medium', t('medium')],
             ['high', t('high')],
           ])}
-          {select('image_size', 'Size', '1536x1024', [
+          {select('image_size', t('Size'), '1536x1024', [
             ['1536x1024', `${t('landscape')} 1536×1024`],
             ['1024x1024', `${t('square')} 1024×1024`],
             ['1024x1536', `${t('portrait')} 1024×1536`],
@@ -261,18 +263,23 @@ export function SettingsScreen() {
 
       <section className="card form-card">
         <div className="grid-2">
-          {number('quality_threshold', 'Quality threshold (0-100)', '70')}
-          {number('max_external_references', 'External references per article (0-2)', '0', 0, 2)}
+          {number('quality_threshold', t('Quality threshold (0-100)'), '70')}
+          {number('max_external_references', t('External references per article (0-2)'), '0', 0, 2)}
         </div>
-        {toggle('allow_brief_resend', 'Allow resending/regenerating briefs', true)}
-        {toggle('auto_retry', 'Automatically retry failed briefs (up to 3 times)', true)}
+        {toggle('allow_brief_resend', t('Allow resending/regenerating briefs'), true)}
+        {toggle('auto_retry', t('Automatically retry failed briefs (up to 3 times)'), true)}
         <hr />
         {toggle(
           'auto_generate',
-          'Automatically write queued articles while the app is open',
+          t('Automatically write queued articles while the app is open'),
           false,
         )}
-        {number('lead_days', 'Write articles this many days ahead of their publish date', '7', 0)}
+        {number(
+          'lead_days',
+          t('Write articles this many days ahead of their publish date'),
+          '7',
+          0,
+        )}
         <div className="field">
           <span className="field-label">{t('How much should the AI decide?')}</span>
           <div
@@ -297,8 +304,8 @@ export function SettingsScreen() {
         </div>
         {reviewMode === 'autopilot' && (
           <div className="grid-2">
-            {number('autopilot_rewrites', 'Automatic rewrites per article (0-3)', '1', 0, 3)}
-            {select('autopilot_on_fail', 'If it is still below the threshold', 'hold', [
+            {number('autopilot_rewrites', t('Automatic rewrites per article (0-3)'), '1', 0, 3)}
+            {select('autopilot_on_fail', t('If it is still below the threshold'), 'hold', [
               ['hold', t('Hold it for my review')],
               ['publish', t('Publish it anyway')],
             ])}
@@ -309,23 +316,25 @@ export function SettingsScreen() {
             'You can choose a different mode per site (Sites → Publishing). You can always edit an article by hand before it goes out.',
           )}
         </p>
-        {select('wordpress_status', 'Status in WordPress when publishing', 'publish', [
+        {select('wordpress_status', t('Status in WordPress when publishing'), 'publish', [
           ['publish', t('Published')],
           ['draft', t('Draft (finish it in WordPress)')],
           ['pending', t('Pending review')],
         ])}
-        {select('schedule_mode', 'When are articles written?', 'ahead', [
+        {select('schedule_mode', t('When are articles written?'), 'ahead', [
           ['ahead', t('Ahead of time (everything planned within the "days ahead" below)')],
           ['daily', t('only what is due today, max 5 per site per day, spread 07:00-21:00')],
         ])}
         {toggle(
           'auto_translate',
-          "Translate published articles into the site's language versions",
+          t("Translate published articles into the site's language versions"),
           true,
         )}
         {toggle(
           'auto_publish',
-          'Automatically send finished articles to the site (future dates are scheduled in WordPress)',
+          t(
+            'Automatically send finished articles to the site (future dates are scheduled in WordPress)',
+          ),
           false,
         )}
       </section>
