@@ -55,3 +55,27 @@ export async function addSite(core: Core, name: string, language = 'nl'): Promis
     site: { name, domain: `${name.toLowerCase()}.test`, language },
   })) as number;
 }
+
+// A one-page PDF of the given text lines in Helvetica, with a correct cross-reference table.
+export function makePdf(lines: string[]): Buffer {
+  const page = lines.map((l) => `(${l.replace(/[()\\]/g, '')}) '\n`).join('');
+  const stream = `BT /F1 12 Tf 14 TL 12 Tw 72 760 Td\n${page}ET`;
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [5 0 R] /Count 1 >>',
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+    `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 3 0 R >> >> >>',
+  ];
+  let pdf = '%PDF-1.4\n';
+  const offsets: number[] = [];
+  objects.forEach((body, i) => {
+    offsets.push(pdf.length);
+    pdf += `${i + 1} 0 obj\n${body}\nendobj\n`;
+  });
+  const xref = pdf.length;
+  pdf += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const off of offsets) pdf += `${String(off).padStart(10, '0')} 00000 n \n`;
+  pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(pdf, 'latin1');
+}
