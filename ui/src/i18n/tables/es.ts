@@ -440,4 +440,8 @@ export const es: Record<string, string> = {
   openai: 'openai',
   stop: 'detener',
   variable: 'variable',
+  'Final polish (Claude)': 'Pulido final (Claude)',
+  'Make sure every product block is present':
+    'Asegúrate de que están todos los bloques de producto',
+  'Rewrite with the feedback': 'Reescribir con los comentarios',
 };

@@ -441,4 +441,7 @@ export const nl: Record<string, string> = {
   openai: 'openai',
   stop: 'stoppen',
   variable: 'variable',
+  'Final polish (Claude)': 'Laatste polijstronde (Claude)',
+  'Make sure every product block is present': 'Zorg dat elk productblok aanwezig is',
+  'Rewrite with the feedback': 'Herschrijven met de feedback',
 };
