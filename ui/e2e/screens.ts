@@ -26,7 +26,7 @@ export const shotDir = process.env.QUILLORY_SHOTS ?? join(tmpdir(), 'quillory-sh
 mkdirSync(shotDir, { recursive: true });
 
 export async function shot(page: Page, name: string): Promise<void> {
-  await page.screenshot({ path: join(shotDir, `${name}.png`), fullPage: true });
+  await page.screenshot({ path: join(shotDir, `${name}.png`) });
 }
 
 export async function setLang(page: Page, lang: Lang): Promise<void> {
