@@ -444,4 +444,6 @@ export const es: Record<string, string> = {
   'Make sure every product block is present':
     'Asegúrate de que están todos los bloques de producto',
   'Rewrite with the feedback': 'Reescribir con los comentarios',
+  practical: 'práctica',
+  checklist: 'lista de comprobación',
 };

@@ -444,4 +444,6 @@ export const nl: Record<string, string> = {
   'Final polish (Claude)': 'Laatste polijstronde (Claude)',
   'Make sure every product block is present': 'Zorg dat elk productblok aanwezig is',
   'Rewrite with the feedback': 'Herschrijven met de feedback',
+  practical: 'praktisch',
+  checklist: 'checklist',
 };

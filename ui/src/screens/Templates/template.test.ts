@@ -56,6 +56,7 @@ describe('template fields', () => {
 
 describe('texts of the templates', () => {
   it('translates every content intent', () => {
-    expect(untranslated(INTENTS.map(intentLabel))).toEqual([]);
+    // The built-in templates also name the site intents.
+    expect(untranslated([...INTENTS, 'practical', 'checklist'].map(intentLabel))).toEqual([]);
   });
 });
