@@ -1,5 +1,7 @@
 #include "app/registry.h"
 
+#include "analytics/commands.h"
+#include "analytics/sync.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
@@ -18,6 +20,7 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    analytics::register_commands(t);
     return t;
   }();
   return table;
@@ -27,6 +30,7 @@ void install_services() {
   // Each install only assigns, so a second call changes nothing.
   lifecycle::install_services();
   topics::install_services();
+  analytics::install_services();
 }
 
 }  // namespace app
