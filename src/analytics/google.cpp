@@ -24,7 +24,11 @@ constexpr const char* kAssertionGrant =
     "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=";
 
 std::string default_token_uri() {
-  if (auto base = platform::endpoints::base("google_oauth")) return *base + "/token";
+  if (auto base = platform::endpoints::base("google_oauth")) {
+    std::string b = *base;
+    while (!b.empty() && b.back() == '/') b.pop_back();
+    return b + "/token";
+  }
   return kTokenUri;
 }
 

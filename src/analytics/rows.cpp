@@ -170,4 +170,105 @@ std::optional<std::int64_t> match_article(db::Conn& c, std::int64_t site_id,
       "%" + trimmed + "%");
 }
 
+namespace {
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string ascii_lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+// One character as SQLite reads UTF-8: a lead byte and the continuation bytes after it.
+std::size_t char_len(std::string_view s, std::size_t i) {
+  std::size_t n = 1;
+  if (static_cast<unsigned char>(s[i]) >= 0xC0)
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+// Patterns longer than this are an error in SQLite (MAX_LIKE_PATTERN_LENGTH), so no match.
+constexpr std::size_t kMaxLikePattern = 50000;
+
+}  // namespace
+
+bool sql_like(std::string_view text, std::string_view pattern) {
+  if (pattern.size() > kMaxLikePattern) return false;
+  std::size_t t = 0, p = 0;
+  std::size_t star_p = std::string_view::npos, star_t = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '%') {
+      star_p = ++p;
+      star_t = t;
+      continue;
+    }
+    if (p < pattern.size()) {
+      const std::size_t tl = char_len(text, t);
+      if (pattern[p] == '_') {
+        t += tl;
+        ++p;
+        continue;
+      }
+      const std::size_t pl = char_len(pattern, p);
+      if (pl == tl && (tl == 1 ? ascii_lower(text[t]) == ascii_lower(pattern[p])
+                               : text.substr(t, tl) == pattern.substr(p, pl))) {
+        t += tl;
+        p += pl;
+        continue;
+      }
+    }
+    if (star_p == std::string_view::npos) return false;
+    // Let the last "%" take one more character and try again.
+    star_t += char_len(text, star_t);
+    t = star_t;
+    p = star_p;
+  }
+  while (p < pattern.size() && pattern[p] == '%') ++p;
+  return p == pattern.size();
+}
+
+ArticleMatcher::ArticleMatcher(db::Conn& c, std::int64_t site_id) : c_(c), site_id_(site_id) {
+  try {
+    db::Cursor rows(c, "SELECT id, slug, wordpress_url FROM articles WHERE site_id=?1 ORDER BY id",
+                    {site_id});
+    while (rows.next()) {
+      const std::int64_t id = rows.integer(0);
+      if (!rows.is_null(1)) by_slug_.try_emplace(rows.text(1), id);
+      if (!rows.is_null(2)) {
+        std::string url = rows.text(2);
+        if (!url.empty()) addresses_.push_back({id, ascii_lowered(url)});
+      }
+    }
+    loaded_ = true;
+  } catch (const std::exception&) {
+    by_slug_.clear();
+    addresses_.clear();
+  }
+}
+
+std::optional<std::int64_t> ArticleMatcher::match(std::string_view page_path) const {
+  if (!loaded_) return match_article(c_, site_id_, page_path);
+  std::size_t b = page_path.find_first_not_of('/');
+  if (b == std::string_view::npos) return std::nullopt;
+  const std::string trimmed(page_path.substr(b, page_path.find_last_not_of('/') - b + 1));
+  if (auto it = by_slug_.find(trimmed); it != by_slug_.end()) return it->second;
+  const auto slash = trimmed.rfind('/');
+  if (slash != std::string::npos)
+    if (auto it = by_slug_.find(trimmed.substr(slash + 1)); it != by_slug_.end()) return it->second;
+  const std::string pattern = "%" + trimmed + "%";
+  if (pattern.size() > kMaxLikePattern) return std::nullopt;
+  if (trimmed.find_first_of("%_") == std::string::npos) {
+    const std::string needle = ascii_lowered(trimmed);
+    for (const auto& a : addresses_)
+      if (a.lower.find(needle) != std::string::npos) return a.id;
+    return std::nullopt;
+  }
+  for (const auto& a : addresses_)
+    if (sql_like(a.lower, pattern)) return a.id;
+  return std::nullopt;
+}
+
 }  // namespace analytics

@@ -58,4 +58,27 @@ std::string path_of(std::string_view address);
 std::optional<std::int64_t> match_article(db::Conn& c, std::int64_t site_id,
                                           std::string_view page_path);
 
+// match_article for many paths of one site: the site's articles read once, the same answers.
+// For the sync's write phase, where the lock is held throughout.
+class ArticleMatcher {
+ public:
+  ArticleMatcher(db::Conn& c, std::int64_t site_id);
+  std::optional<std::int64_t> match(std::string_view page_path) const;
+
+ private:
+  struct Address {
+    std::int64_t id;
+    std::string lower;  // ASCII letters lower-cased, as LIKE compares them
+  };
+  db::Conn& c_;
+  std::int64_t site_id_;
+  bool loaded_ = false;  // when reading failed, each path goes to match_article
+  std::unordered_map<std::string, std::int64_t> by_slug_;
+  std::vector<Address> addresses_;  // non-empty wordpress_url, by id
+};
+
+// SQLite's LIKE without ESCAPE: "%" any run, "_" one character, ASCII letters without regard
+// to case.
+bool sql_like(std::string_view text, std::string_view pattern);
+
 }  // namespace analytics

@@ -55,30 +55,48 @@ std::string merge_key(const std::string& path, const std::string& date) {
   return path + "|" + date;
 }
 
-// The write phase: every row in one transaction, under the lock the caller holds.
+// What one page path stands for within one sync (the lock is held throughout, so the answers
+// cannot change).
+struct Page {
+  std::optional<std::int64_t> article;
+  std::optional<std::string> queries;  // the list as stored, or NULL
+};
+
+// The statements of the write phase, prepared once; a row whose statement fails is passed over.
 struct Writer {
   db::Conn& c;
   std::int64_t site_id;
   const QueryLists& queries;
-  std::unordered_map<std::string, std::optional<std::int64_t>> articles{};  // path -> match
+  ArticleMatcher articles{c, site_id};
+  std::unique_ptr<db::Cursor> ga_stmt = prepare(kGaUpsert, 15);
+  std::unique_ptr<db::Cursor> sc_stmt = prepare(kScUpsert, 9);
+  std::unordered_map<std::string, Page> pages{};
   std::int64_t matched = 0;
   std::int64_t upserted = 0;
 
-  std::optional<std::int64_t> article(const std::string& path) {
-    auto it = articles.find(path);
-    if (it == articles.end()) it = articles.emplace(path, match_article(c, site_id, path)).first;
-    if (it->second) ++matched;
+  std::unique_ptr<db::Cursor> prepare(const char* sql, std::size_t params) {
+    try {
+      return std::make_unique<db::Cursor>(c, sql, db::Params(params, db::Param(nullptr)));
+    } catch (const std::exception&) {
+      platform::log::ignored("a metrics statement could not be prepared; its rows are passed over");
+      return nullptr;
+    }
+  }
+  const Page& page(const std::string& path) {
+    auto it = pages.find(path);
+    if (it == pages.end()) {
+      Page p{articles.match(path), std::nullopt};
+      if (auto q = queries.find(path); q != queries.end()) p.queries = q->second.dump();
+      it = pages.emplace(path, std::move(p)).first;
+    }
+    if (it->second.article) ++matched;
     return it->second;
   }
-  std::optional<std::string> query_text(const std::string& path) const {
-    auto it = queries.find(path);
-    if (it == queries.end()) return std::nullopt;
-    return it->second.dump();
-  }
-  void upsert(const char* sql, const db::Params& params) {
+  void upsert(const std::unique_ptr<db::Cursor>& stmt, const db::Params& params) {
+    if (!stmt) return;
     try {
-      c.run(sql, params);
-      ++upserted;
+      stmt->reset(params);
+      if (stmt->step() == db::Cursor::Step::done) ++upserted;
     } catch (const std::exception&) {
       platform::log::ignored("a metrics row could not be stored; the sync goes on");
     }
@@ -123,6 +141,52 @@ ScData Google::fetch_sc(std::string_view key_file, const std::string& property,
   throw Error(last);
 }
 
+WriteCounts write_rows(db::Conn& c, std::int64_t site_id, const std::vector<GaRow>& ga,
+                       const ScData* sc) {
+  static const QueryLists kNoQueries;
+  static const std::vector<ScRow> kNoRows;
+  const std::vector<ScRow>& sc_rows = sc ? sc->rows : kNoRows;
+  Writer w{c, site_id, sc ? sc->queries : kNoQueries};
+  // Merge key -> the last Search Console record of that page and day.
+  std::unordered_map<std::string, std::size_t> index;
+  index.reserve(sc_rows.size());
+  for (std::size_t i = 0; i < sc_rows.size(); ++i)
+    index[merge_key(sc_rows[i].page_path, sc_rows[i].date)] = i;
+
+  // A failed COMMIT rolls back and ends the sync with its error, so the shared connection is
+  // never left inside a transaction.
+  std::optional<db::Transaction> tx;
+  try {
+    tx.emplace(c);
+  } catch (const std::exception&) {
+    platform::log::ignored("the sync's transaction could not begin; rows are written one by one");
+  }
+  for (const GaRow& g : ga) {
+    const ScRow* s = nullptr;
+    if (auto it = index.find(merge_key(g.page_path, g.date)); it != index.end()) {
+      s = &sc_rows[it->second];
+      index.erase(it);
+    }
+    const Page& page = w.page(g.page_path);
+    w.upsert(w.ga_stmt,
+             {site_id, g.page_path, g.date, page.article, g.pageviews, g.sessions, g.users,
+              g.avg_session_duration, g.bounce_rate, g.conversions, s ? s->clicks : std::int64_t{0},
+              s ? s->impressions : std::int64_t{0}, s ? db::Param(s->position) : db::Param(nullptr),
+              s ? db::Param(s->ctr) : db::Param(nullptr), page.queries});
+  }
+  for (const ScRow& s : sc_rows) {
+    if (!index.count(merge_key(s.page_path, s.date))) continue;
+    const Page& page = w.page(s.page_path);
+    w.upsert(w.sc_stmt, {site_id, s.page_path, s.date, page.article, s.clicks, s.impressions,
+                         s.position, s.ctr, page.queries});
+  }
+  // No statement of ours may stay open across the commit.
+  w.ga_stmt.reset();
+  w.sc_stmt.reset();
+  if (tx) tx->commit();
+  return {w.matched, w.upserted};
+}
+
 json sync_site(db::Db& db, const Google& google, std::int64_t site_id) {
   std::optional<Ga4Cfg> cfg;
   {
@@ -165,51 +229,11 @@ json sync_site(db::Db& db, const Google& google, std::int64_t site_id) {
                   {"sc_url_used", sc ? json(sc->property) : json(nullptr)},
                   {"sc_error", sc_error}};
 
-  static const QueryLists kNoQueries;
-  const std::vector<ScRow> no_rows;
-  const std::vector<ScRow>& sc_rows = sc ? sc->rows : no_rows;
-
   auto lk = db.lock();
-  Writer w{lk.conn(), site_id, sc ? sc->queries : kNoQueries};
-  // Merge key -> the last Search Console record of that page and day.
-  std::unordered_map<std::string, std::size_t> index;
-  index.reserve(sc_rows.size());
-  for (std::size_t i = 0; i < sc_rows.size(); ++i)
-    index[merge_key(sc_rows[i].page_path, sc_rows[i].date)] = i;
-
-  {
-    // A failed COMMIT rolls back and ends the sync with its error, so the shared connection
-    // is never left inside a transaction.
-    std::optional<db::Transaction> tx;
-    try {
-      tx.emplace(lk.conn());
-    } catch (const std::exception&) {
-      platform::log::ignored("the sync's transaction could not begin; rows are written one by one");
-    }
-    for (const GaRow& g : ga) {
-      const ScRow* s = nullptr;
-      if (auto it = index.find(merge_key(g.page_path, g.date)); it != index.end()) {
-        s = &sc_rows[it->second];
-        index.erase(it);
-      }
-      auto article = w.article(g.page_path);
-      w.upsert(kGaUpsert, {site_id, g.page_path, g.date, article, g.pageviews, g.sessions, g.users,
-                           g.avg_session_duration, g.bounce_rate, g.conversions,
-                           s ? s->clicks : std::int64_t{0}, s ? s->impressions : std::int64_t{0},
-                           s ? db::Param(s->position) : db::Param(nullptr),
-                           s ? db::Param(s->ctr) : db::Param(nullptr), w.query_text(g.page_path)});
-    }
-    for (const ScRow& s : sc_rows) {
-      if (!index.count(merge_key(s.page_path, s.date))) continue;
-      auto article = w.article(s.page_path);
-      w.upsert(kScUpsert, {site_id, s.page_path, s.date, article, s.clicks, s.impressions,
-                           s.position, s.ctr, w.query_text(s.page_path)});
-    }
-    if (tx) tx->commit();
-  }
-  summary["sc_rows"] = static_cast<std::int64_t>(sc_rows.size());
-  summary["matched"] = w.matched;
-  summary["upserted"] = w.upserted;
+  const WriteCounts counts = write_rows(lk, site_id, ga, sc ? &*sc : nullptr);
+  summary["sc_rows"] = static_cast<std::int64_t>(sc ? sc->rows.size() : 0);
+  summary["matched"] = counts.matched;
+  summary["upserted"] = counts.upserted;
 
   try {
     edit_settings(lk, site_id, [&](json& settings) {

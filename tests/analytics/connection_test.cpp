@@ -78,6 +78,7 @@ TEST_F(Connect, StoresTheConnectionSealedAfterATestReport) {
      {{"siteId", site}, {"credentials", secrets::mask(key)}, {"propertyId", "456"}});
   EXPECT_EQ(secrets::open(settings(site)["ga4"]["credentials"].get<std::string>()), key);
   EXPECT_EQ(settings(site)["ga4"]["search_console_url"], nullptr);
+  for (const auto& line : logs()) EXPECT_EQ(line.find("PRIVATE KEY"), std::string::npos) << line;
 }
 
 TEST_F(Connect, RefusalsStoreNothing) {

@@ -111,7 +111,36 @@ TEST_F(MatchArticle, SlugThenLastSegmentThenAddress) {
       {"//", std::nullopt},
       {"/nothing/", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(analytics::match_article(lk, site, c.path), c.id) << c.path;
+  analytics::ArticleMatcher matcher(lk, site);
+  for (const auto& c : cases) {
+    EXPECT_EQ(analytics::match_article(lk, site, c.path), c.id) << c.path;
+    EXPECT_EQ(matcher.match(c.path), c.id) << c.path;
+  }
+}
+
+// The sync's in-memory matcher answers as SQLite's LIKE does.
+TEST_F(MatchArticle, LikeAgreesWithSqlite) {
+  const std::vector<std::string> texts = {
+      "https://d.test/aXb/", "HTTPS://D.TEST/Ünï/cödé", "a%b_c", "", "abc", "ééé", "a\\b"};
+  const std::vector<std::string> patterns = {
+      "%axb%", "%a_b%", "%ü%",  "%Ü%",   "%ünï/c_dé%", "%_%",    "%",      "%%", "a%c",
+      "%b%c%", "_bc",   "abc_", "%é_é%", "%\\%",       "%a\\_%", "%\\%b%", "___"};
+  auto lk = db_->lock();
+  for (const auto& t : texts)
+    for (const auto& p : patterns) {
+      const bool want = db::rows(lk, "SELECT ?1 LIKE ?2 AS m", {t, p})[0]["m"] == 1;
+      EXPECT_EQ(analytics::sql_like(t, p), want) << t << " LIKE " << p;
+    }
+  lk.unlock();
+  auto site = make_site();
+  for (std::string u :
+       {"https://d.test/Garden-Chairs/", "https://d.test/ü/x_y/", "https://d.test/100%/"})
+    article(site, "s", u);
+  auto relock = db_->lock();
+  analytics::ArticleMatcher matcher(relock, site);
+  for (std::string path :
+       {"/GARDEN", "/ü/", "/Ü/", "/x_y", "/x%y/", "/100%", "/d.test/", "/s/", "/zz/"})
+    EXPECT_EQ(matcher.match(path), analytics::match_article(relock, site, path)) << path;
 }
 
 }  // namespace

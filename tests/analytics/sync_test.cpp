@@ -254,6 +254,48 @@ TEST_F(Sync, ManualSyncAndFailures) {
   EXPECT_EQ(logs().back(), "Analytics sync failed (site " + std::to_string(site) + "): late");
 }
 
+// A refused row is passed over; a refused COMMIT rolls back and fails the sync, and the
+// connection is not left inside a transaction.
+TEST_F(Sync, FailingStatements) {
+  GoogleStub g;
+  auto site = connected_site();
+  exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON analytics_metrics WHEN NEW.page_path='/bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  g.server.reply(
+      "POST", "/v1beta/properties/123:runReport", 200,
+      json{{"rows", {ga_metric_row("20240307", "/bad", 1), ga_metric_row("20240307", "/good", 2)}}}
+          .dump());
+  json summary = sync(site);
+  EXPECT_EQ(summary["ga4_rows"], 2);
+  EXPECT_EQ(summary["upserted"], 1);
+  EXPECT_EQ(query("SELECT page_path FROM analytics_metrics")[0]["page_path"], "/good");
+
+  exec(
+      "CREATE TABLE late_check (site_id INTEGER REFERENCES sites(id) DEFERRABLE INITIALLY "
+      "DEFERRED)");
+  exec(
+      "CREATE TRIGGER late AFTER INSERT ON analytics_metrics WHEN NEW.page_path='/late' "
+      "BEGIN INSERT INTO late_check VALUES (99999); END");
+  g.server.reply(
+      "POST", "/v1beta/properties/123:runReport", 200,
+      json{{"rows", {ga_metric_row("20240308", "/good", 5), ga_metric_row("20240308", "/late", 1)}}}
+          .dump());
+  EXPECT_EQ(ok("analytics_sync", {{"siteId", site}}), nullptr);
+  platform::runtime::wait_idle();
+  json ga4 = settings(site)["ga4"];
+  EXPECT_EQ(ga4["sync_status"], "failed");
+  EXPECT_EQ(ga4["last_error"], "FOREIGN KEY constraint failed");
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM analytics_metrics")[0]["n"], 1);
+  // Later writes are committed on their own.
+  EXPECT_EQ(logs().back(), "Analytics sync failed (site " + std::to_string(site) +
+                               "): FOREIGN KEY constraint failed");
+  {
+    auto lk = db_->lock();
+    EXPECT_TRUE(sqlite3_get_autocommit(lk.conn().handle()));
+  }
+}
+
 TEST_F(Sync, DisconnectDuringSyncLeavesOnlyStatusKeys) {
   GoogleStub g;
   auto site = connected_site();
