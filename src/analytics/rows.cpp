@@ -65,6 +65,11 @@ const json& rows_of(const json& answer) {
   return member(answer, "rows");
 }
 
+// A fraction as a percentage with two decimals: round(x × 100 × 100) ÷ 100.
+double percent2(double fraction) {
+  return std::round(fraction * 100 * 100) / 100;
+}
+
 }  // namespace
 
 double round2(double x) {
@@ -93,7 +98,7 @@ std::vector<GaRow> parse_ga_rows(const json& answer) {
     g.sessions = as_int(1);
     g.users = as_int(2);
     g.avg_session_duration = round2(metric(3).value_or(0.0));
-    g.bounce_rate = std::round(metric(4).value_or(0.0) * 100 * 100) / 100;
+    g.bounce_rate = percent2(metric(4).value_or(0.0));
     g.conversions = as_int(5);
     out.push_back(std::move(g));
   }
@@ -113,7 +118,7 @@ std::vector<ScRow> parse_sc_metrics(const json& answer) {
     s.clicks = int_of_number(member(r, "clicks"));
     s.impressions = int_of_number(member(r, "impressions"));
     s.position = round2(number_or_zero(member(r, "position")));
-    s.ctr = std::round(number_or_zero(member(r, "ctr")) * 100 * 100) / 100;
+    s.ctr = percent2(number_or_zero(member(r, "ctr")));
     out.push_back(std::move(s));
   }
   return out;
@@ -130,7 +135,7 @@ QueryLists parse_sc_queries(const json& answer) {
     entry["clicks"] = int_of_number(member(r, "clicks"));
     entry["impressions"] = int_of_number(member(r, "impressions"));
     entry["position"] = round2(number_or_zero(member(r, "position")));
-    entry["ctr"] = std::round(number_or_zero(member(r, "ctr")) * 100 * 100) / 100;
+    entry["ctr"] = percent2(number_or_zero(member(r, "ctr")));
     auto [it, fresh] = out.try_emplace(path_of(text_or_empty(element(keys, 0))), json::array());
     it->second.push_back(std::move(entry));
   }

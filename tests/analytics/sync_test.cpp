@@ -1,5 +1,7 @@
 #include "analytics/sync.h"
 
+#include <cstdlib>
+
 #include "analytics/connection.h"
 #include "analytics_fixture.h"
 #include "lifecycle/scheduler.h"
@@ -69,7 +71,17 @@ TEST_F(Sync, StoresMergedRowsAndTheSummary) {
         {"keys":["https://d.test/blog/garden-chairs/","garden chairs"],"clicks":2,"impressions":30,"ctr":0.0667,"position":6.5}]})"};
   });
 
+  // The local date is still 2024-03-09 here; the window follows the UTC date.
+  const char* tz = std::getenv("TZ");
+  const std::optional<std::string> saved_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
+  ::setenv("TZ", "QQQ5", 1);
+  ::tzset();
   json summary = sync(site);
+  if (saved_tz)
+    ::setenv("TZ", saved_tz->c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
   EXPECT_EQ(summary, json::parse(R"({"ga4_rows":3,"matched":2,"sc_error":null,"sc_rows":3,
     "sc_status":"ok","sc_url_configured":"sc-domain:d.test","sc_url_used":"sc-domain:d.test","upserted":5})"));
 
