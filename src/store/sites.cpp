@@ -82,7 +82,9 @@ json list_sites(Ctx& ctx, const Args&) {
       site[key] = secrets::mask(plain);
     }
     json settings = platform::read_json(platform::text_member(site, "settings"));
-    if (settings.is_object()) site["settings"] = mask_settings_secrets(std::move(settings)).dump();
+    // Only a document that holds a secret is rewritten; others go out as stored.
+    json masked = mask_settings_secrets(settings);
+    if (masked != settings) site["settings"] = masked.dump();
   }
   return out;
 }

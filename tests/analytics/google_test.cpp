@@ -133,6 +133,13 @@ TEST_F(GoogleClient, FailureMessages) {
   // Nothing was sent for the key file failures and the plain-http address.
   EXPECT_EQ(g.to("POST", "/token").size(), 6u);
 
+  // A transport failure is the HTTP client's own message.
+  json closed = json::parse(key_file());
+  closed["token_uri"] = "http://127.0.0.1:1/token";
+  const std::string transport = message_of([&] { Google::standard().token(closed.dump()); });
+  EXPECT_FALSE(transport.empty());
+  EXPECT_EQ(transport.find("Google"), std::string::npos) << transport;
+
   g.server.reply("POST", "/token", 200, "not json");
   EXPECT_NE(message_of([&] { Google::standard().token(key_file()); }).find("parse error"),
             std::string::npos);
