@@ -1,6 +1,8 @@
 #include "app/registry.h"
 
 #include "images/commands.h"
+#include "analytics/commands.h"
+#include "analytics/sync.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
@@ -24,6 +26,7 @@ const command::CommandTable& command_table() {
     images::register_commands(t);
     site_setup::register_commands(t);
     optimizer::register_commands(t);
+    analytics::register_commands(t);
     return t;
   }();
   return table;
@@ -35,6 +38,7 @@ void install_services() {
   topics::install_services();
   images::install_services();
   optimizer::install_services();
+  analytics::install_services();
 }
 
 }  // namespace app
