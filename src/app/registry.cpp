@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "affiliate/commands.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
@@ -18,6 +19,7 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    affiliate::register_commands(t);
     return t;
   }();
   return table;
