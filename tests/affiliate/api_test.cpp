@@ -6,7 +6,7 @@
 using namespace afftest;
 using affiliate::Api;
 
-namespace {
+namespace api_test {
 
 const json kBolCreds = {{"client_id", "id-1"}, {"client_secret", "secret-1"}};
 
@@ -247,4 +247,4 @@ TEST_F(AffiliateApiTest, MemoryTablePurgesExpiredEntriesPastFiveHundred) {
   EXPECT_EQ(affiliate::mem_size(), 502u);
 }
 
-}  // namespace
+}  // namespace api_test

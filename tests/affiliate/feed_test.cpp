@@ -4,7 +4,7 @@
 
 using namespace affiliate;
 
-namespace {
+namespace feed_test {
 
 using Rows = std::vector<CsvRow>;
 
@@ -81,4 +81,4 @@ TEST(AffiliateFeedSearch, Pages) {
   EXPECT_EQ(far.total, 45u);
 }
 
-}  // namespace
+}  // namespace feed_test

@@ -5,7 +5,7 @@
 using json = nlohmann::json;
 using namespace affiliate;
 
-namespace {
+namespace normalize_test {
 
 TEST(AffiliateBolNormalize, Fields) {
   json item = json::parse(R"({
@@ -203,4 +203,4 @@ TEST(AffiliateEbayMarketplace, Codes) {
   for (const auto& [id, code] : cases) EXPECT_EQ(ebay_marketplace_code(id), code) << id;
 }
 
-}  // namespace
+}  // namespace normalize_test

@@ -5,7 +5,7 @@
 using json = nlohmann::json;
 using namespace affiliate;
 
-namespace {
+namespace records_test {
 
 TEST(AffiliateRecords, ProductWritesEveryMemberInOrder) {
   Product p;
@@ -92,4 +92,4 @@ TEST(AffiliateRecords, HitFillsTheGaps) {
   EXPECT_EQ(p.hit("2").currency, "USD");
 }
 
-}  // namespace
+}  // namespace records_test

@@ -7,7 +7,7 @@
 using json = nlohmann::json;
 using namespace affiliate;
 
-namespace {
+namespace values_test {
 
 TEST(AffiliateValues, TextForms) {
   struct Case {
@@ -82,4 +82,4 @@ TEST(AffiliateValues, PriceTexts) {
   for (const auto& c : cases) EXPECT_EQ(php_float(c.text), c.value) << c.text;
 }
 
-}  // namespace
+}  // namespace values_test

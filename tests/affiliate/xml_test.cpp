@@ -5,7 +5,7 @@
 using json = nlohmann::json;
 using namespace affiliate;
 
-namespace {
+namespace xml_test {
 
 std::string error_of(std::string_view doc) {
   try {
@@ -125,4 +125,4 @@ TEST(AffiliateXml, Entities) {
   EXPECT_EQ(xml_esc("a<b & 'c' \"d\">"), "a&lt;b &amp; 'c' &quot;d&quot;&gt;");
 }
 
-}  // namespace
+}  // namespace xml_test
