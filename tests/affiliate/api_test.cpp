@@ -2,6 +2,7 @@
 
 #include "affiliate_fixture.h"
 #include "platform/crypto.h"
+#include "platform/secrets.h"
 
 using namespace afftest;
 using affiliate::Api;
@@ -58,6 +59,21 @@ TEST_F(AffiliateApiTest, MakeApiChoosesTheNetworkAndChecksCredentials) {
     }
     EXPECT_EQ(got, c.outcome) << c.site << " " << c.provider.value_or("(none)");
   }
+}
+
+TEST_F(AffiliateApiTest, SealedCredentialsAreOpenedAndScopedByTheirValue) {
+  auto sealed = site_with({{"bolcom",
+                            {{"client_id", " id-1 "},
+                             {"client_secret", secrets::seal("secret-1")},
+                             {"note", json::array()}}}});
+  Api api = affiliate::make_api(db_, sealed, "bolcom");
+  EXPECT_EQ(api.credentials(), kBolCreds);
+  EXPECT_EQ(api.scope(), Api::create("bolcom", kBolCreds).scope());
+  // A value sealed under another key does not count.
+  auto unreadable = site_with(
+      {{"bolcom", {{"client_id", "id-1"}, {"client_secret", "enc:v1:AAAA"}}}});
+  EXPECT_EQ(error_of([&] { affiliate::make_api(db_, unreadable, "bolcom"); }),
+            "No Bol.com credentials configured for this site.");
 }
 
 TEST_F(AffiliateApiTest, ScopeFollowsTheCredentialValuesOnly) {
