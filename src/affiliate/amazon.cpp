@@ -29,7 +29,8 @@ std::string recase_first(std::string_view s, bool upper) {
 json rename_members(const json& v, bool upper) {
   if (v.is_object()) {
     json out = json::object();
-    for (const auto& [k, child] : v.items()) out[recase_first(k, upper)] = rename_members(child, upper);
+    for (const auto& [k, child] : v.items())
+      out[recase_first(k, upper)] = rename_members(child, upper);
     return out;
   }
   if (v.is_array()) {
@@ -84,8 +85,8 @@ std::string amazon_token(const Api& api, bool force) {
   }
   std::int64_t lifetime = 3480;
   if (auto expires = vu(member(body, "expires_in")))
-    lifetime = *expires > 180 ? static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                    *expires - 120, std::uint64_t(1) << 40))
+    lifetime = *expires > 180 ? static_cast<std::int64_t>(
+                                    std::min<std::uint64_t>(*expires - 120, std::uint64_t(1) << 40))
                               : 60;
   std::string value = token.get<std::string>();
   mem_put(key, value, lifetime);
@@ -156,8 +157,8 @@ std::optional<json> amazon_request(const Api& api, std::string_view operation, j
       if (r.is_string()) r = camel_resource(r.get_ref<const std::string&>());
   body.erase("PartnerType");
   const std::string text = pascalize_inverse(body).dump();
-  const std::string url = api.u(std::string(kAmazonApiUrl) + "/catalog/v1/" +
-                                recase_first(operation, false));
+  const std::string url =
+      api.u(std::string(kAmazonApiUrl) + "/catalog/v1/" + recase_first(operation, false));
 
   for (int attempt = 1;; ++attempt) {
     std::string token = amazon_token(api, attempt == 2);
@@ -183,8 +184,12 @@ std::optional<json> amazon_request(const Api& api, std::string_view operation, j
   }
 }
 
-json pascalize(const json& v) { return rename_members(v, true); }
-json pascalize_inverse(const json& v) { return rename_members(v, false); }
+json pascalize(const json& v) {
+  return rename_members(v, true);
+}
+json pascalize_inverse(const json& v) {
+  return rename_members(v, false);
+}
 
 std::string camel_resource(std::string_view name) {
   std::string out;
@@ -238,13 +243,12 @@ Product amazon_normalize(const json& item) {
   return p;
 }
 
-
 namespace {
 
 const std::vector<std::string> kDetailResources = {
-    "ItemInfo.Title",         "ItemInfo.ByLineInfo",        "ItemInfo.Classifications",
-    "ItemInfo.Features",      "ItemInfo.ExternalIds",       "Images.Primary.Large",
-    "OffersV2.Listings.Price", "CustomerReviews.Count",     "CustomerReviews.StarRating"};
+    "ItemInfo.Title",          "ItemInfo.ByLineInfo",   "ItemInfo.Classifications",
+    "ItemInfo.Features",       "ItemInfo.ExternalIds",  "Images.Primary.Large",
+    "OffersV2.Listings.Price", "CustomerReviews.Count", "CustomerReviews.StarRating"};
 
 std::vector<std::string> search_resources() {
   auto out = kDetailResources;
@@ -292,9 +296,9 @@ std::optional<Product> amazon_details(const Api& api, const std::string& id) {
 }
 
 std::optional<Product> amazon_by_ean(const Api& api, const std::string& ean) {
-  json body = amazon_body(api, {"ItemInfo.Title", "ItemInfo.ByLineInfo", "ItemInfo.ExternalIds",
-                                "Images.Primary.Large", "OffersV2.Listings.Price",
-                                "CustomerReviews.Count", "CustomerReviews.StarRating"});
+  json body = amazon_body(
+      api, {"ItemInfo.Title", "ItemInfo.ByLineInfo", "ItemInfo.ExternalIds", "Images.Primary.Large",
+            "OffersV2.Listings.Price", "CustomerReviews.Count", "CustomerReviews.StarRating"});
   body["Keywords"] = ean;
   body["SearchIndex"] = "All";
   body["ItemCount"] = 10;

@@ -22,15 +22,13 @@ std::string scope_of(Provider provider, const json& credentials) {
 }
 
 std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             platform::time::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::seconds>(platform::time::now().time_since_epoch())
       .count();
 }
 
 Api Api::create(std::string_view provider_key, const json& credentials) {
   auto provider = Provider::parse(provider_key);
-  if (!provider)
-    throw Error("Unsupported affiliate provider: " + std::string(provider_key));
+  if (!provider) throw Error("Unsupported affiliate provider: " + std::string(provider_key));
   Api api;
   api.provider_ = *provider;
   api.credentials_ = credentials;
@@ -48,7 +46,9 @@ std::string Api::c(std::string_view field) const {
   return fs(credentials_, field).value_or("");
 }
 
-std::string Api::u(std::string_view url) const { return http::rebase(url, provider_.key()); }
+std::string Api::u(std::string_view url) const {
+  return http::rebase(url, provider_.key());
+}
 
 namespace {
 
@@ -99,8 +99,8 @@ std::string Api::http_err(long status, std::string_view body) const {
 }
 
 std::string Api::oauth(std::string_view endpoint, std::string_view client_id,
-                       std::string_view client_secret, const Pairs& extra,
-                       std::int64_t lifetime_s, bool force) const {
+                       std::string_view client_secret, const Pairs& extra, std::int64_t lifetime_s,
+                       bool force) const {
   const std::string key = token_key();
   if (force)
     mem_del(key);
@@ -128,7 +128,8 @@ std::string Api::oauth(std::string_view endpoint, std::string_view client_id,
   throw Error("Failed to obtain " + std::string(name()) + " access token");
 }
 
-Api make_api(const db::DbPtr& db, std::int64_t site_id, const std::optional<std::string>& provider) {
+Api make_api(const db::DbPtr& db, std::int64_t site_id,
+             const std::optional<std::string>& provider) {
   json site = load_site(*db, site_id);
   std::string key;
   if (provider && !provider->empty())

@@ -88,8 +88,7 @@ class Api {
 
 // The client of a site's network: `provider` when given and not empty, else the site's
 // masterfeed, else bolcom; refuses a network whose required credentials are not all set.
-Api make_api(const db::DbPtr& db, std::int64_t site_id,
-             const std::optional<std::string>& provider);
+Api make_api(const db::DbPtr& db, std::int64_t site_id, const std::optional<std::string>& provider);
 
 // Waits (through platform::runtime::sleep) until a request under `key` keeps within `max`
 // requests per sliding `window`, then records it.

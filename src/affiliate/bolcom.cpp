@@ -66,7 +66,6 @@ Product bol_normalize(const json& item) {
   return p;
 }
 
-
 namespace {
 
 json refinement_value(const json& v) {
@@ -113,10 +112,9 @@ SearchResult bol_search(const Api& api, const SearchQuery& q) {
 }
 
 std::optional<Product> bol_details(const Api& api, const std::string& id) {
-  auto answer = bol_get(api, std::string(kBolCatalogUrl) + "/" + path_segment(id),
-                        {{"include-image", "true"},
-                         {"include-offer", "true"},
-                         {"include-rating", "true"}});
+  auto answer =
+      bol_get(api, std::string(kBolCatalogUrl) + "/" + path_segment(id),
+              {{"include-image", "true"}, {"include-offer", "true"}, {"include-rating", "true"}});
   if (!answer) return std::nullopt;
   Product p = bol_normalize(*answer);
   if (p.title.empty() && !p.ean) return std::nullopt;

@@ -63,7 +63,6 @@ Product ebay_normalize(const json& item) {
   return p;
 }
 
-
 SearchResult ebay_search(const Api& api, const SearchQuery& q) {
   const std::uint32_t limit = std::min<std::uint32_t>(q.page_size, 50);
   const std::uint64_t offset = (static_cast<std::uint64_t>(q.page) - 1) * limit;
@@ -83,8 +82,8 @@ SearchResult ebay_search(const Api& api, const SearchQuery& q) {
 }
 
 std::optional<Product> ebay_details(const Api& api, const std::string& id) {
-  json answer =
-      api.json_request(ebay_get(api, std::string(kEbayBrowseUrl) + "/item/" + path_segment(id), {}));
+  json answer = api.json_request(
+      ebay_get(api, std::string(kEbayBrowseUrl) + "/item/" + path_segment(id), {}));
   Product p = ebay_normalize(answer);
   if (p.title.empty()) return std::nullopt;
   return p;

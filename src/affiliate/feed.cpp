@@ -75,8 +75,8 @@ SearchResult feed_search(std::vector<Product> feed, std::string_view query, std:
   std::size_t kept = 0;
   for (auto& p : feed) {
     if (!needle.empty()) {
-      std::string hay = p.title + " " + p.description + " " + p.brand.value_or("") + " " +
-                        p.ean.value_or("");
+      std::string hay =
+          p.title + " " + p.description + " " + p.brand.value_or("") + " " + p.ean.value_or("");
       if (platform::unicode::to_lower(hay).find(needle) == std::string::npos) continue;
     }
     if (&feed[kept] != &p) feed[kept] = std::move(p);
@@ -86,11 +86,12 @@ SearchResult feed_search(std::vector<Product> feed, std::string_view query, std:
   SearchResult out;
   out.total = kept;
   // 64-bit: a large page number must not wrap round to another page.
-  const std::uint64_t skip =
-      (static_cast<std::uint64_t>(page == 0 ? 1 : page) - 1) * static_cast<std::uint64_t>(page_size);
+  const std::uint64_t skip = (static_cast<std::uint64_t>(page == 0 ? 1 : page) - 1) *
+                             static_cast<std::uint64_t>(page_size);
   if (skip < kept) {
     auto from = feed.begin() + static_cast<std::ptrdiff_t>(skip);
-    auto to = feed.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kept, skip + page_size));
+    auto to =
+        feed.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(kept, skip + page_size));
     out.products.assign(std::make_move_iterator(from), std::make_move_iterator(to));
   }
   return out;

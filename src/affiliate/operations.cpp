@@ -163,6 +163,8 @@ std::vector<Category> ebay_categories(const Api&) {
                    {"888", "Sporting Goods"}});
 }
 
-std::vector<Category> no_categories(const Api&) { return {}; }
+std::vector<Category> no_categories(const Api&) {
+  return {};
+}
 
 }  // namespace affiliate

@@ -51,9 +51,15 @@ std::optional<Provider> Provider::parse(std::string_view key) {
   return std::nullopt;
 }
 
-std::string_view Provider::key() const { return rows()[id].key; }
-std::string_view Provider::label() const { return rows()[id].label; }
-const std::vector<std::string>& Provider::required() const { return rows()[id].required; }
+std::string_view Provider::key() const {
+  return rows()[id].key;
+}
+std::string_view Provider::label() const {
+  return rows()[id].label;
+}
+const std::vector<std::string>& Provider::required() const {
+  return rows()[id].required;
+}
 
 json load_site(db::Db& db, std::int64_t site_id) {
   std::optional<json> row;

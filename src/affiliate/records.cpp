@@ -181,8 +181,8 @@ std::optional<SearchResult> search_result_from(const json& v) {
   auto products = v.find("products");
   auto total = v.find("total");
   auto refinements = v.find("refinements");
-  if (products == v.end() || !products->is_array() || total == v.end() ||
-      refinements == v.end() || !refinements->is_array())
+  if (products == v.end() || !products->is_array() || total == v.end() || refinements == v.end() ||
+      !refinements->is_array())
     return std::nullopt;
   SearchResult r;
   if (total->is_number_unsigned())

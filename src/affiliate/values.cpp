@@ -37,7 +37,9 @@ std::optional<std::string> fs(const json& v, std::initializer_list<std::string_v
   return std::nullopt;
 }
 
-std::optional<std::string> fs(const json& v, std::string_view key) { return fs(v, {key}); }
+std::optional<std::string> fs(const json& v, std::string_view key) {
+  return fs(v, {key});
+}
 
 std::optional<std::uint64_t> vu(const json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
@@ -81,7 +83,9 @@ Category cat(std::string id, std::string name, const std::optional<json>& count)
   return c;
 }
 
-std::string err(const std::exception& e) { return e.what(); }
+std::string err(const std::exception& e) {
+  return e.what();
+}
 
 std::optional<double> php_float(std::string_view text) {
   std::string t = platform::unicode::trim(text);

@@ -17,7 +17,8 @@ namespace affiliate {
 // whole float), true/false; none for null, arrays and objects.
 std::optional<std::string> vs(const nlohmann::json& v);
 // The first key whose value reads (vs) as non-blank text, trimmed; none when v is no object.
-std::optional<std::string> fs(const nlohmann::json& v, std::initializer_list<std::string_view> keys);
+std::optional<std::string> fs(const nlohmann::json& v,
+                              std::initializer_list<std::string_view> keys);
 std::optional<std::string> fs(const nlohmann::json& v, std::string_view key);
 // A non-negative whole number: unsigned integers, non-negative floats truncated (saturating),
 // trimmed digit texts with an optional "+"; none for anything else or 64-bit overflow.

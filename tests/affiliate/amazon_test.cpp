@@ -9,8 +9,8 @@ using namespace afftest;
 
 namespace amazon_test {
 
-const json kCreds = {{"client_id", "amz-id"}, {"client_secret", "amz-secret"},
-                     {"partner_tag", "tag-21"}};
+const json kCreds = {
+    {"client_id", "amz-id"}, {"client_secret", "amz-secret"}, {"partner_tag", "tag-21"}};
 const char* kCognito = "/oauth2/token";
 const char* kLwa = "/auth/o2/token";
 const char* kSearch = "/catalog/v1/searchItems";
@@ -21,7 +21,8 @@ json item(const std::string& asin, const std::string& ean, const std::string& ti
           {"itemInfo",
            {{"title", {{"displayValue", title}}},
             {"externalIds", {{"eANs", {{"displayValues", {ean}}}}}}}},
-          {"offersV2", {{"listings", {{{"price", {{"money", {{"amount", 24.5}, {"currency", "EUR"}}}}}}}}}}};
+          {"offersV2",
+           {{"listings", {{{"price", {{"money", {{"amount", 24.5}, {"currency", "EUR"}}}}}}}}}}};
 }
 
 class AmazonTest : public AffiliateTest {
@@ -41,14 +42,15 @@ class AmazonTest : public AffiliateTest {
 
 TEST_F(AmazonTest, SearchSpeaksCamelCaseAndAnswersInPascalCase) {
   auto site = site_with({{"amazon", kCreds}});
-  json answer = {{"searchResult",
-                  {{"totalResultCount", 120},
-                   {"items", {item("B01", "8712345678901", "Tent")}},
-                   {"searchRefinements",
-                    {{"searchIndex", {{{"id", "Sports"}, {"displayName", "Sports & Outdoors"}}}}}}}}};
+  json answer = {
+      {"searchResult",
+       {{"totalResultCount", 120},
+        {"items", {item("B01", "8712345678901", "Tent")}},
+        {"searchRefinements",
+         {{"searchIndex", {{{"id", "Sports"}, {"displayName", "Sports & Outdoors"}}}}}}}}};
   amazon.reply("POST", kSearch, 200, answer.dump());
-  json result = ok("affiliate_search", {{"siteId", site}, {"query", "tent"}, {"provider", "amazon"},
-                                        {"page", 3}});
+  json result = ok("affiliate_search",
+                   {{"siteId", site}, {"query", "tent"}, {"provider", "amazon"}, {"page", 3}});
 
   auto token = amazon.requests().front();
   EXPECT_EQ(token.path, kCognito);  // 2.2: the European sign-in endpoint
@@ -85,8 +87,9 @@ TEST_F(AmazonTest, VersionThreeSignsInWithFormCredentials) {
   creds["marketplace"] = "amazon.co.uk";
   auto site = site_with({{"amazon", creds}});
   amazon.reply("POST", kSearch, 200, R"({"searchResult": {"items": []}})");
-  json result = ok("affiliate_search", {{"siteId", site}, {"query", "tent"}, {"provider", "amazon"},
-                                        {"categoryId", "Sports"}});
+  json result =
+      ok("affiliate_search",
+         {{"siteId", site}, {"query", "tent"}, {"provider", "amazon"}, {"categoryId", "Sports"}});
   EXPECT_EQ(result, json::parse(R"({"products": [], "refinements": [], "total": 0})"));
   auto token = amazon.requests().front();
   EXPECT_EQ(token.path, kLwa);
@@ -122,8 +125,8 @@ TEST_F(AmazonTest, ErrorsAndRenewal) {
   int n = 0;
   for (const auto& c : cases) {
     amazon.replies("POST", kSearch, c.replies);
-    auto a = call("affiliate_search", {{"siteId", site}, {"query", "q" + std::to_string(++n)},
-                                       {"provider", "amazon"}});
+    auto a = call("affiliate_search",
+                  {{"siteId", site}, {"query", "q" + std::to_string(++n)}, {"provider", "amazon"}});
     if (c.outcome == "empty")
       EXPECT_EQ(a.value["total"], 0) << a.value.dump();
     else
@@ -176,9 +179,10 @@ TEST_F(AmazonTest, OneRequestPerSecondPerScope) {
 
 TEST_F(AmazonTest, DetailsLookupAndValidate) {
   auto site = site_with({{"amazon", kCreds}});
-  amazon.reply("POST", "/catalog/v1/getItems", 200,
-               json{{"itemsResult", {{"items", {item("B01", "1", "First"), item("B02", "2", "Second")}}}}}
-                   .dump());
+  amazon.reply(
+      "POST", "/catalog/v1/getItems", 200,
+      json{{"itemsResult", {{"items", {item("B01", "1", "First"), item("B02", "2", "Second")}}}}}
+          .dump());
   json p = ok("affiliate_product", {{"siteId", site}, {"ean", "B01"}, {"provider", "amazon"}});
   EXPECT_EQ(p["title"], "First");
   json body = api_requests().back().json();
@@ -186,10 +190,11 @@ TEST_F(AmazonTest, DetailsLookupAndValidate) {
   EXPECT_EQ(body["resources"].size(), 9u);
 
   // By EAN: the first item whose EAN matches once both are trimmed.
-  amazon.reply("POST", kSearch, 200,
-               json{{"searchResult", {{"items", {item("B05", "999", "Other"),
-                                                 item("B06", " 8712345678901", "Match")}}}}}
-                   .dump());
+  amazon.reply(
+      "POST", kSearch, 200,
+      json{{"searchResult",
+            {{"items", {item("B05", "999", "Other"), item("B06", " 8712345678901", "Match")}}}}}
+          .dump());
   auto api = affiliate::Api::create("amazon", kCreds);
   auto found = affiliate::find_product_by_ean(api, "8712345678901 ");
   ASSERT_TRUE(found);

@@ -70,8 +70,8 @@ TEST_F(AffiliateApiTest, SealedCredentialsAreOpenedAndScopedByTheirValue) {
   EXPECT_EQ(api.credentials(), kBolCreds);
   EXPECT_EQ(api.scope(), Api::create("bolcom", kBolCreds).scope());
   // A value sealed under another key does not count.
-  auto unreadable = site_with(
-      {{"bolcom", {{"client_id", "id-1"}, {"client_secret", "enc:v1:AAAA"}}}});
+  auto unreadable =
+      site_with({{"bolcom", {{"client_id", "id-1"}, {"client_secret", "enc:v1:AAAA"}}}});
   EXPECT_EQ(error_of([&] { affiliate::make_api(db_, unreadable, "bolcom"); }),
             "No Bol.com credentials configured for this site.");
 }
@@ -80,12 +80,11 @@ TEST_F(AffiliateApiTest, ScopeFollowsTheCredentialValuesOnly) {
   Api a = Api::create("bolcom", json::parse(R"({"client_id":"id-1","client_secret":"secret-1"})"));
   Api b = Api::create("bolcom", json::parse(R"({"client_secret":"secret-1","client_id":"id-1"})"));
   EXPECT_EQ(a.scope(), b.scope());
-  EXPECT_EQ(a.scope(),
-            "bolcom:" + platform::crypto::sha256_hex(
-                            R"({"client_id":"id-1","client_secret":"secret-1"}|)")
-                            .substr(0, 16));
-  EXPECT_NE(a.scope(), Api::create("bolcom", {{"client_id", "id-2"}, {"client_secret", "secret-1"}})
-                           .scope());
+  EXPECT_EQ(a.scope(), "bolcom:" + platform::crypto::sha256_hex(
+                                       R"({"client_id":"id-1","client_secret":"secret-1"}|)")
+                                       .substr(0, 16));
+  EXPECT_NE(a.scope(),
+            Api::create("bolcom", {{"client_id", "id-2"}, {"client_secret", "secret-1"}}).scope());
   EXPECT_EQ(error_of([] { Api::create("bol", json::object()); }),
             "Unsupported affiliate provider: bol");
   EXPECT_EQ(a.c("client_id"), "id-1");
@@ -117,8 +116,11 @@ TEST_F(AffiliateApiTest, JsonRequestAndCookies) {
   Api api = Api::create("bolcom", kBolCreds);
   bol.reply("GET", "/ok", 200, "OK", "text/plain");
   bol.reply("GET", "/fail", 500, "");
-  bol.reply("GET", "/json", {200, R"({"a":1})", "application/json",
-                             {{"Set-Cookie", "sid=abc; Path=/"}, {"Set-Cookie", "lang=nl"}}});
+  bol.reply("GET", "/json",
+            {200,
+             R"({"a":1})",
+             "application/json",
+             {{"Set-Cookie", "sid=abc; Path=/"}, {"Set-Cookie", "lang=nl"}}});
   auto get = [&](const std::string& path) {
     platform::http::Request r;
     r.url = api.u("https://api.bol.com" + path);
@@ -230,8 +232,8 @@ TEST_F(AffiliateApiTest, DatabaseCacheBoundaries) {
   advance(std::chrono::seconds(3599));
   EXPECT_EQ(api.cache_get<affiliate::SearchResult>("search", "tent||1|20"), one_product());
   // The memory table is another store.
-  EXPECT_FALSE(Api::create("bolcom", kBolCreds).cache_get<affiliate::SearchResult>("search",
-                                                                                    "tent||1|20"));
+  EXPECT_FALSE(
+      Api::create("bolcom", kBolCreds).cache_get<affiliate::SearchResult>("search", "tent||1|20"));
   advance(std::chrono::seconds(1));
   EXPECT_FALSE(api.cache_get<affiliate::SearchResult>("search", "tent||1|20"));
   // Expired exactly now: not deleted by a write at this second, but one second later.

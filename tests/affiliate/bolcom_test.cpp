@@ -30,7 +30,8 @@ class BolcomTest : public AffiliateTest {
   void SetUp() override {
     AffiliateTest::SetUp();
     site = site_with({{"bolcom", kCreds}});
-    bol.replies("POST", "/token", {token_reply("tok-1"), token_reply("tok-2"), token_reply("tok-3")});
+    bol.replies("POST", "/token",
+                {token_reply("tok-1"), token_reply("tok-2"), token_reply("tok-3")});
   }
   json search_args(const std::string& query) {
     return {{"siteId", site}, {"query", query}, {"provider", "bolcom"}};
@@ -46,8 +47,8 @@ class BolcomTest : public AffiliateTest {
 
 TEST_F(BolcomTest, SearchSendsTheCatalogueRequestAndCachesTheAnswer) {
   bol.reply("GET", kSearch, 200, search_answer().dump());
-  json result = ok("affiliate_search", {{"siteId", site}, {"query", "  tent  "},
-                                        {"categoryId", "3133"}, {"page", 2}});
+  json result = ok("affiliate_search",
+                   {{"siteId", site}, {"query", "  tent  "}, {"categoryId", "3133"}, {"page", 2}});
 
   auto token = bol.requests().front();
   EXPECT_EQ(token.path, "/token");
@@ -58,14 +59,14 @@ TEST_F(BolcomTest, SearchSendsTheCatalogueRequestAndCachesTheAnswer) {
   auto reqs = catalog_requests();
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].query, (testsupport::Pairs{{"search-term", "tent"},
-                                                {"include-image", "true"},
-                                                {"include-offer", "true"},
-                                                {"include-rating", "true"},
-                                                {"include-relevant-refinements", "true"},
-                                                {"country-code", "NL"},
-                                                {"page", "2"},
-                                                {"page-size", "20"},
-                                                {"category-id", "3133"}}));
+                                               {"include-image", "true"},
+                                               {"include-offer", "true"},
+                                               {"include-rating", "true"},
+                                               {"include-relevant-refinements", "true"},
+                                               {"country-code", "NL"},
+                                               {"page", "2"},
+                                               {"page-size", "20"},
+                                               {"category-id", "3133"}}));
   EXPECT_EQ(reqs[0].header("Authorization"), "Bearer tok-1");
   EXPECT_EQ(reqs[0].header("Accept"), "application/json");
   EXPECT_EQ(reqs[0].header("Accept-Language"), "nl");
@@ -76,8 +77,7 @@ TEST_F(BolcomTest, SearchSendsTheCatalogueRequestAndCachesTheAnswer) {
   EXPECT_EQ(result["products"][0]["price"], 49.99);
   EXPECT_EQ(result["products"][1]["price"], 12.99);
   EXPECT_EQ(result["products"][1]["provider"], "bolcom");
-  EXPECT_EQ(result["refinements"],
-            json::parse(R"([
+  EXPECT_EQ(result["refinements"], json::parse(R"([
       {"label": "Brand", "type": "Brand", "values": [{"count": 3, "id": "vango", "label": ""}]},
       {"label": "unknown", "type": "unknown", "values": [{"count": "4", "id": 1, "label": "Red"}]}])"));
 
@@ -89,8 +89,8 @@ TEST_F(BolcomTest, SearchSendsTheCatalogueRequestAndCachesTheAnswer) {
   EXPECT_EQ(rows[0]["expires_at"], affiliate::now_seconds() + 3600);
 
   // Served from the cache: no request at all.
-  EXPECT_EQ(ok("affiliate_search", {{"siteId", site}, {"query", "tent"}, {"categoryId", "3133"},
-                                    {"page", 2}}),
+  EXPECT_EQ(ok("affiliate_search",
+               {{"siteId", site}, {"query", "tent"}, {"categoryId", "3133"}, {"page", 2}}),
             result);
   EXPECT_EQ(bol.requests().size(), 2u);
 }
@@ -102,8 +102,9 @@ TEST_F(BolcomTest, SearchArgumentsAndEmptyAnswers) {
             "Search term too long.");
   std::string two_byte;
   for (int i = 0; i < 200; ++i) two_byte += "\u00e9";
-  json empty = ok("affiliate_search", {{"siteId", site}, {"query", two_byte}, {"pageSize", 50},
-                                       {"page", 0}, {"categoryId", ""}});
+  json empty = ok(
+      "affiliate_search",
+      {{"siteId", site}, {"query", two_byte}, {"pageSize", 50}, {"page", 0}, {"categoryId", ""}});
   EXPECT_EQ(empty, json::parse(R"({"products": [], "refinements": [], "total": 0})"));
   auto reqs = catalog_requests();
   ASSERT_EQ(reqs.size(), 1u);
@@ -125,8 +126,9 @@ TEST_F(BolcomTest, RenewsTheTokenOnceOn401) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].header("Authorization"), "Bearer tok-1");
   EXPECT_EQ(reqs[1].header("Authorization"), "Bearer tok-2");
-  EXPECT_EQ(affiliate::mem_get(affiliate::scope_of({affiliate::Provider::bolcom}, kCreds) + "|token"),
-            "tok-2");
+  EXPECT_EQ(
+      affiliate::mem_get(affiliate::scope_of({affiliate::Provider::bolcom}, kCreds) + "|token"),
+      "tok-2");
 
   bol.replies("GET", kSearch, {{401, "no"}, {401, "still no"}});
   EXPECT_EQ(fails("affiliate_search", search_args("stove")), "Bol.com API error 401: still no");
@@ -148,7 +150,8 @@ TEST_F(BolcomTest, ErrorTexts) {
   }
   bol.reply("POST", "/token", {401, R"({"error":"invalid_client"})"});
   affiliate::mem_clear();
-  EXPECT_EQ(fails("affiliate_search", search_args("tent")), "Failed to obtain Bol.com access token");
+  EXPECT_EQ(fails("affiliate_search", search_args("tent")),
+            "Failed to obtain Bol.com access token");
   EXPECT_TRUE(query("SELECT * FROM aff_cache").empty());
 }
 
@@ -156,17 +159,16 @@ TEST_F(BolcomTest, ProductDetails) {
   bol.on("GET", "/marketing/catalog/v1/products/*", [](const RecordedRequest& r) -> StubReply {
     if (r.path == "/marketing/catalog/v1/products/8712345678901")
       return {200, R"({"ean": "8712345678901", "title": "", "offers": [{"price": 5}]})"};
-    if (r.path == "/marketing/catalog/v1/products/0000")
-      return {200, R"({"title": " "})"};
+    if (r.path == "/marketing/catalog/v1/products/0000") return {200, R"({"title": " "})"};
     return {404, ""};
   });
   json found = ok("affiliate_product", {{"siteId", site}, {"ean", "8712345678901"}});
   EXPECT_EQ(found["ean"], "8712345678901");  // an empty title with an EAN still counts
   EXPECT_EQ(found["price"], 5.0);
   auto req = catalog_requests().back();
-  EXPECT_EQ(req.query, (testsupport::Pairs{{"include-image", "true"},
-                                           {"include-offer", "true"},
-                                           {"include-rating", "true"}}));
+  EXPECT_EQ(req.query,
+            (testsupport::Pairs{
+                {"include-image", "true"}, {"include-offer", "true"}, {"include-rating", "true"}}));
   auto rows = query("SELECT kind, ckey FROM aff_cache");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["kind"], "product");
@@ -186,8 +188,8 @@ TEST_F(BolcomTest, ProductDetails) {
   EXPECT_EQ(platform::unicode::to_upper(reqs[reqs.size() - 2].target),
             "/MARKETING/CATALOG/V1/PRODUCTS/..%2FSEARCH%3FX%3D1%23Y?INCLUDE-IMAGE=TRUE&"
             "INCLUDE-OFFER=TRUE&INCLUDE-RATING=TRUE");
-  EXPECT_EQ(platform::unicode::to_upper(reqs.back().target).rfind(
-                "/MARKETING/CATALOG/V1/PRODUCTS/%2E%2E?", 0),
+  EXPECT_EQ(platform::unicode::to_upper(reqs.back().target)
+                .rfind("/MARKETING/CATALOG/V1/PRODUCTS/%2E%2E?", 0),
             0u);
   EXPECT_EQ(reqs.back().path, "/marketing/catalog/v1/products/..");
 }

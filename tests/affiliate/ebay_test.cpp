@@ -10,8 +10,8 @@ using namespace afftest;
 
 namespace ebay_test {
 
-const json kCreds = {{"client_id", "app-id"}, {"client_secret", "cert-id"},
-                     {"marketplace", "ebay.de"}};
+const json kCreds = {
+    {"client_id", "app-id"}, {"client_secret", "cert-id"}, {"marketplace", "ebay.de"}};
 const char* kToken = "/identity/v1/oauth2/token";
 const char* kSummaries = "/buy/browse/v1/item_summary/search";
 
@@ -43,8 +43,11 @@ class EbayTest : public AffiliateTest {
 TEST_F(EbayTest, SearchSendsTheBrowseRequest) {
   ebay.reply("GET", kSummaries, 200,
              json{{"total", 87}, {"itemSummaries", {summary("v1|1|0", "Tent")}}}.dump());
-  json result = ok("affiliate_search", {{"siteId", site}, {"query", "tent"}, {"provider", "ebay"},
-                                        {"page", 2}, {"categoryId", "888"}});
+  json result = ok("affiliate_search", {{"siteId", site},
+                                        {"query", "tent"},
+                                        {"provider", "ebay"},
+                                        {"page", 2},
+                                        {"categoryId", "888"}});
   auto token = ebay.requests().front();
   EXPECT_EQ(token.path, kToken);
   EXPECT_EQ(token.form(), (testsupport::Pairs{{"grant_type", "client_credentials"},
@@ -77,7 +80,9 @@ TEST_F(EbayTest, PagingCapsTheLimitAndComputesTheOffset) {
     const char* limit;
     const char* offset;
   };
-  const Case cases[] = {{2, 30, "30", "30"}, {2, 80, "50", "50"}, {1, 20, "20", "0"},
+  const Case cases[] = {{2, 30, "30", "30"},
+                        {2, 80, "50", "50"},
+                        {1, 20, "20", "0"},
                         {4294967295u, 50, "50", "214748364700"}};
   for (const auto& c : cases) {
     affiliate::search_products(api, "tent", std::nullopt, c.page, c.size);
@@ -100,8 +105,9 @@ TEST_F(EbayTest, ErrorsAreNotRetried) {
   };
   for (const auto& c : cases) {
     ebay.reply("GET", kSummaries, c.reply);
-    EXPECT_EQ(fails("affiliate_search", {{"siteId", site}, {"query", "tent"}, {"provider", "ebay"}}),
-              c.error);
+    EXPECT_EQ(
+        fails("affiliate_search", {{"siteId", site}, {"query", "tent"}, {"provider", "ebay"}}),
+        c.error);
   }
   EXPECT_EQ(ebay.count("POST", kToken), 1u);  // no renewal on 401
   ebay.reply("POST", kToken, {401, R"({"error":"invalid_client"})"});

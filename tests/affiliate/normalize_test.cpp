@@ -44,8 +44,7 @@ TEST(AffiliateBolNormalize, PricesImagesAndRatings) {
        std::nullopt},
       {R"({"offers": [{"price": true}]})", std::nullopt, std::nullopt, std::nullopt},
       {R"({"offers": {"price": 1}})", std::nullopt, std::nullopt, std::nullopt},
-      {R"({"images": [{"type": "X", "url": "a"}, {"url": "c"}]})", std::nullopt, "a",
-       std::nullopt},
+      {R"({"images": [{"type": "X", "url": "a"}, {"url": "c"}]})", std::nullopt, "a", std::nullopt},
       {R"({"images": [{"type": "PRIMARY", "url": "a"}, {"type": "PRIMARY", "url": "b"}]})",
        std::nullopt, "b", std::nullopt},
       {R"({"images": [{"type": "X"}, {"uri": "u"}]})", std::nullopt, "u", std::nullopt},
@@ -88,7 +87,8 @@ TEST(AffiliateAmazonNormalize, Fields) {
   EXPECT_EQ(p.url, "https://amazon.nl/dp/B01");
   EXPECT_EQ(p.provider, "amazon");
 
-  Product old = amazon_normalize(json::parse(R"({"Offers": {"Listings": [{"Price": {"Amount": 12}}]}})"));
+  Product old =
+      amazon_normalize(json::parse(R"({"Offers": {"Listings": [{"Price": {"Amount": 12}}]}})"));
   EXPECT_EQ(old.price, 12.0);
   EXPECT_EQ(old.currency, "EUR");
   EXPECT_EQ(old.title, "");
@@ -96,7 +96,8 @@ TEST(AffiliateAmazonNormalize, Fields) {
 }
 
 TEST(AffiliateAmazonNaming, BothWays) {
-  json answer = json::parse(R"({"searchResult": {"items": [{"itemInfo": {"title": "keep Case"}}]}})");
+  json answer =
+      json::parse(R"({"searchResult": {"items": [{"itemInfo": {"title": "keep Case"}}]}})");
   EXPECT_EQ(pascalize(answer),
             json::parse(R"({"SearchResult": {"Items": [{"ItemInfo": {"Title": "keep Case"}}]}})"));
   EXPECT_EQ(pascalize_inverse(pascalize(answer)), answer);
@@ -192,13 +193,16 @@ TEST(AffiliateEbayNormalize, Fields) {
     EXPECT_EQ(q.currency, c.currency) << c.item;
   }
   EXPECT_EQ(ebay_normalize(json::parse(R"({"image": {"imageUrl": "i"}, "categories":
-      [{"categoryName": "Tents"}], "categoryPath": "x"})")).category, "Tents");
+      [{"categoryName": "Tents"}], "categoryPath": "x"})"))
+                .category,
+            "Tents");
 }
 
 TEST(AffiliateEbayMarketplace, Codes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ebay.nl", "EBAY_NL"},    {"ebay.de", "EBAY_DE"}, {"ebay.es", "EBAY_ES"},
-      {"ebay.fr", "EBAY_FR"},    {"ebay.co.uk", "EBAY_GB"}, {"ebay.com", "EBAY_US"},
+      {"ebay.nl", "EBAY_NL"},    {"ebay.de", "EBAY_DE"},
+      {"ebay.es", "EBAY_ES"},    {"ebay.fr", "EBAY_FR"},
+      {"ebay.co.uk", "EBAY_GB"}, {"ebay.com", "EBAY_US"},
       {"EBAY.DE", "EBAY_US"},    {"", "EBAY_US"}};
   for (const auto& [id, code] : cases) EXPECT_EQ(ebay_marketplace_code(id), code) << id;
 }

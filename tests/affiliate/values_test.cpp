@@ -15,9 +15,16 @@ TEST(AffiliateValues, TextForms) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {"  kept  ", "  kept  "}, {4, "4"},          {4.0, "4.0"},         {-2, "-2"},
-      {19.95, "19.95"},         {true, "true"},    {false, "false"},     {nullptr, std::nullopt},
-      {json::array({1}), std::nullopt},            {json::object(), std::nullopt},
+      {"  kept  ", "  kept  "},
+      {4, "4"},
+      {4.0, "4.0"},
+      {-2, "-2"},
+      {19.95, "19.95"},
+      {true, "true"},
+      {false, "false"},
+      {nullptr, std::nullopt},
+      {json::array({1}), std::nullopt},
+      {json::object(), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(vs(c.value), c.text) << c.value.dump();
 }
@@ -74,10 +81,21 @@ TEST(AffiliateValues, PriceTexts) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"12,99", 12.99},     {"12.99", 12.99},       {"  7 ", 7.0},      {"12,99 EUR", 12.99},
-      {"EUR 12,99", std::nullopt}, {"1.234,56", 1.234}, {"-3,5", -3.5},  {",5", 0.5},
-      {"5,", 5.0},          {"1e3", 1.0},           {"", std::nullopt}, {"+4", 4.0},
-      {"-", std::nullopt},  {".", std::nullopt},    {"€5", std::nullopt},
+      {"12,99", 12.99},
+      {"12.99", 12.99},
+      {"  7 ", 7.0},
+      {"12,99 EUR", 12.99},
+      {"EUR 12,99", std::nullopt},
+      {"1.234,56", 1.234},
+      {"-3,5", -3.5},
+      {",5", 0.5},
+      {"5,", 5.0},
+      {"1e3", 1.0},
+      {"", std::nullopt},
+      {"+4", 4.0},
+      {"-", std::nullopt},
+      {".", std::nullopt},
+      {"€5", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(php_float(c.text), c.value) << c.text;
 }
