@@ -26,7 +26,7 @@ std::int64_t now_seconds() {
       .count();
 }
 
-Api Api::create(std::string_view provider_key, const json& credentials) {
+Api Api::create(std::string_view provider_key, const nlohmann::json& credentials) {
   auto provider = Provider::parse(provider_key);
   if (!provider) throw Error("Unsupported affiliate provider: " + std::string(provider_key));
   Api api;
@@ -84,10 +84,10 @@ Reply Api::send(http::Request request) const {
   return r;
 }
 
-json Api::json_request(http::Request request) const {
+nlohmann::json Api::json(http::Request request) const {
   Reply r = send(std::move(request));
   if (r.status < 200 || r.status > 299) throw Error(http_err(r.status, r.body));
-  json value = platform::read_json(r.body);
+  nlohmann::json value = platform::read_json(r.body);
   if (value.is_discarded()) throw Error(std::string(name()) + " returned invalid JSON");
   return value;
 }
@@ -116,7 +116,7 @@ std::string Api::oauth(std::string_view endpoint, std::string_view client_id,
   request.form(form);
   Reply r = send(std::move(request));
 
-  json body = platform::read_json(r.body);
+  nlohmann::json body = platform::read_json(r.body);
   if (r.status >= 200 && r.status <= 299 && body.is_object()) {
     auto token = body.find("access_token");
     if (token != body.end() && token->is_string()) {

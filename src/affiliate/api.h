@@ -56,7 +56,7 @@ class Api {
   Reply send(platform::http::Request request) const;
   // send, then a non-2xx status is http_err and a body that is not JSON "{name} returned invalid
   // JSON".
-  nlohmann::json json_request(platform::http::Request request) const;
+  nlohmann::json json(platform::http::Request request) const;
   // "{name} API error {status}", then ": " and the first 160 characters of a non-empty body.
   std::string http_err(long status, std::string_view body) const;
   // A client-credentials token with basic authentication, cached in memory under

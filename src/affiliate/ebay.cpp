@@ -73,7 +73,7 @@ SearchResult ebay_search(const Api& api, const SearchQuery& q) {
               {"fieldgroups", "EXTENDED"}};
   if (q.category) query.emplace_back("category_ids", *q.category);
   json answer =
-      api.json_request(ebay_get(api, std::string(kEbayBrowseUrl) + "/item_summary/search", query));
+      api.json(ebay_get(api, std::string(kEbayBrowseUrl) + "/item_summary/search", query));
   SearchResult out;
   for (const auto& item : arr(member(answer, "itemSummaries")))
     out.products.push_back(ebay_normalize(item));
@@ -82,16 +82,16 @@ SearchResult ebay_search(const Api& api, const SearchQuery& q) {
 }
 
 std::optional<Product> ebay_details(const Api& api, const std::string& id) {
-  json answer = api.json_request(
-      ebay_get(api, std::string(kEbayBrowseUrl) + "/item/" + path_segment(id), {}));
+  json answer =
+      api.json(ebay_get(api, std::string(kEbayBrowseUrl) + "/item/" + path_segment(id), {}));
   Product p = ebay_normalize(answer);
   if (p.title.empty()) return std::nullopt;
   return p;
 }
 
 std::optional<Product> ebay_by_ean(const Api& api, const std::string& ean) {
-  json answer = api.json_request(ebay_get(api, std::string(kEbayBrowseUrl) + "/item_summary/search",
-                                          {{"gtin", ean}, {"limit", "1"}}));
+  json answer = api.json(ebay_get(api, std::string(kEbayBrowseUrl) + "/item_summary/search",
+                                  {{"gtin", ean}, {"limit", "1"}}));
   const json& item = first(member(answer, "itemSummaries"));
   if (item.is_null()) return std::nullopt;
   return ebay_normalize(item);

@@ -126,17 +126,16 @@ TEST_F(AffiliateApiTest, JsonRequestAndCookies) {
     r.url = api.u("https://api.bol.com" + path);
     return r;
   };
-  EXPECT_EQ(error_of([&] { api.json_request(get("/ok")); }), "Bol.com returned invalid JSON");
-  EXPECT_EQ(error_of([&] { api.json_request(get("/fail")); }), "Bol.com API error 500");
-  EXPECT_EQ(api.json_request(get("/json")), json({{"a", 1}}));
+  EXPECT_EQ(error_of([&] { api.json(get("/ok")); }), "Bol.com returned invalid JSON");
+  EXPECT_EQ(error_of([&] { api.json(get("/fail")); }), "Bol.com API error 500");
+  EXPECT_EQ(api.json(get("/json")), json({{"a", 1}}));
   auto reply = api.send_full(get("/json"), 30);
   EXPECT_EQ(reply.cookies, (std::vector<std::string>{"sid=abc", "lang=nl"}));
   EXPECT_TRUE(api.send(get("/json")).cookies.empty());
 
   // Nothing listens on the closed port: the transport error, named after the network.
   testsupport::EndpointsEnv closed(json{{"base", {{"bolcom", "http://127.0.0.1:9"}}}}.dump());
-  EXPECT_EQ(error_of([&] { api.json_request(get("/x")); }).rfind("Bol.com request failed: ", 0),
-            0u);
+  EXPECT_EQ(error_of([&] { api.json(get("/x")); }).rfind("Bol.com request failed: ", 0), 0u);
 }
 
 TEST_F(AffiliateApiTest, OauthCachesAndForces) {
