@@ -52,6 +52,13 @@ void BM_XmlSoapAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlSoapAnswer)->Unit(benchmark::kMillisecond);
 
+void BM_XmlSoapAnswerTreeOnly(benchmark::State& state) {
+  const std::string doc = soap_answer(10 << 20);
+  for (auto _ : state) benchmark::DoNotOptimize(affiliate::parse_xml(doc));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_XmlSoapAnswerTreeOnly)->Unit(benchmark::kMillisecond);
+
 void BM_CsvProductFeed(benchmark::State& state) {
   const std::string csv = product_feed(50 << 20);
   for (auto _ : state) benchmark::DoNotOptimize(affiliate::parse_csv(csv, ','));

@@ -240,6 +240,46 @@ void mem_clear() {
 
 // ---- the response cache ----
 
+namespace detail {
+namespace {
+
+struct MemoEntry {
+  std::type_index type;
+  std::string text;
+  std::shared_ptr<const void> value;
+};
+
+struct Memo {
+  std::mutex mu;
+  std::unordered_map<std::string, MemoEntry> entries;
+};
+
+Memo& memo() {
+  static Memo m;
+  return m;
+}
+
+}  // namespace
+
+std::shared_ptr<const void> memo_find(const std::string& key, std::type_index type,
+                                      const std::string& text) {
+  auto& m = memo();
+  std::lock_guard lk(m.mu);
+  auto it = m.entries.find(key);
+  if (it == m.entries.end() || it->second.type != type || it->second.text != text) return nullptr;
+  return it->second.value;
+}
+
+void memo_store(const std::string& key, std::type_index type, std::string text,
+                std::shared_ptr<const void> value) {
+  auto& m = memo();
+  std::lock_guard lk(m.mu);
+  if (m.entries.size() >= 16 && !m.entries.count(key)) m.entries.clear();  // a bound, not an LRU
+  m.entries.insert_or_assign(key, MemoEntry{type, std::move(text), std::move(value)});
+}
+
+}  // namespace detail
+
 std::optional<std::string> Api::cache_text(std::string_view kind, std::string_view key) const {
   if (!db_) return mem_get(scope_ + "|" + std::string(kind) + "|" + std::string(key));
   try {

@@ -3,10 +3,12 @@
 // the shared error texts, OAuth tokens, request spacing and the response cache.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -105,11 +107,29 @@ void mem_clear();
 // Seconds since 1970 by the program's clock.
 std::int64_t now_seconds();
 
+namespace detail {
+// Large cached values read back often (a downloaded feed) keep their parsed form beside the
+// text it came from; it is served only while the stored text is still exactly that text.
+inline constexpr std::size_t kMemoMinBytes = 64 * 1024;
+std::shared_ptr<const void> memo_find(const std::string& key, std::type_index type,
+                                      const std::string& text);
+void memo_store(const std::string& key, std::type_index type, std::string text,
+                std::shared_ptr<const void> value);
+}  // namespace detail
+
 template <class T>
 std::optional<T> Api::cache_get(std::string_view kind, std::string_view key) const {
   auto text = cache_text(kind, key);
   if (!text) return std::nullopt;
-  return read<T>(*text);
+  if (text->size() < detail::kMemoMinBytes) return read<T>(*text);
+  const std::string memo_key =
+      std::string(db_ ? "db|" : "mem|") + scope_ + "|" + std::string(kind) + "|" + std::string(key);
+  if (auto hit = detail::memo_find(memo_key, typeid(T), *text))
+    return *static_cast<const T*>(hit.get());
+  auto value = read<T>(*text);
+  if (value)
+    detail::memo_store(memo_key, typeid(T), std::move(*text), std::make_shared<const T>(*value));
+  return value;
 }
 
 template <class T>

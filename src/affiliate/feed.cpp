@@ -20,8 +20,10 @@ std::vector<CsvRow> parse_csv(std::string_view text, char delimiter) {
   };
   auto end_row = [&] {
     end_field();
+    const std::size_t width = row.size();
     rows.push_back(std::move(row));
-    row.clear();
+    row = CsvRow();
+    row.reserve(width);  // rows of a feed are mostly as wide as the one before
     row_started = false;
   };
   const std::size_t n = text.size();

@@ -138,8 +138,19 @@ Node parse_xml(std::string_view doc) {
   return std::move(stack[0].children.front());
 }
 
+namespace {
+
+// Trimmed text; most leaves have nothing to trim, and those are copied without decoding.
+json leaf_value(const std::string& text) {
+  auto plain_end = [](unsigned char c) { return c > ' ' && c < 0x80; };
+  if (text.empty() || (plain_end(text.front()) && plain_end(text.back()))) return text;
+  return unicode::trim(text);
+}
+
+}  // namespace
+
 json node_value(const Node& node) {
-  if (node.children.empty()) return unicode::trim(node.text);
+  if (node.children.empty()) return leaf_value(node.text);
   bool all_items = true;
   for (const auto& c : node.children)
     if (c.name != "item") {
@@ -148,19 +159,26 @@ json node_value(const Node& node) {
     }
   if (all_items) {
     json out = json::array();
-    for (const auto& c : node.children) out.push_back(node_value(c));
+    auto& items = out.get_ref<json::array_t&>();
+    items.reserve(node.children.size());
+    for (const auto& c : node.children) items.push_back(node_value(c));
     return out;
   }
   json out = json::object();
+  auto& members = out.get_ref<json::object_t&>();
   for (const auto& c : node.children) {
+    auto [it, inserted] = members.emplace(c.name, nullptr);
     json v = node_value(c);
-    auto it = out.find(c.name);
-    if (it == out.end())
-      out.emplace(c.name, std::move(v));
-    else if (it->is_array())
-      it->push_back(std::move(v));
-    else
-      *it = json::array({std::move(*it), std::move(v)});
+    if (inserted)
+      it->second = std::move(v);
+    else if (it->second.is_array())
+      it->second.push_back(std::move(v));
+    else {
+      json pair = json::array();
+      pair.push_back(std::move(it->second));
+      pair.push_back(std::move(v));
+      it->second = std::move(pair);
+    }
   }
   return out;
 }

@@ -249,6 +249,38 @@ TEST_F(AffiliateApiTest, DatabaseCacheBoundaries) {
   EXPECT_TRUE(api.cache_get<affiliate::SearchResult>("search", "other"));
 }
 
+TEST_F(AffiliateApiTest, LargeCachedListsFollowTheStoredRow) {
+  // Big enough for the parsed form to be kept beside the text.
+  auto feed = [](const std::string& title) {
+    std::vector<affiliate::Product> list(1000);
+    for (auto& p : list) {
+      p.title = title;
+      p.description = std::string(80, 'd');
+      p.currency = "EUR";
+      p.provider = "awin";
+    }
+    return list;
+  };
+  for (bool with_db : {true, false}) {
+    Api api = Api::create("awin", {{"api_key", "k"}, {"publisher_id", "1"}});
+    if (with_db) api = api.with_db(db_);
+    using List = std::vector<affiliate::Product>;
+    api.cache_put("feed", "", feed("first"), 7200);
+    ASSERT_EQ(api.cache_get<List>("feed", "").value().front().title, "first");
+    EXPECT_EQ(api.cache_get<List>("feed", "").value().front().title, "first");
+    api.cache_put("feed", "", feed("second"), 7200);
+    EXPECT_EQ(api.cache_get<List>("feed", "").value().front().title, "second");
+    if (with_db) {
+      exec("UPDATE aff_cache SET value=?1", {affiliate::write(feed("third"))});
+      EXPECT_EQ(api.cache_get<List>("feed", "").value().front().title, "third");
+      exec("UPDATE aff_cache SET value=substr(value, 2)");
+      EXPECT_FALSE(api.cache_get<List>("feed", ""));
+    }
+    advance(std::chrono::seconds(7200));
+    EXPECT_FALSE(api.cache_get<List>("feed", ""));
+  }
+}
+
 TEST_F(AffiliateApiTest, MemoryTablePurgesExpiredEntriesPastFiveHundred) {
   for (int i = 0; i < 10; ++i) affiliate::mem_put("short-" + std::to_string(i), "x", 5);
   for (int i = 0; i < 491; ++i) affiliate::mem_put("long-" + std::to_string(i), "x", 100);
