@@ -2,6 +2,7 @@
 #include "affiliate/operations.h"
 #include "affiliate/values.h"
 #include "platform/json.h"
+#include "platform/secrets.h"
 #include "platform/unicode.h"
 
 using json = nlohmann::json;
@@ -81,7 +82,7 @@ std::string amazon_token(const Api& api, bool force) {
         break;
       }
     }
-    throw Error(message);
+    throw Error(secrets::redact(message));
   }
   std::int64_t lifetime = 3480;
   if (auto expires = vu(member(body, "expires_in")))
@@ -89,6 +90,7 @@ std::string amazon_token(const Api& api, bool force) {
                                     std::min<std::uint64_t>(*expires - 120, std::uint64_t(1) << 40))
                               : 60;
   std::string value = token.get<std::string>();
+  secrets::remember(value);
   mem_put(key, value, lifetime);
   return value;
 }
@@ -179,8 +181,8 @@ std::optional<json> amazon_request(const Api& api, std::string_view operation, j
       if (parsed.is_discarded()) return std::nullopt;
       return pascalize(parsed);
     }
-    throw Error("Amazon Creators API error " + std::to_string(r.status) + ": " +
-                error_message(r.body));
+    throw Error(secrets::redact("Amazon Creators API error " + std::to_string(r.status) + ": " +
+                                error_message(r.body)));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "affiliate/values.h"
 #include "platform/crypto.h"
 #include "platform/runtime.h"
+#include "platform/secrets.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
 
@@ -33,6 +34,10 @@ Api Api::create(std::string_view provider_key, const nlohmann::json& credentials
   api.provider_ = *provider;
   api.credentials_ = credentials;
   api.scope_ = scope_of(*provider, credentials);
+  // Networks echo what they were sent in their errors: those texts pass through redact().
+  if (credentials.is_object())
+    for (const auto& [field, value] : credentials.items())
+      if (is_secret_field(field) && value.is_string()) secrets::remember(value.get<std::string>());
   return api;
 }
 
@@ -66,7 +71,7 @@ Reply Api::send_full(http::Request request, int timeout_seconds) const {
   try {
     response = http::send(request);
   } catch (const std::exception& e) {
-    throw Error(std::string(name()) + " request failed: " + e.what());
+    throw Error(secrets::redact(std::string(name()) + " request failed: " + e.what()));
   }
   Reply reply;
   reply.status = response.status;
@@ -95,7 +100,7 @@ nlohmann::json Api::json(http::Request request) const {
 std::string Api::http_err(long status, std::string_view body) const {
   std::string out = std::string(name()) + " API error " + std::to_string(status);
   if (!body.empty()) out += ": " + platform::unicode::substr(body, 0, 160);
-  return out;
+  return secrets::redact(out);
 }
 
 std::string Api::oauth(std::string_view endpoint, std::string_view client_id,
@@ -121,6 +126,7 @@ std::string Api::oauth(std::string_view endpoint, std::string_view client_id,
     auto token = body.find("access_token");
     if (token != body.end() && token->is_string()) {
       std::string value = token->get<std::string>();
+      secrets::remember(value);
       mem_put(key, value, lifetime_s);
       return value;
     }

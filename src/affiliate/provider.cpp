@@ -1,5 +1,7 @@
 #include "affiliate/provider.h"
 
+#include <algorithm>
+
 #include "affiliate/values.h"
 #include "platform/json.h"
 #include "platform/secrets.h"
@@ -59,6 +61,13 @@ std::string_view Provider::label() const {
 }
 const std::vector<std::string>& Provider::required() const {
   return rows()[id].required;
+}
+
+bool is_secret_field(std::string_view field) {
+  static constexpr std::string_view secret[] = {
+      "client_secret",         "passphrase", "password",     "api_key",
+      "personal_access_token", "api_token",  "access_token", "auth_token"};
+  return std::find(std::begin(secret), std::end(secret), field) != std::end(secret);
 }
 
 json load_site(db::Db& db, std::int64_t site_id) {

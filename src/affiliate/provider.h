@@ -40,6 +40,9 @@ struct Provider {
   bool operator==(const Provider&) const = default;
 };
 
+// Whether a credential field holds a secret (entered masked in the credential forms).
+bool is_secret_field(std::string_view field);
+
 // The site row; "Site not found." or the database's text otherwise. Takes the lock itself.
 nlohmann::json load_site(db::Db& db, std::int64_t site_id);
 // The row's settings as JSON: parsed text (null when invalid), a copy of an object, else null.

@@ -148,6 +148,13 @@ TEST_F(BolcomTest, ErrorTexts) {
     bol.reply("GET", kSearch, c.reply);
     EXPECT_EQ(fails("affiliate_search", search_args("tent")), c.error);
   }
+  // A network that echoes the secret or the token does not put them in the error text.
+  bol.reply("GET", kSearch, {400, "bad client bol-secret with token tok-1"});
+  std::string echoed = fails("affiliate_search", search_args("tent"));
+  EXPECT_EQ(echoed.rfind("Bol.com API error 400: bad client ", 0), 0u);
+  EXPECT_EQ(echoed.find("bol-secret"), std::string::npos);
+  EXPECT_EQ(echoed.find("tok-1"), std::string::npos);
+
   bol.reply("POST", "/token", {401, R"({"error":"invalid_client"})"});
   affiliate::mem_clear();
   EXPECT_EQ(fails("affiliate_search", search_args("tent")),
