@@ -80,6 +80,14 @@ std::optional<double> opt_number(const json& obj, const char* key, bool& ok) {
   return it->get<double>();
 }
 
+// A JSON integer that is not negative.
+std::optional<std::uint64_t> whole(const json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  return std::nullopt;
+}
+
 }  // namespace
 
 ProductHit Product::hit(std::string_view looked_up) const {
@@ -147,12 +155,8 @@ std::optional<Product> product_from(const json& v) {
   p.image_url = opt_text(v, "image_url", ok);
   p.rating = opt_number(v, "rating", ok);
   if (auto it = v.find("rating_count"); it != v.end() && !it->is_null()) {
-    if (it->is_number_unsigned())
-      p.rating_count = it->get<std::uint64_t>();
-    else if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
-      p.rating_count = static_cast<std::uint64_t>(it->get<std::int64_t>());
-    else
-      ok = false;
+    p.rating_count = whole(*it);
+    ok = ok && p.rating_count.has_value();
   }
   p.brand = opt_text(v, "brand", ok);
   p.category = opt_text(v, "category", ok);
@@ -185,12 +189,9 @@ std::optional<SearchResult> search_result_from(const json& v) {
       !refinements->is_array())
     return std::nullopt;
   SearchResult r;
-  if (total->is_number_unsigned())
-    r.total = total->get<std::uint64_t>();
-  else if (total->is_number_integer() && total->get<std::int64_t>() >= 0)
-    r.total = static_cast<std::uint64_t>(total->get<std::int64_t>());
-  else
-    return std::nullopt;
+  auto count = whole(*total);
+  if (!count) return std::nullopt;
+  r.total = *count;
   r.products.reserve(products->size());
   for (const auto& item : *products) {
     auto p = product_from(item);
