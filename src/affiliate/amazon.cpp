@@ -106,24 +106,18 @@ std::string error_message(const std::string& text) {
 }  // namespace
 
 AmazonSignIn amazon_sign_in(std::string_view version) {
-  auto cognito = [](const char* region) {
-    return std::string("https://creatorsapi.auth.") + region + ".amazoncognito.com/oauth2/token";
+  static const std::pair<std::string_view, const char*> endpoints[] = {
+      {"2.1", kAmazonTokenNorthAmerica}, {"2.3", kAmazonTokenFarEast}, {"3.1", kAmazonTokenUs},
+      {"3.2", kAmazonTokenUk},           {"3.3", kAmazonTokenJp},
   };
   AmazonSignIn s;
-  if (version == "2.1")
-    s.endpoint = cognito("us-east-1");
-  else if (version == "2.3")
-    s.endpoint = cognito("us-west-2");
-  else if (version == "3.1")
-    s.endpoint = "https://api.amazon.com/auth/o2/token";
-  else if (version == "3.2")
-    s.endpoint = "https://api.amazon.co.uk/auth/o2/token";
-  else if (version == "3.3")
-    s.endpoint = "https://api.amazon.co.jp/auth/o2/token";
-  else
-    s.endpoint = cognito("eu-south-2");
-  bool v3 = version == "3.1" || version == "3.2" || version == "3.3";
-  s.scope = v3 ? "creatorsapi::default" : "creatorsapi/default";
+  s.endpoint = kAmazonTokenEurope;
+  s.scope = "creatorsapi/default";
+  for (const auto& [v, endpoint] : endpoints)
+    if (v == version) {
+      s.endpoint = endpoint;
+      if (v[0] == '3') s.scope = "creatorsapi::default";
+    }
   s.credentials_in_form = !version.empty() && version[0] == '3';
   return s;
 }

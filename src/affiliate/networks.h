@@ -11,9 +11,25 @@
 
 namespace affiliate {
 
-// ---- bolcom ----
+// Where the networks live: every address below passes through Api::u, which sends a network's
+// requests to the QUILLORY_ENDPOINTS base of its key when one is set.
 inline constexpr const char* kBolTokenUrl = "https://login.bol.com/token";
 inline constexpr const char* kBolCatalogUrl = "https://api.bol.com/marketing/catalog/v1/products";
+inline constexpr const char* kAmazonApiUrl = "https://creatorsapi.amazon";
+inline constexpr const char* kAmazonTokenNorthAmerica =
+    "https://creatorsapi.auth.us-east-1.amazoncognito.com/oauth2/token";
+inline constexpr const char* kAmazonTokenFarEast =
+    "https://creatorsapi.auth.us-west-2.amazoncognito.com/oauth2/token";
+inline constexpr const char* kAmazonTokenEurope =
+    "https://creatorsapi.auth.eu-south-2.amazoncognito.com/oauth2/token";
+inline constexpr const char* kAmazonTokenUs = "https://api.amazon.com/auth/o2/token";
+inline constexpr const char* kAmazonTokenUk = "https://api.amazon.co.uk/auth/o2/token";
+inline constexpr const char* kAmazonTokenJp = "https://api.amazon.co.jp/auth/o2/token";
+inline constexpr const char* kEbayTokenUrl = "https://api.ebay.com/identity/v1/oauth2/token";
+inline constexpr const char* kEbayScope = "https://api.ebay.com/oauth/api_scope";
+inline constexpr const char* kEbayBrowseUrl = "https://api.ebay.com/buy/browse/v1";
+
+// ---- bolcom ----
 
 std::string bol_token(const Api& api, bool force);
 // One spaced, authorised GET; none for a 404 or a successful answer that is not JSON. A 401
@@ -22,7 +38,6 @@ std::optional<nlohmann::json> bol_get(const Api& api, const std::string& url, co
 Product bol_normalize(const nlohmann::json& item);
 
 // ---- amazon ----
-inline constexpr const char* kAmazonApiUrl = "https://creatorsapi.amazon";
 
 // The token endpoint, the form's "scope" and whether the credentials go into the form, for a
 // credential version.
@@ -49,9 +64,6 @@ std::string camel_resource(std::string_view name);
 Product amazon_normalize(const nlohmann::json& item);
 
 // ---- ebay ----
-inline constexpr const char* kEbayTokenUrl = "https://api.ebay.com/identity/v1/oauth2/token";
-inline constexpr const char* kEbayScope = "https://api.ebay.com/oauth/api_scope";
-inline constexpr const char* kEbayBrowseUrl = "https://api.ebay.com/buy/browse/v1";
 
 std::string ebay_token(const Api& api, bool force);
 std::string ebay_marketplace_code(std::string_view marketplace);
