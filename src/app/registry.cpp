@@ -3,6 +3,7 @@
 #include "images/commands.h"
 #include "analytics/commands.h"
 #include "analytics/sync.h"
+#include "affiliate/commands.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
@@ -27,6 +28,7 @@ const command::CommandTable& command_table() {
     site_setup::register_commands(t);
     optimizer::register_commands(t);
     analytics::register_commands(t);
+    affiliate::register_commands(t);
     return t;
   }();
   return table;
