@@ -4,6 +4,7 @@
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
 #include "pipelines/commands.h"
+#include "planning/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
 #include "store/records.h"
@@ -18,6 +19,7 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    topics::register_commands(t);
     return t;
   }();
   return table;
