@@ -103,15 +103,17 @@ BENCHMARK(BM_LoadCtx50kRegister)->Unit(benchmark::kMillisecond);
 void BM_FixOutdatedYears5000x50KB(benchmark::State& state) {
   Store s;
   std::string body;
-  while (body.size() < 50 * 1024) body += "<p>Our picks for 2024 and 2025, tested in the field.</p>";
+  while (body.size() < 50 * 1024)
+    body += "<p>Our picks for 2024 and 2025, tested in the field.</p>";
   s.sql(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5000) "
       "INSERT INTO articles (site_id, title, content) SELECT 1, 'Best of 2024 #'||i, ?1 FROM n",
       {body});
   for (auto _ : state) {
     state.PauseTiming();
-    s.sql("UPDATE articles SET title=replace(title,'2026','2024'), "
-          "content=replace(content,'2026','2024')");
+    s.sql(
+        "UPDATE articles SET title=replace(title,'2026','2024'), "
+        "content=replace(content,'2026','2024')");
     state.ResumeTiming();
     benchmark::DoNotOptimize(topics::fix_outdated_years(*s.db, 1));
   }

@@ -2,10 +2,10 @@
 
 #include "lifecycle/services.h"
 #include "lifecycle/text_helpers.h"
-#include "platform/json.h"
-#include "platform/unicode.h"
 #include "planning/schedule.h"
 #include "planning/topics.h"
+#include "platform/json.h"
+#include "platform/unicode.h"
 #include "research/keywords.h"
 #include "store/services.h"
 
@@ -225,9 +225,8 @@ json topic_generate_cluster(Call& ctx, const Args& a) {
   const bool from_suggestions = a.boolean("fromSuggestions");
   set_topic(*ctx.db, id, "generating");
   command::changed(ctx.app);
-  spawn_bg(ctx.app, [db = ctx.db, id, from_suggestions] {
-    generate_cluster(*db, id, from_suggestions);
-  });
+  spawn_bg(ctx.app,
+           [db = ctx.db, id, from_suggestions] { generate_cluster(*db, id, from_suggestions); });
   return nullptr;
 }
 

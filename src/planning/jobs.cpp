@@ -2,12 +2,12 @@
 // expansion, with the secondary-keyword top-up they share.
 #include <algorithm>
 
+#include "planning/schedule.h"
+#include "planning/topics.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
-#include "planning/schedule.h"
-#include "planning/topics.h"
 #include "research/keywords.h"
 
 namespace topics {
@@ -79,7 +79,8 @@ Plan plan_from_suggestions(const Ctx& ctx) {
 
 Plan plan_in_batches(const Ctx& ctx) {
   Plan plan;
-  json reply = ask(ctx.llm, cluster_prompts::cluster_batch_prompt(ctx.input, 1, kFirstBatchCount, {}));
+  json reply =
+      ask(ctx.llm, cluster_prompts::cluster_batch_prompt(ctx.input, 1, kFirstBatchCount, {}));
   plan.pillar = pillar_of(reply);
   append_articles(plan.articles, reply);
   const std::uint64_t max = ctx.input.max_articles;
@@ -91,8 +92,8 @@ Plan plan_in_batches(const Ctx& ctx) {
     for (const auto& a : plan.articles)
       if (a.is_object() && a.contains("focus_keyword") && a["focus_keyword"].is_string())
         avoid.push_back(a["focus_keyword"].get<std::string>());
-    json next = ask(ctx.llm,
-                    cluster_prompts::cluster_batch_prompt(ctx.input, follow_up + 2, count, avoid));
+    json next =
+        ask(ctx.llm, cluster_prompts::cluster_batch_prompt(ctx.input, follow_up + 2, count, avoid));
     auto it = next.find("cluster_articles");
     if (it == next.end() || !it->is_array() || it->empty()) break;
     append_articles(plan.articles, next);
@@ -118,7 +119,9 @@ std::string cluster_name(const Ctx& ctx, const json& pillar) {
       keywords::enforce_current_year(source, intent, platform::time::current_year()));
 }
 
-std::string message_of(const std::exception& e) { return e.what(); }
+std::string message_of(const std::exception& e) {
+  return e.what();
+}
 
 }  // namespace
 
@@ -133,7 +136,9 @@ void spawn_bg(command::App& app, std::function<void()> job) {
   });
 }
 
-json ask(const Llm& llm, const PromptPair& pair) { return llm.json(pair.system, pair.user, 0.7); }
+json ask(const Llm& llm, const PromptPair& pair) {
+  return llm.json(pair.system, pair.user, 0.7);
+}
 
 void top_up(db::Db& db, const Ctx& ctx, const std::vector<std::int64_t>& brief_ids) {
   {
@@ -145,12 +150,13 @@ void top_up(db::Db& db, const Ctx& ctx, const std::vector<std::int64_t>& brief_i
     std::vector<std::string> current;
     try {
       auto lk = db.lock();
-      auto r = db::row(lk, "SELECT focus_keyword, secondary_keywords FROM briefs WHERE id=?1", {id});
+      auto r =
+          db::row(lk, "SELECT focus_keyword, secondary_keywords FROM briefs WHERE id=?1", {id});
       if (!r) continue;
       focus = platform::text_member(*r, "focus_keyword");
       json list = db::json_col(*r, "secondary_keywords");
-      if (list.is_array() && std::all_of(list.begin(), list.end(),
-                                         [](const json& e) { return e.is_string(); }))
+      if (list.is_array() &&
+          std::all_of(list.begin(), list.end(), [](const json& e) { return e.is_string(); }))
         current = string_list(list);
     } catch (const std::exception&) {
       platform::log::ignored("a brief could not be read for the keyword top-up");
@@ -164,9 +170,9 @@ void top_up(db::Db& db, const Ctx& ctx, const std::vector<std::int64_t>& brief_i
 
 std::int64_t generate_cluster_inner(db::Db& db, std::int64_t topic_id, bool from_suggestions) {
   const Ctx ctx = load_ctx(db, topic_id);
-  Plan plan = from_suggestions                   ? plan_from_suggestions(ctx)
+  Plan plan = from_suggestions               ? plan_from_suggestions(ctx)
               : ctx.input.max_articles <= 20 ? plan_at_once(ctx)
-                                                 : plan_in_batches(ctx);
+                                             : plan_in_batches(ctx);
   if (!plan.pillar.is_object()) throw Error("The model returned no pillar article");
 
   std::vector<std::int64_t> written;
@@ -259,7 +265,8 @@ void expand_topic(db::Db& db, std::int64_t topic_id, std::uint64_t count) {
       for (const auto& p : proposals)
         if (auto id = insert_brief(lk, ctx, cluster_id, p, "cluster", Refusal::taken_focus))
           written.push_back(*id);
-      if (written.empty()) throw Error("All generated articles were duplicates of existing keywords");
+      if (written.empty())
+        throw Error("All generated articles were duplicates of existing keywords");
       lk->run("UPDATE topics SET expansion_count=?1, status='generated', error=NULL WHERE id=?2",
               {n, topic_id});
     }

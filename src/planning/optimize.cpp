@@ -1,8 +1,8 @@
 // Keyword optimisation of pending briefs from live search data.
+#include "planning/topics.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/secrets.h"
-#include "planning/topics.h"
 #include "research/keywords.h"
 
 namespace topics {

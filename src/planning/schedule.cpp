@@ -43,8 +43,8 @@ void plan_schedule(db::Db& db, std::int64_t site_id) {
   }
   if (!site) return;
   const auto excluded = excluded_weekdays(*site);
-  const std::int64_t capacity = std::max<std::int64_t>(
-      1, db::int_member(*site, "min_posts_per_day").value_or(1));
+  const std::int64_t capacity =
+      std::max<std::int64_t>(1, db::int_member(*site, "min_posts_per_day").value_or(1));
 
   std::vector<std::int64_t> briefs;
   try {

@@ -1,7 +1,7 @@
 // Topic ideas for a whole site, kept under the site setting topic_suggestions.
+#include "planning/topics.h"
 #include "platform/json.h"
 #include "platform/time.h"
-#include "planning/topics.h"
 #include "research/keywords.h"
 
 namespace topics {

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "lifecycle/text_helpers.h"
+#include "planning/topics.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/secrets.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
-#include "planning/topics.h"
 #include "research/keywords.h"
 
 namespace topics {
@@ -16,7 +16,9 @@ namespace {
 
 namespace uc = platform::unicode;
 
-std::string normalized(const std::string& s) { return uc::to_lower(uc::trim(s)); }
+std::string normalized(const std::string& s) {
+  return uc::to_lower(uc::trim(s));
+}
 
 // The string elements of a JSON array text, in order; anything else reads as none.
 std::vector<std::string> string_elements(const json& value) {
@@ -173,8 +175,8 @@ std::optional<std::int64_t> insert_brief(db::Conn& c, const Ctx& ctx,
   }();
   const std::string title = keywords::sentence_case(
       keywords::enforce_current_year(platform::text_member(proposal, "title"), intent, year));
-  const std::string focus =
-      keywords::enforce_current_year(platform::text_member(proposal, "focus_keyword"), intent, year);
+  const std::string focus = keywords::enforce_current_year(
+      platform::text_member(proposal, "focus_keyword"), intent, year);
   std::vector<std::string> secondary;
   if (proposal.is_object() && proposal.contains("secondary_keywords"))
     for (const auto& s : string_elements(proposal["secondary_keywords"]))
@@ -238,7 +240,8 @@ std::optional<std::int64_t> insert_brief(db::Conn& c, const Ctx& ctx,
     return std::nullopt;
   }
   register_keyword(c, ctx.site_id, focus, "focus", id, ctx.topic_id);
-  for (const auto& s : secondary) register_keyword(c, ctx.site_id, s, "secondary", id, ctx.topic_id);
+  for (const auto& s : secondary)
+    register_keyword(c, ctx.site_id, s, "secondary", id, ctx.topic_id);
   return id;
 }
 

@@ -1,10 +1,10 @@
 // Outdated-year repair of a site's pending briefs and stored articles.
 #include <array>
 
+#include "planning/topics.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/time.h"
-#include "planning/topics.h"
 #include "research/keywords.h"
 
 namespace topics {

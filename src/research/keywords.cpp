@@ -28,7 +28,9 @@ const Patterns& patterns() {
   return p;
 }
 
-std::string normalized(std::string_view s) { return uc::to_lower(uc::trim(s)); }
+std::string normalized(std::string_view s) {
+  return uc::to_lower(uc::trim(s));
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ std::vector<std::string> pick_secondary(const std::string& focus,
   return out;
 }
 
-std::string pick_best_focus(const std::string& current, const std::vector<std::string>& candidates) {
+std::string pick_best_focus(const std::string& current,
+                            const std::vector<std::string>& candidates) {
   std::vector<std::string> lowered;
   lowered.reserve(candidates.size());
   for (const auto& c : candidates) lowered.push_back(uc::to_lower(c));
@@ -118,8 +121,8 @@ std::string exclusion_prompt_text(const std::vector<std::string>& focus,
   if (!focus.empty())
     out += "Focus keywords (vermijd als focus keyword): " + join(focus, ", ", 100) + "\n";
   if (!secondary.empty())
-    out += "Secundaire keywords (vermijd als secundair keyword): " + join(secondary, ", ", 100) +
-           "\n";
+    out +=
+        "Secundaire keywords (vermijd als secundair keyword): " + join(secondary, ", ", 100) + "\n";
   out += "Kies ALTIJD unieke focus keywords die niet overlappen met bovenstaande lijst.";
   return out;
 }

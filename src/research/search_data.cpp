@@ -53,14 +53,14 @@ std::vector<std::string> texts_of(const json& reply, const char* member, const c
 
 // One row per language: the empty prefix first, then six question prefixes.
 const std::vector<std::string>& prefixes(const std::string& language) {
-  static const std::vector<std::string> en = {"",     "best ",  "how to ", "what is ",
-                                              "why ", "tips ",  "cost of "};
-  static const std::vector<std::string> nl = {"",        "beste ", "hoe ",  "wat is ",
+  static const std::vector<std::string> en = {"",     "best ", "how to ", "what is ",
+                                              "why ", "tips ", "cost of "};
+  static const std::vector<std::string> nl = {"",        "beste ", "hoe ",   "wat is ",
                                               "waarom ", "tips ",  "kosten "};
-  static const std::vector<std::string> de = {"",       "beste ", "wie ",  "was ist ",
+  static const std::vector<std::string> de = {"",       "beste ", "wie ",   "was ist ",
                                               "warum ", "tipps ", "kosten "};
-  static const std::vector<std::string> fr = {"",          "meilleur ", "comment ", "qu est ce que ",
-                                              "pourquoi ", "conseils ", "coût "};
+  static const std::vector<std::string> fr = {
+      "", "meilleur ", "comment ", "qu est ce que ", "pourquoi ", "conseils ", "coût "};
   static const std::vector<std::string> es = {"",         "mejor ",    "cómo ", "qué es ",
                                               "por qué ", "consejos ", "costo "};
   if (language == "nl") return nl;
@@ -92,11 +92,14 @@ std::vector<std::string> concat(std::initializer_list<const std::vector<std::str
   return out;
 }
 
-bool present(const std::optional<std::string>& key) { return key && !key->empty(); }
+bool present(const std::optional<std::string>& key) {
+  return key && !key->empty();
+}
 
 }  // namespace
 
-std::vector<std::string> google_autocomplete(const std::string& query, const std::string& language) {
+std::vector<std::string> google_autocomplete(const std::string& query,
+                                             const std::string& language) {
   try {
     http::Request rq;
     rq.url = http::rebase("https://suggestqueries.google.com/complete/search", "suggest") +
@@ -139,8 +142,7 @@ Related serper_related(const std::string& api_key, const std::string& query,
 
 std::vector<std::string> top_up_secondary(std::vector<std::string> current,
                                           const std::string& focus_keyword,
-                                          const std::string& language,
-                                          const std::string& country,
+                                          const std::string& language, const std::string& country,
                                           const std::optional<std::string>& serper_key) {
   const std::size_t n = current.size();
   if (n >= 5 && n <= 10) return current;

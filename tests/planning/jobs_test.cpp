@@ -24,10 +24,12 @@ class Jobs : public PlanningTest {
 
 TEST_F(Jobs, ClusterFromScratchWritesClusterBriefsPlanAndDates) {
   const auto id = make_topic({{"description", "Over tenten"}});
-  exec("INSERT INTO keyword_registry (site_id, keyword, type, brief_id) VALUES (?1,'tent huren','focus',1)",
-       {site_});
-  const json pillar = proposal("beste tenten van 2025", "beste tenten",
-                               {{"content_intent", "informational"}});
+  exec(
+      "INSERT INTO keyword_registry (site_id, keyword, type, brief_id) VALUES (?1,'tent "
+      "huren','focus',1)",
+      {site_});
+  const json pillar =
+      proposal("beste tenten van 2025", "beste tenten", {{"content_intent", "informational"}});
   const json cluster = {proposal("Tent huren", "Tent huren"), proposal("Zonder focus", ""),
                         proposal("Tent kopen", "tent kopen"), proposal("Nog eens", "tent kopen")};
   answers({plan(pillar, cluster)});
@@ -80,8 +82,18 @@ TEST_F(Jobs, BatchModeAsksForTheMissingArticles) {
       {"first reply already reaches the minimum", 12, 30, {19}, {"first"}, 20},
       {"two full follow-ups", 50, 60, {19, 20, 20}, {"first", "20", "20"}, 60},
       {"an empty follow-up ends the batching", 50, 60, {19, 0}, {"first", "20"}, 20},
-      {"max below the total asks for one", 30, 21, {19, 1}, {"first", "1", "1", "1", "1", "1", "1"}, 26},
-      {"at most six follow-ups", 200, 300, {19, 2}, {"first", "20", "20", "20", "20", "20", "20"}, 32},
+      {"max below the total asks for one",
+       30,
+       21,
+       {19, 1},
+       {"first", "1", "1", "1", "1", "1", "1"},
+       26},
+      {"at most six follow-ups",
+       200,
+       300,
+       {19, 2},
+       {"first", "20", "20", "20", "20", "20", "20"},
+       32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,8 +101,9 @@ TEST_F(Jobs, BatchModeAsksForTheMissingArticles) {
     std::vector<json> replies;
     int n = 0;
     for (int size : c.reply_sizes) {
-      json reply = plan(replies.empty() ? proposal("Pijler", "pijler " + std::to_string(id)) : json(),
-                        articles(size, "kw" + std::to_string(id) + "-" + std::to_string(n++)));
+      json reply =
+          plan(replies.empty() ? proposal("Pijler", "pijler " + std::to_string(id)) : json(),
+               articles(size, "kw" + std::to_string(id) + "-" + std::to_string(n++)));
       replies.push_back(reply);
     }
     answers(replies);
@@ -117,9 +130,11 @@ TEST_F(Jobs, FromSuggestionsSendsApprovedOnesInBatchesPillarFirst) {
                            {"status", i == 45 ? "rejected" : "approved"}});
   suggestions.push_back("not an object");
   suggestions.push_back({{"status", "approved"}, {"estimated_word_count", "many"}});
-  const auto id = make_topic({{"content_suggestions", suggestions.dump()}, {"status", "suggestions_ready"}});
+  const auto id =
+      make_topic({{"content_suggestions", suggestions.dump()}, {"status", "suggestions_ready"}});
   answers({plan(proposal("Pijler", "pijler"), articles(20, "a")),
-           plan(proposal("Andere pijler", "andere"), articles(20, "b")), plan(json(), articles(4, "c"))});
+           plan(proposal("Andere pijler", "andere"), articles(20, "b")),
+           plan(json(), articles(4, "c"))});
   run("topic_generate_cluster", {{"id", id}, {"fromSuggestions", true}});
   auto reqs = model_requests();
   ASSERT_EQ(reqs.size(), 3u);
@@ -144,14 +159,34 @@ TEST_F(Jobs, FailuresReturnTheTopicToItsRestingStatus) {
   };
   const json approved = {{{"title", "A"}, {"focus_keyword", "a"}, {"status", "approved"}}};
   const Case cases[] = {
-      {"nothing approved", {{{"title", "A"}, {"status", "pending"}}}, true, {}, [] {},
-       "suggestions_ready", "No approved suggestions"},
-      {"no pillar in the first reply", approved, true, {plan(json(), articles(2))}, [] {},
-       "suggestions_ready", "The model returned no pillar article"},
-      {"no pillar from scratch", json::array(), false, {{{"pillar", "text"}}}, [] {}, "pending",
+      {"nothing approved",
+       {{{"title", "A"}, {"status", "pending"}}},
+       true,
+       {},
+       [] {},
+       "suggestions_ready",
+       "No approved suggestions"},
+      {"no pillar in the first reply",
+       approved,
+       true,
+       {plan(json(), articles(2))},
+       [] {},
+       "suggestions_ready",
        "The model returned no pillar article"},
-      {"missing key", json::array(), false, {}, [this] { exec("DELETE FROM settings WHERE key='openai_api_key'"); },
-       "pending", "OpenAI API key missing (Settings)"},
+      {"no pillar from scratch",
+       json::array(),
+       false,
+       {{{"pillar", "text"}}},
+       [] {},
+       "pending",
+       "The model returned no pillar article"},
+      {"missing key",
+       json::array(),
+       false,
+       {},
+       [this] { exec("DELETE FROM settings WHERE key='openai_api_key'"); },
+       "pending",
+       "OpenAI API key missing (Settings)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,8 +207,9 @@ TEST_F(Jobs, FailuresReturnTheTopicToItsRestingStatus) {
 
 TEST_F(Jobs, AFailedPlanUpdateLeavesNoClusterOrBriefs) {
   const auto id = make_topic();
-  exec("CREATE TRIGGER refuse_plan BEFORE UPDATE OF cluster_plan ON topics BEGIN SELECT "
-       "RAISE(ABORT, 'plan refused'); END");
+  exec(
+      "CREATE TRIGGER refuse_plan BEFORE UPDATE OF cluster_plan ON topics BEGIN SELECT "
+      "RAISE(ABORT, 'plan refused'); END");
   answers({plan(proposal("Pijler", "pijler"), articles(3))});
   run("topic_generate_cluster", {{"id", id}, {"fromSuggestions", false}});
   EXPECT_EQ(topic(id)["status"], "pending");
@@ -203,7 +239,8 @@ TEST_F(Jobs, TopUpCompletesTheNewBriefsUnlessSwitchedOff) {
       EXPECT_EQ(b["secondary_keywords"],
                 R"(["pijler kopen","pijler huren","pijler test","pijler prijs","pijler beste"])");
       EXPECT_EQ(requests_to("/complete/search").size(), 7u);
-      EXPECT_EQ(query("SELECT COUNT(*) AS n FROM keyword_registry WHERE type='secondary'")[0]["n"], 5);
+      EXPECT_EQ(query("SELECT COUNT(*) AS n FROM keyword_registry WHERE type='secondary'")[0]["n"],
+                5);
     }
   }
 }
@@ -212,15 +249,18 @@ TEST_F(Jobs, SuggestionsAreStoredForReview) {
   const auto id = make_topic({{"content_suggestions", R"([{"old":1}])"}});
   clock_->set(platform::time::TimePoint(std::chrono::nanoseconds(0xabc)));
   answers({{{"suggestions",
-             {{{"title", "A"}, {"id", "model"}, {"status", "approved"}, {"extra", 1}}, nullptr, "text",
+             {{{"title", "A"}, {"id", "model"}, {"status", "approved"}, {"extra", 1}},
+              nullptr,
+              "text",
               {{"title", "B"}}}}}});
   run("topic_generate_suggestions", {{"id", id}});
   auto t = topic(id);
   EXPECT_EQ(t["status"], "suggestions_ready");
-  EXPECT_EQ(json::parse(t["content_suggestions"].get<std::string>()),
-            (json{{{"extra", 1}, {"id", "abc0"}, {"source", "ai"}, {"status", "pending"}, {"title", "A"}},
-                  {{"id", "abc1"}, {"source", "ai"}, {"status", "pending"}},
-                  {{"id", "abc3"}, {"source", "ai"}, {"status", "pending"}, {"title", "B"}}}));
+  EXPECT_EQ(
+      json::parse(t["content_suggestions"].get<std::string>()),
+      (json{{{"extra", 1}, {"id", "abc0"}, {"source", "ai"}, {"status", "pending"}, {"title", "A"}},
+            {{"id", "abc1"}, {"source", "ai"}, {"status", "pending"}},
+            {{"id", "abc3"}, {"source", "ai"}, {"status", "pending"}, {"title", "B"}}}));
 
   for (const json& reply : {json{{"suggestions", json::array()}}, json{{"other", 1}}}) {
     const auto id2 = make_topic({{"content_suggestions", R"([{"old":1}])"}});
@@ -241,7 +281,8 @@ TEST_F(Jobs, SuggestionsAreStoredForReview) {
 
 TEST_F(Jobs, ExpansionRefusesTakenKeywordsAndNumbersItsClusters) {
   const auto id = make_topic();
-  exec("INSERT INTO keyword_registry (site_id, keyword, type) VALUES (?1,'bezet','focus')", {site_});
+  exec("INSERT INTO keyword_registry (site_id, keyword, type) VALUES (?1,'bezet','focus')",
+       {site_});
   make_brief(site_, {{"topic_id", id}, {"title", "Oude titel"}, {"status", "failed"}});
   for (int count : {2, 51})
     EXPECT_EQ(fails("topic_expand", {{"id", id}, {"count", count}}), "Choose 3-50 articles");
@@ -251,12 +292,15 @@ TEST_F(Jobs, ExpansionRefusesTakenKeywordsAndNumbersItsClusters) {
              {proposal("Een", "Bezet"), proposal("Twee", "nieuw"), proposal("Drie", " NIEUW "),
               proposal("", "ander"), proposal("Vier", "vrij")}}}});
   run("topic_expand", {{"id", id}, {"count", 3}});
-  EXPECT_NE(model_requests().at(0).json()["messages"][0]["content"].get<std::string>().find("Oude titel"),
-            std::string::npos);
+  EXPECT_NE(
+      model_requests().at(0).json()["messages"][0]["content"].get<std::string>().find("Oude titel"),
+      std::string::npos);
   auto t = topic(id);
   EXPECT_EQ(t["status"], "generated");
   EXPECT_EQ(t["expansion_count"], 1);
-  auto written = query("SELECT focus_keyword, cluster_id, scheduled_at FROM briefs WHERE article_type='cluster' ORDER BY id");
+  auto written = query(
+      "SELECT focus_keyword, cluster_id, scheduled_at FROM briefs WHERE article_type='cluster' "
+      "ORDER BY id");
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0]["focus_keyword"], "nieuw");
   EXPECT_EQ(written[1]["focus_keyword"], "vrij");
@@ -293,10 +337,14 @@ TEST_F(Jobs, SiteIdeasAreMeasuredStoredAndCommitted) {
   run("site_ideas_generate", {{"siteId", site_}});
   EXPECT_EQ(ideas_of()["error"], "The total article target is already reached");
 
-  exec("UPDATE sites SET total_posts_target=40, settings=?1", {R"({"keep":true,"topic_suggestions":{"x":1}})"});
+  exec("UPDATE sites SET total_posts_target=40, settings=?1",
+       {R"({"keep":true,"topic_suggestions":{"x":1}})"});
   clock_->set(platform::time::TimePoint(std::chrono::nanoseconds(0xf0)));
   answers({{{"suggestions",
-             {{{"name", "Koepeltenten"}, {"category_slug", "tenten"}, {"keywords", {"a"}}, {"status", "rejected"}},
+             {{{"name", "Koepeltenten"},
+               {"category_slug", "tenten"},
+               {"keywords", {"a"}},
+               {"status", "rejected"}},
               {{"name", "Zonder"}, {"category_slug", "nergens"}},
               {{"description", "naamloos"}}}}}});
   run("site_ideas_generate", {{"siteId", site_}});
@@ -312,16 +360,20 @@ TEST_F(Jobs, SiteIdeasAreMeasuredStoredAndCommitted) {
   EXPECT_EQ(ideas["suggestions"][0]["id"], "f00");
   EXPECT_TRUE(ideas["suggestions"][1]["blog_category_id"].is_null());
 
-  EXPECT_EQ(fails("site_idea_commit", {{"siteId", site_}, {"suggestionId", "nope"}}), "Suggestion not found");
-  EXPECT_EQ(fails("site_idea_commit", {{"siteId", 999}, {"suggestionId", "f00"}}), "Site not found");
-  EXPECT_NE(fails("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f02"}}).find("NOT NULL"),
-            std::string::npos);
+  EXPECT_EQ(fails("site_idea_commit", {{"siteId", site_}, {"suggestionId", "nope"}}),
+            "Suggestion not found");
+  EXPECT_EQ(fails("site_idea_commit", {{"siteId", 999}, {"suggestionId", "f00"}}),
+            "Site not found");
+  EXPECT_NE(
+      fails("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f02"}}).find("NOT NULL"),
+      std::string::npos);
   EXPECT_EQ(ideas_of()["suggestions"].size(), 3u);
 
   // Committing starts the cluster job for the new topic.
   answers({plan(proposal("Pijler", "pijler"), articles(2))});
   model_calls_ = 0;
-  const auto topic_id = run("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f00"}}).get<std::int64_t>();
+  const auto topic_id =
+      run("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f00"}}).get<std::int64_t>();
   auto t = topic(topic_id);
   EXPECT_EQ(t["category_id"], cat);
   EXPECT_EQ(t["keywords"], R"(["a"])");
@@ -330,7 +382,8 @@ TEST_F(Jobs, SiteIdeasAreMeasuredStoredAndCommitted) {
   EXPECT_EQ(ideas_of()["suggestions"].size(), 2u);
   EXPECT_EQ(ideas_of()["generated_at"], platform::time::rfc3339(clock_->now()));
 
-  const auto second = run("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f01"}}).get<std::int64_t>();
+  const auto second =
+      run("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f01"}}).get<std::int64_t>();
   EXPECT_EQ(topic(second)["keywords"], "null");
   const json saved = {{{"id", "z"}, {"name", "Zet"}}};
   ok("site_ideas_save", {{"siteId", site_}, {"suggestions", saved}});

@@ -44,8 +44,13 @@ TEST_F(KeywordJobs, OptimizeSelectsPendingBriefsWithAFocusKeyword) {
 TEST_F(KeywordJobs, FullPathRepicksFocusAndSecondaryAndRegistersThem) {
   suggest_ = [](const std::string& q) {
     if (q != "tent kopen") return Strings{};
-    return Strings{"Tent kopen goedkoop online 2", "tent kopen goedkoop online", "tent kopen action",
-                   "0", "ab", "tent kopen action", "tent kopen kopen kopen kopen kopen"};
+    return Strings{"Tent kopen goedkoop online 2",
+                   "tent kopen goedkoop online",
+                   "tent kopen action",
+                   "0",
+                   "ab",
+                   "tent kopen action",
+                   "tent kopen kopen kopen kopen kopen"};
   };
   serper_ = {200, R"({"relatedSearches": [{"query": "tent huren"}]})"};
   exec("UPDATE sites SET serper_api_key=''");
@@ -61,13 +66,15 @@ TEST_F(KeywordJobs, FullPathRepicksFocusAndSecondaryAndRegistersThem) {
 
   auto r = row(id);
   EXPECT_EQ(r["focus_keyword"], "tent kopen kopen kopen kopen kopen");
-  EXPECT_EQ(r["secondary_keywords"],
-            R"(["tent kopen goedkoop online 2","tent kopen goedkoop online","tent kopen action","tent huren"])");
+  EXPECT_EQ(
+      r["secondary_keywords"],
+      R"(["tent kopen goedkoop online 2","tent kopen goedkoop online","tent kopen action","tent huren"])");
   EXPECT_EQ(doc(id)["focus_keyword"], "tent kopen kopen kopen kopen kopen");
   EXPECT_EQ(doc(id)["secondary_keywords"].size(), 4u);
   EXPECT_EQ(requests_to("/search").at(0).header("X-API-KEY"), "global");
-  auto focus = query("SELECT brief_id, topic_id FROM keyword_registry WHERE keyword=?1 AND type='focus'",
-                     {"tent kopen kopen kopen kopen kopen"});
+  auto focus =
+      query("SELECT brief_id, topic_id FROM keyword_registry WHERE keyword=?1 AND type='focus'",
+            {"tent kopen kopen kopen kopen kopen"});
   ASSERT_EQ(focus.size(), 1u);
   EXPECT_EQ(focus[0]["brief_id"], id);
   EXPECT_TRUE(focus[0]["topic_id"].is_null());
@@ -104,10 +111,12 @@ TEST_F(KeywordJobs, SecondaryOnlyPathCompletesOrCutsTheList) {
   EXPECT_EQ(row(nine)["secondary_keywords"], list(9).dump());
   EXPECT_EQ(json::parse(row(twelve)["secondary_keywords"].get<std::string>()), list(8));
   EXPECT_EQ(doc(twelve)["secondary_keywords"], list(8));
-  EXPECT_EQ(row(two)["secondary_keywords"], R"(["kw 0","kw 1","tent kopen","tent huren","tent prijs"])");
+  EXPECT_EQ(row(two)["secondary_keywords"],
+            R"(["kw 0","kw 1","tent kopen","tent huren","tent prijs"])");
   EXPECT_EQ(row(broken)["secondary_keywords"], R"(["tent kopen","tent huren","tent prijs"])");
   EXPECT_EQ(row(two)["focus_keyword"], "tent");
-  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM keyword_registry WHERE brief_id=?1", {twelve})[0]["n"], 8);
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM keyword_registry WHERE brief_id=?1", {twelve})[0]["n"],
+            8);
 }
 
 TEST_F(KeywordJobs, OutdatedYearsAreRepairedInPendingBriefsAndAllArticles) {
@@ -120,16 +129,20 @@ TEST_F(KeywordJobs, OutdatedYearsAreRepairedInPendingBriefsAndAllArticles) {
     const char* want_secondary;
   };
   const BriefCase briefs[] = {
-      {"comparison", "pending", "Beste tenten 2023", "[\"tent 2022\"]", "Beste tenten 2026", "[\"tent 2026\"]"},
+      {"comparison", "pending", "Beste tenten 2023", "[\"tent 2022\"]", "Beste tenten 2026",
+       "[\"tent 2026\"]"},
       {"comparison", "pending", "Tenten 2019 en 2030", "[]", "Tenten 2019 en 2030", "[]"},
       {"informational", "pending", "Beste tenten (2025)", "[]", "Beste tenten", "[]"},
-      {"informational", "pending", "Tenten zonder jaar", "[\"a\", \"b\"]", "Tenten zonder jaar", "[\"a\",\"b\"]"},
+      {"informational", "pending", "Tenten zonder jaar", "[\"a\", \"b\"]", "Tenten zonder jaar",
+       "[\"a\",\"b\"]"},
       {"informational", "approved", "Tenten in 2024", "[]", "Tenten in 2024", "[]"},
   };
   std::vector<std::int64_t> ids;
   for (const auto& b : briefs)
-    ids.push_back(make_brief(site_, {{"title", b.title}, {"focus_keyword", "tent"},
-                                     {"content_intent", b.intent}, {"status", b.status},
+    ids.push_back(make_brief(site_, {{"title", b.title},
+                                     {"focus_keyword", "tent"},
+                                     {"content_intent", b.intent},
+                                     {"status", b.status},
                                      {"secondary_keywords", b.secondary}}));
   make_brief(site_, {{"title", "Rustig"}, {"focus_keyword", "tent"}});
   auto article = [&](const std::string& title, const std::string& content) {
@@ -143,12 +156,14 @@ TEST_F(KeywordJobs, OutdatedYearsAreRepairedInPendingBriefsAndAllArticles) {
   EXPECT_EQ(ok("fix_outdated_years", {{"siteId", site_}}).dump(), R"({"articles":1,"briefs":3})");
   EXPECT_EQ(events() - before, 1);
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    auto r = query("SELECT title, secondary_keywords, brief_content FROM briefs WHERE id=?1", {ids[i]})[0];
+    auto r = query("SELECT title, secondary_keywords, brief_content FROM briefs WHERE id=?1",
+                   {ids[i]})[0];
     EXPECT_EQ(r["title"], briefs[i].want_title);
     EXPECT_EQ(r["secondary_keywords"], briefs[i].want_secondary);
   }
-  EXPECT_EQ(json::parse(query("SELECT brief_content FROM briefs WHERE id=?1", {ids[0]})[0]["brief_content"]
-                            .get<std::string>())["title"],
+  EXPECT_EQ(json::parse(
+                query("SELECT brief_content FROM briefs WHERE id=?1", {ids[0]})[0]["brief_content"]
+                    .get<std::string>())["title"],
             "Beste tenten 2026");
   auto a = query("SELECT title, content FROM articles ORDER BY id")[0];
   EXPECT_EQ(a["title"], "Gids 2026");

@@ -45,8 +45,8 @@ class PlanningTest : public testsupport::StoreTest {
     stub_.on("POST", "/v1/chat/completions", [this](const RecordedRequest&) {
       std::lock_guard<std::mutex> g(mu_);
       const std::size_t i = model_calls_++;
-      json answer = i < answers_.size() ? answers_[i] : (answers_.empty() ? json::object()
-                                                                           : answers_.back());
+      json answer =
+          i < answers_.size() ? answers_[i] : (answers_.empty() ? json::object() : answers_.back());
       return testsupport::openai_reply(answer);
     });
     stub_.on("GET", "/complete/search", [this](const RecordedRequest& r) {
@@ -94,7 +94,7 @@ class PlanningTest : public testsupport::StoreTest {
       names += (names.empty() ? "" : ", ") + k;
       marks += (marks.empty() ? "?" : ", ?") + std::to_string(params.size() + 1);
       params.push_back(v.is_string() || v.is_number() || v.is_null() ? db::Param::from_json(v)
-                                                                      : db::Param(v.dump()));
+                                                                     : db::Param(v.dump()));
     }
     auto lk = db_->lock();
     lk->run("INSERT INTO topics (" + names + ") VALUES (" + marks + ")", params);

@@ -14,7 +14,9 @@ std::string slug_of(db::Conn& c, std::int64_t cluster_id) {
 TEST_F(Records, SaveCategoryTrimsDerivesTheSlugAndRefusesDuplicates) {
   const auto other = make_site("Other");
   const int before = events();
-  const auto id = ok("save_category", {{"category", {{"site_id", site_}, {"name", "  Beste Tenten "}}}}).get<std::int64_t>();
+  const auto id =
+      ok("save_category", {{"category", {{"site_id", site_}, {"name", "  Beste Tenten "}}}})
+          .get<std::int64_t>();
   auto row = query("SELECT * FROM categories WHERE id=?1", {id}).at(0);
   EXPECT_EQ(row["name"], "Beste Tenten");
   EXPECT_EQ(row["slug"], "beste-tenten");
@@ -72,9 +74,10 @@ TEST_F(Records, ImportResolvesEverySiteFirstAndCountsSkips) {
 
 TEST_F(Records, TopicsListCountsAndCopyTheCategoryIntoBriefsAndArticles) {
   const auto cat = ok("save_category", {{"category", {{"site_id", site_}, {"name", "Tenten"}}}});
-  const auto id = ok("save_topic", {{"topic", {{"site_id", site_}, {"name", "Koepeltenten"},
-                                               {"category_id", cat}}}})
-                      .get<std::int64_t>();
+  const auto id =
+      ok("save_topic",
+         {{"topic", {{"site_id", site_}, {"name", "Koepeltenten"}, {"category_id", cat}}}})
+          .get<std::int64_t>();
   auto t = topic(id);
   EXPECT_EQ(t["strategic_intent"], "traffic");
   EXPECT_EQ(t["status"], "pending");
@@ -93,16 +96,18 @@ TEST_F(Records, TopicsListCountsAndCopyTheCategoryIntoBriefsAndArticles) {
   EXPECT_EQ(listed["site_name"], "Kamperen");
 
   const auto cat2 = ok("save_category", {{"category", {{"site_id", site_}, {"name", "Koepel"}}}});
-  ok("save_topic", {{"topic", {{"id", id}, {"name", "Koepeltenten"}, {"category_id", cat2},
-                               {"keywords", {"a"}}}}});
+  ok("save_topic",
+     {{"topic",
+       {{"id", id}, {"name", "Koepeltenten"}, {"category_id", cat2}, {"keywords", {"a"}}}}});
   EXPECT_EQ(query("SELECT category_id FROM articles")[0]["category_id"], cat2);
   for (auto& b : briefs_of_topic(id))
     EXPECT_EQ(json::parse(b["brief_content"].get<std::string>())["blog_category_id"], cat2);
 
   ok("save_topic", {{"topic", {{"id", id}, {"name", "Koepeltenten"}}}});
   EXPECT_TRUE(query("SELECT category_id FROM articles")[0]["category_id"].is_null());
-  EXPECT_TRUE(json::parse(briefs_of_topic(id)[0]["brief_content"].get<std::string>())
-                  ["blog_category_id"].is_null());
+  EXPECT_TRUE(
+      json::parse(briefs_of_topic(id)[0]["brief_content"].get<std::string>())["blog_category_id"]
+          .is_null());
 
   ok("delete_category", {{"id", cat2}});
   EXPECT_TRUE(ok("list_topics", json::object()).at(0)["category_name"].is_null());

@@ -1,5 +1,6 @@
 // The publish schedule and the agenda.
 #include "planning/schedule.h"
+
 #include "planning_fixture.h"
 
 namespace planningtest {
@@ -38,24 +39,49 @@ TEST_F(Schedule, FillsEachDayUpToTheCapacitySkippingExcludedWeekdays) {
   };
   const Strings three(3, "cluster");
   const Case cases[] = {
-      {"two a day", "2", "[]", {}, Strings(5, "cluster"),
+      {"two a day",
+       "2",
+       "[]",
+       {},
+       Strings(5, "cluster"),
        {"2026-06-10", "2026-06-10", "2026-06-11", "2026-06-11", "2026-06-12"}},
       {"zero means one", "0", "[]", {}, three, {"2026-06-10", "2026-06-11", "2026-06-12"}},
       {"negative means one", "-3", "[]", {}, three, {"2026-06-10", "2026-06-11", "2026-06-12"}},
       {"text means one", "'many'", "[]", {}, three, {"2026-06-10", "2026-06-11", "2026-06-12"}},
-      {"weekends off", "1", "[0,6]", {}, Strings(4, "cluster"),
+      {"weekends off",
+       "1",
+       "[0,6]",
+       {},
+       Strings(4, "cluster"),
        {"2026-06-10", "2026-06-11", "2026-06-12", "2026-06-15"}},
-      {"text, bad JSON and objects exclude nothing", "1", "[\"3\", {}, -4, 3.5]", {}, three,
+      {"text, bad JSON and objects exclude nothing",
+       "1",
+       "[\"3\", {}, -4, 3.5]",
+       {},
+       three,
        {"2026-06-10", "2026-06-11", "2026-06-12"}},
       {"not JSON", "1", "1,2", {}, three, {"2026-06-10", "2026-06-11", "2026-06-12"}},
-      {"numbers wrap at 256: 259 is a Wednesday", "1", "[259]", {}, three,
+      {"numbers wrap at 256: 259 is a Wednesday",
+       "1",
+       "[259]",
+       {},
+       three,
        {"2026-06-11", "2026-06-12", "2026-06-13"}},
       {"every weekday excluded", "1", "[0,1,2,3,4,5,6]", {}, three, {"", "", ""}},
-      {"published and scheduled count, failed and rejected do not", "1", "[]",
-       {{"published", "2026-06-10T09:00:00+00:00"}, {"failed", "2026-06-11T09:00:00+00:00"},
-        {"rejected", "2026-06-12T09:00:00+00:00"}, {"writing", "2026-06-13T18:00:00+00:00"}},
-       three, {"2026-06-11", "2026-06-12", "2026-06-14"}},
-      {"the pillar goes first", "1", "[]", {}, {"cluster", "cluster", "cluster", "pillar"},
+      {"published and scheduled count, failed and rejected do not",
+       "1",
+       "[]",
+       {{"published", "2026-06-10T09:00:00+00:00"},
+        {"failed", "2026-06-11T09:00:00+00:00"},
+        {"rejected", "2026-06-12T09:00:00+00:00"},
+        {"writing", "2026-06-13T18:00:00+00:00"}},
+       three,
+       {"2026-06-11", "2026-06-12", "2026-06-14"}},
+      {"the pillar goes first",
+       "1",
+       "[]",
+       {},
+       {"cluster", "cluster", "cluster", "pillar"},
        {"2026-06-11", "2026-06-12", "2026-06-13", "2026-06-10"}},
   };
   for (const auto& c : cases) {
@@ -86,12 +112,17 @@ TEST_F(Schedule, CommandsPlanAndListTheAgenda) {
   clock_->set(std::chrono::system_clock::now());
   const auto other = make_site("Ander");
   // add_briefs with `schedule` dates its briefs; without it they stay unplanned.
-  EXPECT_EQ(ok("add_briefs", {{"siteId", site_}, {"lines", "Een|een\nTwee|twee"},
-                              {"articleType", "cluster"}, {"contentIntent", "informational"},
+  EXPECT_EQ(ok("add_briefs", {{"siteId", site_},
+                              {"lines", "Een|een\nTwee|twee"},
+                              {"articleType", "cluster"},
+                              {"contentIntent", "informational"},
                               {"schedule", true}}),
             2);
-  ok("add_briefs", {{"siteId", other}, {"lines", "Drie|drie"}, {"articleType", "cluster"},
-                    {"contentIntent", "informational"}, {"schedule", false}});
+  ok("add_briefs", {{"siteId", other},
+                    {"lines", "Drie|drie"},
+                    {"articleType", "cluster"},
+                    {"contentIntent", "informational"},
+                    {"schedule", false}});
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM briefs WHERE scheduled_at IS NOT NULL")[0]["n"], 2);
 
   const int before = events();
@@ -103,9 +134,10 @@ TEST_F(Schedule, CommandsPlanAndListTheAgenda) {
   const auto old = make_brief(site_, {{"status", "approved"}});
   exec("UPDATE briefs SET created_at=datetime('now','-40 days') WHERE id=?1", {old});
   const auto yesterday = make_brief(site_, {{"status", "published"}});
-  exec("UPDATE briefs SET created_at=datetime('now','-40 days'), "
-       "scheduled_at=date('now','-1 day')||'T09:00:00+00:00' WHERE id=?1",
-       {yesterday});
+  exec(
+      "UPDATE briefs SET created_at=datetime('now','-40 days'), "
+      "scheduled_at=date('now','-1 day')||'T09:00:00+00:00' WHERE id=?1",
+      {yesterday});
   exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, 'Tenten', 'tenten')", {site_});
   exec("UPDATE briefs SET cluster_id=1 WHERE id=?1", {yesterday});
 
@@ -123,8 +155,11 @@ TEST_F(Schedule, CommandsPlanAndListTheAgenda) {
   exec("DELETE FROM briefs");
   std::string lines;
   for (int i = 0; i < 250; ++i) lines += "T" + std::to_string(i) + "|k" + std::to_string(i) + "\n";
-  ok("add_briefs", {{"siteId", site_}, {"lines", lines}, {"articleType", "cluster"},
-                    {"contentIntent", "informational"}, {"schedule", false}});
+  ok("add_briefs", {{"siteId", site_},
+                    {"lines", lines},
+                    {"articleType", "cluster"},
+                    {"contentIntent", "informational"},
+                    {"schedule", false}});
   EXPECT_EQ(ok("list_agenda", json::object()).size(), 200u);
 }
 

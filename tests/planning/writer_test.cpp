@@ -61,10 +61,18 @@ TEST_F(Writer, WritesThePlanDocumentAndRegistersTheKeywords) {
                   {"image_search_terms", "tent"},
                   {"writing_instructions", "Kort en krachtig"}}));
   // The empty secondary keyword is stored but not registered.
-  EXPECT_EQ(registry(), (std::vector<json>{
-                            {{"keyword", "tenten"}, {"type", "focus"}, {"brief_id", *id}, {"topic_id", topic_id_}},
-                            {{"keyword", "tent kopen"}, {"type", "secondary"}, {"brief_id", *id}, {"topic_id", topic_id_}},
-                            {{"keyword", "koepel"}, {"type", "secondary"}, {"brief_id", *id}, {"topic_id", topic_id_}}}));
+  EXPECT_EQ(
+      registry(),
+      (std::vector<json>{
+          {{"keyword", "tenten"}, {"type", "focus"}, {"brief_id", *id}, {"topic_id", topic_id_}},
+          {{"keyword", "tent kopen"},
+           {"type", "secondary"},
+           {"brief_id", *id},
+           {"topic_id", topic_id_}},
+          {{"keyword", "koepel"},
+           {"type", "secondary"},
+           {"brief_id", *id},
+           {"topic_id", topic_id_}}}));
 }
 
 TEST_F(Writer, DefaultsOfThePlanDocument) {
@@ -78,10 +86,15 @@ TEST_F(Writer, DefaultsOfThePlanDocument) {
     int words;
   };
   const Case cases[] = {
-      {"de", "cluster", {{"instructions", "  \n"}, {"image_search_terms", nullptr}},
-       "Write a comprehensive, SEO-optimized article in German.", 1800},
-      {"XX", "Pillar", json::object(), "Write a comprehensive, SEO-optimized article in Dutch.", 1800},
-      {"DE", "pillar", json::object(), "Write a comprehensive, SEO-optimized article in Dutch.", 2500},
+      {"de",
+       "cluster",
+       {{"instructions", "  \n"}, {"image_search_terms", nullptr}},
+       "Write a comprehensive, SEO-optimized article in German.",
+       1800},
+      {"XX", "Pillar", json::object(), "Write a comprehensive, SEO-optimized article in Dutch.",
+       1800},
+      {"DE", "pillar", json::object(), "Write a comprehensive, SEO-optimized article in Dutch.",
+       2500},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -90,8 +103,9 @@ TEST_F(Writer, DefaultsOfThePlanDocument) {
     const std::string kw = "kw " + std::to_string(n++);
     auto id = insert(proposal("Titel", kw, c.extra), c.type);
     ASSERT_TRUE(id);
-    auto doc = json::parse(query("SELECT brief_content FROM briefs WHERE id=?1", {*id})[0]
-                               ["brief_content"].get<std::string>());
+    auto doc =
+        json::parse(query("SELECT brief_content FROM briefs WHERE id=?1", {*id})[0]["brief_content"]
+                        .get<std::string>());
     EXPECT_EQ(doc["instructions"], c.instructions) << c.language;
     EXPECT_EQ(doc["word_count"], c.words) << c.type;
     EXPECT_EQ(doc["image_search_terms"], json::array());
@@ -105,22 +119,31 @@ TEST_F(Writer, DefaultsOfThePlanDocument) {
 
 TEST_F(Writer, SkipsUnusableProposalsAndRefusesTakenFocusKeywords) {
   const json unusable[] = {
-      proposal("", "kw"), proposal("Titel", ""), {{"title", "Titel"}}, {{"focus_keyword", "kw"}},
-      proposal("2025", "kw"), proposal("Titel", "(2024)"), {{"title", 5}, {"focus_keyword", "kw"}},
+      proposal("", "kw"),
+      proposal("Titel", ""),
+      {{"title", "Titel"}},
+      {{"focus_keyword", "kw"}},
+      proposal("2025", "kw"),
+      proposal("Titel", "(2024)"),
+      {{"title", 5}, {"focus_keyword", "kw"}},
   };
   for (const auto& p : unusable) EXPECT_FALSE(insert(p)) << p.dump();
   EXPECT_TRUE(registry().empty());
 
   const auto first = insert(proposal("Eerste", " Koepel Tent "));
   ASSERT_TRUE(first);
-  exec("INSERT INTO keyword_registry (site_id, keyword, type, brief_id) VALUES (?1,'alleen secundair','secondary',99)",
-       {site_});
+  exec(
+      "INSERT INTO keyword_registry (site_id, keyword, type, brief_id) VALUES (?1,'alleen "
+      "secundair','secondary',99)",
+      {site_});
   EXPECT_FALSE(insert(proposal("Tweede", "koepel tent"), "cluster", topics::Refusal::taken_focus));
-  EXPECT_TRUE(insert(proposal("Derde", "Alleen Secundair"), "cluster", topics::Refusal::taken_focus));
+  EXPECT_TRUE(
+      insert(proposal("Derde", "Alleen Secundair"), "cluster", topics::Refusal::taken_focus));
   // Refusal off: written, and the register keeps the first brief's row.
   const auto again = insert(proposal("Vierde", "koepel tent"));
   ASSERT_TRUE(again);
-  auto rows = query("SELECT brief_id FROM keyword_registry WHERE keyword='koepel tent' AND type='focus'");
+  auto rows =
+      query("SELECT brief_id FROM keyword_registry WHERE keyword='koepel tent' AND type='focus'");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["brief_id"], *first);
 }
@@ -133,7 +156,9 @@ TEST_F(Writer, WriteSecondaryReplacesTheListAndKeepsOldRegistrations) {
   EXPECT_EQ(json::parse(b["brief_content"].get<std::string>())["secondary_keywords"],
             (json{"Nieuw ", "ander"}));
   topics::write_secondary(*db_, site_, id, {}, std::nullopt);
-  EXPECT_EQ(query("SELECT secondary_keywords FROM briefs WHERE id=?1", {id})[0]["secondary_keywords"], "[]");
+  EXPECT_EQ(
+      query("SELECT secondary_keywords FROM briefs WHERE id=?1", {id})[0]["secondary_keywords"],
+      "[]");
   auto lk = db_->lock();
   auto lists = topics::registry_lists(lk, site_);
   EXPECT_EQ(lists.focus, Strings{"kw"});
@@ -158,15 +183,30 @@ TEST(ClusterSize, TopicLimitsThenSiteSettingThenKeywordBands) {
   };
   const json none = json::object();
   const Case cases[] = {
-      {"both topic limits win", {{"cluster_min", 6}, {"cluster_max", 30}},
-       {{"cluster_size", {{"min_articles", 2}, {"max_articles", 3}}}}, 0, 0, 6, 30},
+      {"both topic limits win",
+       {{"cluster_min", 6}, {"cluster_max", 30}},
+       {{"cluster_size", {{"min_articles", 2}, {"max_articles", 3}}}},
+       0,
+       0,
+       6,
+       30},
       {"only max", {{"cluster_max", 30}}, none, 0, 0, 5, 30},
       {"min above the default max", {{"cluster_min", 10}}, none, 0, 0, 10, 8},
-      {"site setting, zero counts as absent", none,
-       {{"cluster_size", {{"min_articles", 0}, {"max_articles", 12}}}}, 0, 0, 5, 12},
+      {"site setting, zero counts as absent",
+       none,
+       {{"cluster_size", {{"min_articles", 0}, {"max_articles", 12}}}},
+       0,
+       0,
+       5,
+       12},
       {"site setting min only", none, {{"cluster_size", {{"min_articles", 9}}}}, 0, 0, 9, 8},
-      {"fraction and text count as absent", none,
-       {{"cluster_size", {{"min_articles", 2.5}, {"max_articles", "9"}}}}, 6, 0, 4, 7},
+      {"fraction and text count as absent",
+       none,
+       {{"cluster_size", {{"min_articles", 2.5}, {"max_articles", "9"}}}},
+       6,
+       0,
+       4,
+       7},
       {"6 keywords", none, none, 6, 0, 4, 7},
       {"7 keywords", none, none, 7, 0, 6, 10},
       {"12 keywords", none, none, 12, 0, 8, 14},
@@ -184,7 +224,9 @@ TEST_F(Writer, ContextReadsTheTopicTheSiteAndTheRegister) {
   secrets::init_with_key_file(home_.path());
   exec("UPDATE sites SET language='', country='be', settings=?1",
        {json{{"search_intents", {"kopen", 3}}}.dump()});
-  exec("UPDATE topics SET keywords='{\"a\":1}', cluster_ideas='[\"idee\", 4]', strategic_intent='money'");
+  exec(
+      "UPDATE topics SET keywords='{\"a\":1}', cluster_ideas='[\"idee\", 4]', "
+      "strategic_intent='money'");
   exec("INSERT INTO keyword_registry (site_id, keyword, type) VALUES (?1,'tent','focus')", {site_});
   set("serper_api_key", secrets::seal("global-key"));
   auto ctx = topics::load_ctx(*db_, topic_id_);
@@ -210,7 +252,8 @@ TEST_F(Writer, ContextReadsTheTopicTheSiteAndTheRegister) {
     const char* error;
   };
   const Case cases[] = {
-      {[&] { exec("DELETE FROM settings WHERE key='openai_api_key'"); }, "OpenAI API key missing (Settings)"},
+      {[&] { exec("DELETE FROM settings WHERE key='openai_api_key'"); },
+       "OpenAI API key missing (Settings)"},
       {[&] {
          exec("PRAGMA foreign_keys=OFF");
          exec("UPDATE topics SET site_id=?1", {site_ + 100});

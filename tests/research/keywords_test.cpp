@@ -50,15 +50,18 @@ TEST(TextHelpers, DedupSentenceCaseAndClusterType) {
             (Strings{"Fiets", "fiets", "b"}));
 
   const std::pair<const char*, const char*> sentence[] = {
-      {"  beste fietsen", "  Beste fietsen"}, {"123 tips", "123 tips"},
-      {"Beste fietsen", "Beste fietsen"},     {"\u00e9lan", "\u00c9lan"},
-      {"", ""},                               {"   ", "   "},
+      {"  beste fietsen", "  Beste fietsen"},
+      {"123 tips", "123 tips"},
+      {"Beste fietsen", "Beste fietsen"},
+      {"\u00e9lan", "\u00c9lan"},
+      {"", ""},
+      {"   ", "   "},
   };
   for (auto [in, want] : sentence) EXPECT_EQ(keywords::sentence_case(in), want) << in;
 
   const std::pair<const char*, const char*> types[] = {
-      {" Pillar ", "pillar"},   {"Money", "money"},          {"comparison", "comparison"},
-      {"hub", "supporting"},    {"", "supporting"},          {"pillar page", "supporting"},
+      {" Pillar ", "pillar"}, {"Money", "money"}, {"comparison", "comparison"},
+      {"hub", "supporting"},  {"", "supporting"}, {"pillar page", "supporting"},
   };
   for (auto [in, want] : types) EXPECT_EQ(keywords::normalize_cluster_type(in), want) << in;
 }

@@ -17,8 +17,7 @@ using Strings = std::vector<std::string>;
 
 class SearchData : public ::testing::Test {
  protected:
-  SearchData()
-      : env_(json{{"base", {{"suggest", stub_.url()}, {"serper", stub_.url()}}}}.dump()) {
+  SearchData() : env_(json{{"base", {{"suggest", stub_.url()}, {"serper", stub_.url()}}}}.dump()) {
     platform::runtime::set_sleeper([this](std::chrono::milliseconds d) {
       std::lock_guard<std::mutex> g(mu_);
       pauses_.push_back(d.count());
@@ -53,7 +52,8 @@ class SearchData : public ::testing::Test {
 
 TEST_F(SearchData, AutocompleteSendsItsParametersInOrderAndKeepsOnlyTexts) {
   stub_.reply("GET", "/complete/search", 200, R"(["tent", ["Tent Kopen ", 3, "tent huren"]])");
-  EXPECT_EQ(keywords::google_autocomplete("tent en zo", "nl"), (Strings{"Tent Kopen ", "tent huren"}));
+  EXPECT_EQ(keywords::google_autocomplete("tent en zo", "nl"),
+            (Strings{"Tent Kopen ", "tent huren"}));
   auto r = requests("/complete/search").at(0);
   EXPECT_EQ(r.target, "/complete/search?client=firefox&q=tent+en+zo&hl=nl");
 
@@ -104,14 +104,18 @@ TEST_F(SearchData, TopUpWalksTheLanguagePrefixesWithPauses) {
     Strings want;
   };
   const Case cases[] = {
-      {"nl", {"tent", "beste tent", "hoe tent", "wat is tent", "waarom tent", "tips tent",
-              "kosten tent"}},
-      {"fr", {"tent", "meilleur tent", "comment tent", "qu est ce que tent", "pourquoi tent",
-              "conseils tent", "co\u00fbt tent"}},
-      {"NL", {"tent", "best tent", "how to tent", "what is tent", "why tent", "tips tent",
-              "cost of tent"}},
-      {"nl-BE", {"tent", "best tent", "how to tent", "what is tent", "why tent", "tips tent",
-                 "cost of tent"}},
+      {"nl",
+       {"tent", "beste tent", "hoe tent", "wat is tent", "waarom tent", "tips tent",
+        "kosten tent"}},
+      {"fr",
+       {"tent", "meilleur tent", "comment tent", "qu est ce que tent", "pourquoi tent",
+        "conseils tent", "co\u00fbt tent"}},
+      {"NL",
+       {"tent", "best tent", "how to tent", "what is tent", "why tent", "tips tent",
+        "cost of tent"}},
+      {"nl-BE",
+       {"tent", "best tent", "how to tent", "what is tent", "why tent", "tips tent",
+        "cost of tent"}},
   };
   for (const auto& c : cases) {
     stub_.reply("GET", "/complete/search", 200, R"(["q", []])");
@@ -144,12 +148,11 @@ TEST_F(SearchData, TopUpStopsAtTwentyCandidatesAndAsksWebSearchOnlyWhenShort) {
 }
 
 TEST_F(SearchData, TopUpFallsBackToWebSearchWithAKey) {
-  suggest_ = [](const std::string& q) {
-    return q == "tent" ? Strings{"tent kopen"} : Strings{};
-  };
+  suggest_ = [](const std::string& q) { return q == "tent" ? Strings{"tent kopen"} : Strings{}; };
   serper_ = {200, R"({"relatedSearches": [{"query": "tent huren"}],
                       "peopleAlsoAsk": [{"question": "welke tent?"}]})"};
-  for (const std::optional<std::string> key : {std::optional<std::string>(), std::optional<std::string>("")}) {
+  for (const std::optional<std::string> key :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
     EXPECT_EQ(keywords::top_up_secondary({}, "tent", "nl", "nl", key), Strings{"tent kopen"});
   }
   EXPECT_TRUE(requests("/search").empty());
@@ -168,9 +171,8 @@ TEST_F(SearchData, OptimizeGrowsTheFocusAndPicksFromAllSources) {
                       "peopleAlsoAsk": [{"question": "welke tent kopen?"}]})"};
   auto got = keywords::optimize_brief_keywords(" Tent Kopen ", "nl", "nl", "key");
   EXPECT_EQ(got.focus_keyword, "tent kopen");  // a suggestion equals it: it stays
-  EXPECT_EQ(got.secondary_keywords,
-            (Strings{"tent kopen goedkoop online", "tent kopen action", "tent huren",
-                     "welke tent kopen?"}));
+  EXPECT_EQ(got.secondary_keywords, (Strings{"tent kopen goedkoop online", "tent kopen action",
+                                             "tent huren", "welke tent kopen?"}));
   EXPECT_EQ(queries(), Strings{"tent kopen"});
 
   suggest_ = [](const std::string&) {
