@@ -20,14 +20,6 @@ constexpr std::size_t kSuggestionBatch = 20;
 constexpr std::size_t kFirstBatchCount = 19;
 constexpr int kMaxFollowUps = 6;
 
-std::vector<std::string> string_list(const json& value) {
-  std::vector<std::string> out;
-  if (!value.is_array()) return out;
-  for (const auto& e : value)
-    if (e.is_string()) out.push_back(e.get<std::string>());
-  return out;
-}
-
 // The approved suggestions that read as records, the first pillar moved to the front.
 std::vector<Suggestion> approved_suggestions(const json& topic) {
   json list = db::json_col(topic, "content_suggestions");
@@ -125,6 +117,23 @@ std::string message_of(const std::exception& e) {
 
 }  // namespace
 
+json review_items(const json& reply,
+                  const std::function<void(json& item, std::uint64_t at)>& stamp) {
+  json out = json::array();
+  auto it = reply.find("suggestions");
+  if (it == reply.end() || !it->is_array()) return out;
+  std::uint64_t at = 0;
+  for (const auto& e : *it) {
+    if (e.is_object() || e.is_null()) {
+      json item = e.is_null() ? json::object() : e;
+      stamp(item, at);
+      out.push_back(std::move(item));
+    }
+    ++at;
+  }
+  return out;
+}
+
 void spawn_bg(command::App& app, std::function<void()> job) {
   platform::runtime::spawn([&app, job = std::move(job)] {
     try {
@@ -154,10 +163,8 @@ void top_up(db::Db& db, const Ctx& ctx, const std::vector<std::int64_t>& brief_i
           db::row(lk, "SELECT focus_keyword, secondary_keywords FROM briefs WHERE id=?1", {id});
       if (!r) continue;
       focus = platform::text_member(*r, "focus_keyword");
-      json list = db::json_col(*r, "secondary_keywords");
-      if (list.is_array() &&
-          std::all_of(list.begin(), list.end(), [](const json& e) { return e.is_string(); }))
-        current = string_list(list);
+      current = platform::string_array(db::json_col(*r, "secondary_keywords"))
+                    .value_or(std::vector<std::string>{});
     } catch (const std::exception&) {
       platform::log::ignored("a brief could not be read for the keyword top-up");
       continue;
@@ -211,22 +218,11 @@ void make_suggestions(db::Db& db, std::int64_t topic_id) {
   try {
     const Ctx ctx = load_ctx(db, topic_id);
     json reply = ask(ctx.llm, cluster_prompts::suggestions_prompt(ctx.input));
-    json list = json::array();
-    auto it = reply.find("suggestions");
-    if (it != reply.end() && it->is_array()) {
-      std::uint64_t i = 0;
-      for (const auto& e : *it) {
-        const std::uint64_t at = i++;
-        // An element that can carry no keys (a text, a number) is dropped; null becomes an
-        // object of the three keys.
-        if (!e.is_object() && !e.is_null()) continue;
-        json s = e.is_null() ? json::object() : e;
-        s["id"] = uid(at);
-        s["source"] = "ai";
-        s["status"] = "pending";
-        list.push_back(std::move(s));
-      }
-    }
+    json list = review_items(reply, [](json& s, std::uint64_t at) {
+      s["id"] = uid(at);
+      s["source"] = "ai";
+      s["status"] = "pending";
+    });
     if (list.empty()) throw Error("The model returned no suggestions");
     auto lk = db.lock();
     lk->run(

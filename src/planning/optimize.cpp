@@ -19,14 +19,8 @@ std::optional<std::string> opened(const std::optional<std::string>& stored) {
 }
 
 std::vector<std::string> secondary_list(const json& row) {
-  std::vector<std::string> out;
   json v = platform::read_json(db::str_member(row, "secondary_keywords").value_or("[]"));
-  if (!v.is_array()) return out;
-  for (const auto& e : v) {
-    if (!e.is_string()) return {};
-    out.push_back(e.get<std::string>());
-  }
-  return out;
+  return platform::string_array(v).value_or(std::vector<std::string>{});
 }
 
 // Only a brief that is still pending changes: one that was written meanwhile keeps the plan its

@@ -95,27 +95,18 @@ void make_site_ideas(db::Db& db, std::int64_t site_id) {
 
     auto lk = db.lock();
     auto slugs = db::rows(lk, "SELECT id, slug FROM categories WHERE site_id=?1", {site_id});
-    json ideas = json::array();
-    auto it = reply.find("suggestions");
-    if (it != reply.end() && it->is_array()) {
-      std::uint64_t i = 0;
-      for (const auto& e : *it) {
-        const std::uint64_t at = i++;
-        if (!e.is_object() && !e.is_null()) continue;  // nothing to add keys to
-        json idea = e.is_null() ? json::object() : e;
-        const std::string slug = platform::text_member(idea, "category_slug");
-        json category_id;
-        for (const auto& s : slugs)
-          if (s["slug"].is_string() && s["slug"] == slug) {
-            category_id = s["id"];
-            break;
-          }
-        idea["blog_category_id"] = category_id;
-        idea["id"] = uid(at);
-        idea["status"] = "approved";
-        ideas.push_back(std::move(idea));
-      }
-    }
+    json ideas = review_items(reply, [&](json& idea, std::uint64_t at) {
+      const std::string slug = platform::text_member(idea, "category_slug");
+      json category_id;
+      for (const auto& s : slugs)
+        if (s["slug"].is_string() && s["slug"] == slug) {
+          category_id = s["id"];
+          break;
+        }
+      idea["blog_category_id"] = category_id;
+      idea["id"] = uid(at);
+      idea["status"] = "approved";
+    });
     set_site_setting(lk, site_id, "topic_suggestions",
                      json{{"generated_at", platform::time::rfc3339(platform::time::now())},
                           {"status", "ready"},

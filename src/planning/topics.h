@@ -76,6 +76,11 @@ void write_secondary(db::Db& db, std::int64_t site_id, std::int64_t brief_id,
 // The current UTC time in nanoseconds as lower-case hex, followed by n in decimal.
 std::string uid(std::uint64_t n);
 
+// The reply's `suggestions` for review, each stamped with its position in the reply. Elements
+// that can carry no keys (texts, numbers) are dropped; null becomes an empty object.
+json review_items(const json& reply,
+                  const std::function<void(json& item, std::uint64_t at)>& stamp);
+
 // --- Jobs ---------------------------------------------------------------------------------------
 
 // Runs the job as a detached task; when it ends, whatever the outcome, "data-changed".

@@ -15,18 +15,10 @@ namespace topics {
 namespace {
 
 namespace uc = platform::unicode;
+using platform::string_elements;
 
 std::string normalized(const std::string& s) {
   return uc::to_lower(uc::trim(s));
-}
-
-// The string elements of a JSON array text, in order; anything else reads as none.
-std::vector<std::string> string_elements(const json& value) {
-  std::vector<std::string> out;
-  if (!value.is_array()) return out;
-  for (const auto& e : value)
-    if (e.is_string()) out.push_back(e.get<std::string>());
-  return out;
 }
 
 // A stored secret opened; an unreadable one reads as empty, as everywhere else.

@@ -18,14 +18,7 @@ std::string replace_all(std::string s, std::string_view from, const std::string&
 
 // A brief's secondary list; invalid JSON or a non-text element reads as none.
 std::vector<std::string> secondary_list(const std::string& text) {
-  std::vector<std::string> out;
-  json v = platform::read_json(text);
-  if (!v.is_array()) return out;
-  for (const auto& e : v) {
-    if (!e.is_string()) return {};
-    out.push_back(e.get<std::string>());
-  }
-  return out;
+  return platform::string_array(platform::read_json(text)).value_or(std::vector<std::string>{});
 }
 
 std::string text_or_empty(const db::Cursor& q, int col) {
