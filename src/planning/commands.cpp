@@ -27,6 +27,12 @@ db::Param int_or_null(const json& obj, const char* key) {
   return v ? db::Param(*v) : db::Param(nullptr);
 }
 
+// The rows of a list query whose only parameter is the optional siteId.
+json site_rows(Call& ctx, const Args& a, const char* sql) {
+  auto lk = ctx.db->lock();
+  return db::rows(lk, sql, {db::Param::from_json(optional_id(a, "siteId"))});
+}
+
 std::string text_or(const json& obj, const char* key, const char* fallback) {
   return db::str_member(obj, key).value_or(fallback);
 }
@@ -34,12 +40,10 @@ std::string text_or(const json& obj, const char* key, const char* fallback) {
 // --- Categories ---------------------------------------------------------------------------------
 
 json list_categories(Call& ctx, const Args& a) {
-  auto lk = ctx.db->lock();
-  return db::rows(lk,
-                  "SELECT c.*, s.name AS site_name, (SELECT COUNT(*) FROM topics t WHERE "
-                  "t.category_id=c.id) AS topic_count FROM categories c JOIN sites s ON "
-                  "s.id=c.site_id WHERE (?1 IS NULL OR c.site_id=?1) ORDER BY s.name, c.name",
-                  {db::Param::from_json(optional_id(a, "siteId"))});
+  return site_rows(ctx, a,
+                   "SELECT c.*, s.name AS site_name, (SELECT COUNT(*) FROM topics t WHERE "
+                   "t.category_id=c.id) AS topic_count FROM categories c JOIN sites s ON "
+                   "s.id=c.site_id WHERE (?1 IS NULL OR c.site_id=?1) ORDER BY s.name, c.name");
 }
 
 json save_category(Call& ctx, const Args& a) {
@@ -121,15 +125,13 @@ json import_categories(Call& ctx, const Args& a) {
 // --- Topics and clusters ------------------------------------------------------------------------
 
 json list_topics(Call& ctx, const Args& a) {
-  auto lk = ctx.db->lock();
-  return db::rows(
-      lk,
+  return site_rows(
+      ctx, a,
       "SELECT t.*, s.name AS site_name, (SELECT COUNT(*) FROM briefs b WHERE b.topic_id=t.id) AS "
       "brief_count, (SELECT COUNT(*) FROM briefs b WHERE b.topic_id=t.id AND "
       "b.status='published') AS published_count, (SELECT name FROM categories WHERE "
       "id=t.category_id) AS category_name FROM topics t JOIN sites s ON s.id=t.site_id WHERE (?1 "
-      "IS NULL OR t.site_id=?1) ORDER BY t.id DESC",
-      {db::Param::from_json(optional_id(a, "siteId"))});
+      "IS NULL OR t.site_id=?1) ORDER BY t.id DESC");
 }
 
 json get_topic(Call& ctx, const Args& a) {
@@ -194,15 +196,13 @@ json delete_topic(Call& ctx, const Args& a) {
 }
 
 json list_clusters(Call& ctx, const Args& a) {
-  auto lk = ctx.db->lock();
-  return db::rows(
-      lk,
+  return site_rows(
+      ctx, a,
       "SELECT cl.*, s.name AS site_name, (SELECT COUNT(*) FROM briefs b WHERE "
       "b.cluster_id=cl.id) AS brief_count, (SELECT COUNT(*) FROM articles a WHERE "
       "a.cluster_id=cl.id AND a.status IN ('published','scheduled')) AS published_count FROM "
       "clusters cl JOIN sites s ON s.id=cl.site_id WHERE (?1 IS NULL OR cl.site_id=?1) ORDER BY "
-      "cl.id DESC",
-      {db::Param::from_json(optional_id(a, "siteId"))});
+      "cl.id DESC");
 }
 
 json get_cluster(Call& ctx, const Args& a) {

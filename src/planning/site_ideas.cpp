@@ -58,7 +58,7 @@ void make_site_ideas(db::Db& db, std::int64_t site_id) {
       // Computed wide so that no target near the integer limits wraps around.
       const __int128 remaining = static_cast<__int128>(target) - total;
       if (remaining <= 0) throw Error("The total article target is already reached");
-      const auto lists = registry_lists(lk, site_id);
+      const auto lists = registry_lists(lk, site_id, keywords::kExclusionListMax);
       for (const auto& cat : categories) {
         const std::int64_t cat_id = db::int_member(cat, "id").value_or(0);
         cluster_prompts::CategoryState cs;

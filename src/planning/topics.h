@@ -66,7 +66,10 @@ struct RegistryLists {
   std::vector<std::string> focus;
   std::vector<std::string> secondary;
 };
-RegistryLists registry_lists(db::Conn& c, std::int64_t site_id);
+// The site's registered keywords by type, in the order the register returns them; reading stops
+// once both lists hold `limit` entries.
+RegistryLists registry_lists(db::Conn& c, std::int64_t site_id,
+                             std::size_t limit = static_cast<std::size_t>(-1));
 // Replaces a brief's secondary keywords (column and brief_content) and registers them.
 void write_secondary(db::Conn& c, std::int64_t site_id, std::int64_t brief_id,
                      const std::vector<std::string>& list, std::optional<std::int64_t> topic_id);

@@ -96,7 +96,8 @@ Ctx load_ctx(db::Db& db, std::int64_t topic_id) {
   const auto kws = string_elements(db::json_col(*topic, "keywords"));
   const auto ideas = string_elements(db::json_col(*topic, "cluster_ideas"));
   const auto [lo, hi] = cluster_size(*topic, settings, kws.size(), ideas.size());
-  const auto lists = registry_lists(lk, site_id);
+  // The prompt lists only the first keywords of each type: a long register is not read whole.
+  const auto lists = registry_lists(lk, site_id, keywords::kExclusionListMax);
 
   Ctx ctx;
   ctx.language = db::str_member(*site, "language").value_or("nl");
@@ -252,17 +253,15 @@ void register_keyword(db::Conn& c, std::int64_t site_id, const std::string& keyw
   }
 }
 
-RegistryLists registry_lists(db::Conn& c, std::int64_t site_id) {
+RegistryLists registry_lists(db::Conn& c, std::int64_t site_id, std::size_t limit) {
   RegistryLists out;
   try {
     db::Cursor q(c, "SELECT keyword, type FROM keyword_registry WHERE site_id=?1", {site_id});
-    while (q.next()) {
+    while ((out.focus.size() < limit || out.secondary.size() < limit) && q.next()) {
       if (q.type(0) != db::Cursor::Type::text) continue;
       const std::string type = q.type(1) == db::Cursor::Type::text ? q.text(1) : "";
-      if (type == "focus")
-        out.focus.push_back(q.text(0));
-      else if (type == "secondary")
-        out.secondary.push_back(q.text(0));
+      auto* list = type == "focus" ? &out.focus : type == "secondary" ? &out.secondary : nullptr;
+      if (list && list->size() < limit) list->push_back(q.text(0));
     }
   } catch (const std::exception&) {
     platform::log::ignored("the keyword register could not be read; it counts as empty");

@@ -119,10 +119,11 @@ std::string exclusion_prompt_text(const std::vector<std::string>& focus,
   std::string out =
       "\n\nBELANGRIJK - Vermijd de volgende keywords die al in gebruik zijn op deze site:\n";
   if (!focus.empty())
-    out += "Focus keywords (vermijd als focus keyword): " + join(focus, ", ", 100) + "\n";
+    out += "Focus keywords (vermijd als focus keyword): " + join(focus, ", ", kExclusionListMax) +
+           "\n";
   if (!secondary.empty())
-    out +=
-        "Secundaire keywords (vermijd als secundair keyword): " + join(secondary, ", ", 100) + "\n";
+    out += "Secundaire keywords (vermijd als secundair keyword): " +
+           join(secondary, ", ", kExclusionListMax) + "\n";
   out += "Kies ALTIJD unieke focus keywords die niet overlappen met bovenstaande lijst.";
   return out;
 }

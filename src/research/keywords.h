@@ -28,6 +28,8 @@ std::string normalize_cluster_type(std::string_view type);
 // "comparison": years of the last five moved to `year`; any other intent: years removed with
 // the words that lead into them, blanks collapsed and trimmed.
 std::string enforce_current_year(std::string_view text, std::string_view content_intent, int year);
+// How many keywords of each list the exclusion block names.
+inline constexpr std::size_t kExclusionListMax = 100;
 // The prompt block listing the keywords a site already uses; "" when both lists are empty.
 std::string exclusion_prompt_text(const std::vector<std::string>& focus,
                                   const std::vector<std::string>& secondary);
