@@ -151,7 +151,7 @@ TEST_F(SearchData, TopUpFallsBackToWebSearchWithAKey) {
   suggest_ = [](const std::string& q) { return q == "tent" ? Strings{"tent kopen"} : Strings{}; };
   serper_ = {200, R"({"relatedSearches": [{"query": "tent huren"}],
                       "peopleAlsoAsk": [{"question": "welke tent?"}]})"};
-  for (const std::optional<std::string> key :
+  for (const std::optional<std::string>& key :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
     EXPECT_EQ(keywords::top_up_secondary({}, "tent", "nl", "nl", key), Strings{"tent kopen"});
   }
