@@ -220,21 +220,25 @@ json get_cluster(Call& ctx, const Args& a) {
 
 // --- Planning jobs ------------------------------------------------------------------------------
 
+// The planning road: the topic's job status first, the screens told, then the job itself.
+void start_topic_job(Call& ctx, std::int64_t topic_id, const char* status,
+                     std::function<void(db::Db&)> job) {
+  set_topic(*ctx.db, topic_id, status);
+  command::changed(ctx.app);
+  spawn_bg(ctx.app, [db = ctx.db, job = std::move(job)] { job(*db); });
+}
+
 json topic_generate_cluster(Call& ctx, const Args& a) {
   const std::int64_t id = a.integer("id");
   const bool from_suggestions = a.boolean("fromSuggestions");
-  set_topic(*ctx.db, id, "generating");
-  command::changed(ctx.app);
-  spawn_bg(ctx.app,
-           [db = ctx.db, id, from_suggestions] { generate_cluster(*db, id, from_suggestions); });
+  start_topic_job(ctx, id, "generating",
+                  [=](db::Db& db) { generate_cluster(db, id, from_suggestions); });
   return nullptr;
 }
 
 json topic_generate_suggestions(Call& ctx, const Args& a) {
   const std::int64_t id = a.integer("id");
-  set_topic(*ctx.db, id, "suggesting");
-  command::changed(ctx.app);
-  spawn_bg(ctx.app, [db = ctx.db, id] { make_suggestions(*db, id); });
+  start_topic_job(ctx, id, "suggesting", [=](db::Db& db) { make_suggestions(db, id); });
   return nullptr;
 }
 
@@ -250,9 +254,7 @@ json topic_expand(Call& ctx, const Args& a) {
   const std::int64_t id = a.integer("id");
   const std::uint64_t count = a.count("count");
   if (count < 3 || count > 50) throw Error("Choose 3-50 articles");
-  set_topic(*ctx.db, id, "expanding");
-  command::changed(ctx.app);
-  spawn_bg(ctx.app, [db = ctx.db, id, count] { expand_topic(*db, id, count); });
+  start_topic_job(ctx, id, "expanding", [=](db::Db& db) { expand_topic(db, id, count); });
   return nullptr;
 }
 
