@@ -9,6 +9,7 @@
 #include "model_services/commands.h"
 #include "onboarding/site_setup.h"
 #include "pipelines/commands.h"
+#include "planning/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
 #include "refine/learning_commands.h"
@@ -29,6 +30,7 @@ const command::CommandTable& command_table() {
     optimizer::register_commands(t);
     analytics::register_commands(t);
     affiliate::register_commands(t);
+    topics::register_commands(t);
     return t;
   }();
   return table;
