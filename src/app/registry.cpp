@@ -6,6 +6,7 @@
 #include "pipelines/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
+#include "refine/refine_install.h"
 #include "store/records.h"
 
 namespace app {
@@ -27,6 +28,7 @@ void install_services() {
   // Each install only assigns, so a second call changes nothing.
   lifecycle::install_services();
   topics::install_services();
+  refine::install_services();
 }
 
 }  // namespace app
