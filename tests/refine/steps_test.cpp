@@ -306,4 +306,203 @@ TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
     EXPECT_EQ(content.find(gone), std::string::npos) << gone;
 }
 
+json tool_use(const json& input) {
+  return {{"type", "tool_use"}, {"id", "t1"}, {"name", "submit_rewrite"}, {"input", input}};
+}
+
+StubReply anthropic_blocks(const json& blocks) {
+  return StubReply{200, json{{"content", blocks}, {"role", "assistant"}, {"type", "message"}}.dump()};
+}
+
+class AnthropicPolish : public RefineSteps {
+ protected:
+  void SetUp() override {
+    RefineSteps::SetUp();
+    set("anthropic_api_key", " ak-test ");
+    pipeline(json::array({step("write", "Write"), step("final_polish", "Polish")}));
+  }
+  std::vector<json> messages() {
+    std::vector<json> out;
+    for (const auto& r : anthropic_.requests()) {
+      EXPECT_EQ(r.path, "/v1/messages");
+      EXPECT_EQ(r.header("x-api-key"), "ak-test");
+      EXPECT_EQ(r.header("anthropic-version"), "2023-06-01");
+      out.push_back(r.json());
+    }
+    return out;
+  }
+};
+
+TEST_F(AnthropicPolish, WebSearchRewriteSweepsAndRestoresLinks) {
+  set("anthropic_model", "claude-e2e-sweep");
+  const json thinking_error = {
+      {"error", {{"type", "invalid_request_error"},
+                 {"message", "thinking: {\"type\": \"adaptive\"} is required for this model"}}}};
+  const json sources = {
+      {{"name", "CBS"}, {"url", "https://www.cbs.nl/tents"}, {"claim", "sales"}},
+      {{"name", "Milieu Centraal"}, {"url", "https://www.milieucentraal.nl/x"}, {"claim", "waste"}}};
+  anthropic_.replies(
+      "POST", "/v1/messages",
+      {StubReply{400, thinking_error.dump()},
+       anthropic_blocks(
+           {{{"type", "text"}, {"text", "Searching."}},
+            {{"type", "server_tool_use"}, {"name", "web_search"}},
+            tool_use({{"rewritten_content",
+                       "<?xml version=\"1.0\"?><![CDATA[<p>The CBS counts tents.</p>]]>"},
+                      {"sources", sources}}),
+            tool_use({{"rewritten_content", "<p>second call</p>"}, {"sources", json::array()}})})});
+  // The proofreader drops the link; the final sweep puts it back.
+  proofread_ = [](const std::string&) { return std::string("<p>The CBS counts many tents.</p>"); };
+  auto id = generate();
+  EXPECT_EQ(result_of(id, "Polish"), "polished");
+
+  auto sent = messages();
+  ASSERT_EQ(sent.size(), 2u);
+  for (const auto& body : sent) {
+    std::vector<std::string> keys;
+    for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"max_tokens", "messages", "model", "system",
+                                              "thinking", "tools"}));
+    EXPECT_EQ(body["model"], "claude-e2e-sweep");
+    EXPECT_EQ(body["max_tokens"], 16000);
+    EXPECT_EQ(body["tools"][0], refine::submit_rewrite_tool());
+    EXPECT_EQ(body["tools"][1],
+              (json{{"max_uses", 8}, {"name", "web_search"}, {"type", "web_search_20250305"}}));
+    EXPECT_EQ(body["system"][0]["cache_control"], (json{{"type", "ephemeral"}}));
+    EXPECT_EQ(body["messages"].size(), 1u);
+  }
+  EXPECT_EQ(sent[0]["thinking"], (json{{"type", "disabled"}}));
+  EXPECT_EQ(sent[1]["thinking"], (json{{"type", "adaptive"}}));
+  const std::string system = sent[0]["system"][0]["text"];
+  EXPECT_TRUE(starts_with(system, "You are a senior content editor improving blog articles."));
+  EXPECT_NE(system.find("The target language is **English** (code: en)."), std::string::npos);
+  EXPECT_EQ(system.find("NO WEB SEARCH AVAILABLE"), std::string::npos);
+
+  // The source not placed by the sweep goes to the proofreader, pretty-printed.
+  std::string proofread_user;
+  for (const auto& r : openai_.requests())
+    if (r.json().contains("response_format") && r.json()["response_format"]["type"] == "json_schema")
+      proofread_user = r.json()["messages"][1]["content"];
+  EXPECT_NE(proofread_user.find("TEKST (HTML):\n<p>The <a href=\"https://www.cbs.nl/tents" + kAnchor +
+                                "CBS</a> counts tents.</p>\n"),
+            std::string::npos)
+      << proofread_user;
+  EXPECT_NE(proofread_user.find("skip if no matching sentence):\n[\n  {\n    \"claim\": \"waste\",\n"
+                                "    \"name\": \"Milieu Centraal\",\n    \"url\": "
+                                "\"https://www.milieucentraal.nl/x\"\n  }\n]\n"),
+            std::string::npos)
+      << proofread_user;
+  EXPECT_EQ(stored_content(id),
+            "<p>The <a href=\"https://www.cbs.nl/tents" + kAnchor + "CBS</a> counts many tents.</p>");
+}
+
+TEST_F(AnthropicPolish, FailuresKeepTheContent) {
+  // A provider that keeps naming another thinking type gets two resends, then the rewrite
+  // fails; the proofread fails too. The article stays as written.
+  set("anthropic_model", "claude-e2e-flip");
+  auto err = [](const char* type) {
+    return StubReply{400, json{{"error", {{"message", std::string("thinking: {\"type\": \"") + type + "\"} needed"}}}}.dump()};
+  };
+  anthropic_.replies("POST", "/v1/messages", {err("enabled"), err("adaptive"), err("enabled"), err("adaptive")});
+  openai_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
+    if (r.json().contains("response_format") && r.json()["response_format"]["type"] == "json_schema")
+      return StubReply{500, R"({"error":{"message":"busy"}})"};
+    return chat(r);
+  });
+  auto id = generate();
+  EXPECT_EQ(result_of(id, "Polish"), "polished");
+  EXPECT_EQ(anthropic_.requests().size(), 3u);
+  const std::string content = stored_content(id);
+  EXPECT_NE(content.find("Sales grew"), std::string::npos);
+  EXPECT_EQ(content.find("Proofread"), std::string::npos);
+}
+
+TEST_F(AnthropicPolish, TextAnswerAndNoProofreadKey) {
+  // No OpenAI key for the proofread: it runs on the step's own client with the JSON reminder.
+  // The rewrite comes as a JSON answer in the text blocks.
+  set("anthropic_model", "claude-e2e-text");
+  exec("UPDATE settings SET value='' WHERE key='openai_api_key'");
+  set("text_provider", "anthropic");
+  anthropic_.on("POST", "/v1/messages", [](const RecordedRequest& r) {
+    json body = r.json();
+    if (body.contains("tools"))
+      return anthropic_blocks({{{"type", "text"}, {"text", "Done. "}},
+                               {{"type", "text"},
+                                {"text", "```json\n{\"rewritten_content\": \"<p>From text.</p>\", "
+                                         "\"sources\": [],}\n```"}}});
+    const std::string system = body["system"];
+    if (starts_with(system, "You are a language editor")) {
+      EXPECT_NE(system.find("\n\nReturn a JSON object with keys corrected_content (string) and "
+                            "corrections_count (integer)."),
+                std::string::npos);
+      return testsupport::anthropic_reply({{"corrected_content", "<p>From text, proofread.</p>"}});
+    }
+    return testsupport::anthropic_reply(
+        {{"title", "Best tents"}, {"content", "<p>" + testsupport::words(150, "tent") + "</p>"}});
+  });
+  auto id = generate();
+  EXPECT_EQ(result_of(id, "Polish"), "polished");
+  EXPECT_EQ(stored_content(id), "<p>From text, proofread.</p>");
+}
+
+TEST_F(RefineSteps, ResearchFallsBackAndWorksWithoutSearchKey) {
+  // A failing model call: the three fallback queries, searched for a Portuguese site in Brazil.
+  exec("UPDATE sites SET language='pt', country='' WHERE id=?1", {site_});
+  research_fails_ = true;
+  pipeline(json::array({step("research", "Research"), step("write", "Write")}));
+  auto id = generate();
+  EXPECT_EQ(result_of(id, "Research"), "3 queries, 3 sources");
+  std::vector<std::string> queries;
+  for (const auto& r : serper_.requests()) {
+    EXPECT_EQ(r.json()["gl"], "br");
+    EXPECT_EQ(r.json()["hl"], "pt");
+    queries.push_back(r.json()["q"]);
+  }
+  EXPECT_EQ(queries, (std::vector<std::string>{"best tents onderzoek", "best tents cijfers",
+                                               "best tents rapport"}));
+
+  // Without a web-search key the model is still asked, nothing is searched and the writer sees
+  // the no-research notice.
+  exec("UPDATE settings SET value='' WHERE key='serper_api_key'");
+  research_fails_ = false;
+  const std::size_t searches = serper_.requests().size();
+  auto second = generate();
+  EXPECT_EQ(result_of(second, "Research"), "2 queries, 0 sources");
+  EXPECT_EQ(serper_.requests().size(), searches);
+  bool notice = false;
+  for (const auto& r : openai_.requests())
+    notice = notice || r.body.find("No verified research available.") != std::string::npos;
+  EXPECT_TRUE(notice);
+}
+
+TEST_F(RefineSteps, SourcesWithoutSearchKeyBecomeNames) {
+  exec("UPDATE settings SET value='' WHERE key='serper_api_key'");
+  pipeline(json::array({step("write", "Write"), step("resolve_sources", "Sources")}));
+  auto id = generate();
+  EXPECT_EQ(result_of(id, "Sources"), "sources resolved");
+  EXPECT_TRUE(serper_.requests().empty());
+  const std::string content = stored_content(id);
+  EXPECT_NE(content.find("Sales grew fast.</p><p>Per CBS data.</p>"), std::string::npos) << content;
+}
+
+TEST_F(RefineSteps, DefaultPromptsAreTheTemplatesTheStepsFill) {
+  const std::pair<const char*, std::string_view> cases[] = {
+      {"research", refine::research_prompt_template()},
+      {"seo_review", refine::seo_system_template()},
+      {"eeat_review", refine::eeat_system_template()},
+      {"tailored_rewrite", refine::rewrite_system_template()},
+      {"final_polish", refine::polish_system_template()},
+      {"proofread", refine::proofread_system_template()},
+  };
+  for (const auto& [key, text] : cases) {
+    EXPECT_EQ(ok("pipeline_default_prompt", {{"step", key}, {"lang", "de"}}), std::string(text))
+        << key;
+  }
+  EXPECT_EQ(refine::research_prompt_template().size(), 397u);
+  EXPECT_EQ(refine::seo_system_template().size(), 203u);
+  EXPECT_EQ(refine::eeat_system_template().size(), 254u);
+  EXPECT_EQ(refine::rewrite_system_template().size(), 613u);
+  EXPECT_EQ(ok("pipeline_default_prompt", {{"step", "resolve_sources"}, {"lang", "en"}}), "");
+}
+
 }  // namespace
