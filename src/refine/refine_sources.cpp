@@ -39,8 +39,11 @@ std::string link(std::string_view url, std::string_view text_html) {
 }
 
 const rx::Regex& placeholder_pattern() {
+  // <source\s+name=["']([^"']+)["']\s+query=["']([^"']+)["']\s*/?\s*>(?:</source>)? written
+  // with possessive runs and one white-space run before the slash: the same matches, but a
+  // long run of white space without a closing ">" no longer backtracks quadratically.
   static const rx::Regex re(
-      R"re((?i)<source\s+name=["']([^"']+)["']\s+query=["']([^"']+)["']\s*/?\s*>(?:</source>)?)re");
+      R"re((?i)<source\s++name=["']([^"']++)["']\s++query=["']([^"']++)["']\s*+(?:/\s*+)?>(?:</source>)?)re");
   return re;
 }
 
@@ -281,7 +284,9 @@ SweepResult sweep_sources(std::string html, const std::vector<json>& sources) {
     auto parsed = parse_url(url);
     if (!parsed) continue;  // only http(s) addresses become links
     const std::string href = escape_attribute(url);
-    if (html.find(url) != std::string::npos || html.find(href) != std::string::npos) continue;
+    if (html.find(url) != std::string::npos ||
+        (href != url && html.find(href) != std::string::npos))
+      continue;
 
     bool placed = false;
     for (const std::string& candidate : candidates_of(name, *parsed)) {

@@ -1,7 +1,12 @@
 #include "refine/refine_search.h"
 #include "refine/research.h"
 
+#include "platform/error.h"
+
 #include <gtest/gtest.h>
+
+#include "support/endpoints_env.h"
+#include "support/stub_server.h"
 
 namespace {
 
@@ -36,6 +41,29 @@ TEST(FactSheet, EntriesAndNotice) {
             "--- Topic: \"\" ---\n\u2022 T2\n  (URL: )\n  \"S2\"\n\n"
             "\nHow to use: weave these facts naturally into your article. When citing, use "
             "<source name=\"X\" query=\"Y\" /> placeholder \u2014 pipeline will resolve to real URL.");
+}
+
+TEST(SerperSearch, OrganicResultsAndErrors) {
+  testsupport::StubServer serper;
+  testsupport::EndpointsEnv env(json{{"base", {{"serper", serper.url()}}}}.dump());
+  flow::RefineCtx ctx;
+  ctx.language = "nl-NL";
+  serper.replies("POST", "/search",
+                 {{200, R"({"organic": [{"link": "a"}, {"title": "b"}], "peopleAlsoAsk": []})"},
+                  {200, R"({"organic": {"link": "a"}})"},
+                  {200, "{}"},
+                  {401, R"({"message": "bad key"})"},
+                  {429, "{}"},
+                  {200, "<html>not json</html>", "text/html"}});
+  auto results = refine::serper_search(ctx, "k", "q", 3);
+  EXPECT_EQ(results, (std::vector<json>{{{"link", "a"}}, {{"title", "b"}}}));
+  EXPECT_TRUE(refine::serper_search(ctx, "k", "q", 3).empty());
+  EXPECT_TRUE(refine::serper_search(ctx, "k", "q", 3).empty());
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(refine::serper_search(ctx, "k", "q", 3), Error);
+
+  auto sent = serper.requests().front();
+  EXPECT_EQ(sent.json(), (json{{"gl", "us"}, {"hl", "nl-NL"}, {"num", 3}, {"q", "q"}}));
+  EXPECT_EQ(sent.header("X-API-KEY"), "k");
 }
 
 }  // namespace
