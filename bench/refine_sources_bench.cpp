@@ -42,11 +42,11 @@ BENCHMARK(BM_SweepFiftySources200KB)->Unit(benchmark::kMillisecond);
 
 void BM_FillPolishSystem100KB(benchmark::State& state) {
   const std::string article(100 * 1024, 'x');
-  const refine::Pairs values = {{"LANG_NAME", "Dutch"}, {"LANG_CODE", "nl"},
-                                {"PRONOUN", "je/jij"},   {"FILLER", "eigenlijk"},
+  const refine::Pairs values = {{"LANG_NAME", "Dutch"},    {"LANG_CODE", "nl"},
+                                {"PRONOUN", "je/jij"},     {"FILLER", "eigenlijk"},
                                 {"TRANSITIONS", "'toch'"}, {"RHETORICAL", "'Waarom?'"},
-                                {"TITLE", "Titel"},      {"FOCUS", "tenten"},
-                                {"SECONDARY", "regen"},  {"CONTENT", article}};
+                                {"TITLE", "Titel"},        {"FOCUS", "tenten"},
+                                {"SECONDARY", "regen"},    {"CONTENT", article}};
   for (auto _ : state)
     benchmark::DoNotOptimize(refine::fill(refine::polish_system_template(), values));
 }

@@ -27,11 +27,13 @@ constexpr PolishLanguage kLanguages[] = {
      "'Warum eigentlich?', 'Klingt logisch, oder?'"},
     {"fr", "French", "tu/vous", "en fait", "'d\\'ailleurs', 'pourtant', 'en m\u00eame temps'",
      "'Pourquoi au juste?', 'Logique, non?'"},
-    {"es", "Spanish", "t\u00fa/usted", "en realidad", "'por cierto', 'sin embargo', 'al mismo tiempo'",
+    {"es", "Spanish", "t\u00fa/usted", "en realidad",
+     "'por cierto', 'sin embargo', 'al mismo tiempo'",
      "'\u00bfPor qu\u00e9 exactamente?', '\u00bfTiene sentido, no?'"},
     {"it", "Italian", "tu/Lei", "in realt\u00e0", "'del resto', 'eppure', 'allo stesso tempo'",
      "'Perch\u00e9 esattamente?', 'Ha senso, no?'"},
-    {"pt", "Portuguese", "tu/voc\u00ea", "na verdade", "'ali\u00e1s', 'por\u00e9m', 'ao mesmo tempo'",
+    {"pt", "Portuguese", "tu/voc\u00ea", "na verdade",
+     "'ali\u00e1s', 'por\u00e9m', 'ao mesmo tempo'",
      "'Por que exatamente?', 'Faz sentido, n\u00e3o?'"},
 };
 
@@ -58,8 +60,7 @@ Pairs placeholders(const PolishLanguage& lang, const std::string& title, const A
 std::string anthropic_key(const RefineCtx& ctx) {
   if (ctx.anthropic_key)
     if (std::string k = uc::trim(*ctx.anthropic_key); !k.empty()) return k;
-  if (ctx.llm.provider == "anthropic" && !uc::trim(ctx.llm.api_key).empty())
-    return ctx.llm.api_key;
+  if (ctx.llm.provider == "anthropic" && !uc::trim(ctx.llm.api_key).empty()) return ctx.llm.api_key;
   return "";
 }
 
@@ -99,13 +100,12 @@ void search_rewrite(const RefineCtx& ctx, const std::string& key, const std::str
       {"model", model},
       {"max_tokens", 16000},
       {"thinking", quirks::thinking_off(model)},
-      {"system", json::array({{{"type", "text"},
-                               {"text", system},
-                               {"cache_control", {{"type", "ephemeral"}}}}})},
-      {"tools", json::array({submit_rewrite_tool(),
-                             {{"type", "web_search_20250305"},
-                              {"name", "web_search"},
-                              {"max_uses", 8}}})},
+      {"system",
+       json::array(
+           {{{"type", "text"}, {"text", system}, {"cache_control", {{"type", "ephemeral"}}}}})},
+      {"tools",
+       json::array({submit_rewrite_tool(),
+                    {{"type", "web_search_20250305"}, {"name", "web_search"}, {"max_uses", 8}}})},
       {"messages", json::array({{{"role", "user"}, {"content", user}}})}};
   json result = rewrite_result(anthropic_messages(key, std::move(body), kRewriteTimeout.count()));
   std::string rewritten = vs(result, "rewritten_content");
@@ -164,7 +164,8 @@ json submit_rewrite_tool() {
       {"required", {"name", "url", "claim"}},
       {"properties",
        {{"name",
-         {{"type", "string"}, {"description", "Short name, e.g. 'Universiteit Utrecht', 'RIVM 2024'"}}},
+         {{"type", "string"},
+          {"description", "Short name, e.g. 'Universiteit Utrecht', 'RIVM 2024'"}}},
         {"url", {{"type", "string"}, {"description", "Working URL from web_search results"}}},
         {"claim",
          {{"type", "string"},
@@ -241,22 +242,21 @@ std::string anthropic_text(const json& blocks) {
 }
 
 json proofread_openai(const std::string& key, const std::string& system, const std::string& user) {
-  json body = {
-      {"model", "gpt-4o-mini"},
-      {"messages", json::array({{{"role", "system"}, {"content", system}},
-                                {{"role", "user"}, {"content", user}}})},
-      {"response_format",
-       {{"type", "json_schema"},
-        {"json_schema",
-         {{"name", "proofread_result"},
-          {"strict", true},
-          {"schema",
-           {{"type", "object"},
-            {"properties",
-             {{"corrected_content", {{"type", "string"}}},
-              {"corrections_count", {{"type", "integer"}}}}},
-            {"required", {"corrected_content", "corrections_count"}},
-            {"additionalProperties", false}}}}}}}};
+  json body = {{"model", "gpt-4o-mini"},
+               {"messages", json::array({{{"role", "system"}, {"content", system}},
+                                         {{"role", "user"}, {"content", user}}})},
+               {"response_format",
+                {{"type", "json_schema"},
+                 {"json_schema",
+                  {{"name", "proofread_result"},
+                   {"strict", true},
+                   {"schema",
+                    {{"type", "object"},
+                     {"properties",
+                      {{"corrected_content", {{"type", "string"}}},
+                       {"corrections_count", {{"type", "integer"}}}}},
+                     {"required", {"corrected_content", "corrections_count"}},
+                     {"additionalProperties", false}}}}}}}};
   http::Request r;
   r.method = "POST";
   r.url = model_services::base_url("openai", std::nullopt) + "/v1/chat/completions";

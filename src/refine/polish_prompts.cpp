@@ -4,7 +4,8 @@
 namespace refine {
 
 std::string_view polish_system_template() {
-  static constexpr std::string_view kText = R"txt(You are a senior content editor improving blog articles. You submit the final result ONLY via the submit_rewrite tool.
+  static constexpr std::string_view kText =
+      R"txt(You are a senior content editor improving blog articles. You submit the final result ONLY via the submit_rewrite tool.
 
 === LANGUAGE LOCK (ABSOLUTE, NON-NEGOTIABLE) ===
 The target language is **@@LANG_NAME@@** (code: @@LANG_CODE@@). FIXED — do NOT detect, override, or switch.
@@ -120,7 +121,8 @@ Use web_search first. Submit final via ONE call to submit_rewrite with all requi
 }
 
 std::string_view polish_user_template() {
-  static constexpr std::string_view kText = R"txt(TARGET LANGUAGE: @@LANG_NAME@@ (@@LANG_CODE@@) — locked.
+  static constexpr std::string_view kText =
+      R"txt(TARGET LANGUAGE: @@LANG_NAME@@ (@@LANG_CODE@@) — locked.
 
 ARTICLE METADATA:
 - title: @@TITLE@@
@@ -150,7 +152,8 @@ std::string_view no_search_addendum() {
 }
 
 std::string_view proofread_system_template() {
-  static constexpr std::string_view kText = R"txt(You are a language editor. TARGET LANGUAGE: **@@LANG_NAME@@** (@@LANG_CODE@@), LOCKED. Apply ONLY @@LANG_NAME@@ grammar/spelling/punctuation rules.
+  static constexpr std::string_view kText =
+      R"txt(You are a language editor. TARGET LANGUAGE: **@@LANG_NAME@@** (@@LANG_CODE@@), LOCKED. Apply ONLY @@LANG_NAME@@ grammar/spelling/punctuation rules.
 TASK: correct language errors, translate foreign fragments to @@LANG_NAME@@, weave missing sources inline. No style rewrites, no tone changes, length within ±3%.
 FIX:
 - **Typos**: 'onmiddelijk' → 'onmiddellijk', 'vergelijkbaar' for 'vergelijkbare' where the noun needs it, 'recieve' → 'receive'.
@@ -167,7 +170,8 @@ OUTPUT: corrected_content (full HTML, 100% in @@LANG_NAME@@) and corrections_cou
 }
 
 std::string_view proofread_user_template() {
-  static constexpr std::string_view kText = R"txt(TARGET LANGUAGE: @@LANG_NAME@@ (@@LANG_CODE@@) — LOCKED.
+  static constexpr std::string_view kText =
+      R"txt(TARGET LANGUAGE: @@LANG_NAME@@ (@@LANG_CODE@@) — LOCKED.
 
 TEKST (HTML):
 @@CONTENT@@

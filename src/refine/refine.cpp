@@ -128,7 +128,7 @@ std::string secondary_str(const ArticleInput& input) {
 
 std::string language_name(std::string_view code) {
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"nl", "Dutch"},  {"en", "English"}, {"de", "German"},     {"fr", "French"},
+      {"nl", "Dutch"},   {"en", "English"}, {"de", "German"},     {"fr", "French"},
       {"es", "Spanish"}, {"it", "Italian"}, {"pt", "Portuguese"},
   };
   for (auto [c, name] : kNames)
@@ -156,26 +156,6 @@ void erase_all(std::string& s, std::string_view what) {
   s = std::move(out);
 }
 
-std::string escaped(std::string_view text, bool quote) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        if (quote) {
-          out += "&quot;";
-          break;
-        }
-        [[fallthrough]];
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string clean_rewritten(std::string_view text) {
@@ -185,9 +165,6 @@ std::string clean_rewritten(std::string_view text) {
   static const platform::regex::Regex xml_declaration(R"((?i)<\?xml[^?]*\?>)");
   return uc::trim(xml_declaration.replace_all(s, ""));
 }
-
-std::string escape_text(std::string_view text) { return escaped(text, false); }
-std::string escape_attribute(std::string_view text) { return escaped(text, true); }
 
 std::string with_extra(std::string system, std::string_view extra) {
   std::string trimmed = uc::trim(extra);

@@ -57,11 +57,6 @@ Llm llm_with(const Llm& llm, const std::optional<std::string>& model);
 // Without CDATA wrappers and XML declarations, trimmed.
 std::string clean_rewritten(std::string_view text);
 
-// The text with & < > escaped, for an element's text.
-std::string escape_text(std::string_view text);
-// The text with & " < > escaped, for a double-quoted attribute value.
-std::string escape_attribute(std::string_view text);
-
 // "{system}\n\nADDITIONAL INSTRUCTIONS FROM THE USER ...:\n{extra trimmed}", or the system
 // prompt alone when the trimmed extra text is empty.
 std::string with_extra(std::string system, std::string_view extra);

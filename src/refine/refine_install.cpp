@@ -12,9 +12,9 @@ namespace {
 // The unfilled template each step fills, byte for byte; "" for other keys.
 std::string prompt_template(std::string_view key) {
   static constexpr std::pair<std::string_view, std::string_view (*)()> kTemplates[] = {
-      {"research", research_prompt_template},     {"seo_review", seo_system_template},
-      {"eeat_review", eeat_system_template},      {"tailored_rewrite", rewrite_system_template},
-      {"final_polish", polish_system_template},   {"proofread", proofread_system_template},
+      {"research", research_prompt_template},   {"seo_review", seo_system_template},
+      {"eeat_review", eeat_system_template},    {"tailored_rewrite", rewrite_system_template},
+      {"final_polish", polish_system_template}, {"proofread", proofread_system_template},
   };
   for (auto [k, text] : kTemplates)
     if (k == key) return std::string(text());

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "html/escape.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
@@ -13,7 +14,9 @@ namespace uc = platform::unicode;
 namespace refine {
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -35,7 +38,7 @@ std::string brand_of(const ParsedUrl& url) {
 
 std::string link(std::string_view url, std::string_view text_html) {
   return fmt::format("<a href=\"{}\" target=\"_blank\" rel=\"noopener nofollow\">{}</a>",
-                     escape_attribute(url), text_html);
+                     html::escape_attribute(url), text_html);
 }
 
 const rx::Regex& placeholder_pattern() {
@@ -60,8 +63,7 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   std::string_view rest = s.substr(sep + 3);
   std::size_t end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, end);
-  if (auto at = authority.rfind('@'); at != std::string_view::npos)
-    authority.remove_prefix(at + 1);
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   url.authority = uc::to_lower(authority);
   url.host = url.authority.substr(0, url.authority.find(':'));
   if (url.host.empty()) return std::nullopt;
@@ -96,14 +98,14 @@ std::vector<SourcePair> find_placeholders(std::string_view html) {
 
 std::string strip_placeholders(std::string_view html) {
   return placeholder_pattern().replace_all(
-      html, [](const rx::Match& m) { return escape_text(m.str(1)); });
+      html, [](const rx::Match& m) { return html::escape_text(m.str(1)); });
 }
 
 std::string apply_resolutions(std::string_view html, const Resolutions& map) {
   return placeholder_pattern().replace_all(html, [&](const rx::Match& m) {
     auto it = map.find({m.str(1), m.str(2)});
-    if (it != map.end() && it->second) return link(*it->second, escape_text(m.str(1)));
-    return escape_text(m.str(1));
+    if (it != map.end() && it->second) return link(*it->second, html::escape_text(m.str(1)));
+    return html::escape_text(m.str(1));
   });
 }
 
@@ -223,7 +225,7 @@ json verify_inner(const json& article) {
     copied = m.end();
     auto n = marker_number(m.str(1));
     if (n && *n >= 1 && *n <= facts.size() && facts[*n - 1])
-      out += " " + link(facts[*n - 1]->url, escape_text(facts[*n - 1]->label));
+      out += " " + link(facts[*n - 1]->url, html::escape_text(facts[*n - 1]->label));
   }
   out.append(html, copied, std::string::npos);
   json copy = article;
@@ -283,7 +285,7 @@ SweepResult sweep_sources(std::string html, const std::vector<json>& sources) {
     if (url.empty() || name.empty()) continue;
     auto parsed = parse_url(url);
     if (!parsed) continue;  // only http(s) addresses become links
-    const std::string href = escape_attribute(url);
+    const std::string href = html::escape_attribute(url);
     if (html.find(url) != std::string::npos ||
         (href != url && html.find(href) != std::string::npos))
       continue;

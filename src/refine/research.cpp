@@ -85,8 +85,7 @@ std::string build_fact_sheet(const json& sources) {
   if (!sources.is_array() || sources.empty())
     return "No verified research available. Use qualitative language only \u2014 no invented "
            "statistics.";
-  std::string out =
-      "RESEARCH SOURCES (from Serper \u2014 real web snippets for inspiration):\n\n";
+  std::string out = "RESEARCH SOURCES (from Serper \u2014 real web snippets for inspiration):\n\n";
   for (const json& entry : sources) {
     out += "--- Topic: \"" + vs(entry, "query") + "\" ---\n";
     if (!entry.is_object()) continue;
@@ -98,8 +97,9 @@ std::string build_fact_sheet(const json& sources) {
       out += "  \"" + vs(r, "snippet") + "\"\n\n";
     }
   }
-  out += "\nHow to use: weave these facts naturally into your article. When citing, use <source "
-         "name=\"X\" query=\"Y\" /> placeholder \u2014 pipeline will resolve to real URL.";
+  out +=
+      "\nHow to use: weave these facts naturally into your article. When citing, use <source "
+      "name=\"X\" query=\"Y\" /> placeholder \u2014 pipeline will resolve to real URL.";
   return out;
 }
 

@@ -206,13 +206,12 @@ json apply_rewrite(const json& article, const json& reply, const json& seo, cons
   if (copy.is_object()) {
     for (const char* key : {"title", "meta_title", "meta_description"})
       copy[key] = text_from(reply, article, key);
-    copy["quality_review"] = {
-        {"seo", seo},
-        {"eeat", eeat},
-        {"rewrite",
-         {{"changes_summary", member_or_null(reply, "changes_summary")},
-          {"word_count", member_or_null(reply, "word_count")},
-          {"expected_scores", member_or_null(reply, "expected_scores")}}}};
+    copy["quality_review"] = {{"seo", seo},
+                              {"eeat", eeat},
+                              {"rewrite",
+                               {{"changes_summary", member_or_null(reply, "changes_summary")},
+                                {"word_count", member_or_null(reply, "word_count")},
+                                {"expected_scores", member_or_null(reply, "expected_scores")}}}};
   }
   set_content(copy, content);
   return copy;

@@ -11,7 +11,8 @@ std::string_view seo_system_template() {
 }
 
 std::string_view seo_user_template() {
-  static constexpr std::string_view kText = R"txt(You are the SEO SCORING AGENT. Analyze this article and score it on SEO quality. DO NOT rewrite anything — only score and list specific issues with exact quotes.
+  static constexpr std::string_view kText =
+      R"txt(You are the SEO SCORING AGENT. Analyze this article and score it on SEO quality. DO NOT rewrite anything — only score and list specific issues with exact quotes.
 
 === ARTICLE ===
 TITLE: @@TITLE@@
@@ -132,7 +133,8 @@ std::string_view eeat_system_template() {
 }
 
 std::string_view eeat_user_template() {
-  static constexpr std::string_view kText = R"txt(You are the EEAT SCORING AGENT. Analyze this article on content quality. DO NOT rewrite — only score and list specific issues with exact quotes.
+  static constexpr std::string_view kText =
+      R"txt(You are the EEAT SCORING AGENT. Analyze this article on content quality. DO NOT rewrite — only score and list specific issues with exact quotes.
 
 === ARTICLE ===
 TITLE: @@TITLE@@
@@ -279,7 +281,8 @@ std::string_view rewrite_system_template() {
 }
 
 std::string_view rewrite_user_template() {
-  static constexpr std::string_view kText = R"txt(You are the TARGETED REWRITE AGENT. Fix ONLY the specific issues listed below. Do NOT rewrite sections that are already good.
+  static constexpr std::string_view kText =
+      R"txt(You are the TARGETED REWRITE AGENT. Fix ONLY the specific issues listed below. Do NOT rewrite sections that are already good.
 
 === CURRENT SCORES ===
 SEO Overall: @@SEO_OVERALL@@/100

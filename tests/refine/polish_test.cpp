@@ -8,10 +8,11 @@ using json = nlohmann::json;
 
 TEST(PolishLanguage, LockedToSevenLanguages) {
   const std::pair<std::string, std::string> cases[] = {
-      {"EN", "en"}, {" de ", "de"}, {"nl", "nl"}, {"en-GB", "nl"}, {"pt-BR", "nl"},
-      {"sv", "nl"}, {"", "nl"},     {"pt", "pt"},
+      {"EN", "en"},    {" de ", "de"}, {"nl", "nl"}, {"en-GB", "nl"},
+      {"pt-BR", "nl"}, {"sv", "nl"},   {"", "nl"},   {"pt", "pt"},
   };
-  for (const auto& [code, locked] : cases) EXPECT_EQ(refine::polish_language(code).code, locked) << code;
+  for (const auto& [code, locked] : cases)
+    EXPECT_EQ(refine::polish_language(code).code, locked) << code;
   EXPECT_EQ(refine::polish_language("fr").transitions,
             "'d\\'ailleurs', 'pourtant', 'en m\u00eame temps'");
   EXPECT_EQ(refine::polish_language("xx").name, "Dutch");
@@ -19,10 +20,10 @@ TEST(PolishLanguage, LockedToSevenLanguages) {
 
 TEST(PolishTemplates, EveryPlaceholderIsFilled) {
   // What the polish puts in; a placeholder outside this list would reach the model unfilled.
-  const refine::Pairs values = {
-      {"LANG_NAME", "L"}, {"LANG_CODE", "C"}, {"PRONOUN", "P"},  {"FILLER", "F"},
-      {"TRANSITIONS", "T"}, {"RHETORICAL", "R"}, {"TITLE", "Ti"}, {"FOCUS", "Fo"},
-      {"SECONDARY", "S"},   {"CONTENT", "Co"},    {"MISSING", "M"}};
+  const refine::Pairs values = {{"LANG_NAME", "L"}, {"LANG_CODE", "C"},   {"PRONOUN", "P"},
+                                {"FILLER", "F"},    {"TRANSITIONS", "T"}, {"RHETORICAL", "R"},
+                                {"TITLE", "Ti"},    {"FOCUS", "Fo"},      {"SECONDARY", "S"},
+                                {"CONTENT", "Co"},  {"MISSING", "M"}};
   for (auto text : {refine::polish_system_template(), refine::polish_user_template(),
                     refine::no_search_addendum(), refine::proofread_system_template(),
                     refine::proofread_user_template()}) {
@@ -42,9 +43,11 @@ TEST(PolishTool, SubmitRewriteSchema) {
   EXPECT_EQ(tool["input_schema"]["properties"]["sources"]["minItems"], 5);
   EXPECT_EQ(tool["input_schema"]["properties"]["sources"]["items"]["required"],
             json({"name", "url", "claim"}));
-  EXPECT_EQ(tool["input_schema"]["properties"]["sources"]["items"]["properties"]["name"]
-                ["description"].get<std::string>().size(),
-            52u);
+  EXPECT_EQ(
+      tool["input_schema"]["properties"]["sources"]["items"]["properties"]["name"]["description"]
+          .get<std::string>()
+          .size(),
+      52u);
 }
 
 TEST(PolishReplies, TextBlocksJoined) {

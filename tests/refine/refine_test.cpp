@@ -70,7 +70,8 @@ TEST(RefineScalar, DisplayTexts) {
 }
 
 TEST(RefineScoreLines, KeyOrderAndMissingScores) {
-  json scores = {{"b", {{"score", 70}}}, {"a", {{"score", nullptr}}}, {"c", 5}, {"d", json::object()}};
+  json scores = {
+      {"b", {{"score", 70}}}, {"a", {{"score", nullptr}}}, {"c", 5}, {"d", json::object()}};
   EXPECT_EQ(refine::score_lines(scores),
             "  a: undefined/100\n  b: 70/100\n  c: 5/100\n  d: undefined/100");
   EXPECT_EQ(refine::score_lines(json::array()), "");
@@ -99,8 +100,9 @@ TEST(RefineArticle, TitleContentAndSetContent) {
 }
 
 TEST(RefineNames, LanguagesSecondaryAndModelOverride) {
-  const std::pair<std::string, std::string> langs[] = {
-      {"nl", "Dutch"}, {"pt", "Portuguese"}, {"PT", "PT"}, {"nl-NL", "nl-NL"}, {"", ""}, {"sv", "sv"}};
+  const std::pair<std::string, std::string> langs[] = {{"nl", "Dutch"}, {"pt", "Portuguese"},
+                                                       {"PT", "PT"},    {"nl-NL", "nl-NL"},
+                                                       {"", ""},        {"sv", "sv"}};
   for (const auto& [code, name] : langs) EXPECT_EQ(refine::language_name(code), name) << code;
 
   flow::ArticleInput input;

@@ -1,10 +1,9 @@
-#include "refine/refine_search.h"
 #include "refine/research.h"
-
-#include "platform/error.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
+#include "refine/refine_search.h"
 #include "support/endpoints_env.h"
 #include "support/stub_server.h"
 
@@ -17,9 +16,9 @@ TEST(SerperCountry, FromCountryElseLanguage) {
     std::string country, language, gl;
   };
   const Case cases[] = {
-      {"BE ", "nl", "be"}, {"", "pt", "br"},    {"  ", "nl", "nl"}, {"", "PT", "us"},
-      {"", "nl-NL", "us"}, {"", "sv", "us"},    {"", "", "us"},     {"", "it", "it"},
-      {"Fr", "de", "fr"},
+      {"BE ", "nl", "be"}, {"", "pt", "br"},    {"  ", "nl", "nl"},
+      {"", "PT", "us"},    {"", "nl-NL", "us"}, {"", "sv", "us"},
+      {"", "", "us"},      {"", "it", "it"},    {"Fr", "de", "fr"},
   };
   for (const auto& c : cases) {
     flow::RefineCtx ctx;
@@ -35,12 +34,13 @@ TEST(FactSheet, EntriesAndNotice) {
             "statistics.");
   json sources = {{{"query", "q"}, {"results", {{{"title", "T"}, {"url", "U"}, {"snippet", "S"}}}}},
                   {{"query", 4}, {"results", {{{"title", "T2"}, {"snippet", "S2"}}}}}};
-  EXPECT_EQ(refine::build_fact_sheet(sources),
-            "RESEARCH SOURCES (from Serper \u2014 real web snippets for inspiration):\n\n"
-            "--- Topic: \"q\" ---\n\u2022 T\n  (URL: U)\n  \"S\"\n\n"
-            "--- Topic: \"\" ---\n\u2022 T2\n  (URL: )\n  \"S2\"\n\n"
-            "\nHow to use: weave these facts naturally into your article. When citing, use "
-            "<source name=\"X\" query=\"Y\" /> placeholder \u2014 pipeline will resolve to real URL.");
+  EXPECT_EQ(
+      refine::build_fact_sheet(sources),
+      "RESEARCH SOURCES (from Serper \u2014 real web snippets for inspiration):\n\n"
+      "--- Topic: \"q\" ---\n\u2022 T\n  (URL: U)\n  \"S\"\n\n"
+      "--- Topic: \"\" ---\n\u2022 T2\n  (URL: )\n  \"S2\"\n\n"
+      "\nHow to use: weave these facts naturally into your article. When citing, use "
+      "<source name=\"X\" query=\"Y\" /> placeholder \u2014 pipeline will resolve to real URL.");
 }
 
 TEST(SerperSearch, OrganicResultsAndErrors) {

@@ -15,23 +15,27 @@ TEST(RewriteIssues, NothingToFixGivesEmptyTexts) {
 }
 
 TEST(RewriteIssues, NumbersRunAcrossSectionsInFixedOrder) {
-  json eeat = {
-      {"language_errors",
-       {{{"broken", "b1"}, {"corrected", "c1"}, {"section", "Intro"}},
-        {{"broken", "b2"}, {"corrected", "c2"}},
-        {{"broken", "b3"}, {"corrected", "c3"}, {"section", ""}}}},
-      {"ai_phrases_found", {"kortom"}},
-      {"promotional_mentions", {"Merk X"}},
-      {"thin_sections", {"Kosten", 7}},
-      {"missing_expert_guidance", "None"},
-      {"fact_check_issues", {{{"claim", "C"}, {"issue", "I"}}}},
-      {"issues", {{{"area", "Sources"}, {"severity", "medium"}, {"problem", "p3"}, {"fix", "f3"}},
-                  {{"problem", "p4"}}}}};
-  json seo = {{"weak_headings", {{{"current", "H"}, {"suggested", "S"}, {"reason", "R"}},
-                                 {{"current", "H2"}}}},
-              {"issues", {{{"area", "Sources"}, {"severity", "high"}, {"problem", "p1"},
-                           {"fix", "f1"}, {"section", "Kosten"}},
-                          {{"area", "\u00e9clat"}, {"severity", "\u00df"}, {"problem", "p2"}}}}};
+  json eeat = {{"language_errors",
+                {{{"broken", "b1"}, {"corrected", "c1"}, {"section", "Intro"}},
+                 {{"broken", "b2"}, {"corrected", "c2"}},
+                 {{"broken", "b3"}, {"corrected", "c3"}, {"section", ""}}}},
+               {"ai_phrases_found", {"kortom"}},
+               {"promotional_mentions", {"Merk X"}},
+               {"thin_sections", {"Kosten", 7}},
+               {"missing_expert_guidance", "None"},
+               {"fact_check_issues", {{{"claim", "C"}, {"issue", "I"}}}},
+               {"issues",
+                {{{"area", "Sources"}, {"severity", "medium"}, {"problem", "p3"}, {"fix", "f3"}},
+                 {{"problem", "p4"}}}}};
+  json seo = {{"weak_headings",
+               {{{"current", "H"}, {"suggested", "S"}, {"reason", "R"}}, {{"current", "H2"}}}},
+              {"issues",
+               {{{"area", "Sources"},
+                 {"severity", "high"},
+                 {"problem", "p1"},
+                 {"fix", "f1"},
+                 {"section", "Kosten"}},
+                {{"area", "\u00e9clat"}, {"severity", "\u00df"}, {"problem", "p2"}}}}};
   const std::string expected =
       "\n### LANGUAGE ERRORS (fix ALL of these)\n"
       "1. [HIGH] \"b1\" \u2192 \"c1\" (in section: Intro)\n"
@@ -107,8 +111,8 @@ TEST(ApplyRewrite, CutOffRepairAndKeptFields) {
       {"blank content keeps the article's", "   ", "<p>old</p>"},
       {"non-text content keeps the article's", 5, "<p>old</p>"},
   };
-  const json article = {{"title", "Old"}, {"content", "<p>old</p>"}, {"slug", "s"},
-                        {"meta_title", "OM"}};
+  const json article = {
+      {"title", "Old"}, {"content", "<p>old</p>"}, {"slug", "s"}, {"meta_title", "OM"}};
   for (const auto& c : cases) {
     json out = refine::apply_rewrite(article, {{"content", c.content}, {"title", "New"}},
                                      {{"a", 1}}, nullptr);
@@ -122,11 +126,12 @@ TEST(ApplyRewrite, CutOffRepairAndKeptFields) {
   EXPECT_EQ(out["meta_title"], "OM");
   EXPECT_EQ(out["meta_description"], "");
   EXPECT_EQ(out["slug"], "s");
-  EXPECT_EQ(out["quality_review"],
-            (json{{"seo", {{"a", 1}}},
-                  {"eeat", nullptr},
-                  {"rewrite",
-                   {{"changes_summary", nullptr}, {"word_count", 900}, {"expected_scores", nullptr}}}}));
+  EXPECT_EQ(
+      out["quality_review"],
+      (json{{"seo", {{"a", 1}}},
+            {"eeat", nullptr},
+            {"rewrite",
+             {{"changes_summary", nullptr}, {"word_count", 900}, {"expected_scores", nullptr}}}}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "refine/refine_sources.h"
-
 #include <gtest/gtest.h>
+
+#include "refine/refine_sources.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST(SourceUrls, ParseUrl) {
 
 TEST(SourceUrls, PathDepth) {
   const std::pair<std::string, std::size_t> cases[] = {
-      {"https://a.nl", 0},       {"https://a.nl/", 0},        {"https://a.nl/x", 1},
-      {"https://a.nl/x/", 1},    {"https://a.nl//x//y/", 2},  {"https://a.nl/x?y=/z/w", 1},
+      {"https://a.nl", 0},        {"https://a.nl/", 0},       {"https://a.nl/x", 1},
+      {"https://a.nl/x/", 1},     {"https://a.nl//x//y/", 2}, {"https://a.nl/x?y=/z/w", 1},
       {"mailto:someone@a.nl", 0}, {"not a url", 0},
   };
   for (const auto& [url, depth] : cases) EXPECT_EQ(refine::path_depth(url), depth) << url;
@@ -86,10 +86,12 @@ TEST(SourceUrls, PickSourceUrl) {
       {"CBS", {}, std::nullopt},
       // The domain pass: the first result on the source's own host that has a path.
       {"CBS",
-       {"https://nos.nl/a/b", "https://www.cbs.nl", "https://www.cbs.nl/nieuws", "https://cbs.nl/x/y"},
+       {"https://nos.nl/a/b", "https://www.cbs.nl", "https://www.cbs.nl/nieuws",
+        "https://cbs.nl/x/y"},
        "https://www.cbs.nl/nieuws"},
       // Five characters of the name are enough; punctuation and accents are dropped.
-      {"Milieu Centraal", {"https://x.nl/a/b", "https://www.milieucentraal.nl/energie"},
+      {"Milieu Centraal",
+       {"https://x.nl/a/b", "https://www.milieucentraal.nl/energie"},
        "https://www.milieucentraal.nl/energie"},
       // A two-letter name skips the domain pass: the first result with two segments wins.
       {"EU", {"https://eu.eu/a", "https://b.nl/x/y"}, "https://b.nl/x/y"},
@@ -101,7 +103,8 @@ TEST(SourceUrls, PickSourceUrl) {
 }
 
 json research(const json& results) {
-  return {{"research_data", {{"queries", {"q"}}, {"sources", {{{"query", "q"}, {"results", results}}}}}}};
+  return {{"research_data",
+           {{"queries", {"q"}}, {"sources", {{{"query", "q"}, {"results", results}}}}}}};
 }
 
 TEST(FactMarkers, LinksKnownNumbersAndDropsTheRest) {
@@ -112,11 +115,13 @@ TEST(FactMarkers, LinksKnownNumbersAndDropsTheRest) {
       {{"title", "A <b> \"tag\""}, {"url", "http://a.nl/\"onmouseover=x"}},
   });
   json article = research(results);
-  article["content"] = "Eerst[F1] dan \t [F2]. Weg [F3] en [F9] en [F0]; raar [F\u0661] en [f1]. [F4]";
+  article["content"] =
+      "Eerst[F1] dan \t [F2]. Weg [F3] en [F9] en [F0]; raar [F\u0661] en [f1]. [F4]";
   json out = refine::verify_inner(article);
   const std::string a = "\" target=\"_blank\" rel=\"noopener nofollow\">";
   EXPECT_EQ(out["content"],
-            "Eerst <a href=\"https://www.nvwa.nl/a" + a + "NVWA</a> dan <a href=\"https://www.rivm.nl/b?x=1&amp;y=2" + a +
+            "Eerst <a href=\"https://www.nvwa.nl/a" + a +
+                "NVWA</a> dan <a href=\"https://www.rivm.nl/b?x=1&amp;y=2" + a +
                 "rivm</a>. Weg en en; raar en [f1]. <a href=\"http://a.nl/&quot;onmouseover=x" + a +
                 "A &lt;b&gt; \"tag\"</a>");
   EXPECT_EQ(out["research_data"], article["research_data"]);
@@ -138,37 +143,52 @@ TEST(SourceSweep, PlacesFirstFreeMentions) {
   };
   const std::string a = "\" target=\"_blank\" rel=\"noopener nofollow\">";
   const Case cases[] = {
-      {"name in text, case kept", "<p>Het cbs meldt dit.</p>",
+      {"name in text, case kept",
+       "<p>Het cbs meldt dit.</p>",
        {{{"name", "CBS"}, {"url", "https://www.cbs.nl/x"}, {"claim", "c"}}},
-       "<p>Het <a href=\"https://www.cbs.nl/x" + a + "cbs</a> meldt dit.</p>", 1, {}},
+       "<p>Het <a href=\"https://www.cbs.nl/x" + a + "cbs</a> meldt dit.</p>",
+       1,
+       {}},
       {"address already present: skipped, not missing",
        "<p><a href=\"https://www.cbs.nl/x\">bron</a> CBS</p>",
        {{{"name", "CBS"}, {"url", "https://www.cbs.nl/x"}}},
-       "<p><a href=\"https://www.cbs.nl/x\">bron</a> CBS</p>", 0, {}},
+       "<p><a href=\"https://www.cbs.nl/x\">bron</a> CBS</p>",
+       0,
+       {}},
       {"long name, then its part before the dash, then the brand",
        "<p>Volgens het RIVM is dat zo.</p>",
        {{{"name", "Rijksinstituut voor Volksgezondheid en Milieu - RIVM"},
          {"url", "https://www.rivm.nl/a?b=1&c=2"}}},
        "<p>Volgens het <a href=\"https://www.rivm.nl/a?b=1&amp;c=2" + a + "RIVM</a> is dat zo.</p>",
-       1, {}},
+       1,
+       {}},
       {"only inside a link or a longer word: missing",
        "<p><a href=\"/x\">Nibud tips</a> en Nibudgids</p>",
        {{{"name", "Nibud"}, {"url", "https://nibud.nl/y"}, {"claim", "budget"}}},
-       "<p><a href=\"/x\">Nibud tips</a> en Nibudgids</p>", 0,
+       "<p><a href=\"/x\">Nibud tips</a> en Nibudgids</p>",
+       0,
        {{{"claim", "budget"}, {"name", "Nibud"}, {"url", "https://nibud.nl/y"}}}},
       {"first match inside a tag's attribute is passed over",
        "<p><img alt=\"CBS grafiek\"> CBS</p>",
        {{{"name", "CBS"}, {"url", "https://cbs.nl/z"}}},
-       "<p><img alt=\"CBS grafiek\"> CBS</p>", 0,
+       "<p><img alt=\"CBS grafiek\"> CBS</p>",
+       0,
        {{{"claim", ""}, {"name", "CBS"}, {"url", "https://cbs.nl/z"}}}},
-      {"same address twice: the second is skipped", "<p>CBS en Statline</p>",
-       {{{"name", "CBS"}, {"url", "https://cbs.nl/s"}}, {{"name", "Statline"}, {"url", "https://cbs.nl/s"}}},
-       "<p><a href=\"https://cbs.nl/s" + a + "CBS</a> en Statline</p>", 1, {}},
+      {"same address twice: the second is skipped",
+       "<p>CBS en Statline</p>",
+       {{{"name", "CBS"}, {"url", "https://cbs.nl/s"}},
+        {{"name", "Statline"}, {"url", "https://cbs.nl/s"}}},
+       "<p><a href=\"https://cbs.nl/s" + a + "CBS</a> en Statline</p>",
+       1,
+       {}},
       {"unusable sources are skipped",
        "<p>Evil and Empty</p>",
-       {{{"name", "Evil"}, {"url", "javascript:alert(1)"}}, {{"name", ""}, {"url", "https://e.nl/"}},
+       {{{"name", "Evil"}, {"url", "javascript:alert(1)"}},
+        {{"name", ""}, {"url", "https://e.nl/"}},
         "not an object"},
-       "<p>Evil and Empty</p>", 0, {}},
+       "<p>Evil and Empty</p>",
+       0,
+       {}},
   };
   for (const auto& c : cases) {
     auto r = refine::sweep_sources(c.html, c.sources);

@@ -21,7 +21,9 @@ using testsupport::StubServer;
 
 const std::string kAnchor = "\" target=\"_blank\" rel=\"noopener nofollow\">";
 
-std::string prose(std::size_t n) { return testsupport::words(n, "tent"); }
+std::string prose(std::size_t n) {
+  return testsupport::words(n, "tent");
+}
 
 // The text between two markers of a prompt.
 std::string between(const std::string& text, const std::string& open, const std::string& close) {
@@ -31,27 +33,34 @@ std::string between(const std::string& text, const std::string& open, const std:
   return text.substr(a, text.find(close, a) - a);
 }
 
-bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, std::string_view prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 json step(const std::string& type, const std::string& label) {
-  return {{"id", type}, {"type", type}, {"label", label}, {"enabled", true}, {"config", json::object()}};
+  return {{"id", type},
+          {"type", type},
+          {"label", label},
+          {"enabled", true},
+          {"config", json::object()}};
 }
 
 class RefineSteps : public testsupport::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    endpoints_ = std::make_unique<testsupport::EndpointsEnv>(
-        json{{"base",
-              {{"openai", openai_.url()}, {"anthropic", anthropic_.url()}, {"serper", serper_.url()}}}}
-            .dump());
+    endpoints_ = std::make_unique<testsupport::EndpointsEnv>(json{
+        {"base",
+         {{"openai", openai_.url()}, {"anthropic", anthropic_.url()}, {"serper", serper_.url()}}}}
+                                                                 .dump());
     site_ = make_site();
     exec("UPDATE sites SET language='en', country='GB' WHERE id=?1", {site_});
     set("text_provider", "openai");
     set("openai_api_key", "sk-test");
     set("openai_model", "gpt-4o");
     set("serper_api_key", "serper-key");
-    openai_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) { return chat(r); });
+    openai_.on("POST", "/v1/chat/completions",
+               [this](const RecordedRequest& r) { return chat(r); });
     serper_.on("POST", "/search", [](const RecordedRequest& r) {
       const std::string q = r.json()["q"];
       if (q == "CBS tent sales")
@@ -93,8 +102,8 @@ class RefineSteps : public testsupport::StoreTest {
   std::string result_of(std::int64_t id, const std::string& label) {
     for (const auto& line : log_lines(id))
       if (starts_with(line, "\u2713 " + label + " ("))
-        return line.substr(line.find(") \u2014 ") == std::string::npos ? line.size()
-                                                                      : line.find(") \u2014 ") + 6);
+        return line.substr(
+            line.find(") \u2014 ") == std::string::npos ? line.size() : line.find(") \u2014 ") + 6);
     return "";
   }
   std::string stored_content(std::int64_t id) {
@@ -108,7 +117,8 @@ class RefineSteps : public testsupport::StoreTest {
       json body = r.json();
       if (body.contains("response_format") && body["response_format"]["type"] == "json_schema")
         continue;
-      if (starts_with(body["messages"][0]["content"].get<std::string>(), prefix)) out.push_back(body);
+      if (starts_with(body["messages"][0]["content"].get<std::string>(), prefix))
+        out.push_back(body);
     }
     return out;
   }
@@ -118,7 +128,8 @@ class RefineSteps : public testsupport::StoreTest {
     if (body.contains("response_format") && body["response_format"]["type"] == "json_schema") {
       std::string user = body["messages"][1]["content"];
       std::string text = between(user, "TEKST (HTML):\n", "\n\nmissing_sources");
-      return testsupport::openai_reply({{"corrected_content", proofread_(text)}, {"corrections_count", 1}});
+      return testsupport::openai_reply(
+          {{"corrected_content", proofread_(text)}, {"corrections_count", 1}});
     }
     const std::string system = body["messages"][0]["content"];
     const std::string user = body["messages"][1]["content"];
@@ -129,9 +140,15 @@ class RefineSteps : public testsupport::StoreTest {
     if (starts_with(system, "You are a senior SEO analyst"))
       return testsupport::openai_reply(
           {{"overall_seo_score", 72},
-           {"seo_scores", {{"title_optimization", {{"score", 60}}}, {"word_count", {{"score", 90.0}}}}},
-           {"weak_headings", {{{"current", "Intro"}, {"suggested", "Why tents leak"}, {"reason", "vague"}}}},
-           {"issues", {{{"area", "Meta Tags"}, {"severity", "high"}, {"problem", "too short"}, {"fix", "longer"}}}},
+           {"seo_scores",
+            {{"title_optimization", {{"score", 60}}}, {"word_count", {{"score", 90.0}}}}},
+           {"weak_headings",
+            {{{"current", "Intro"}, {"suggested", "Why tents leak"}, {"reason", "vague"}}}},
+           {"issues",
+            {{{"area", "Meta Tags"},
+              {"severity", "high"},
+              {"problem", "too short"},
+              {"fix", "longer"}}}},
            {"suggested_title", "Best tents for rain"},
            {"suggested_meta_title", "Best tents for rain in 2026"},
            {"summary", "not kept"}});
@@ -153,7 +170,9 @@ class RefineSteps : public testsupport::StoreTest {
            {"sources", {{{"name", "Tent"}, {"url", "https://tent.example/x"}}}}});
     }
     if (starts_with(system, "You are a language editor"))  // the proofread without OpenAI key
-      return testsupport::openai_reply({{"corrected_content", proofread_(between(user, "TEKST (HTML):\n", "\n\nmissing_sources"))}});
+      return testsupport::openai_reply(
+          {{"corrected_content",
+            proofread_(between(user, "TEKST (HTML):\n", "\n\nmissing_sources"))}});
     return testsupport::openai_reply({{"title", "Best tents"}, {"content", written_}});
   }
 
@@ -170,10 +189,10 @@ class RefineSteps : public testsupport::StoreTest {
 };
 
 TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
-  pipeline(json::array({step("research", "Research"), step("write", "Write"),
-                        step("seo_review", "SEO"), step("eeat_review", "EEAT"),
-                        step("tailored_rewrite", "Fix"), step("resolve_sources", "Sources"),
-                        step("final_polish", "Polish")}));
+  pipeline(
+      json::array({step("research", "Research"), step("write", "Write"), step("seo_review", "SEO"),
+                   step("eeat_review", "EEAT"), step("tailored_rewrite", "Fix"),
+                   step("resolve_sources", "Sources"), step("final_polish", "Polish")}));
   auto id = generate();
 
   EXPECT_EQ(result_of(id, "Research"), "2 queries, 2 sources");
@@ -190,7 +209,8 @@ TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
   EXPECT_EQ(ask["messages"][0]["content"], "");
   EXPECT_EQ(ask["model"], "gpt-4.1-mini");
   EXPECT_EQ(ask["temperature"], 0.5);
-  const std::string type = query("SELECT article_type FROM briefs WHERE id=?1", {id})[0]["article_type"];
+  const std::string type =
+      query("SELECT article_type FROM briefs WHERE id=?1", {id})[0]["article_type"];
   EXPECT_EQ(ask["messages"][1]["content"],
             refine::fill(refine::research_prompt_template(),
                          {{"LANG", "English"},
@@ -242,9 +262,10 @@ TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
   EXPECT_EQ(fix[0]["model"], "gpt-4o-mini");
   EXPECT_EQ(fix[0]["temperature"], 0.3);
   const std::string fix_user = fix[0]["messages"][1]["content"];
-  EXPECT_NE(fix_user.find("SEO Overall: 72/100\nEEAT Overall: 64/100\nSEO Breakdown:\n"
-                          "  title_optimization: 60/100\n  word_count: 90.0/100\nEEAT Breakdown:\n\n"),
-            std::string::npos);
+  EXPECT_NE(
+      fix_user.find("SEO Overall: 72/100\nEEAT Overall: 64/100\nSEO Breakdown:\n"
+                    "  title_optimization: 60/100\n  word_count: 90.0/100\nEEAT Breakdown:\n\n"),
+      std::string::npos);
   EXPECT_NE(fix_user.find("=== SPECIFIC ISSUES TO FIX ===\n"
                           "\n### LANGUAGE ERRORS (fix ALL of these)\n"
                           "1. [HIGH] \"tent tent\" \u2192 \"a tent\" (in section: unknown)\n"
@@ -270,7 +291,8 @@ TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
             std::string::npos);
   std::vector<RecordedRequest> proofreads;
   for (const auto& r : openai_.requests())
-    if (r.json().contains("response_format") && r.json()["response_format"]["type"] == "json_schema")
+    if (r.json().contains("response_format") &&
+        r.json()["response_format"]["type"] == "json_schema")
       proofreads.push_back(r);
   ASSERT_EQ(proofreads.size(), 1u);
   json pr = proofreads[0].json();
@@ -287,18 +309,20 @@ TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
                     {"required", {"corrected_content", "corrections_count"}},
                     {"additionalProperties", false}}}}));
   EXPECT_EQ(proofreads[0].header("Authorization"), "Bearer sk-test");
-  EXPECT_NE(pr["messages"][1]["content"].get<std::string>().find(
-                "skip if no matching sentence):\n[]\n"),
-            std::string::npos);
+  EXPECT_NE(
+      pr["messages"][1]["content"].get<std::string>().find("skip if no matching sentence):\n[]\n"),
+      std::string::npos);
 
   // The stored article: the source and the first fact linked, the unknown fact gone, the
   // rewrite, polish and proofread in place.
   const std::string content = stored_content(id);
-  EXPECT_NE(content.find("Per <a href=\"https://www.cbs.nl/en-gb/tents" + kAnchor + "CBS</a> data."),
-            std::string::npos)
+  EXPECT_NE(
+      content.find("Per <a href=\"https://www.cbs.nl/en-gb/tents" + kAnchor + "CBS</a> data."),
+      std::string::npos)
       << content;
-  EXPECT_NE(content.find("Sales grew <a href=\"https://site1.org/tent" + kAnchor + "Result 1</a> fast."),
-            std::string::npos)
+  EXPECT_NE(
+      content.find("Sales grew <a href=\"https://site1.org/tent" + kAnchor + "Result 1</a> fast."),
+      std::string::npos)
       << content;
   for (const char* part : {"<p>Rewritten.</p>", "<p>Polished.</p>", "<p>Proofread.</p>"})
     EXPECT_NE(content.find(part), std::string::npos) << part;
@@ -311,7 +335,8 @@ json tool_use(const json& input) {
 }
 
 StubReply anthropic_blocks(const json& blocks) {
-  return StubReply{200, json{{"content", blocks}, {"role", "assistant"}, {"type", "message"}}.dump()};
+  return StubReply{200,
+                   json{{"content", blocks}, {"role", "assistant"}, {"type", "message"}}.dump()};
 }
 
 class AnthropicPolish : public RefineSteps {
@@ -336,11 +361,13 @@ class AnthropicPolish : public RefineSteps {
 TEST_F(AnthropicPolish, WebSearchRewriteSweepsAndRestoresLinks) {
   set("anthropic_model", "claude-e2e-sweep");
   const json thinking_error = {
-      {"error", {{"type", "invalid_request_error"},
-                 {"message", "thinking: {\"type\": \"adaptive\"} is required for this model"}}}};
-  const json sources = {
-      {{"name", "CBS"}, {"url", "https://www.cbs.nl/tents"}, {"claim", "sales"}},
-      {{"name", "Milieu Centraal"}, {"url", "https://www.milieucentraal.nl/x"}, {"claim", "waste"}}};
+      {"error",
+       {{"type", "invalid_request_error"},
+        {"message", "thinking: {\"type\": \"adaptive\"} is required for this model"}}}};
+  const json sources = {{{"name", "CBS"}, {"url", "https://www.cbs.nl/tents"}, {"claim", "sales"}},
+                        {{"name", "Milieu Centraal"},
+                         {"url", "https://www.milieucentraal.nl/x"},
+                         {"claim", "waste"}}};
   anthropic_.replies(
       "POST", "/v1/messages",
       {StubReply{400, thinking_error.dump()},
@@ -381,19 +408,21 @@ TEST_F(AnthropicPolish, WebSearchRewriteSweepsAndRestoresLinks) {
   // The source not placed by the sweep goes to the proofreader, pretty-printed.
   std::string proofread_user;
   for (const auto& r : openai_.requests())
-    if (r.json().contains("response_format") && r.json()["response_format"]["type"] == "json_schema")
+    if (r.json().contains("response_format") &&
+        r.json()["response_format"]["type"] == "json_schema")
       proofread_user = r.json()["messages"][1]["content"];
-  EXPECT_NE(proofread_user.find("TEKST (HTML):\n<p>The <a href=\"https://www.cbs.nl/tents" + kAnchor +
-                                "CBS</a> counts tents.</p>\n"),
+  EXPECT_NE(proofread_user.find("TEKST (HTML):\n<p>The <a href=\"https://www.cbs.nl/tents" +
+                                kAnchor + "CBS</a> counts tents.</p>\n"),
             std::string::npos)
       << proofread_user;
-  EXPECT_NE(proofread_user.find("skip if no matching sentence):\n[\n  {\n    \"claim\": \"waste\",\n"
-                                "    \"name\": \"Milieu Centraal\",\n    \"url\": "
-                                "\"https://www.milieucentraal.nl/x\"\n  }\n]\n"),
-            std::string::npos)
+  EXPECT_NE(
+      proofread_user.find("skip if no matching sentence):\n[\n  {\n    \"claim\": \"waste\",\n"
+                          "    \"name\": \"Milieu Centraal\",\n    \"url\": "
+                          "\"https://www.milieucentraal.nl/x\"\n  }\n]\n"),
+      std::string::npos)
       << proofread_user;
-  EXPECT_EQ(stored_content(id),
-            "<p>The <a href=\"https://www.cbs.nl/tents" + kAnchor + "CBS</a> counts many tents.</p>");
+  EXPECT_EQ(stored_content(id), "<p>The <a href=\"https://www.cbs.nl/tents" + kAnchor +
+                                    "CBS</a> counts many tents.</p>");
 }
 
 TEST_F(AnthropicPolish, FailuresKeepTheContent) {
@@ -401,11 +430,16 @@ TEST_F(AnthropicPolish, FailuresKeepTheContent) {
   // fails; the proofread fails too. The article stays as written.
   set("anthropic_model", "claude-e2e-flip");
   auto err = [](const char* type) {
-    return StubReply{400, json{{"error", {{"message", std::string("thinking: {\"type\": \"") + type + "\"} needed"}}}}.dump()};
+    return StubReply{
+        400,
+        json{{"error", {{"message", std::string("thinking: {\"type\": \"") + type + "\"} needed"}}}}
+            .dump()};
   };
-  anthropic_.replies("POST", "/v1/messages", {err("enabled"), err("adaptive"), err("enabled"), err("adaptive")});
+  anthropic_.replies("POST", "/v1/messages",
+                     {err("enabled"), err("adaptive"), err("enabled"), err("adaptive")});
   openai_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
-    if (r.json().contains("response_format") && r.json()["response_format"]["type"] == "json_schema")
+    if (r.json().contains("response_format") &&
+        r.json()["response_format"]["type"] == "json_schema")
       return StubReply{500, R"({"error":{"message":"busy"}})"};
     return chat(r);
   });
@@ -428,8 +462,9 @@ TEST_F(AnthropicPolish, TextAnswerAndNoProofreadKey) {
     if (body.contains("tools"))
       return anthropic_blocks({{{"type", "text"}, {"text", "Done. "}},
                                {{"type", "text"},
-                                {"text", "```json\n{\"rewritten_content\": \"<p>From text.</p>\", "
-                                         "\"sources\": [],}\n```"}}});
+                                {"text",
+                                 "```json\n{\"rewritten_content\": \"<p>From text.</p>\", "
+                                 "\"sources\": [],}\n```"}}});
     const std::string system = body["system"];
     if (starts_with(system, "You are a language editor")) {
       EXPECT_NE(system.find("\n\nReturn a JSON object with keys corrected_content (string) and "
