@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "refine/refine_search.h"
+#include "support/builders.h"
 #include "support/endpoints_env.h"
 #include "support/stub_server.h"
 
@@ -64,6 +65,26 @@ TEST(SerperSearch, OrganicResultsAndErrors) {
   auto sent = serper.requests().front();
   EXPECT_EQ(sent.json(), (json{{"gl", "us"}, {"hl", "nl-NL"}, {"num", 3}, {"q", "q"}}));
   EXPECT_EQ(sent.header("X-API-KEY"), "k");
+}
+
+TEST(ResearchQueries, FirstEightTextsWithoutBlanks) {
+  testsupport::StubServer model;
+  flow::RefineCtx ctx;
+  ctx.llm = Llm{"openai", "sk-test", "gpt-4o", model.url()};
+  ctx.language = "en";
+  ctx.serper_key = "   ";  // blank: no search
+  flow::ArticleInput input;
+  input.focus_keyword = "tents";
+  model.reply("POST", "/v1/chat/completions",
+              testsupport::openai_reply(
+                  {{"queries", {"a", " ", "b", 4, "c", "d", "e", "f", "g", "h", "i"}}}));
+  auto result = refine::research_topic_with(ctx, input, "");
+  EXPECT_EQ(result.queries, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g"}));
+  EXPECT_TRUE(result.sources.empty());
+  EXPECT_EQ(result.fact_sheet, refine::build_fact_sheet(json::array()));
+  EXPECT_NE(
+      testsupport::prompts_of(model.requests().back()).second.find("Article type: blog post\n"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/error.h"
+#include "support/builders.h"
+#include "support/stub_server.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -132,6 +136,109 @@ TEST(ApplyRewrite, CutOffRepairAndKeptFields) {
             {"eeat", nullptr},
             {"rewrite",
              {{"changes_summary", nullptr}, {"word_count", 900}, {"expected_scores", nullptr}}}}));
+}
+
+// A context whose step client is an OpenAI client on the stub.
+flow::RefineCtx stub_ctx(const testsupport::StubServer& stub,
+                         const std::string& provider = "openai") {
+  flow::RefineCtx ctx;
+  ctx.llm = Llm{provider, "sk-test", provider == "openai" ? "gpt-4o" : "claude-x", stub.url()};
+  ctx.language = "nl";
+  return ctx;
+}
+
+TEST(ReviewSteps, RepliesReduceToTheFixedKeys) {
+  testsupport::StubServer stub;
+  struct Case {
+    json reply;
+    json seo, eeat;
+  };
+  const json empty_lists = {{"issues", json::array()},
+                            {"language_errors", json::array()},
+                            {"thin_sections", json::array()},
+                            {"ai_phrases_found", json::array()},
+                            {"promotional_mentions", json::array()},
+                            {"fact_check_issues", json::array()}};
+  auto eeat_with = [&](json extra) {
+    json e = empty_lists;
+    e["scores"] = nullptr;
+    e["overall_score"] = nullptr;
+    e["missing_expert_guidance"] = "none";
+    e.update(extra);
+    return e;
+  };
+  const json seo_empty = {{"scores", nullptr},
+                          {"overall_score", nullptr},
+                          {"issues", json::array()},
+                          {"weak_headings", json::array()},
+                          {"suggested_title", nullptr},
+                          {"suggested_meta_title", nullptr},
+                          {"suggested_meta_description", nullptr}};
+  const Case cases[] = {
+      {json::object(), seo_empty, eeat_with(json::object())},
+      {{{"issues", "not a list"}, {"missing_expert_guidance", ""}, {"sources_found", {"x"}}},
+       seo_empty,
+       eeat_with(json::object())},
+      {{{"missing_expert_guidance", 3},
+        {"overall_seo_score", 80},
+        {"overall_eeat_score", 70.0},
+        {"seo_scores", {{"a", 1}}},
+        {"suggested_title", "T"}},
+       [&] {
+         json s = seo_empty;
+         s["overall_score"] = 80;
+         s["scores"] = {{"a", 1}};
+         s["suggested_title"] = "T";
+         return s;
+       }(),
+       eeat_with({{"overall_score", 70.0}})},
+  };
+  flow::ArticleInput input;
+  input.title = "Brief title";
+  input.focus_keyword = "tenten";
+  const json article = {{"title", ""}, {"article_content", "<p>alt</p>"}};
+  for (const auto& c : cases) {
+    stub.reply("POST", "/v1/chat/completions", testsupport::openai_reply(c.reply));
+    EXPECT_EQ(refine::seo_review_inner(stub_ctx(stub), input, article, ""), c.seo) << c.reply;
+    EXPECT_EQ(refine::eeat_review_inner(stub_ctx(stub), input, article, "  be brief \n"), c.eeat)
+        << c.reply;
+  }
+  // The brief's title stands in for an empty one, "article_content" for missing content, and
+  // the extra instructions come trimmed after their heading; no fact sheet, no research line.
+  auto [system, user] = testsupport::prompts_of(stub.requests().back());
+  EXPECT_NE(user.find("TITLE: Brief title\n"), std::string::npos);
+  EXPECT_NE(user.find("CONTENT:\n<p>alt</p>\n\n\n=== SCORE"), std::string::npos);
+  EXPECT_TRUE(system.ends_with(
+      "Dutch language quality. You ONLY analyze and score \u2014 you do NOT rewrite. Be strict. "
+      "Always quote exact problematic text.\n\nADDITIONAL INSTRUCTIONS FROM THE USER (apply these "
+      "in addition to everything above):\nbe brief"));
+}
+
+TEST(ReviewSteps, TargetedRewriteModelAndRefusal) {
+  testsupport::StubServer stub;
+  flow::ArticleInput input;
+  const json article = {{"content", "<p>old</p>"}};
+  stub.reply("POST", "/v1/chat/completions", testsupport::openai_reply({{"content", ""}}));
+  try {
+    refine::tailored_rewrite_inner(stub_ctx(stub), input, article, nullptr, nullptr, "rules");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "rewrite returned no content");
+  }
+  // Without reviews: zero scores, empty breakdowns and no issues; the rewrite still runs.
+  const std::string user = testsupport::prompts_of(stub.requests().back()).second;
+  EXPECT_NE(user.find("SEO Overall: 0/100\nEEAT Overall: 0/100\nSEO Breakdown:\n\nEEAT "
+                      "Breakdown:\n\n"),
+            std::string::npos);
+  EXPECT_NE(user.find("=== SPECIFIC ISSUES TO FIX ===\n\n\n\n=== RULES"), std::string::npos);
+  EXPECT_EQ(stub.requests().back().json()["model"], "gpt-4o-mini");
+
+  // An Anthropic client keeps its own model.
+  stub.reply("POST", "/v1/messages", testsupport::anthropic_reply({{"content", "<p>New.</p>"}}));
+  json out = refine::tailored_rewrite_inner(stub_ctx(stub, "anthropic"), input, article, nullptr,
+                                            nullptr, "rules");
+  EXPECT_EQ(out["content"], "<p>New.</p>");
+  EXPECT_EQ(stub.requests().back().json()["model"], "claude-x");
 }
 
 }  // namespace
