@@ -230,12 +230,13 @@ TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
   }
 
   // The fact sheet reaches the writer and the E-E-A-T review.
-  bool sheet_in_writer = false;
-  for (const auto& b : openai_.requests())
-    if (b.body.find("RESEARCH SOURCES (from Serper") != std::string::npos &&
-        b.json()["messages"][0]["content"].get<std::string>().find("SEO") == std::string::npos)
-      sheet_in_writer = true;
-  EXPECT_TRUE(sheet_in_writer);
+  // The second chat is the writer's (after the research queries).
+  auto [writer_system, writer_user] = testsupport::prompts_of(openai_.requests().at(1));
+  EXPECT_EQ(writer_system.find("You are a senior"), std::string::npos);
+  EXPECT_NE(writer_user.find("RESEARCH SOURCES (from Serper \u2014 real web snippets for "
+                             "inspiration):\n\n--- Topic: \"tent facts\" ---\n\u2022 Result 1 - "
+                             "tent facts\n  (URL: https://site1.org/tent)\n"),
+            std::string::npos);
   auto eeat = chats("You are a senior content quality analyst");
   ASSERT_EQ(eeat.size(), 1u);
   EXPECT_NE(eeat[0]["messages"][1]["content"].get<std::string>().find(
