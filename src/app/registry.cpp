@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "images/commands.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
@@ -19,6 +20,7 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    images::register_commands(t);
     return t;
   }();
   return table;
@@ -28,6 +30,7 @@ void install_services() {
   // Each install only assigns, so a second call changes nothing.
   lifecycle::install_services();
   topics::install_services();
+  images::install_services();
   refine::install_services();
 }
 
