@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "html/escape.h"
 #include "platform/log.h"
 #include "platform/regex.h"
