@@ -9,7 +9,7 @@ using json = nlohmann::json;
 
 namespace {
 
-// About 200 KB of paragraphs mentioning the first half of the sources by name.
+// About 200 KB of paragraphs; a few of the fifty sources are named in them, the rest are not.
 const std::string& long_article() {
   static const std::string html = [] {
     std::string out;
