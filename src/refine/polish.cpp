@@ -40,7 +40,6 @@ constexpr PolishLanguage kLanguages[] = {
 constexpr std::chrono::seconds kRewriteTimeout{240};
 constexpr std::chrono::seconds kProofreadTimeout{180};
 constexpr std::size_t kMaxReply = 32u << 20;
-constexpr int kMaxThinkingResends = 2;
 
 Pairs placeholders(const PolishLanguage& lang, const std::string& title, const ArticleInput& input,
                    const std::string& content) {
@@ -223,7 +222,7 @@ json anthropic_messages(const std::string& key, json body, int timeout_seconds) 
       if (auto e = parsed.find("error"); e != parsed.end() && e->is_object())
         message = platform::text_member(*e, "message", message);
     const auto status = static_cast<std::uint16_t>(reply.status);
-    if (body.contains("thinking") && resends < kMaxThinkingResends &&
+    if (body.contains("thinking") && resends < quirks::kThinkingResends &&
         quirks::learn_thinking_fix(model, status, message)) {
       body["thinking"] = quirks::thinking_off(model);
       continue;
