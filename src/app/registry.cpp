@@ -13,6 +13,7 @@
 #include "planning/schedule.h"
 #include "prompts/templates.h"
 #include "refine/learning_commands.h"
+#include "refine/refine_install.h"
 #include "store/records.h"
 
 namespace app {
@@ -43,6 +44,7 @@ void install_services() {
   images::install_services();
   optimizer::install_services();
   analytics::install_services();
+  refine::install_services();
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "pipelines/commands.h"
 #include "prompts/templates.h"
 #include "refine/learning_commands.h"
+#include "refine/refine_install.h"
 #include "store/open.h"
 #include "store/records.h"
 #include "support/fixture.h"
@@ -22,6 +23,7 @@ const command::CommandTable& layer_commands() {
 db::DbPtr open_layers(command::App& app) {
   lifecycle::install_services();
   optimizer::install_services();
+  refine::install_services();
   auto db = db::open_store(templates::seed);
   lifecycle::start_queue_loop(app, db);
   return db;
