@@ -1,11 +1,19 @@
 #include "app/registry.h"
 
+#include "images/commands.h"
+#include "analytics/commands.h"
+#include "analytics/sync.h"
+#include "affiliate/commands.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
+#include "onboarding/site_setup.h"
 #include "pipelines/commands.h"
+#include "planning/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
+#include "refine/learning_commands.h"
+#include "refine/refine_install.h"
 #include "store/records.h"
 
 namespace app {
@@ -18,6 +26,12 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    images::register_commands(t);
+    site_setup::register_commands(t);
+    optimizer::register_commands(t);
+    analytics::register_commands(t);
+    affiliate::register_commands(t);
+    topics::register_commands(t);
     return t;
   }();
   return table;
@@ -27,6 +41,10 @@ void install_services() {
   // Each install only assigns, so a second call changes nothing.
   lifecycle::install_services();
   topics::install_services();
+  images::install_services();
+  optimizer::install_services();
+  analytics::install_services();
+  refine::install_services();
 }
 
 }  // namespace app

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "html/escape.h"
+
 // How it works: gumbo parses the input as a browser would, and its tree tells where every tag,
 // comment and text run sits in the source. The output is then produced from the source in source
 // order: each token is copied as it was, rewritten, or dropped. Nothing of gumbo's own repairs
@@ -124,21 +126,7 @@ void append_defused(std::string& out, std::string_view s) {
 }
 
 void append_escaped(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  html::append_escaped_text(out, s);
 }
 
 // The tag name as the tokenizer reads it from "<name ..." or "</name ...".

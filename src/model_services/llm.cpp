@@ -17,8 +17,6 @@ constexpr const char* kJsonSentence =
 constexpr const char* kRetrySentence =
     "\n\nIMPORTANT: your previous reply was not a JSON object. Reply with ONLY one valid JSON "
     "object, starting with { and ending with }.";
-// A provider that keeps naming types in turn would otherwise resend for ever.
-constexpr int kThinkingResends = 2;
 
 const Json* member(const Json& v, const char* key) {
   if (!v.is_object()) return nullptr;
@@ -169,7 +167,8 @@ Llm::Reply Llm::raw_reply(const std::string& system, const std::string& user, do
         continue;
       }
       // The message already carries the real status, hence the constant.
-      if (thinking_resends < kThinkingResends && quirks::learn_thinking_fix(model, 400, message)) {
+      if (thinking_resends < quirks::kThinkingResends &&
+          quirks::learn_thinking_fix(model, 400, message)) {
         ++thinking_resends;
         continue;
       }

@@ -9,6 +9,10 @@
 
 namespace quirks {
 
+// Resends of one request for a learned thinking type: a provider that keeps naming types in
+// turn would otherwise be asked for ever.
+inline constexpr int kThinkingResends = 2;
+
 // {"type": <the type learned for the model, else "disabled">}
 nlohmann::json thinking_off(std::string_view model);
 

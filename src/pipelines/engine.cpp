@@ -10,6 +10,7 @@
 #include "pipelines/step_kit.h"
 #include "pipelines/step_types.h"
 #include "platform/http.h"
+#include "platform/json.h"
 #include "platform/regex.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
@@ -38,14 +39,6 @@ void write_log(const Env& env, const std::string& message) {
 
 bool has_text(const json& article, const char* key) {
   return article.is_object() && !text_member(article, key).empty();
-}
-
-std::vector<std::string> strings_of(const json& value) {
-  std::vector<std::string> out;
-  if (!value.is_array()) return out;
-  for (const auto& v : value)
-    if (v.is_string()) out.push_back(v.get<std::string>());
-  return out;
 }
 
 // One pass over the template: each "{{name}}" of a known name is replaced by insert(value,
@@ -202,7 +195,7 @@ std::vector<std::string> product_names(const Env& env) {
   json content = db::json_col(env.brief, "brief_content");
   if (!content.is_object()) return {};
   auto it = content.find("product_names");
-  return it == content.end() ? std::vector<std::string>{} : strings_of(*it);
+  return it == content.end() ? std::vector<std::string>{} : platform::string_elements(*it);
 }
 
 std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts(
@@ -219,8 +212,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts
   auto fallback = [&](const std::string& reason) {
     write_log(env, fmt::format("body images: using generic prompts ({})", reason));
     json terms = cluster_prompts::fallback_image_terms(env.title, env.focus_keyword, env.lang);
-    return std::make_pair(strings_of(terms.value("body_prompts", json())),
-                          strings_of(terms.value("body_captions", json())));
+    return std::make_pair(platform::string_elements(terms.value("body_prompts", json())),
+                          platform::string_elements(terms.value("body_captions", json())));
   };
 
   std::string user = fmt::format(
@@ -241,7 +234,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts
   auto cleaned = [&](const char* key) {
     std::vector<std::string> out;
     if (!reply.is_object()) return out;
-    for (auto& t : strings_of(reply.value(key, json()))) {
+    for (auto& t : platform::string_elements(reply.value(key, json()))) {
       std::string trimmed = uc::trim(t);
       if (!trimmed.empty()) out.push_back(std::move(trimmed));
     }

@@ -13,25 +13,6 @@ namespace {
 
 Operations defaults() {
   Operations o;
-  o.research_topic = [](const RefineCtx&, const ArticleInput&,
-                        const std::string&) -> ResearchResult { unavailable("The research step"); };
-  o.seo_review = [](const RefineCtx&, const ArticleInput&, const json&,
-                    const std::string&) -> json { unavailable("The SEO review"); };
-  o.eeat_review = [](const RefineCtx&, const ArticleInput&, const json&,
-                     const std::string&) -> json { unavailable("The E-E-A-T review"); };
-  o.tailored_rewrite = [](const RefineCtx&, const ArticleInput&, const json&, const json&,
-                          const json&, const std::string&) -> json {
-    unavailable("The rewrite based on the reviews");
-  };
-  o.resolve_sources = [](const RefineCtx&, const json&) -> json {
-    unavailable("Source resolution");
-  };
-  o.verify_facts = [](const json&) -> json { unavailable("The fact-marker check"); };
-  o.final_polish = [](const RefineCtx&, const ArticleInput&, const json&,
-                      const std::string&) -> json { unavailable("The final polish"); };
-  o.refine_prompt_template = [](std::string_view) -> std::string {
-    unavailable("The prompt of this step");
-  };
   o.research_products = [](const std::optional<std::string>&, const std::vector<std::string>&,
                            const std::string&, const std::string&,
                            const Env&) -> json { unavailable("Product research"); };

@@ -2,8 +2,9 @@
 // The operations of other subsystems that pipeline steps hand their work to: refinement
 // (research, reviews, targeted rewrite, sources, polish and their prompt templates), product
 // articles (product research, product blocks, rewrite prompts) and images. Their owners install
-// them at start-up; until then each throws Error saying the step is not available, so the
-// step's progress line shows why it failed.
+// them at start-up. Product and image operations default to throwing Error saying the step is
+// not available, so the step's progress line shows why it failed; the refinement operations
+// have no default (the application always installs them).
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -110,7 +111,7 @@ struct Operations {
       image_alt_text;
 };
 
-// The installed operations, every member set (the defaults where nothing was installed).
+// The installed operations (the defaults where nothing was installed).
 Operations& operations();
 
 }  // namespace flow

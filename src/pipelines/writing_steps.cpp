@@ -110,9 +110,8 @@ std::string review(const Step& step, const Env& env, State& state, const std::st
   json result =
       seo ? operations().seo_review(ctx, article_input(env), with_research(state), extra)
           : operations().eeat_review(ctx, article_input(env), with_research(state), extra);
-  std::string summary = text_member(result, "summary");
   (seo ? state.seo_review : state.eeat_review) = std::move(result);
-  return summary.empty() ? "done" : summary;
+  return "done";
 }
 
 std::string tailored_rewrite(const Step& step, const Env& env, State& state,

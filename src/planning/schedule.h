@@ -14,7 +14,8 @@ void plan_schedule(db::Db& db, std::int64_t site_id);
 
 namespace topics {
 
-// Installs the planner into the store's add_briefs. Idempotent.
+// Installs the planner into the store's add_briefs and the year rule into the lifecycle.
+// Idempotent.
 void install_services();
 
 }  // namespace topics

@@ -33,4 +33,22 @@ nlohmann::json read_json_or_throw(std::string_view text, int max_depth) {
   return std::move(r.value);
 }
 
+std::vector<std::string> string_elements(const nlohmann::json& value) {
+  std::vector<std::string> out;
+  if (!value.is_array()) return out;
+  for (const auto& e : value)
+    if (e.is_string()) out.push_back(e.get<std::string>());
+  return out;
+}
+
+std::optional<std::vector<std::string>> string_array(const nlohmann::json& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& e : value) {
+    if (!e.is_string()) return std::nullopt;
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
 }  // namespace platform

@@ -2,8 +2,10 @@
 // Reading JSON text from outside or from the store, and loosely shaped JSON objects (rows,
 // settings, step configurations).
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,5 +35,12 @@ inline std::string text_member(const nlohmann::json& obj, std::string_view key,
   if (it == obj.end() || !it->is_string()) return std::string(fallback);
   return it->get<std::string>();
 }
+
+// The string elements of an array, in order; other elements are skipped, anything but an array
+// gives none.
+std::vector<std::string> string_elements(const nlohmann::json& value);
+// An array made only of strings, in order; nothing for anything else (a non-string element
+// included).
+std::optional<std::vector<std::string>> string_array(const nlohmann::json& value);
 
 }  // namespace platform

@@ -217,7 +217,7 @@ const std::array<Migration, 24> migrations = {{
     {"articles", "wordpress_url", "TEXT NOT NULL DEFAULT ''"},
 }};
 
-const std::array<const char*, 4> extra_indexes = {
+const std::array<const char*, 5> extra_indexes = {
     // The content queue lists briefs by planned date, newest first, 500 at a time: walking this
     // index avoids sorting every brief of a large store.
     "CREATE INDEX IF NOT EXISTS briefs_queue_order ON briefs(COALESCE(scheduled_at,'9999'), id "
@@ -225,10 +225,11 @@ const std::array<const char*, 4> extra_indexes = {
     // Deleting a library document removes its chunks through the foreign key; without this
     // index every delete scans all chunks of every document.
     "CREATE INDEX IF NOT EXISTS document_chunks_document ON document_chunks(document_id)",
-    // Assigning a template to topics or clusters updates their briefs one id at a time: without
-    // these, each id scans every brief.
-    "CREATE INDEX IF NOT EXISTS briefs_topic ON briefs(topic_id)",
+    // The topic and cluster lists count each row's briefs and articles: without these every
+    // row of the list scans all briefs and articles.
+    "CREATE INDEX IF NOT EXISTS briefs_topic ON briefs(topic_id, status)",
     "CREATE INDEX IF NOT EXISTS briefs_cluster ON briefs(cluster_id)",
+    "CREATE INDEX IF NOT EXISTS articles_cluster ON articles(cluster_id, status)",
 };
 
 void run_extra_indexes(Conn& c) {

@@ -7,6 +7,7 @@
 #include "platform/secrets.h"
 #include "store/handlers.h"
 #include "store/records.h"
+#include "store/site_secrets.h"
 
 namespace lib {
 
@@ -80,6 +81,10 @@ json list_sites(Ctx& ctx, const Args&) {
       }
       site[key] = secrets::mask(plain);
     }
+    json settings = platform::read_json(platform::text_member(site, "settings"));
+    // Only a document that holds a secret is rewritten; others go out as stored.
+    json masked = mask_settings_secrets(settings);
+    if (masked != settings) site["settings"] = masked.dump();
   }
   return out;
 }
@@ -110,6 +115,8 @@ json save_site(Ctx& ctx, const Args& a) {
     if (!stored) throw Error("Site not found");
     settings = merge_owned_settings(settings, platform::text_member(*stored, "settings"));
   }
+  settings = seal_settings_secrets(
+      settings, stored ? platform::text_member(*stored, "settings") : std::string("{}"));
   std::array<std::string, kSiteSecrets.size()> sealed;
   for (std::size_t i = 0; i < kSiteSecrets.size(); ++i) {
     std::string before = stored ? platform::text_member(*stored, kSiteSecrets[i]) : "";
@@ -210,8 +217,10 @@ bool is_secret_setting(std::string_view key) {
 
 void open_site_secrets(json& site) {
   for (const char* key : kSiteSecrets) {
-    if (site.contains(key) && site[key].is_string())
+    if (site.contains(key) && site[key].is_string()) {
       site[key] = secrets::open(site[key].get<std::string>());
+      secrets::remember(site[key].get<std::string>());
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "model_services/commands.h"
 #include "model_services/vectors.h"
 #include "platform/error.h"
+#include "support/builders.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
 
@@ -26,32 +27,8 @@ std::string error_of(F&& f) {
   return "(no error)";
 }
 
-// Answers POST /v1/embeddings with one vector per input, listed in reverse order with their
-// index, as the provider may.
-inline void serve_embeddings(testsupport::StubServer& stub,
-                             std::function<vectors::Vector(const std::string&)> embed) {
-  stub.on("POST", "/v1/embeddings", [embed](const testsupport::RecordedRequest& r) {
-    json data = json::array();
-    auto input = r.json()["input"];
-    for (std::size_t i = input.size(); i-- > 0;)
-      data.push_back({{"index", i},
-                      {"embedding", embed(input[i].get<std::string>())},
-                      {"object", "embedding"}});
-    return testsupport::StubReply{200, json{{"data", data}, {"object", "list"}}.dump()};
-  });
-}
-
-// A vector counting four marker words, so tests can steer similarity with plain text.
-inline vectors::Vector word_vector(const std::string& text) {
-  static const char* kWords[] = {"apple", "banana", "cherry", "durian"};
-  vectors::Vector v;
-  for (const char* w : kWords) {
-    float n = 0;
-    for (auto pos = text.find(w); pos != std::string::npos; pos = text.find(w, pos + 1)) ++n;
-    v.push_back(n);
-  }
-  return v;
-}
+using testsupport::serve_embeddings;
+using testsupport::word_vector;
 
 class ModelTest : public testsupport::StoreTest {
  protected:

@@ -214,13 +214,10 @@ TEST_F(EngineTest, RunNeedsAnArticleAndCleansResearchKeys) {
 
 TEST_F(EngineTest, UnavailableStepsFailClearly) {
   answer_article({{"content", "<p>x</p>"}});
-  std::vector<flow::Step> steps = {make_step("research", "R"), writer("W"), make_step("seo_review"),
-                                   make_step("images")};
+  std::vector<flow::Step> steps = {writer("W"), make_step("images")};
   flow::State out = flow::run(env_, steps);
   auto lines = log_lines(brief_);
-  EXPECT_EQ(lines[1], "\u2717 R (#s): The research step is not available yet");
-  EXPECT_EQ(lines[5], "\u2717 seo_review (#s): The SEO review is not available yet");
-  EXPECT_EQ(lines[7], "\u2717 images (#s): Image creation is not available yet");
+  EXPECT_EQ(lines[3], "\u2717 images (#s): Image creation is not available yet");
   EXPECT_EQ(out.article["content"], "<p>x</p>");
 
   // The writing step of a rewrite run stops it.

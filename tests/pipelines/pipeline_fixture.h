@@ -18,12 +18,7 @@ using json = nlohmann::json;
 using testsupport::RecordedRequest;
 using testsupport::StubReply;
 
-// The system and user prompt of a recorded chat request.
-inline std::pair<std::string, std::string> prompts_of(const RecordedRequest& r) {
-  json body = r.json();
-  return {body["messages"][0]["content"].get<std::string>(),
-          body["messages"][1]["content"].get<std::string>()};
-}
+using testsupport::prompts_of;
 
 // Progress lines with the elapsed seconds replaced by '#', so they compare exactly.
 inline std::string masked(const std::string& line) {

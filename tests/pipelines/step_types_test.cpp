@@ -212,11 +212,11 @@ TEST_F(RegisteredStepTest, StepsCallTheInstalledOperations) {
   state.article = {{"content", "<p>x</p>"}};
   EXPECT_EQ(flow::exec(make_step("research"), env_, state), "2 queries, 1 sources");
   EXPECT_EQ(state.research_notes, "facts on " + env_.focus_keyword);
-  const std::string summary = "be strict / facts on " + env_.focus_keyword;
+  // A review's progress line says "done"; the review itself goes into its slot.
   EXPECT_EQ(
       flow::exec(make_step("seo_review", "", {{"extra_instructions", "be strict"}}), env_, state),
-      summary);
-  EXPECT_EQ(state.seo_review["summary"], summary);
+      "done");
+  EXPECT_EQ(state.seo_review["summary"], "be strict / facts on " + env_.focus_keyword);
   EXPECT_EQ(flow::pipeline_default_prompt("final_polish", "en"), "template final_polish");
 }
 

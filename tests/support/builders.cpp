@@ -53,4 +53,34 @@ StubReply anthropic_reply(const json& answer) {
   return StubReply{200, anthropic_body(answer_text(answer))};
 }
 
+void serve_embeddings(StubServer& stub,
+                      std::function<std::vector<float>(const std::string&)> embed) {
+  stub.on("POST", "/v1/embeddings", [embed](const RecordedRequest& r) {
+    json data = json::array();
+    auto input = r.json()["input"];
+    for (std::size_t i = input.size(); i-- > 0;)
+      data.push_back({{"index", i},
+                      {"embedding", embed(input[i].get<std::string>())},
+                      {"object", "embedding"}});
+    return StubReply{200, json{{"data", data}, {"object", "list"}}.dump()};
+  });
+}
+
+std::vector<float> word_vector(const std::string& text) {
+  static const char* kWords[] = {"apple", "banana", "cherry", "durian"};
+  std::vector<float> v;
+  for (const char* w : kWords) {
+    float n = 0;
+    for (auto pos = text.find(w); pos != std::string::npos; pos = text.find(w, pos + 1)) ++n;
+    v.push_back(n);
+  }
+  return v;
+}
+
+std::pair<std::string, std::string> prompts_of(const RecordedRequest& r) {
+  json body = r.json();
+  return {body["messages"][0]["content"].get<std::string>(),
+          body["messages"][1]["content"].get<std::string>()};
+}
+
 }  // namespace testsupport

@@ -1,9 +1,12 @@
 #pragma once
-// Inputs that tests of several folders build the same way: filler text and the replies of the
-// language-model providers.
+// Inputs that tests of several folders build the same way: filler text, the replies of the
+// language-model providers and reading back what a stub model received.
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/stub_server.h"
 
@@ -26,5 +29,16 @@ std::string anthropic_body(const std::string& text);
 // (the writer models answer with a JSON document).
 StubReply openai_reply(const nlohmann::json& answer);
 StubReply anthropic_reply(const nlohmann::json& answer);
+
+// Answers POST /v1/embeddings with one vector per input, listed in reverse order with their
+// index, as the provider may.
+void serve_embeddings(StubServer& stub,
+                      std::function<std::vector<float>(const std::string&)> embed);
+
+// A vector counting four marker words, so tests can steer similarity with plain text.
+std::vector<float> word_vector(const std::string& text);
+
+// The system and user prompt of a recorded OpenAI chat request.
+std::pair<std::string, std::string> prompts_of(const RecordedRequest& r);
 
 }  // namespace testsupport

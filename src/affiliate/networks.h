@@ -1,0 +1,74 @@
+#pragma once
+// The network clients: sign-in, requests and conversion into Product, one file per network, and
+// the addresses they use (mapped through Api::u, so tests reach stubs).
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "affiliate/api.h"
+
+namespace affiliate {
+
+// Where the networks live: every address below passes through Api::u, which sends a network's
+// requests to the QUILLORY_ENDPOINTS base of its key when one is set.
+inline constexpr const char* kBolTokenUrl = "https://login.bol.com/token";
+inline constexpr const char* kBolCatalogUrl = "https://api.bol.com/marketing/catalog/v1/products";
+inline constexpr const char* kAmazonApiUrl = "https://creatorsapi.amazon";
+inline constexpr const char* kAmazonTokenNorthAmerica =
+    "https://creatorsapi.auth.us-east-1.amazoncognito.com/oauth2/token";
+inline constexpr const char* kAmazonTokenFarEast =
+    "https://creatorsapi.auth.us-west-2.amazoncognito.com/oauth2/token";
+inline constexpr const char* kAmazonTokenEurope =
+    "https://creatorsapi.auth.eu-south-2.amazoncognito.com/oauth2/token";
+inline constexpr const char* kAmazonTokenUs = "https://api.amazon.com/auth/o2/token";
+inline constexpr const char* kAmazonTokenUk = "https://api.amazon.co.uk/auth/o2/token";
+inline constexpr const char* kAmazonTokenJp = "https://api.amazon.co.jp/auth/o2/token";
+inline constexpr const char* kEbayTokenUrl = "https://api.ebay.com/identity/v1/oauth2/token";
+inline constexpr const char* kEbayScope = "https://api.ebay.com/oauth/api_scope";
+inline constexpr const char* kEbayBrowseUrl = "https://api.ebay.com/buy/browse/v1";
+
+// ---- bolcom ----
+
+std::string bol_token(const Api& api, bool force);
+// One spaced, authorised GET; none for a 404 or a successful answer that is not JSON. A 401
+// renews the token once.
+std::optional<nlohmann::json> bol_get(const Api& api, const std::string& url, const Pairs& query);
+Product bol_normalize(const nlohmann::json& item);
+
+// ---- amazon ----
+
+// The token endpoint, the form's "scope" and whether the credentials go into the form, for a
+// credential version.
+struct AmazonSignIn {
+  std::string endpoint;
+  std::string scope;
+  bool credentials_in_form = false;
+};
+AmazonSignIn amazon_sign_in(std::string_view version);
+// The credential version in use: `credential_version` trimmed, leading "v"s dropped, else the
+// marketplace's default.
+std::string amazon_version(const Api& api);
+// The marketplace identifier ("amazon.nl" when none is set).
+std::string amazon_marketplace(const Api& api);
+
+nlohmann::json amazon_body(const Api& api, const std::vector<std::string>& resources);
+// One catalogue operation ("SearchItems", "GetItems"); the answer in Pascal-case naming. None
+// for a 429 or a successful answer that is not JSON.
+std::optional<nlohmann::json> amazon_request(const Api& api, std::string_view operation,
+                                             nlohmann::json body);
+nlohmann::json pascalize(const nlohmann::json& v);
+nlohmann::json pascalize_inverse(const nlohmann::json& v);
+std::string camel_resource(std::string_view name);
+Product amazon_normalize(const nlohmann::json& item);
+
+// ---- ebay ----
+
+std::string ebay_token(const Api& api, bool force);
+std::string ebay_marketplace_code(std::string_view marketplace);
+// Signs in and prepares the GET; the caller sends it with Api::json_request.
+platform::http::Request ebay_get(const Api& api, const std::string& url, const Pairs& query);
+Product ebay_normalize(const nlohmann::json& item);
+
+}  // namespace affiliate

@@ -1,0 +1,54 @@
+#pragma once
+// The ten affiliate networks and how a site's settings hold their credentials.
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/db.h"
+
+namespace affiliate {
+
+struct Provider {
+  enum Id : std::uint8_t {
+    bolcom,
+    amazon,
+    tradetracker,
+    daisycon,
+    awin,
+    cj,
+    ebay,
+    rakuten,
+    webgains,
+    impact
+  };
+  Id id;
+
+  static const std::array<Provider, 10> ALL;
+  // Exact key only: no trimming, no case folding.
+  static std::optional<Provider> parse(std::string_view key);
+
+  std::string_view key() const;
+  // The name the network goes by in messages.
+  std::string_view label() const;
+  // The credential fields a client cannot work without, in check order.
+  const std::vector<std::string>& required() const;
+
+  bool operator==(const Provider&) const = default;
+};
+
+// Whether a credential field holds a secret (entered masked in the credential forms).
+bool is_secret_field(std::string_view field);
+
+// The site row; "Site not found." or the database's text otherwise. Takes the lock itself.
+nlohmann::json load_site(db::Db& db, std::int64_t site_id);
+// The row's settings as JSON: parsed text (null when invalid), a copy of an object, else null.
+nlohmann::json settings_of(const nlohmann::json& site);
+// One network's credentials: each member that reads as non-blank text, opened when sealed and
+// trimmed; none when nothing counts.
+std::optional<nlohmann::json> credentials(const nlohmann::json& site, std::string_view key);
+
+}  // namespace affiliate

@@ -1,0 +1,272 @@
+#include "affiliate/xml.h"
+
+#include <cstring>
+
+#include "platform/error.h"
+#include "platform/unicode.h"
+
+using json = nlohmann::json;
+namespace unicode = platform::unicode;
+
+namespace affiliate {
+
+const Node* Node::find(std::string_view wanted) const {
+  // An explicit stack: the order is the recursive one without the recursion.
+  std::vector<const Node*> todo{this};
+  while (!todo.empty()) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    if (n->name == wanted) return n;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) todo.push_back(&*it);
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The length of the white-space character at i (Unicode White_Space), 0 when there is none.
+std::size_t space_at(std::string_view s, std::size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return (c == ' ' || (c >= 0x09 && c <= 0x0d)) ? 1 : 0;
+  auto d = unicode::decode(s, i);
+  return unicode::is_whitespace(d.cp) ? d.len : 0;
+}
+
+std::size_t skip_space(std::string_view s, std::size_t i) {
+  while (i < s.size()) {
+    std::size_t n = space_at(s, i);
+    if (!n) break;
+    i += n;
+  }
+  return i;
+}
+
+std::string_view strip_prefix(std::string_view name) {
+  auto colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool starts(std::string_view s, std::size_t at, std::string_view prefix) {
+  return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
+}
+
+std::size_t after(std::string_view doc, std::size_t from, std::string_view end, const char* err) {
+  auto at = doc.find(end, from);
+  if (at == std::string_view::npos) throw Error(err);
+  return at + end.size();
+}
+
+Node open_tag(std::string_view body) {
+  Node node;
+  std::size_t i = 0;
+  while (i < body.size() && !space_at(body, i)) {
+    unsigned char c = static_cast<unsigned char>(body[i]);
+    i += c < 0x80 ? 1 : unicode::decode(body, i).len;
+  }
+  i = std::min(i, body.size());
+  node.name = std::string(strip_prefix(body.substr(0, i)));
+  std::string rest_text = unicode::trim(body.substr(i));
+  std::string_view rest = rest_text;
+  std::size_t pos = 0;
+  for (;;) {
+    auto eq = rest.find('=', pos);
+    if (eq == std::string_view::npos) break;
+    std::string attr = unicode::trim(rest.substr(pos, eq - pos));
+    std::size_t v = skip_space(rest, eq + 1);
+    if (v >= rest.size() || (rest[v] != '"' && rest[v] != '\'')) break;
+    auto close = rest.find(rest[v], v + 1);
+    if (close == std::string_view::npos) break;
+    node.attrs.emplace_back(std::string(strip_prefix(attr)),
+                            decode_entities(rest.substr(v + 1, close - v - 1)));
+    pos = skip_space(rest, close + 1);
+  }
+  return node;
+}
+
+}  // namespace
+
+Node parse_xml(std::string_view doc) {
+  std::vector<Node> stack;
+  stack.emplace_back();
+  stack.back().name = "#root";
+  std::size_t pos = 0;
+  auto close_top = [&] {
+    Node done = std::move(stack.back());
+    stack.pop_back();
+    stack.back().children.push_back(std::move(done));
+  };
+  while (pos < doc.size()) {
+    const void* hit = std::memchr(doc.data() + pos, '<', doc.size() - pos);
+    if (!hit) {
+      decode_entities_into(stack.back().text, doc.substr(pos));
+      break;
+    }
+    std::size_t lt = static_cast<const char*>(hit) - doc.data();
+    if (lt > pos) decode_entities_into(stack.back().text, doc.substr(pos, lt - pos));
+    if (starts(doc, lt, "<!--")) {
+      pos = after(doc, lt, "-->", "unterminated XML comment");
+    } else if (starts(doc, lt, "<![CDATA[")) {
+      auto end = doc.find("]]>", lt);
+      if (end == std::string_view::npos) throw Error("unterminated CDATA");
+      stack.back().text.append(doc.substr(lt + 9, end - lt - 9));
+      pos = end + 3;
+    } else if (starts(doc, lt, "<?")) {
+      pos = after(doc, lt, "?>", "unterminated XML declaration");
+    } else if (starts(doc, lt, "<!")) {
+      pos = after(doc, lt, ">", "unterminated XML doctype");
+    } else if (starts(doc, lt, "</")) {
+      pos = after(doc, lt, ">", "unterminated closing tag");
+      if (stack.size() == 1) throw Error("unbalanced XML");
+      close_top();
+    } else {
+      auto gt = doc.find('>', lt + 1);
+      if (gt == std::string_view::npos) throw Error("unterminated tag");
+      pos = gt + 1;
+      std::string_view body = doc.substr(lt + 1, gt - lt - 1);
+      bool self_closing = !body.empty() && body.back() == '/';
+      if (self_closing) body.remove_suffix(1);
+      if (stack.size() > kMaxXmlDepth) throw Error("XML nested too deeply");
+      Node node = open_tag(body);
+      if (self_closing)
+        stack.back().children.push_back(std::move(node));
+      else
+        stack.push_back(std::move(node));
+    }
+  }
+  if (stack.size() > 1) throw Error("unbalanced XML");
+  if (stack[0].children.empty()) throw Error("empty XML");
+  return std::move(stack[0].children.front());
+}
+
+namespace {
+
+// Trimmed text; most leaves have nothing to trim, and those are copied without decoding.
+json leaf_value(const std::string& text) {
+  auto plain_end = [](unsigned char c) { return c > ' ' && c < 0x80; };
+  if (text.empty() || (plain_end(text.front()) && plain_end(text.back()))) return text;
+  return unicode::trim(text);
+}
+
+}  // namespace
+
+json node_value(const Node& node) {
+  if (node.children.empty()) return leaf_value(node.text);
+  bool all_items = true;
+  for (const auto& c : node.children)
+    if (c.name != "item") {
+      all_items = false;
+      break;
+    }
+  if (all_items) {
+    json out = json::array();
+    auto& items = out.get_ref<json::array_t&>();
+    items.reserve(node.children.size());
+    for (const auto& c : node.children) items.push_back(node_value(c));
+    return out;
+  }
+  json out = json::object();
+  auto& members = out.get_ref<json::object_t&>();
+  for (const auto& c : node.children) {
+    auto [it, inserted] = members.emplace(c.name, nullptr);
+    json v = node_value(c);
+    if (inserted)
+      it->second = std::move(v);
+    else if (it->second.is_array())
+      it->second.push_back(std::move(v));
+    else {
+      json pair = json::array();
+      pair.push_back(std::move(it->second));
+      pair.push_back(std::move(v));
+      it->second = std::move(pair);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The character a reference name stands for; false when it is not one this reader knows.
+bool reference(std::string_view name, std::string& out) {
+  if (name == "lt") return out += '<', true;
+  if (name == "gt") return out += '>', true;
+  if (name == "amp") return out += '&', true;
+  if (name == "quot") return out += '"', true;
+  if (name == "apos") return out += '\'', true;
+  if (name.empty() || name[0] != '#') return false;
+  name.remove_prefix(1);
+  int base = 10;
+  if (!name.empty() && (name[0] == 'x' || name[0] == 'X')) {
+    base = 16;
+    name.remove_prefix(1);
+  }
+  if (!name.empty() && name[0] == '+') name.remove_prefix(1);
+  if (name.empty()) return false;
+  std::uint64_t code = 0;
+  for (char c : name) {
+    if (base == 10 ? (c < '0' || c > '9') : !is_hex(c)) return false;
+    int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    code = code * base + d;  // at most 8 digits: no overflow
+  }
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  out += unicode::to_utf8(static_cast<char32_t>(code));
+  return true;
+}
+
+}  // namespace
+
+void decode_entities_into(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  for (;;) {
+    auto amp = text.find('&', pos);
+    if (amp == std::string_view::npos) {
+      out.append(text.substr(pos));
+      return;
+    }
+    out.append(text.substr(pos, amp - pos));
+    auto semi = text.find(';', amp + 1);
+    if (semi != std::string_view::npos && semi - amp <= 10 &&
+        reference(text.substr(amp + 1, semi - amp - 1), out)) {
+      pos = semi + 1;
+    } else {
+      out += '&';
+      pos = amp + 1;
+    }
+  }
+}
+
+std::string decode_entities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  decode_entities_into(out, text);
+  return out;
+}
+
+std::string xml_esc(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace affiliate

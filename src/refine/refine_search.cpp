@@ -1,0 +1,43 @@
+#include "refine/refine_search.h"
+
+#include <chrono>
+
+#include "platform/error.h"
+#include "platform/http.h"
+#include "platform/unicode.h"
+
+namespace http = platform::http;
+namespace uc = platform::unicode;
+
+namespace refine {
+
+std::string serper_gl(const RefineCtx& ctx) {
+  std::string country = uc::to_lower(uc::trim(ctx.country));
+  if (!country.empty()) return country;
+  static constexpr std::pair<std::string_view, std::string_view> kByLanguage[] = {
+      {"nl", "nl"}, {"es", "es"}, {"de", "de"}, {"fr", "fr"}, {"pt", "br"}, {"it", "it"}};
+  for (auto [lang, gl] : kByLanguage)
+    if (ctx.language == lang) return std::string(gl);
+  return "us";
+}
+
+std::vector<json> serper_search(const RefineCtx& ctx, const std::string& key,
+                                const std::string& query, int count) {
+  using namespace std::chrono_literals;
+  http::Request r;
+  r.method = "POST";
+  r.url = http::rebase("https://google.serper.dev/search", "serper");
+  r.sensitive_header("X-API-KEY", key);
+  r.json({{"gl", serper_gl(ctx)}, {"hl", ctx.language}, {"num", count}, {"q", query}});
+  r.timeout = 30s;
+  r.max_body = 16u << 20;
+  http::Response reply = http::send(r);
+  if (!reply.ok()) throw Error("Serper " + http::status_text(reply.status));
+  json body = reply.json();
+  if (!body.is_object()) return {};
+  auto organic = body.find("organic");
+  if (organic == body.end() || !organic->is_array()) return {};
+  return std::vector<json>(organic->begin(), organic->end());
+}
+
+}  // namespace refine

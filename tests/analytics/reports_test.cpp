@@ -1,0 +1,372 @@
+#include "analytics/reports.h"
+
+#include "analytics_fixture.h"
+#include "platform/secrets.h"
+
+namespace analyticstest {
+namespace {
+
+// Reports over seeded metric rows; the clock stands at 2024-03-10 01:00 UTC.
+class Reports : public AnalyticsTest {
+ protected:
+  std::int64_t article(std::int64_t site, const json& cols = json::object()) {
+    json row = {{"title", "T"}, {"slug", "s"}};
+    for (auto& [k, v] : cols.items()) row[k] = v;
+    std::string names = "site_id", marks = "?1";
+    db::Params p{site};
+    for (auto& [k, v] : row.items()) {
+      names += "," + k;
+      p.push_back(db::Param::from_json(v));
+      marks += ",?" + std::to_string(p.size());
+    }
+    exec("INSERT INTO articles (" + names + ") VALUES (" + marks + ")", p);
+    return query("SELECT MAX(id) AS id FROM articles")[0]["id"];
+  }
+  std::int64_t cluster(std::int64_t site, const std::string& name) {
+    exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, ?2, ?2)", {site, name});
+    return query("SELECT MAX(id) AS id FROM clusters")[0]["id"];
+  }
+  // One metric row; `cols` overrides the zero defaults.
+  void metric(std::int64_t site, const std::string& date, const std::string& path,
+              const json& cols = json::object()) {
+    std::string names = "site_id,date,page_path", marks = "?1,?2,?3";
+    db::Params p{site, date, path};
+    for (auto& [k, v] : cols.items()) {
+      names += "," + k;
+      p.push_back(db::Param::from_json(v));
+      marks += ",?" + std::to_string(p.size());
+    }
+    exec("INSERT INTO analytics_metrics (" + names + ") VALUES (" + marks + ")", p);
+  }
+  json overview(std::int64_t site, json days = nullptr) {
+    return ok("analytics_overview", {{"siteId", site}, {"days", days}});
+  }
+};
+
+TEST_F(Reports, OverviewOfAnEmptySiteAndTheWindowLength) {
+  auto site = make_site();
+  json o = overview(site);
+  EXPECT_EQ(
+      o["summary"].dump(),
+      R"({"avg_bounce_rate":0.0,"avg_position":0.0,"total_clicks":0,"total_conversions":0,"total_impressions":0,"total_pageviews":0,"total_sessions":0,"total_users":0})");
+  EXPECT_EQ(
+      o["prev_summary"].dump(),
+      R"({"avg_bounce_rate":0,"avg_position":0,"total_clicks":0,"total_conversions":0,"total_impressions":0,"total_pageviews":0,"total_sessions":0,"total_users":0})");
+  for (const char* list :
+       {"daily_trend", "top_articles", "top_pages", "underperforming", "position_changes"})
+    EXPECT_EQ(o[list], json::array()) << list;
+  struct Days {
+    json asked;
+    int overview, article;
+  };
+  const std::vector<Days> days = {{7, 7, 7},    {30, 30, 30}, {90, 90, 90},     {0, 30, 90},
+                                  {14, 30, 90}, {-7, 30, 90}, {nullptr, 30, 90}};
+  auto a = article(site);
+  for (const auto& d : days) {
+    EXPECT_EQ(overview(site, d.asked)["days"], d.overview) << d.asked;
+    EXPECT_EQ(ok("analytics_article", {{"articleId", a}, {"days", d.asked}})["days"], d.article)
+        << d.asked;
+  }
+}
+
+TEST_F(Reports, OverviewWindowsTotalsAndLists) {
+  auto site = make_site();
+  auto other = make_site("Other");
+  auto a = article(site, {{"title", "A"}, {"slug", "a"}, {"quality_score", 60}});
+  auto b = article(site, {{"title", "B"}, {"slug", "b"}, {"quality_score", 59.9}});
+  auto c = article(site, {{"title", "C"}, {"slug", "c"}, {"quality_score", 80}});
+  article(site, {{"title", "D"}, {"quality_score", 90}});  // no rows: never listed
+  // Current 7-day window: 2024-03-03 up to today and later dates.
+  metric(site, "2024-03-03", "/a",
+         {{"article_id", a},
+          {"pageviews", 49},
+          {"bounce_rate", 41.236},
+          {"avg_position", 7.46},
+          {"clicks", 2}});
+  metric(site, "2024-03-11", "/b", {{"article_id", b}, {"pageviews", 10}, {"bounce_rate", 0}});
+  metric(site, "2024-03-05", "/c",
+         {{"article_id", c}, {"pageviews", 50}, {"bounce_rate", 0}, {"avg_position", 0}});
+  metric(site, "2024-03-05", "/orphan",
+         {{"pageviews", 100}, {"sessions", 3}, {"bounce_rate", 123.708}});
+  // Previous window: 2024-02-25 to 2024-03-02.
+  metric(site, "2024-03-02", "/a", {{"article_id", a}, {"pageviews", 1000}, {"avg_position", 9.0}});
+  metric(site, "2024-02-25", "/a", {{"article_id", a}, {"pageviews", 1}});
+  metric(site, "2024-02-24", "/a", {{"article_id", a}, {"pageviews", 7}});
+  metric(other, "2024-03-05", "/a", {{"pageviews", 500}});
+
+  json o = overview(site, 7);
+  EXPECT_EQ(o["summary"]["total_pageviews"], 209);
+  EXPECT_EQ(o["summary"]["total_sessions"], 3);
+  EXPECT_EQ(o["summary"]["avg_bounce_rate"], 41.24);  // over every row of the window
+  EXPECT_EQ(o["summary"]["avg_position"], 7.46);      // zero positions are left out
+  EXPECT_EQ(o["prev_summary"]["total_pageviews"], 1001);
+  EXPECT_EQ(o["prev_summary"]["avg_position"], 9.0);
+  EXPECT_EQ(o["daily_trend"].size(), 3u);
+  EXPECT_EQ(o["daily_trend"][0]["date"], "2024-03-03");
+  EXPECT_EQ(o["daily_trend"][1]["pageviews"], 150);
+  ASSERT_EQ(o["top_articles"].size(), 3u);  // the orphan page is no article
+  EXPECT_EQ(o["top_articles"][0]["article_id"], c);
+  EXPECT_EQ(o["top_articles"][0]["avg_position"], nullptr);
+  EXPECT_EQ(o["top_articles"][1]["avg_position"], 7.5);
+  EXPECT_EQ(o["top_pages"][0]["page_path"], "/orphan");
+  ASSERT_EQ(o["underperforming"].size(), 1u);
+  EXPECT_EQ(o["underperforming"][0]["article_id"], a);
+  ASSERT_EQ(o["position_changes"].size(), 1u);
+  EXPECT_EQ(o["position_changes"][0], json({{"article_id", a},
+                                            {"title", "A"},
+                                            {"slug", "a"},
+                                            {"current_position", 7.5},
+                                            {"previous_position", 9.0},
+                                            {"change", 1.5}}));
+}
+
+TEST_F(Reports, PositionChangesSortWithNullsLast) {
+  auto site = make_site();
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 25; ++i) ids.push_back(article(site, {{"title", "A" + std::to_string(i)}}));
+  // The first articles have no previous position; the last two have one.
+  for (int i = 0; i < 25; ++i)
+    metric(site, "2024-03-05", "/p" + std::to_string(i),
+           {{"article_id", ids[i]}, {"avg_position", 5.0}});
+  metric(site, "2024-03-01", "/p23", {{"article_id", ids[23]}, {"avg_position", 3.0}});
+  metric(site, "2024-03-01", "/p24", {{"article_id", ids[24]}, {"avg_position", 8.0}});
+  json changes = overview(site, 7)["position_changes"];
+  ASSERT_EQ(changes.size(), 20u);
+  EXPECT_EQ(changes[0]["article_id"], ids[24]);
+  EXPECT_EQ(changes[0]["change"], 3.0);
+  EXPECT_EQ(changes[1]["article_id"], ids[23]);
+  EXPECT_EQ(changes[1]["change"], -2.0);
+  EXPECT_EQ(changes[2]["change"], nullptr);
+  EXPECT_EQ(changes[2]["previous_position"], nullptr);
+}
+
+TEST_F(Reports, ArticleReportMergesQueries) {
+  auto site = make_site();
+  EXPECT_EQ(fails("analytics_article", {{"articleId", 404}}), "article not found");
+  auto a = article(site, {{"title", "Chairs"}, {"slug", "chairs"}});
+  auto list = [](json entries) { return entries.dump(); };
+  metric(site, "2024-03-09", "/chairs",
+         {{"article_id", a},
+          {"pageviews", 3},
+          {"avg_session_duration", 12.5},
+          {"search_queries",
+           list(json::parse(R"([{"query":"chairs","clicks":4,"position":3.0,"ctr":10.0},
+        {"query":"Chairs","clicks":2.0,"position":1,"ctr":1},{"query":"","clicks":9},{"query":5}])"))}});
+  metric(
+      site, "2024-03-08", "/chairs",
+      {{"article_id", a},
+       {"pageviews", 2},
+       {"search_queries",
+        list(json::parse(
+            R"([{"query":"chairs","clicks":0,"position":5.0,"ctr":0.0},{"query":"tables"}])"))}});
+  metric(site, "2024-03-07", "/chairs/", {{"article_id", a}, {"search_queries", "not json"}});
+  metric(site, "2024-03-06", "/chairs",
+         {{"article_id", a},
+          {"search_queries",
+           list(json::parse(
+               R"([{"query":"chairs","clicks":2,"impressions":7,"position":4.6,"ctr":4.75}])"))}});
+  metric(site, "2023-01-01", "/chairs", {{"article_id", a}, {"pageviews", 1000}});
+
+  json r = ok("analytics_article", {{"articleId", a}});
+  EXPECT_EQ(r["days"], 90);
+  EXPECT_EQ(r["article"]["cluster_name"], nullptr);
+  EXPECT_EQ(r["article"]["cluster_id"], nullptr);
+  EXPECT_EQ(r["summary"]["total_pageviews"], 5);
+  ASSERT_EQ(r["daily"].size(), 4u);
+  EXPECT_EQ(r["daily"][0]["date"], "2024-03-09");
+  EXPECT_EQ(r["daily"][0]["avg_session_duration"], 12.5);
+  EXPECT_FALSE(r["daily"][0].contains("search_queries"));
+  EXPECT_EQ(r["daily"][0].size(), 17u);
+  EXPECT_EQ(r["queries"], json::parse(R"([
+    {"query":"chairs","clicks":6,"impressions":7,"position":4.2,"ctr":4.92},
+    {"query":"Chairs","clicks":0,"impressions":0,"position":1.0,"ctr":1.0},
+    {"query":"tables","clicks":0,"impressions":0,"position":0.0,"ctr":0.0}])"));
+
+  // Equal clicks keep first-seen order; only 50 of 60 queries come back.
+  auto b = article(site);
+  json many = json::array();
+  for (int i = 0; i < 60; ++i) many.push_back({{"query", "q" + std::to_string(i)}, {"clicks", 1}});
+  metric(site, "2024-03-09", "/many", {{"article_id", b}, {"search_queries", many.dump()}});
+  json qs = ok("analytics_article", {{"articleId", b}, {"days", 7}})["queries"];
+  ASSERT_EQ(qs.size(), 50u);
+  EXPECT_EQ(qs[0]["query"], "q0");
+  EXPECT_EQ(qs[49]["query"], "q49");
+}
+
+TEST_F(Reports, ClusterRoi) {
+  auto site = make_site();
+  EXPECT_EQ(ok("analytics_cluster_roi", {{"siteId", site}}),
+            json({{"days", 30}, {"currency", "EUR"}, {"clusters", json::array()}}));
+  EXPECT_EQ(fails("analytics_cluster_roi", {{"siteId", 999}}), "site not found");
+  auto earning = cluster(site, "b-earning");
+  auto costly = cluster(site, "c-costly");
+  auto empty = cluster(site, "a-empty");
+  auto upper = cluster(site, "B-upper");
+  std::int64_t first = 0;
+  for (int i = 0; i < 6; ++i) {
+    auto id = article(site, {{"cluster_id", earning},
+                             {"article_type", i == 0 ? "pillar" : "cluster"},
+                             {"content_intent", i < 3 ? "informational" : "commercial"}});
+    if (i == 0) first = id;
+  }
+  metric(site, "2024-03-05", "/x",
+         {{"article_id", first}, {"pageviews", 10}, {"conversions", 4}, {"avg_position", 3.0}});
+  metric(site, "2024-03-06", "/x",
+         {{"article_id", first}, {"pageviews", 5}, {"avg_position", 3.5}});
+  metric(site, "2024-01-01", "/x", {{"article_id", first}, {"conversions", 100}});
+  for (const char* type : {"Pillar", "pillar "})
+    article(site, {{"cluster_id", costly}, {"article_type", type}});
+  auto c_art = article(site, {{"cluster_id", costly}});
+  metric(site, "2024-03-05", "/c", {{"article_id", c_art}, {"pageviews", 3}});
+  auto u_art = article(site, {{"cluster_id", upper}});
+  metric(site, "2024-03-05", "/u", {{"article_id", u_art}, {"pageviews", 3}});
+
+  json r = ok("analytics_cluster_roi", {{"siteId", site}, {"days", 14}});
+  EXPECT_EQ(r["days"], 30);
+  std::vector<std::string> order;
+  for (auto& c : r["clusters"]) order.push_back(c["name"]);
+  // Revenue first, then pageviews; ties in name order, upper case before lower case.
+  EXPECT_EQ(order, (std::vector<std::string>{"b-earning", "B-upper", "c-costly", "a-empty"}));
+  EXPECT_EQ(
+      r["clusters"][0],
+      json::parse(
+          R"({"article_count":6,"clicks":0,"cluster_id":)" + std::to_string(earning) +
+          R"(,"conversions":4,"cost":0.45,"currency":"EUR","has_data":true,"impressions":0,"name":"b-earning",
+      "pageviews":15,"revenue":100.0,"roi_percentage":22122.2,"sessions":0})"));
+  EXPECT_EQ(r["clusters"][2]["cost"], 0.15);  // three article rates: case and blanks count
+  EXPECT_EQ(r["clusters"][2]["roi_percentage"], -100.0);
+  EXPECT_EQ(r["clusters"][2]["revenue"], 0.0);
+  EXPECT_EQ(r["clusters"][3]["article_count"], 0);
+  EXPECT_EQ(r["clusters"][3]["cost"], 0.0);
+  EXPECT_EQ(r["clusters"][3]["roi_percentage"], 0.0);
+  EXPECT_EQ(r["clusters"][3]["has_data"], false);
+
+  EXPECT_EQ(fails("analytics_cluster_detail", {{"clusterId", 999}}), "cluster not found");
+  json d = ok("analytics_cluster_detail", {{"clusterId", earning}, {"days", 7}});
+  EXPECT_EQ(d["cluster"], json({{"id", earning}, {"site_id", site}, {"name", "b-earning"}}));
+  EXPECT_EQ(d["days"], 7);
+  EXPECT_EQ(d["roi"]["revenue"], 100.0);
+  EXPECT_EQ(d["intents"],
+            json::parse(R"([{"clicks":0,"conversions":4,"currency":"EUR","impressions":0,
+      "intent":"informational","pageviews":15,"post_count":1,"revenue":100.0}])"));
+  ASSERT_EQ(d["posts"].size(), 1u);
+  EXPECT_EQ(d["posts"][0]["avg_position"], 3.3);
+  EXPECT_EQ(d["posts"][0]["total_conversions"], 4);
+  json e = ok("analytics_cluster_detail", {{"clusterId", empty}});
+  EXPECT_EQ(e["intents"], json::array());
+  EXPECT_EQ(e["posts"], json::array());
+  EXPECT_EQ(e["roi"]["pageviews"], 0);
+}
+
+TEST_F(Reports, RoiSettingsReadAndSaved) {
+  struct Case {
+    json stored;
+    double conversion;
+    std::string currency;
+  };
+  const std::vector<Case> cases = {
+      {{{"conversion_value", "12.5"}}, 12.5, "EUR"},
+      {{{"conversion_value", "12,5"}, {"currency", ""}}, 25.0, "EUR"},
+      {{{"conversion_value", " 12.5"}, {"currency", 3}}, 25.0, "EUR"},
+      {{{"conversion_value", true}}, 25.0, "EUR"},
+      {{{"conversion_value", -3}, {"currency", "usd"}}, -3.0, "usd"},
+      {"not an object", 25.0, "EUR"},
+  };
+  for (const auto& c : cases) {
+    auto r = analytics::roi_config(json{{"roi_config", c.stored}});
+    EXPECT_EQ(r.conversion_value, c.conversion) << c.stored;
+    EXPECT_EQ(r.currency, c.currency) << c.stored;
+    EXPECT_EQ(r.cost_per_article, 0.05);
+    EXPECT_EQ(r.cost_per_pillar, 0.2);
+  }
+
+  auto site = make_site();
+  put_settings(site, json{{"ga4", {{"property_id", "1"}}}, {"roi_config", {{"old", 1}}}});
+  ok("analytics_set_roi_config", {{"siteId", site},
+                                  {"conversionValue", -5},
+                                  {"costPerArticle", 0},
+                                  {"costPerPillar", 0.3},
+                                  {"currency", "  usd\t"}});
+  EXPECT_EQ(events(), 1);
+  json s = settings(site);
+  EXPECT_EQ(
+      s["roi_config"].dump(),
+      R"({"conversion_value":0.0,"cost_per_article":0.0,"cost_per_pillar":0.3,"currency":"USD"})");
+  EXPECT_EQ(s["ga4"]["property_id"], "1");
+  ok("analytics_set_roi_config", {{"siteId", site},
+                                  {"conversionValue", 25},
+                                  {"costPerArticle", 1},
+                                  {"costPerPillar", 1},
+                                  {"currency", " "}});
+  EXPECT_EQ(
+      settings(site)["roi_config"].dump(),
+      R"({"conversion_value":25.0,"cost_per_article":1.0,"cost_per_pillar":1.0,"currency":"EUR"})");
+  EXPECT_EQ(fails("analytics_set_roi_config", {{"siteId", 999},
+                                               {"conversionValue", 1},
+                                               {"costPerArticle", 1},
+                                               {"costPerPillar", 1},
+                                               {"currency", "x"}}),
+            "site not found");
+  EXPECT_EQ(events(), 2);
+}
+
+TEST_F(Reports, StatusAndDisconnect) {
+  auto site = make_site();
+  metric(site, "2020-01-01", "/old");
+  json st = ok("analytics_status", {{"siteId", site}});
+  EXPECT_EQ(st, json::parse(R"({"connected":false,"service_account_email":null,"property_id":null,
+      "search_console_url":null,"connected_at":null,"last_synced_at":null,"sync_status":null,
+      "last_sync":null,"last_error":null,"metric_rows":1,"has_data":true,
+      "roi_config":{"conversion_value":25.0,"cost_per_article":0.05,"cost_per_pillar":0.2,"currency":"EUR"}})"));
+
+  const std::string key = key_file("me@x.test");
+  struct Case {
+    std::string name;
+    json ga4;
+    bool connected;
+    json email;
+  };
+  const std::vector<Case> cases = {
+      {"no property",
+       {{"credentials", secrets::seal(key)}, {"property_id", ""}},
+       false,
+       "me@x.test"},
+      {"credentials not json",
+       {{"credentials", secrets::seal("{nope")}, {"property_id", "1"}},
+       true,
+       nullptr},
+      {"numeric property",
+       {{"credentials", secrets::seal(key)}, {"property_id", 5}},
+       false,
+       "me@x.test"},
+      {"connected",
+       {{"credentials", secrets::seal(key)}, {"property_id", "1"}, {"sync_status", "ok"}},
+       true,
+       "me@x.test"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_settings(site, json{{"ga4", c.ga4}, {"roi_config", {{"currency", "GBP"}}}});
+    st = ok("analytics_status", {{"siteId", site}});
+    EXPECT_EQ(st["connected"], c.connected);
+    EXPECT_EQ(st["service_account_email"], c.email);
+    EXPECT_EQ(st["property_id"], c.ga4["property_id"]);
+    EXPECT_EQ(st.dump().find("PRIVATE"), std::string::npos);
+    EXPECT_EQ(st.dump().find("enc:v1"), std::string::npos);
+  }
+  EXPECT_EQ(st["sync_status"], "ok");
+
+  ok("analytics_disconnect", {{"siteId", site}});
+  st = ok("analytics_status", {{"siteId", site}});
+  EXPECT_EQ(st["connected"], false);
+  EXPECT_EQ(st["sync_status"], nullptr);
+  EXPECT_EQ(st["metric_rows"], 1);
+  EXPECT_EQ(st["roi_config"]["currency"], "GBP");
+  ok("analytics_disconnect", {{"siteId", site}});  // never connected: still fine
+  EXPECT_EQ(events(), 2);
+  EXPECT_EQ(fails("analytics_status", {{"siteId", 999}}), "site not found");
+  EXPECT_EQ(fails("analytics_disconnect", {{"siteId", 999}}), "site not found");
+}
+
+}  // namespace
+}  // namespace analyticstest

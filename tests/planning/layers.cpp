@@ -1,0 +1,28 @@
+// The layers this test program runs on.
+#include "lifecycle/commands.h"
+#include "lifecycle/services.h"
+#include "model_services/commands.h"
+#include "pipelines/commands.h"
+#include "planning/commands.h"
+#include "planning/schedule.h"
+#include "prompts/templates.h"
+#include "store/open.h"
+#include "store/records.h"
+#include "support/fixture.h"
+
+namespace testsupport {
+
+const command::CommandTable& layer_commands() {
+  static const command::CommandTable table = table_of(
+      {lib::register_commands, model_services::register_commands, templates::register_commands,
+       flow::register_commands, lifecycle::register_commands, topics::register_commands});
+  return table;
+}
+
+db::DbPtr open_layers(command::App&) {
+  lifecycle::install_services();
+  topics::install_services();
+  return db::open_store(templates::seed);
+}
+
+}  // namespace testsupport
