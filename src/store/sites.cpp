@@ -7,6 +7,7 @@
 #include "platform/secrets.h"
 #include "store/handlers.h"
 #include "store/records.h"
+#include "store/site_secrets.h"
 
 namespace lib {
 
@@ -80,6 +81,11 @@ json list_sites(Ctx& ctx, const Args&) {
       }
       site[key] = secrets::mask(plain);
     }
+    if (site.contains("settings") && site["settings"].is_string()) {
+      json settings = platform::read_json(site["settings"].get<std::string>());
+      json masked = mask_settings_secrets(settings);
+      if (masked != settings) site["settings"] = masked.dump();
+    }
   }
   return out;
 }
@@ -110,6 +116,7 @@ json save_site(Ctx& ctx, const Args& a) {
     if (!stored) throw Error("Site not found");
     settings = merge_owned_settings(settings, platform::text_member(*stored, "settings"));
   }
+  settings = seal_settings_secrets(settings, stored ? platform::text_member(*stored, "settings") : "");
   std::array<std::string, kSiteSecrets.size()> sealed;
   for (std::size_t i = 0; i < kSiteSecrets.size(); ++i) {
     std::string before = stored ? platform::text_member(*stored, kSiteSecrets[i]) : "";
