@@ -6,6 +6,7 @@
 #include "pipelines/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
+#include "publishing/commands.h"
 #include "store/records.h"
 
 namespace app {
@@ -18,6 +19,7 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    publishing::register_commands(t);
     return t;
   }();
   return table;
