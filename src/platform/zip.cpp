@@ -11,7 +11,9 @@ constexpr zip_uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr zip_uint16_t kDosMidnight = 0;
 constexpr zip_uint32_t kRegularFile0644 = 0100644u << 16;
 
-std::string error_text(::zip* za) { return zip_strerror(za); }
+std::string error_text(::zip* za) {
+  return zip_strerror(za);
+}
 
 }  // namespace
 

@@ -78,8 +78,7 @@ json export_site_zip(Ctx& ctx, const Args& a) {
     if (auto r = db::row(lk, "SELECT name FROM sites WHERE id=?1", {site_id}))
       name = db::str_member(*r, "name").value_or("");
   }
-  fs::path path =
-      db::downloads_dir() / extras::export_file_name(name, platform::time::now());
+  fs::path path = db::downloads_dir() / extras::export_file_name(name, platform::time::now());
   extras::build_export_zip(*ctx.db, site_id, path);
   return path_text(path);
 }

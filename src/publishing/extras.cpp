@@ -30,7 +30,9 @@ constexpr std::array<Kind, 3> kKinds = {{
     {"shopify", "quillory-shopify-bundle-1.0.0.zip"},
 }};
 
-std::string text_of(const json& row, const char* key) { return platform::text_member(row, key); }
+std::string text_of(const json& row, const char* key) {
+  return platform::text_member(row, key);
+}
 
 std::string csv_quoted(std::string_view value) {
   std::string out = "\"";

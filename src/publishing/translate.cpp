@@ -83,8 +83,9 @@ PromptPair build_translation_prompt(const TranslationJob& job) {
   const std::string to = language_name(job.target_language);
   PromptPair p;
   p.system = platform::strings::join(
-      {fmt::format("You are a professional SEO content translator. Translate content from {} to {}.",
-                   from, to),
+      {fmt::format(
+           "You are a professional SEO content translator. Translate content from {} to {}.", from,
+           to),
        "", "RULES:", "1. Preserve ALL HTML tags exactly - only translate text content inside tags",
        "2. Never modify tag attributes, class names, IDs, or URLs",
        "3. Keep [INTERNAL_LINK: ...] placeholders EXACTLY as they are",
@@ -94,19 +95,29 @@ PromptPair build_translation_prompt(const TranslationJob& job) {
        "7. Return ONLY valid JSON, no markdown code blocks"},
       "\n");
   p.user = platform::strings::join(
-      {fmt::format("Translate this article from {} to {}.", from, to), "",
-       "TITLE: " + job.title, "SLUG: " + job.slug, "FOCUS KEYWORD: " + job.focus_keyword,
+      {fmt::format("Translate this article from {} to {}.", from, to),
+       "",
+       "TITLE: " + job.title,
+       "SLUG: " + job.slug,
+       "FOCUS KEYWORD: " + job.focus_keyword,
        "META TITLE: " + (job.meta_title.empty() ? job.title : job.meta_title),
-       "META DESCRIPTION: " + job.meta_description, "EXCERPT: " + job.excerpt, "",
-       "HTML CONTENT:", job.content + faq_block(job.faq_items), "",
-       "Return ONLY this JSON (no markdown, no code blocks):", "{",
-       R"x(  "title": "translated title",)x", R"x(  "content": "translated HTML content",)x",
+       "META DESCRIPTION: " + job.meta_description,
+       "EXCERPT: " + job.excerpt,
+       "",
+       "HTML CONTENT:",
+       job.content + faq_block(job.faq_items),
+       "",
+       "Return ONLY this JSON (no markdown, no code blocks):",
+       "{",
+       R"x(  "title": "translated title",)x",
+       R"x(  "content": "translated HTML content",)x",
        R"x(  "excerpt": "translated excerpt",)x",
        R"x(  "meta_title": "translated meta title (max 60 chars)",)x",
        R"x(  "meta_description": "translated meta description (max 155 chars)",)x",
        R"x(  "slug": "url-friendly-translated-slug",)x",
        R"x(  "focus_keyword": "translated focus keyword",)x",
-       R"x(  "faq_items": [{"question": "...", "answer": "..."}])x", "}"},
+       R"x(  "faq_items": [{"question": "...", "answer": "..."}])x",
+       "}"},
       "\n");
   return p;
 }
@@ -209,18 +220,16 @@ std::int64_t translate_all(db::Db& db, std::int64_t article_id,
   }
   const json settings = lib::open_settings_secrets(db::json_col(site, "settings"));
   const std::string source = db::str_member(site, "language").value_or("nl");
-  const json versions =
-      settings.is_object() && settings.contains("language_versions") &&
-              settings["language_versions"].is_array()
-          ? settings["language_versions"]
-          : json::array();
+  const json versions = settings.is_object() && settings.contains("language_versions") &&
+                                settings["language_versions"].is_array()
+                            ? settings["language_versions"]
+                            : json::array();
 
   std::int64_t done = 0;
   for (const json& version : versions) {
     const std::string language = platform::text_member(version, "language");
     if (language.empty() || language == source) continue;
-    if (languages &&
-        std::find(languages->begin(), languages->end(), language) == languages->end())
+    if (languages && std::find(languages->begin(), languages->end(), language) == languages->end())
       continue;
     try {
       auto lk = db.lock();

@@ -116,7 +116,8 @@ json save_site(Ctx& ctx, const Args& a) {
     if (!stored) throw Error("Site not found");
     settings = merge_owned_settings(settings, platform::text_member(*stored, "settings"));
   }
-  settings = seal_settings_secrets(settings, stored ? platform::text_member(*stored, "settings") : "");
+  settings =
+      seal_settings_secrets(settings, stored ? platform::text_member(*stored, "settings") : "");
   std::array<std::string, kSiteSecrets.size()> sealed;
   for (std::size_t i = 0; i < kSiteSecrets.size(); ++i) {
     std::string before = stored ? platform::text_member(*stored, kSiteSecrets[i]) : "";

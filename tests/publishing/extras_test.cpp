@@ -80,7 +80,8 @@ TEST_F(ExportTest, ArchiveHoldsAPagePerArticleAndTheIndex) {
   auto other = make_site("Other");
   exec("INSERT INTO categories (site_id, name, slug) VALUES (?1,'Kamperen','kamperen')", {site});
   exec("INSERT INTO topics (site_id, name) VALUES (?1,'T')", {site});
-  exec("INSERT INTO clusters (topic_id, site_id, name, slug) VALUES (1,?1,'Tenten','tenten')", {site});
+  exec("INSERT INTO clusters (topic_id, site_id, name, slug) VALUES (1,?1,'Tenten','tenten')",
+       {site});
   exec(
       "INSERT INTO articles (site_id, cluster_id, category_id, title, slug, content, meta_title, "
       "meta_description, focus_keyword, secondary_keywords, status, quality_score, article_type, "
@@ -90,12 +91,14 @@ TEST_F(ExportTest, ArchiveHoldsAPagePerArticleAndTheIndex) {
       "'2026-01-02 03:04:05','https://x.test/b')",
       {site});
   exec(
-      "INSERT INTO articles (site_id, title, slug, content, meta_title, secondary_keywords, status, "
+      "INSERT INTO articles (site_id, title, slug, content, meta_title, secondary_keywords, "
+      "status, "
       "quality_score) VALUES (?1,'Twee','','x','Meta twee','[]','draft',90.0)",
       {site});
-  exec("INSERT INTO articles (site_id, title, slug, content, secondary_keywords, quality_score) "
-       "VALUES (?1,'Drie','../etc/x','','not json',NULL)",
-       {site});
+  exec(
+      "INSERT INTO articles (site_id, title, slug, content, secondary_keywords, quality_score) "
+      "VALUES (?1,'Drie','../etc/x','','not json',NULL)",
+      {site});
   exec("INSERT INTO articles (site_id, title, slug) VALUES (?1,'Elders','elders')", {other});
 
   json path = ok("export_site_zip", {{"siteId", site}});
@@ -169,10 +172,11 @@ TEST_F(ExportTest, PackagesAreWrittenAsEmbedded) {
     const char* file;
     const char* main_entry;
   };
-  for (const Case& c : {Case{"wordpress", "quillory-wordpress-plugin-2.4.0.zip", "quillory/quillory.php"},
-                        Case{"laravel", "quillory-laravel-package-1.1.0.zip", "article-inbox/composer.json"},
-                        Case{"shopify", "quillory-shopify-bundle-1.0.0.zip",
-                             "plugin-shopify-quillory/snippets/ql-related-cluster.liquid"}}) {
+  for (const Case& c :
+       {Case{"wordpress", "quillory-wordpress-plugin-2.4.0.zip", "quillory/quillory.php"},
+        Case{"laravel", "quillory-laravel-package-1.1.0.zip", "article-inbox/composer.json"},
+        Case{"shopify", "quillory-shopify-bundle-1.0.0.zip",
+             "plugin-shopify-quillory/snippets/ql-related-cluster.liquid"}}) {
     for (int twice = 0; twice < 2; ++twice) {
       json path = ok("integration_download", {{"kind", c.kind}});
       EXPECT_EQ(path, (downloads() / c.file).string());

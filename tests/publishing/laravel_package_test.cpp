@@ -26,8 +26,8 @@ std::optional<App> laravel() {
   return App{j["url"], j["url_without_secret"], j["secret"], j["artisan"], j["database"]};
 }
 
-#define REQUIRE_LARAVEL()                                                                   \
-  auto app_opt = laravel();                                                                 \
+#define REQUIRE_LARAVEL()                                                              \
+  auto app_opt = laravel();                                                            \
   if (!app_opt) GTEST_SKIP() << "no test Laravel (tests/integrations/laravel/run.sh)"; \
   const App& app = *app_opt
 
@@ -49,7 +49,9 @@ http::Response ingest(const std::string& base, const std::string& body, const He
   return http::send(r);
 }
 
-Headers all(const std::string& secret) { return {secret, secret, secret}; }
+Headers all(const std::string& secret) {
+  return {secret, secret, secret};
+}
 
 std::vector<json> rows(const App& app, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -114,11 +116,12 @@ TEST(LaravelPackage, ProbeAnswers) {
 TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   REQUIRE_LARAVEL();
   testsupport::StubServer images;
-  images.reply("GET", "/tent.png",
-               {200,
-                *platform::crypto::base64_decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUl"
-                                                 "EQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="),
-                "image/png"});
+  images.reply(
+      "GET", "/tent.png",
+      {200,
+       *platform::crypto::base64_decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUl"
+                                        "EQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="),
+       "image/png"});
   images.reply("GET", "/page.html", {200, "<html></html>", "text/html"});
 
   json pillar = ingest_body("all-tents", "pillar", "tents");
@@ -127,7 +130,8 @@ TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   const json id = created.json()["post_id"];
 
   json cluster = ingest_body("light-tents", "cluster", "light tents");
-  cluster["body"] = "<p>See [INTERNAL_LINK: all tents | Tents] and [INTERNAL_LINK: <none> | missing].</p>";
+  cluster["body"] =
+      "<p>See [INTERNAL_LINK: all tents | Tents] and [INTERNAL_LINK: <none> | missing].</p>";
   cluster["published"] = false;
   cluster["featured_image_url"] = images.url() + "/tent.png";
   ASSERT_EQ(ingest(app.url, cluster.dump(), all(app.secret)).status, 201);
@@ -139,8 +143,9 @@ TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   ASSERT_EQ(updated.status, 200) << updated.body;
   EXPECT_EQ(updated.json()["post_id"], id);
 
-  auto posts = rows(app, "SELECT p.*, c.title AS category, c.handle FROM ql_blog_posts p "
-                         "LEFT JOIN ql_blog_categories c ON c.id=p.category_id ORDER BY p.id");
+  auto posts = rows(app,
+                    "SELECT p.*, c.title AS category, c.handle FROM ql_blog_posts p "
+                    "LEFT JOIN ql_blog_categories c ON c.id=p.category_id ORDER BY p.id");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0]["title"], "All tents, renewed");
   EXPECT_EQ(posts[0]["published"], "1");
@@ -154,7 +159,8 @@ TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   EXPECT_NE(pillar_body.find("Is \\u003Cit\\u003E dry?"), std::string::npos);
 
   EXPECT_EQ(posts[1]["published"], "0");
-  const std::string image = posts[1]["featured_image"].is_string() ? posts[1]["featured_image"].get<std::string>() : "";
+  const std::string image =
+      posts[1]["featured_image"].is_string() ? posts[1]["featured_image"].get<std::string>() : "";
   EXPECT_NE(image.find("/storage/quillory/light-tents-"), std::string::npos) << image;
   const std::string cluster_body = posts[1]["body"];
   EXPECT_NE(cluster_body.find("<a href=\"/blog/all-tents\">all tents</a> and &lt;none&gt;."),

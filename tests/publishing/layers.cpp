@@ -12,6 +12,8 @@ const command::CommandTable& layer_commands() {
   return table;
 }
 
-db::DbPtr open_layers(command::App&) { return db::open_store(); }
+db::DbPtr open_layers(command::App&) {
+  return db::open_store();
+}
 
 }  // namespace testsupport

@@ -15,13 +15,14 @@ using testsupport::RecordedRequest;
 using testsupport::StubReply;
 
 json model_answer() {
-  return {{"title", "Beste Zelte"},
-          {"content", "<p>Zelte [INTERNAL_LINK: leichte Zelte | light tents]</p><script>x()</script>"},
-          {"excerpt", "Kurz"},
-          {"slug", "beste-zelte"},
-          {"focus_keyword", "beste zelte"},
-          {"meta_description", "Alles"},
-          {"faq_items", json::array({{{"question", "F?"}, {"answer", "A."}}})}};
+  return {
+      {"title", "Beste Zelte"},
+      {"content", "<p>Zelte [INTERNAL_LINK: leichte Zelte | light tents]</p><script>x()</script>"},
+      {"excerpt", "Kurz"},
+      {"slug", "beste-zelte"},
+      {"focus_keyword", "beste zelte"},
+      {"meta_description", "Alles"},
+      {"faq_items", json::array({{{"question", "F?"}, {"answer", "A."}}})}};
 }
 
 class TranslateTest : public testsupport::StoreTest {
@@ -91,10 +92,14 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
   EXPECT_EQ(rows[0].size(), 5u);
   EXPECT_EQ(rows[1]["language"], "es");
   EXPECT_EQ(rows[1]["status"], "failed");
-  EXPECT_EQ(rows[1]["error"], "Target site answered 500 Internal Server Error: " + std::string(200, 'x'));
+  EXPECT_EQ(rows[1]["error"],
+            "Target site answered 500 Internal Server Error: " + std::string(200, 'x'));
   EXPECT_EQ(rows[2]["language"], "fr");
   EXPECT_EQ(rows[2]["error"], "Target site URL is missing");
-  EXPECT_EQ(query("SELECT wordpress_post_id FROM translations WHERE language='de'")[0]["wordpress_post_id"], "77");
+  EXPECT_EQ(
+      query(
+          "SELECT wordpress_post_id FROM translations WHERE language='de'")[0]["wordpress_post_id"],
+      "77");
 
   // The model was asked once per attempted version (the one without an address included).
   auto asked = requests_to("/v1/chat/completions");
@@ -141,8 +146,8 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
 
 TEST_F(TranslateTest, LanguageListChoosesTheVersions) {
   stub_.reply("POST", "/t", 200, "{}");
-  versions(json::array({{{"language", "de"}, {"url", target("/t")}},
-                        {{"language", "fr"}, {"url", target("/t")}}}));
+  versions(json::array(
+      {{{"language", "de"}, {"url", target("/t")}}, {{"language", "fr"}, {"url", target("/t")}}}));
   struct Case {
     json args;
     std::vector<std::string> rows;
@@ -157,8 +162,7 @@ TEST_F(TranslateTest, LanguageListChoosesTheVersions) {
     translate(c.args);
     EXPECT_EQ(events(), before + 1) << c.args.dump();
     std::vector<std::string> got;
-    for (auto& r : ok("list_translations", {{"articleId", article_}}))
-      got.push_back(r["language"]);
+    for (auto& r : ok("list_translations", {{"articleId", article_}})) got.push_back(r["language"]);
     EXPECT_EQ(got, c.rows) << c.args.dump();
   }
   EXPECT_EQ(ok("list_translations", {{"articleId", 404}}), json::array());
@@ -171,11 +175,14 @@ TEST_F(TranslateTest, RefusedAttemptsSendNothing) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{{"title", "Nur Titel"}}, {{"language", "de"}, {"url", target("/t")}},
+      {{{"title", "Nur Titel"}},
+       {{"language", "de"}, {"url", target("/t")}},
        "The model returned no translated content"},
-      {{{"title", "T"}, {"content", ""}}, {{"language", "de"}, {"url", target("/t")}},
+      {{{"title", "T"}, {"content", ""}},
+       {{"language", "de"}, {"url", target("/t")}},
        "The model returned no translated content"},
-      {model_answer(), {{"language", "de"}, {"url", "http://de.example.test/t"}, {"token", "secret-1"}},
+      {model_answer(),
+       {{"language", "de"}, {"url", "http://de.example.test/t"}, {"token", "secret-1"}},
        "The receiving address must use https to carry the site's secret"},
   };
   for (const auto& c : cases) {
@@ -251,15 +258,16 @@ TEST(TranslatePrompt, ExactTextsWithFaqAndMetaTitleFallback) {
   job.content = "<p>Tekst</p>";
   job.faq_items = json::array({{{"question", "Q1?"}, {"answer", "A1."}}, {{"question", 5}}});
   auto p = translate::build_translation_prompt(job);
-  EXPECT_EQ(p.system,
-            "You are a professional SEO content translator. Translate content from Dutch to xx.\n"
-            "\nRULES:\n1. Preserve ALL HTML tags exactly - only translate text content inside tags\n"
-            "2. Never modify tag attributes, class names, IDs, or URLs\n"
-            "3. Keep [INTERNAL_LINK: ...] placeholders EXACTLY as they are\n"
-            "4. Keep [PRODUCT_BLOCK: ...] shortcodes EXACTLY as they are\n"
-            "5. Maintain the same tone, style and SEO optimization\n"
-            "6. Translate naturally - not word-for-word\n"
-            "7. Return ONLY valid JSON, no markdown code blocks");
+  EXPECT_EQ(
+      p.system,
+      "You are a professional SEO content translator. Translate content from Dutch to xx.\n"
+      "\nRULES:\n1. Preserve ALL HTML tags exactly - only translate text content inside tags\n"
+      "2. Never modify tag attributes, class names, IDs, or URLs\n"
+      "3. Keep [INTERNAL_LINK: ...] placeholders EXACTLY as they are\n"
+      "4. Keep [PRODUCT_BLOCK: ...] shortcodes EXACTLY as they are\n"
+      "5. Maintain the same tone, style and SEO optimization\n"
+      "6. Translate naturally - not word-for-word\n"
+      "7. Return ONLY valid JSON, no markdown code blocks");
   EXPECT_EQ(p.user,
             "Translate this article from Dutch to xx.\n\nTITLE: Beste tenten\nSLUG: beste-tenten\n"
             "FOCUS KEYWORD: tenten\nMETA TITLE: Beste tenten\nMETA DESCRIPTION: Over tenten\n"
@@ -284,7 +292,8 @@ TEST(TranslatePayload, FallbacksOfTheBody) {
   translate::TranslationJob job;
   job.title = "Bron";
   job.article_type = "";
-  json body = translate::build_payload(job, {{"meta_title", ""}, {"faq_items", "x"}, {"content", 5}});
+  json body =
+      translate::build_payload(job, {{"meta_title", ""}, {"faq_items", "x"}, {"content", 5}});
   EXPECT_EQ(body["title"], "Bron");
   EXPECT_EQ(body["meta_title"], "");
   EXPECT_EQ(body["article_type"], "standard");
@@ -316,8 +325,12 @@ TEST(TranslateReply, IdAndAddressRules) {
 }
 
 TEST(TranslateLanguageName, KnownCodesOnly) {
-  for (auto [code, name] : std::vector<std::pair<std::string, std::string>>{
-           {"nl", "Dutch"}, {"is", "Icelandic"}, {"xx", "xx"}, {"NL", "NL"}, {"", ""}, {"nld", "nld"}})
+  for (auto [code, name] : std::vector<std::pair<std::string, std::string>>{{"nl", "Dutch"},
+                                                                            {"is", "Icelandic"},
+                                                                            {"xx", "xx"},
+                                                                            {"NL", "NL"},
+                                                                            {"", ""},
+                                                                            {"nld", "nld"}})
     EXPECT_EQ(translate::language_name(code), name);
 }
 

@@ -29,8 +29,8 @@ std::optional<Site> wordpress() {
   return Site{j["url"], j["secret"]};
 }
 
-#define REQUIRE_WORDPRESS()                                                       \
-  auto site_opt = wordpress();                                                    \
+#define REQUIRE_WORDPRESS()                                                                 \
+  auto site_opt = wordpress();                                                              \
   if (!site_opt) GTEST_SKIP() << "no test WordPress (tests/integrations/wordpress/run.sh)"; \
   const Site& wp = *site_opt
 
@@ -87,7 +87,8 @@ json inspect(const Site& wp, const json& id) {
 }
 
 const char* kPng =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+    "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 TEST(WordPressPlugin, HealthAndRefusedWrites) {
   REQUIRE_WORDPRESS();
@@ -102,10 +103,9 @@ TEST(WordPressPlugin, HealthAndRefusedWrites) {
     const char* what;
     Signing signing;
   };
-  for (const Case& c : {Case{"wrong key", {"other-secret"}},
-                        Case{"no signature", {wp.secret, false, true}},
-                        Case{"bearer alone wrong", {"other", false, true}},
-                        Case{"empty key", {"", true, false}}}) {
+  for (const Case& c :
+       {Case{"wrong key", {"other-secret"}}, Case{"no signature", {wp.secret, false, true}},
+        Case{"bearer alone wrong", {"other", false, true}}, Case{"empty key", {"", true, false}}}) {
     EXPECT_EQ(post(route, body, c.signing).status, 401) << c.what;
   }
   // Signed right but with a wrong bearer token.
@@ -135,8 +135,7 @@ TEST(WordPressPlugin, HealthAndRefusedWrites) {
 TEST(WordPressPlugin, CreatesAndUpdatesPostsWithTheirParts) {
   REQUIRE_WORDPRESS();
   testsupport::StubServer images;
-  images.reply("GET", "/tent.png",
-               {200, *platform::crypto::base64_decode(kPng), "image/png"});
+  images.reply("GET", "/tent.png", {200, *platform::crypto::base64_decode(kPng), "image/png"});
   images.reply("GET", "/fake.png", {200, "<?php echo 1;", "image/png"});
   const std::string route = wp.url + "/wp-json/quillory/v1/article";
 
@@ -160,8 +159,9 @@ TEST(WordPressPlugin, CreatesAndUpdatesPostsWithTheirParts) {
   json linking = article_body("tent guide");
   linking["slug"] = "tent-guide";
   linking["status"] = "draft";
-  linking["content"] = "<p>See [INTERNAL_LINK: Light tents | light tents] and [INTERNAL_LINK: gone | nothing].</p>"
-                       "[PRODUCT_BLOCK: Tent Pro 2][PRODUCT_BLOCK: unknown]";
+  linking["content"] =
+      "<p>See [INTERNAL_LINK: Light tents | light tents] and [INTERNAL_LINK: gone | nothing].</p>"
+      "[PRODUCT_BLOCK: Tent Pro 2][PRODUCT_BLOCK: unknown]";
   linking["featured_image_base64"] = std::string("data:image/png;base64,") + kPng;
   auto draft = post(route, linking.dump(), {wp.secret});
   ASSERT_EQ(draft.status, 201) << draft.body;
@@ -191,27 +191,36 @@ TEST(WordPressPlugin, CreatesAndUpdatesPostsWithTheirParts) {
   const std::string prices = wp.url + "/wp-json/quillory/v1/update-prices/" + id.dump();
   json links = {{"affiliate_links",
                  {{"8712345678901",
-                   {{"bol", {{"currency", "EUR"}, {"price", 99.5}, {"title", "Tent Pro 2"},
-                             {"url", "https://shop.test/tent?a=1&b=2"}}}}}}}};
+                   {{"bol",
+                     {{"currency", "EUR"},
+                      {"price", 99.5},
+                      {"title", "Tent Pro 2"},
+                      {"url", "https://shop.test/tent?a=1&b=2"}}}}}}}};
   EXPECT_EQ(post(prices, links.dump(), {wp.secret, true, false}).status, 200);
   EXPECT_EQ(post(prices, links.dump(), {"wrong", true, false}).status, 401);
   EXPECT_EQ(post(wp.url + "/wp-json/quillory/v1/update-prices/999999", links.dump(),
-                 {wp.secret, true, false}).status, 404);
+                 {wp.secret, true, false})
+                .status,
+            404);
 
   auto page = get(inspect(wp, id)["permalink"].get<std::string>());
   ASSERT_EQ(page.status, 200) << inspect(wp, id).dump() << page.body.substr(0, 300);
   const std::string& html = page.body;
   EXPECT_NE(html.find("<a href=\"" + first["url"].get<std::string>() + "\">Light tents</a>"),
-            std::string::npos) << html;
+            std::string::npos)
+      << html;
   EXPECT_NE(html.find(" and gone."), std::string::npos);
   EXPECT_EQ(html.find("INTERNAL_LINK"), std::string::npos);
   EXPECT_EQ(html.find("PRODUCT_BLOCK"), std::string::npos);
-  EXPECT_NE(html.find("href=\"https://shop.test/tent?a=1&#038;b=2\" rel=\"sponsored nofollow noopener\""),
-            std::string::npos) << html;
+  EXPECT_NE(
+      html.find("href=\"https://shop.test/tent?a=1&#038;b=2\" rel=\"sponsored nofollow noopener\""),
+      std::string::npos)
+      << html;
   EXPECT_NE(html.find("<meta name=\"description\" content=\"About &quot;tents&quot; &lt;b&gt;\">"),
             std::string::npos);
   EXPECT_NE(html.find("\"@type\":\"FAQPage\""), std::string::npos);
-  EXPECT_NE(html.find("Is it \\u003Cdry\\u003E?"), std::string::npos) << "structured data hides tags";
+  EXPECT_NE(html.find("Is it \\u003Cdry\\u003E?"), std::string::npos)
+      << "structured data hides tags";
   EXPECT_NE(html.find("<h3>Is it &lt;dry&gt;?</h3>"), std::string::npos);
   EXPECT_NE(html.find("<title>Meta tent guide"), std::string::npos);
 }
@@ -235,13 +244,15 @@ TEST_F(RealTranslationTest, TranslationCreatesThenUpdatesThePost) {
   auto site = make_site();
   exec("UPDATE sites SET language='nl' WHERE id=?1", {site});
   json row = query("SELECT * FROM sites WHERE id=?1", {site})[0];
-  row["settings"] = {{"language_versions",
-                      json::array({{{"language", "de"},
-                                    {"url", wp.url + "/wp-json/quillory/v1/article"},
-                                    {"token", wp.secret}}})}};
+  row["settings"] = {
+      {"language_versions", json::array({{{"language", "de"},
+                                          {"url", wp.url + "/wp-json/quillory/v1/article"},
+                                          {"token", wp.secret}}})}};
   ok("save_site", {{"site", row}});
-  exec("INSERT INTO articles (site_id, title, slug, content) VALUES (?1,'Tenten','tenten','<p>T</p>')",
-       {site});
+  exec(
+      "INSERT INTO articles (site_id, title, slug, content) VALUES "
+      "(?1,'Tenten','tenten','<p>T</p>')",
+      {site});
   for (int run = 0; run < 2; ++run) {
     ok("translate_article", {{"articleId", 1}});
     platform::runtime::wait_idle();

@@ -1,7 +1,8 @@
+#include "store/site_secrets.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/secrets.h"
-#include "store/site_secrets.h"
 #include "support/fixture.h"
 
 namespace {
@@ -18,11 +19,13 @@ class SiteSecretsTest : public testsupport::StoreTest {
 // The language versions' tokens go through save_site sealed, come back from list_sites masked,
 // and a mask sent back keeps the token of the version with the same language.
 TEST_F(SiteSecretsTest, LanguageVersionTokensAreSealedMaskedAndKept) {
-  json versions = json::array({{{"language", "de"}, {"url", "https://de.test/x"}, {"token", "de-token-0001"}},
-                               {{"language", "fr"}, {"url", "https://fr.test/x"}, {"token", "fr-token-0002"}},
-                               {{"language", "es"}, {"url", "https://es.test/x"}}});
-  auto id = ok("save_site", {{"site", {{"name", "A"}, {"settings", {{"language_versions", versions}}}}}})
-                .get<std::int64_t>();
+  json versions =
+      json::array({{{"language", "de"}, {"url", "https://de.test/x"}, {"token", "de-token-0001"}},
+                   {{"language", "fr"}, {"url", "https://fr.test/x"}, {"token", "fr-token-0002"}},
+                   {{"language", "es"}, {"url", "https://es.test/x"}}});
+  auto id =
+      ok("save_site", {{"site", {{"name", "A"}, {"settings", {{"language_versions", versions}}}}}})
+          .get<std::int64_t>();
   json raw = stored_settings()["language_versions"];
   for (int i : {0, 1}) EXPECT_EQ(raw[i]["token"].get<std::string>().rfind("enc:v1:", 0), 0u);
   EXPECT_FALSE(raw[2].contains("token"));
