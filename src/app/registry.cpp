@@ -1,12 +1,15 @@
 #include "app/registry.h"
 
+#include "images/commands.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
+#include "onboarding/site_setup.h"
 #include "pipelines/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
 #include "publishing/commands.h"
+#include "refine/learning_commands.h"
 #include "store/records.h"
 
 namespace app {
@@ -19,6 +22,9 @@ const command::CommandTable& command_table() {
     templates::register_commands(t);
     flow::register_commands(t);
     lifecycle::register_commands(t);
+    images::register_commands(t);
+    site_setup::register_commands(t);
+    optimizer::register_commands(t);
     publishing::register_commands(t);
     return t;
   }();
@@ -29,6 +35,8 @@ void install_services() {
   // Each install only assigns, so a second call changes nothing.
   lifecycle::install_services();
   topics::install_services();
+  images::install_services();
+  optimizer::install_services();
 }
 
 }  // namespace app

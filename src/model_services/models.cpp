@@ -169,15 +169,29 @@ std::vector<Recommendation> recommend_anthropic(const std::vector<std::string>& 
 json list_models(db::Db& db, const std::string& provider,
                  const std::optional<std::string>& api_key) {
   bool anthropic = provider == "anthropic";
-  std::optional<std::string> stored_key, stored_base;
+  // The main key first: a mask that fits no stored key of the provider stands for it.
+  static constexpr std::array<const char*, 2> kAnthropicKeys = {"anthropic_api_key",
+                                                                 "image_text_api_key"};
+  static constexpr std::array<const char*, 2> kOpenAiKeys = {"openai_api_key", "image_api_key"};
+  std::array<std::optional<std::string>, 2> stored;
+  std::optional<std::string> stored_base;
   {
     auto lk = db.lock();
-    stored_key = db::setting(lk, anthropic ? "anthropic_api_key" : "openai_api_key");
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      stored[i] = db::setting(lk, (anthropic ? kAnthropicKeys : kOpenAiKeys)[i]);
     stored_base = db::setting(lk, anthropic ? "anthropic_base_url" : "openai_base_url");
   }
-  std::optional<std::string> key = stored_key;
-  // The settings screen shows a saved key as its mask and may send it back unchanged.
-  if (api_key && !platform::unicode::trim(*api_key).empty() && !secrets::is_mask(*api_key)) {
+  std::optional<std::string> key = stored[0];
+  // The settings screen shows a saved key as its mask and may send it back unchanged; the
+  // picture pickers send the mask of their own key.
+  if (api_key && secrets::is_mask(*api_key)) {
+    for (const auto& candidate : stored) {
+      if (candidate && secrets::mask(*candidate) == *api_key) {
+        key = candidate;
+        break;
+      }
+    }
+  } else if (api_key && !platform::unicode::trim(*api_key).empty()) {
     key = api_key;
     secrets::remember(*key);
   }

@@ -146,14 +146,18 @@ bool stops_on_error(const Step& step) {
   return step.type == "write" || step.type == "rewrite";
 }
 
-LoadedSteps load_steps(db::Db& db, std::string_view kind, std::optional<std::int64_t> site_id) {
-  auto lk = db.lock();
+LoadedSteps load_steps(db::Conn& c, std::string_view kind, std::optional<std::int64_t> site_id) {
   if (site_id)
-    if (auto list = stored_list(lk.conn(), kind, site_id))
+    if (auto list = stored_list(c, kind, site_id))
       return {normalize_steps(kind, std::move(*list)).steps, "site"};
-  if (auto list = stored_list(lk.conn(), kind, std::nullopt))
+  if (auto list = stored_list(c, kind, std::nullopt))
     return {normalize_steps(kind, std::move(*list)).steps, "global"};
   return {read_default_steps(default_steps(kind)), "default"};
+}
+
+LoadedSteps load_steps(db::Db& db, std::string_view kind, std::optional<std::int64_t> site_id) {
+  auto lk = db.lock();
+  return load_steps(lk.conn(), kind, site_id);
 }
 
 json get_pipeline(db::Db& db, std::string_view kind, std::optional<std::int64_t> site_id) {
@@ -161,18 +165,23 @@ json get_pipeline(db::Db& db, std::string_view kind, std::optional<std::int64_t>
   return json{{"source", loaded.source}, {"steps", write_steps_json(loaded.steps)}};
 }
 
-std::vector<std::string> save_pipeline(db::Db& db, std::string_view kind,
+std::vector<std::string> save_pipeline(db::Conn& c, std::string_view kind,
                                        std::optional<std::int64_t> site_id,
                                        std::vector<Step> steps) {
   Normalized cleaned = normalize_steps(kind, std::move(steps));
-  std::string text = write_steps_text(cleaned.steps);
-  auto lk = db.lock();
-  lk->run(
+  c.run(
       "INSERT INTO pipelines (kind, site_id, steps, updated_at) VALUES "
       "(?1,?2,?3,datetime('now')) ON CONFLICT(kind, COALESCE(site_id,0)) DO UPDATE SET "
       "steps=?3, updated_at=datetime('now')",
-      {std::string(kind), site_id, text});
+      {std::string(kind), site_id, write_steps_text(cleaned.steps)});
   return cleaned.notes;
+}
+
+std::vector<std::string> save_pipeline(db::Db& db, std::string_view kind,
+                                       std::optional<std::int64_t> site_id,
+                                       std::vector<Step> steps) {
+  auto lk = db.lock();
+  return save_pipeline(lk.conn(), kind, site_id, std::move(steps));
 }
 
 void reset_pipeline(db::Db& db, std::string_view kind, std::optional<std::int64_t> site_id) {

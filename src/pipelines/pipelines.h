@@ -46,12 +46,18 @@ struct LoadedSteps {
 // The site's list, else the global list, else the built-in one; stored lists come normalised.
 // Takes the database lock itself: callers must not hold it. Never fails.
 LoadedSteps load_steps(db::Db& db, std::string_view kind, std::optional<std::int64_t> site_id);
+// As above, on a connection the caller has locked (inside its own transaction).
+LoadedSteps load_steps(db::Conn& c, std::string_view kind, std::optional<std::int64_t> site_id);
 
 // {"source": ..., "steps": [...]} for the editor. Never fails.
 nlohmann::json get_pipeline(db::Db& db, std::string_view kind, std::optional<std::int64_t> site_id);
 // Normalises and stores the list of one scope; returns the normalisation notes. Throws Error
 // with the database's message when the statement fails.
 std::vector<std::string> save_pipeline(db::Db& db, std::string_view kind,
+                                       std::optional<std::int64_t> site_id,
+                                       std::vector<Step> steps);
+// As above, on a connection the caller has locked.
+std::vector<std::string> save_pipeline(db::Conn& c, std::string_view kind,
                                        std::optional<std::int64_t> site_id,
                                        std::vector<Step> steps);
 // Removes the list of exactly that scope; removing nothing is success.

@@ -15,6 +15,7 @@
 #include "platform/endpoints.h"
 #include "platform/error.h"
 #include "platform/json.h"
+#include "platform/unicode.h"
 
 namespace platform::http {
 namespace {
@@ -122,11 +123,17 @@ struct Transfer {
   Response response;
   std::size_t max_body = 0;
   bool too_large = false;
+  bool skip_body = false;
+  bool body_skipped = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t n = size * count;
+  if (transfer->skip_body) {
+    transfer->body_skipped = true;
+    return 0;  // the head is all that was wanted
+  }
   if (transfer->max_body && transfer->response.body.size() + n > transfer->max_body) {
     transfer->too_large = true;
     return 0;  // stops the transfer with CURLE_WRITE_ERROR
@@ -307,6 +314,20 @@ const char* reason_phrase(long status) {
   }
 }
 
+// The charset parameter of a Content-Type value, unquoted; "" when there is none.
+std::string charset_of(std::string_view content_type) {
+  std::string lowered = lower(content_type);
+  auto at = lowered.find("charset=");
+  if (at == std::string::npos) return {};
+  std::string_view value = std::string_view(content_type).substr(at + 8);
+  value = value.substr(0, value.find(';'));
+  std::string out(value);
+  out.erase(std::remove_if(out.begin(), out.end(),
+                           [](char c) { return c == '"' || c == '\'' || c == ' '; }),
+            out.end());
+  return out;
+}
+
 }  // namespace
 
 Request& Request::header(std::string name, std::string value) {
@@ -357,6 +378,23 @@ std::vector<std::string> Response::cookies() const {
   return out;
 }
 
+Pairs Response::header_list() const {
+  Pairs out;
+  out.reserve(headers.size());
+  for (const auto& [name, value] : headers) {
+    bool printable = std::all_of(value.begin(), value.end(), [](char c) {
+      auto u = static_cast<unsigned char>(c);
+      return u == '\t' || (u >= 0x20 && u <= 0x7e);
+    });
+    out.emplace_back(lower(name), printable ? value : std::string());
+  }
+  return out;
+}
+
+std::string Response::decoded_text() const {
+  return platform::unicode::from_charset(body, charset_of(header("Content-Type")));
+}
+
 nlohmann::json Response::json() const {
   auto value = platform::read_json(body);
   if (value.is_discarded()) throw Error("The reply is not valid JSON");
@@ -383,6 +421,7 @@ Response send(const Request& request) {
   std::string full_url = with_query(request.url, request.query);
   Transfer transfer;
   transfer.max_body = request.max_body;
+  transfer.skip_body = !request.read_body;
   char error_text[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl, CURLOPT_URL, full_url.c_str());
@@ -394,7 +433,7 @@ Response send(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  if (request.accept_encoding) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -454,11 +493,14 @@ Response send(const Request& request) {
 
   CURLcode rc = curl_easy_perform(curl);
   if (transfer.too_large) throw Error("response too large");
-  if (rc != CURLE_OK) {
+  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && transfer.body_skipped)) {
     std::string detail = error_text[0] ? error_text : curl_easy_strerror(rc);
     throw Error(fmt::format("Request to {} failed: {}", host, detail));
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    transfer.response.final_url = effective;
   return std::move(transfer.response);
 }
 

@@ -41,7 +41,9 @@ struct Request {
   std::chrono::milliseconds timeout{0};  // required: send() refuses a request without one
   std::string user_agent{};              // empty: "Quillory/<version>"
   bool follow_redirects = true;
-  std::size_t max_body = 0;  // 0 = unlimited; beyond it send() throws "response too large"
+  bool accept_encoding = true;  // false: no Accept-Encoding header, the body comes as sent
+  bool read_body = true;        // false: the transfer ends after the head; the body stays empty
+  std::size_t max_body = 0;     // 0 = unlimited; beyond it send() throws "response too large"
 
   Request& header(std::string name, std::string value);
   Request& sensitive_header(std::string name, std::string value);
@@ -57,6 +59,14 @@ struct Response {
   long status = 0;
   Pairs headers{};  // of the final response, in order, names as received
   std::string body{};
+  std::string final_url{};  // where the response came from, after redirects
+
+  // The headers with lower-case names; a value keeps its text only when every byte is
+  // printable ASCII or a tab, else it reads as "".
+  Pairs header_list() const;
+  // The body decoded by the charset Content-Type declares (UTF-8 when none or unknown), with
+  // U+FFFD for sequences that do not decode.
+  std::string decoded_text() const;
 
   // First header of that name (case-insensitive), or "".
   std::string header(std::string_view name) const;

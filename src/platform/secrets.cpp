@@ -269,10 +269,9 @@ std::string seal(std::string_view plain) {
 
 std::string open(std::string_view stored) {
   Key key = key_or_throw();
-  if (stored.substr(0, kPrefix.size()) != kPrefix) {
-    remember(stored);  // a secret stored before sealing existed
-    return std::string(stored);
-  }
+  // A value without the prefix is not known to be a secret (most settings are plain words);
+  // callers that read a secret stored before sealing existed remember it themselves.
+  if (stored.substr(0, kPrefix.size()) != kPrefix) return std::string(stored);
   auto box = platform::crypto::base64_decode(stored.substr(kPrefix.size()));
   constexpr std::size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
   if (!box || box->size() < overhead) throw Error("Stored secret cannot be read");

@@ -17,9 +17,9 @@ void init_with_key_file(const std::filesystem::path& data_dir);
 // "" stays "" (an unset secret stays unset); anything else becomes "enc:v1:...".
 // Throws Error("secrets not initialised") before init.
 std::string seal(std::string_view plain);
-// A value without the "enc:v1:" prefix is returned as it is. A sealed value that does not
-// open throws Error("Stored secret cannot be read"). Throws Error("secrets not initialised")
-// before init.
+// A value without the "enc:v1:" prefix is returned as it is (and, not being known as a secret,
+// is not remembered for redact()). A sealed value that does not open throws Error("Stored secret
+// cannot be read"). Throws Error("secrets not initialised") before init.
 std::string open(std::string_view stored);
 
 // What the front-end sees instead of a secret: "" when empty, else "••••" followed by the last

@@ -43,6 +43,10 @@ inline Decoded decode(std::string_view s, std::size_t i) {
 // ends there.
 char32_t decode_before(std::string_view s, std::size_t i);
 
+// Bytes in the named character set (any name ICU knows, "" = UTF-8) as UTF-8; sequences that
+// do not decode become U+FFFD. An unknown name decodes as UTF-8.
+std::string from_charset(std::string_view bytes, std::string_view charset);
+
 std::u32string to_u32(std::string_view s);
 std::string to_utf8(std::u32string_view s);
 std::string to_utf8(char32_t c);

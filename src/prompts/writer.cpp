@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model_services/provider.h"
 #include "model_services/vectors.h"
 #include "platform/json.h"
 #include "platform/log.h"
@@ -136,18 +135,6 @@ std::string link_block(const Env& env) {
   return prompts::internal_link_context(prompts::link_targets(rows), env.content_intent);
 }
 
-// The stored vector of a lesson, or nothing when it is NULL or cannot be read.
-std::optional<vectors::Vector> lesson_embedding(db::Conn& c, std::int64_t id) {
-  try {
-    db::Cursor cur(c, "SELECT embedding FROM lessons WHERE id=?1", {id});
-    if (cur.step() != db::Cursor::Step::row || cur.type(0) != db::Cursor::Type::blob)
-      return std::nullopt;
-    return vectors::from_blob(cur.blob(0));
-  } catch (const std::exception&) {
-    return std::nullopt;  // the statement could not be prepared
-  }
-}
-
 std::string json_text(const json& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end()) return "null";
@@ -175,59 +162,6 @@ std::string keyword_frequency_rule(std::string_view focus_keyword) {
   const char* band = words <= 2 ? "6-8" : words == 3 ? "4-5" : "2-3";
   return std::string("Use the (grammatically adapted) focus keyword maximum ") + band +
          " times in body text. More = keyword stuffing = rejection";
-}
-
-std::vector<writer_hooks::Lesson> select_lessons(const Env& env) {
-  if (!env.db) return {};
-  std::int64_t site_id = db::int_member(env.brief, "site_id").value_or(0);
-  std::vector<json> rows;
-  {
-    auto lk = env.db->lock();
-    try {
-      rows = db::rows(lk,
-                      "SELECT id, rule, embedding IS NOT NULL AS has_emb, used_n FROM lessons "
-                      "WHERE enabled=1 AND status='active' AND (site_id IS NULL OR site_id=?1) "
-                      "AND (language IS NULL OR language='' OR language=?2) AND (article_type IS "
-                      "NULL OR article_type='' OR article_type=?3) ORDER BY used_n DESC LIMIT 200",
-                      {site_id, env.lang, platform::text_member(env.brief, "article_type")});
-    } catch (const std::exception&) {
-      rows.clear();
-    }
-  }
-  if (rows.empty()) return {};
-
-  struct Candidate {
-    float score = 0;
-    writer_hooks::Lesson lesson;
-  };
-  std::vector<Candidate> candidates;
-  for (const auto& row : rows)
-    candidates.push_back(
-        {0, {db::int_member(row, "id").value_or(0), platform::text_member(row, "rule")}});
-
-  if (env.openai_key) {
-    std::vector<vectors::Vector> reply;
-    try {
-      // The lesson ranking always asks the provider's own address, not a configured gateway.
-      reply = vectors::embed_at(model_services::base_url("openai", std::nullopt), *env.openai_key,
-                                {env.title + " - " + env.focus_keyword});
-    } catch (const std::exception&) {
-      reply.clear();
-    }
-    if (!reply.empty()) {
-      const vectors::Vector& query = reply.back();
-      auto lk = env.db->lock();
-      for (auto& c : candidates)
-        if (auto v = lesson_embedding(lk, c.lesson.id)) c.score = vectors::cosine(query, *v);
-      std::stable_sort(candidates.begin(), candidates.end(),
-                       [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-    }
-  }
-
-  std::vector<writer_hooks::Lesson> kept;
-  for (std::size_t i = 0; i < candidates.size() && i < 6; ++i)
-    kept.push_back(std::move(candidates[i].lesson));
-  return kept;
 }
 
 std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
@@ -308,7 +242,12 @@ std::pair<std::string, std::string> writer_prompts(const Env& env, State& state,
   if (!links.empty()) append(links);
 
   if (enabled(config, "use_learned_rules")) {
-    auto lessons = select_lessons(env);
+    std::vector<writer_hooks::Lesson> lessons;
+    if (env.db)
+      lessons = writer_hooks::hooks().retrieve_lessons(
+          *env.db,
+          {env.openai_key, site_id, env.lang, platform::text_member(env.brief, "article_type"),
+           env.title + " - " + env.focus_keyword, 6});
     auto block = writer_hooks::hooks().lessons_block(lessons);
     if (!block.empty()) {
       append(block);

@@ -59,9 +59,4 @@ std::string keyword_frequency_rule(std::string_view focus_keyword);
 // The fixed QUALITY RULES block every writer prompt ends its rules with.
 std::string_view quality_rules();
 
-// The learned rules the prompt would include: up to 6 active lessons matching the brief's
-// site, language and type, ranked by similarity to the brief when there is a key, else in the
-// order of the most used.
-std::vector<writer_hooks::Lesson> select_lessons(const Env& env);
-
 }  // namespace writer

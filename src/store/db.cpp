@@ -8,6 +8,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/secrets.h"
+#include "store/records.h"
 
 namespace db {
 namespace {
@@ -210,8 +211,10 @@ std::optional<std::string> setting(Conn& c, const std::string& key) {
   try {
     auto r = rows(c, "SELECT value FROM settings WHERE key = ?1", {key});
     if (r.empty() || !r[0]["value"].is_string()) return std::nullopt;
-    // Secret settings are sealed at rest; readers always get the plain value.
+    // Secret settings are sealed at rest; readers always get the plain value. One stored
+    // before sealing existed is still a secret to keep out of texts.
     auto v = secrets::open(r[0]["value"].get<std::string>());
+    if (lib::is_secret_setting(key)) secrets::remember(v);
     if (v.empty()) return std::nullopt;
     return v;
   } catch (const std::exception&) {

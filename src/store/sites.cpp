@@ -218,8 +218,10 @@ bool is_secret_setting(std::string_view key) {
 
 void open_site_secrets(json& site) {
   for (const char* key : kSiteSecrets) {
-    if (site.contains(key) && site[key].is_string())
+    if (site.contains(key) && site[key].is_string()) {
       site[key] = secrets::open(site[key].get<std::string>());
+      secrets::remember(site[key].get<std::string>());
+    }
   }
 }
 

@@ -155,6 +155,21 @@ TEST_F(ListModelsTest, KeysAndFailures) {
     EXPECT_EQ(stub_.requests().back().header("authorization"), c.sent_key);
   }
 
+  // The mask of a picture key stands for that key; a mask that fits no stored key of the
+  // provider stands for the main key.
+  set("image_api_key", secrets::seal("sk-picture-key"));
+  set("image_text_api_key", secrets::seal("sk-ant-words"));
+  const std::pair<std::string, std::string> masks[] = {
+      {secrets::mask("sk-picture-key"), "Bearer sk-picture-key"},
+      {secrets::mask("sk-stored"), "Bearer sk-stored"},
+      {secrets::mask("sk-ant-words"), "Bearer sk-stored"},
+  };
+  stub_.reply("GET", "/v1/models", 200, R"({"object":"list"})");
+  for (const auto& [mask, sent] : masks) {
+    ok("list_models", {{"provider", "openai"}, {"apiKey", mask}});
+    EXPECT_EQ(stub_.requests().back().header("authorization"), sent) << mask;
+  }
+
   // No data array: empty lists, no failure.
   stub_.reply("GET", "/v1/models", 200, R"({"object":"list"})");
   EXPECT_EQ(ok("list_models", {{"provider", "openai"}}),

@@ -84,3 +84,20 @@ TEST(Unicode, Utf32RoundTrip) {
 }
 
 }  // namespace
+
+TEST(Unicode, FromCharsetDecodesToUtf8WithReplacements) {
+  const struct {
+    std::string bytes, charset, want;
+  } cases[] = {
+      {"caf\xe9", "ISO-8859-1", "café"},
+      {"caf\xe9", " windows-1252 ", "café"},
+      {"\x80", "windows-1252", "€"},
+      {"caf\xc3\xa9", "", "café"},
+      {"caf\xc3\xa9", "UTF-8", "café"},
+      {"a\xff" "b", "utf-8", "a\xEF\xBF\xBD" "b"},
+      {"a\xff" "b", "no-such-charset", "a\xEF\xBF\xBD" "b"},
+      {"\xEF\xBF\xBD", "", "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::unicode::from_charset(c.bytes, c.charset), c.want) << c.charset;
+}

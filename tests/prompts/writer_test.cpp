@@ -288,67 +288,48 @@ TEST_F(Writer, LibraryExcerpts) {
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM logs WHERE message LIKE 'knowledge%'")[0]["n"], 1);
 }
 
-class Lessons : public Writer {
- protected:
-  std::int64_t lesson(const std::string& rule, int used, std::optional<std::vector<float>> vec,
-                      json extra = json::object()) {
-    auto id = insert(
-        "INSERT INTO lessons (rule, used_n, status, enabled, site_id, language, article_type) "
-        "VALUES (?1,?2,?3,?4,?5,?6,?7)",
-        {rule, used, extra.value("status", "active"), extra.value("enabled", 1),
-         extra.contains("site_id") ? db::Param::from_json(extra["site_id"]) : db::Param(nullptr),
-         extra.value("language", ""), extra.value("article_type", "")});
-    if (vec)
-      exec("UPDATE lessons SET embedding=?1 WHERE id=?2", {db::Blob{vectors::to_blob(*vec)}, id});
-    return id;
-  }
-  static std::vector<std::string> rules(const std::vector<writer_hooks::Lesson>& lessons) {
-    std::vector<std::string> out;
-    for (const auto& l : lessons) out.push_back(l.rule);
+// The learned rules come from the installed retrieval: the writer asks it with the brief's facts,
+// appends its block after a blank line and keeps the ids, in block order.
+TEST_F(Writer, LearnedRulesThroughTheHooks) {
+  auto& h = writer_hooks::hooks();
+  const auto saved = h;
+  std::vector<writer_hooks::LessonQuery> asked;
+  std::vector<writer_hooks::Lesson> answer = {{4, "First rule."}, {2, "Second rule."}};
+  h.retrieve_lessons = [&](db::Db&, const writer_hooks::LessonQuery& q) {
+    asked.push_back(q);
+    return answer;
+  };
+  h.lessons_block = [](const std::vector<writer_hooks::Lesson>& lessons) {
+    std::string out;
+    for (const auto& l : lessons) out += "<" + l.rule + ">";
     return out;
-  }
-};
-
-TEST_F(Lessons, FilteredAndMostUsedFirstWithoutKey) {
-  const auto site_id = site("nl", json::object());
-  const auto other_site = site("nl", json::object());
-  for (int i = 1; i <= 7; ++i) lesson("r" + std::to_string(i), i, std::nullopt);
-  lesson("candidate", 100, std::nullopt, {{"status", "candidate"}});
-  lesson("disabled", 100, std::nullopt, {{"enabled", 0}});
-  lesson("other site", 100, std::nullopt, {{"site_id", other_site}});
-  lesson("english", 100, std::nullopt, {{"language", "en"}});
-  lesson("pillar only", 100, std::nullopt, {{"article_type", "pillar"}});
-  lesson("own site dutch cluster", 50, std::nullopt,
-         {{"site_id", site_id}, {"language", "nl"}, {"article_type", "cluster"}});
-  auto env = env_for(make_brief(site_id, {{"article_type", "cluster"}}));
-  EXPECT_EQ(rules(writer::select_lessons(env)),
-            (std::vector<std::string>{"own site dutch cluster", "r7", "r6", "r5", "r4", "r3"}));
-  EXPECT_EQ(stub_.requests().size(), 0u);
-}
-
-TEST_F(Lessons, RankedBySimilarityWithKey) {
+  };
   set("openai_api_key", "sk-test-1234");
-  set("openai_base_url", "http://127.0.0.1:1");  // not used for the ranking
-  stub_.on("POST", "/v1/embeddings", [](const testsupport::RecordedRequest&) {
-    return testsupport::StubReply{
-        200, json{{"data", {{{"index", 0}, {"embedding", {0.0, 1.0}}}}}}.dump()};
-  });
-  const auto site_id = site("nl", json::object());
-  lesson("unrelated", 9, std::vector<float>{1, 0});
-  lesson("no vector", 8, std::nullopt);
-  lesson("close", 1, std::vector<float>{0.1f, 1});
-  lesson("exact", 2, std::vector<float>{0, 2, 5});  // longer: compared over the shorter length
-  auto env = env_for(make_brief(site_id, {{"title", "T"}, {"focus_keyword", "k"}}));
-  EXPECT_EQ(rules(writer::select_lessons(env)),
-            (std::vector<std::string>{"exact", "close", "unrelated", "no vector"}));
-  ASSERT_EQ(stub_.requests().size(), 1u);
-  EXPECT_EQ(stub_.requests()[0].json()["input"], json::array({"T - k"}));
-  EXPECT_EQ(stub_.requests()[0].header("Authorization"), "Bearer sk-test-1234");
+  const auto site_id = site("en", json::object());
+  auto env = env_for(
+      make_brief(site_id, {{"title", "T"}, {"focus_keyword", "k"}, {"article_type", "cluster"}}));
 
-  // A failing request keeps the most-used order.
-  stub_.reply("POST", "/v1/embeddings", 500, R"({"error":{"message":"down"}})");
-  EXPECT_EQ(rules(writer::select_lessons(env)),
-            (std::vector<std::string>{"unrelated", "no vector", "exact", "close"}));
+  writer::State state;
+  state.lesson_ids = {9};
+  auto [system, user] = writer::writer_prompts(env, state, {{"use_internal_links", false}});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].openai_key, std::optional<std::string>("sk-test-1234"));
+  EXPECT_EQ(asked[0].site_id, site_id);
+  EXPECT_EQ(asked[0].language, "en");
+  EXPECT_EQ(asked[0].article_type, "cluster");
+  EXPECT_EQ(asked[0].text, "T - k");
+  EXPECT_EQ(asked[0].k, 6u);
+  EXPECT_NE(user.find("\n\n<First rule.><Second rule.>\n\n"), std::string::npos);
+  EXPECT_EQ(state.lesson_ids, (std::vector<std::int64_t>{4, 2}));
+
+  // An empty block leaves the prompt and the ids alone; switched off, nothing is asked.
+  answer.clear();
+  auto [s2, u2] = writer::writer_prompts(env, state, json::object());
+  EXPECT_EQ(u2.find("<First"), std::string::npos);
+  EXPECT_EQ(state.lesson_ids, (std::vector<std::int64_t>{4, 2}));
+  writer::writer_prompts(env, state, {{"use_learned_rules", false}});
+  EXPECT_EQ(asked.size(), 2u);
+  h = saved;
 }
 
 }  // namespace

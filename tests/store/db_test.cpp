@@ -1,3 +1,4 @@
+#include "platform/secrets.h"
 #include "support/fixture.h"
 
 using nlohmann::json;
@@ -84,6 +85,21 @@ TEST_F(DbHelpersTest, SettingReadsAbsentForEmpty) {
   EXPECT_EQ(db::setting(lk, "empty"), std::nullopt);
   EXPECT_EQ(db::setting(lk, "missing"), std::nullopt);
   EXPECT_EQ(db::setting(lk, "zero"), "0");
+}
+
+TEST_F(DbHelpersTest, OnlySecretSettingsAreKeptOutOfTexts) {
+  // Plain words read as settings are no secrets: texts keep them. A key stored before sealing
+  // existed, and a sealed one, are masked.
+  set("text_provider", "openai");
+  set("image_quality", "medium");
+  set("openai_api_key", "sk-legacy-plain-1");
+  set("anthropic_api_key", secrets::seal("sk-ant-sealed-2"));
+  auto lk = db_->lock();
+  for (const char* key : {"text_provider", "image_quality", "openai_api_key", "anthropic_api_key"})
+    db::setting(lk, key);
+  EXPECT_EQ(secrets::redact("body openai medium sk-legacy-plain-1 sk-ant-sealed-2"),
+            "body openai medium " + secrets::mask("sk-legacy-plain-1") + " " +
+                secrets::mask("sk-ant-sealed-2"));
 }
 
 TEST_F(DbHelpersTest, JsonCol) {

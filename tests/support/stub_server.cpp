@@ -131,7 +131,8 @@ Cert make_certificate(EVP_PKEY* key, const std::string& common_name, long serial
   add_extension(x, &ctx, NID_authority_key_identifier, "keyid:always");
   if (!ca) {
     add_extension(x, &ctx, NID_ext_key_usage, "serverAuth");
-    add_extension(x, &ctx, NID_subject_alt_name, "DNS:" + host + ",IP:127.0.0.1");
+    add_extension(x, &ctx, NID_subject_alt_name,
+                  "DNS:" + host + ",DNS:*." + host + ",IP:127.0.0.1");
   }
   check(X509_sign(x, issuer_key ? issuer_key : key, EVP_sha256()) > 0, "X509_sign");
   return cert;

@@ -52,8 +52,8 @@ struct StubReply {
   std::chrono::milliseconds delay{0};  // before answering; cut short when the server stops
 };
 
-// A throw-away CA and a server certificate for one host name (plus IP 127.0.0.1), as PEM files
-// in a temporary folder that the destructor removes.
+// A throw-away CA and a server certificate for one host name and its subdomains (plus IP
+// 127.0.0.1), as PEM files in a temporary folder that the destructor removes.
 class TestCertificates {
  public:
   explicit TestCertificates(const std::string& host);

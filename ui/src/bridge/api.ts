@@ -7,6 +7,8 @@ import type {
   BriefListRow,
   CatalogEntry,
   Id,
+  LearningOverview,
+  ModelList,
   Pipeline,
   PipelineStats,
   PipelineStep,
@@ -16,6 +18,8 @@ import type {
   Site,
   SiteInput,
   StyleDocument,
+  Template,
+  TemplateInput,
 } from './types';
 
 type Args = Record<string, unknown>;
@@ -75,6 +79,9 @@ export const api = {
   getQuality: ({ id }: { id: Id }) => call<QualityCheck[]>('get_quality', { id }),
 
   getSettings: () => call<Settings>('get_settings'),
+  // A null key uses the stored one; the mask of a stored key stands for that key.
+  listModels: ({ provider, apiKey }: { provider: string; apiKey: string | null }) =>
+    call<ModelList>('list_models', { provider, apiKey }),
   saveSettings: ({ values }: { values: Settings }) => call<null>('save_settings', { values }),
 
   listSites: () => call<Site[]>('list_sites'),
@@ -114,6 +121,29 @@ export const api = {
   addStyleDocument: ({ siteId, name, text }: { siteId: Id | null; name: string; text: string }) =>
     call<number>('add_style_document', { siteId, name, text }),
   deleteStyleDocument: ({ id }: { id: Id }) => call<null>('delete_style_document', { id }),
+
+  listTemplates: ({ siteId }: { siteId: Id | null }) =>
+    call<Template[]>('list_templates', { siteId }),
+  saveTemplate: ({ template }: { template: TemplateInput }) =>
+    call<null>('save_template', { template }),
+  deleteTemplate: ({ id }: { id: Id }) => call<null>('delete_template', { id }),
+
+  learningOverview: ({ siteId }: { siteId: Id | null }) =>
+    call<LearningOverview>('learning_overview', { siteId }),
+  learningSetAuto: ({ enabled }: { enabled: boolean }) =>
+    call<null>('learning_set_auto', { enabled }),
+  learningSuggestPrompt: ({ siteId }: { siteId: Id | null }) =>
+    call<unknown>('learning_suggest_prompt', { siteId }),
+  learningApplySuggestion: ({ id }: { id: Id }) => call<null>('learning_apply_suggestion', { id }),
+  learningDismissSuggestion: ({ id }: { id: Id }) =>
+    call<null>('learning_dismiss_suggestion', { id }),
+  learningRollback: ({ id }: { id: Id }) => call<null>('learning_rollback', { id }),
+  learningAdd: ({ siteId, rule }: { siteId: Id | null; rule: string }) =>
+    call<unknown>('learning_add', { siteId, rule }),
+  learningPromote: ({ id }: { id: Id }) => call<null>('learning_promote', { id }),
+  learningSetEnabled: ({ id, enabled }: { id: Id; enabled: boolean }) =>
+    call<null>('learning_set_enabled', { id, enabled }),
+  learningDelete: ({ id }: { id: Id }) => call<null>('learning_delete', { id }),
 
   listArticles: () => call<ArticleSummary[]>('list_articles'),
   getArticle: ({ id }: { id: Id }) => call<Article>('get_article', { id }),

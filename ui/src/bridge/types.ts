@@ -164,3 +164,88 @@ export interface CatalogEntry {
   help: string;
   fields: CatalogField[];
 }
+
+export interface ModelChoice {
+  id: string;
+  tag: string;
+}
+
+export interface ModelList {
+  all: string[];
+  chat: string[];
+  image: string[];
+  recommended: ModelChoice[];
+  recommended_image: ModelChoice[];
+}
+
+export interface Template extends Row {
+  id: Id;
+  site_id: Id | null;
+  site_name: string | null;
+  name: string;
+  description: string;
+  instructions: string;
+  word_count: number | null;
+  // JSON texts of a list of intents and of a list of {key, label}.
+  match_intents: string;
+  fields: string;
+  is_builtin: number;
+  uses: number;
+  created_at: Stamp;
+}
+
+// What `saveTemplate` takes: the lists as lists (or text stored unchanged); an id updates.
+export interface TemplateInput {
+  id?: Id;
+  name: string;
+  site_id: Id | null;
+  description: string;
+  instructions: string;
+  word_count: number | null;
+  match_intents: string[] | string;
+  fields: { key: string; label: string }[] | string;
+}
+
+export interface Lesson extends Row {
+  id: Id;
+  site_id: Id | null;
+  rule: string;
+  rationale: string;
+  check_type: string;
+  source: string;
+  status: string;
+  enabled: number;
+  confirmations: number;
+  used_n: number;
+  note: string;
+  avg_score?: number;
+  effect?: number;
+}
+
+export interface PromptSuggestion extends Row {
+  id: Id;
+  status: string;
+  reason: string;
+  current_text: string;
+  proposed_text: string;
+}
+
+export interface PromptVersion extends Row {
+  id: Id;
+  applied_at: Stamp;
+  rolled_back: number;
+}
+
+export interface LearningOverview {
+  auto_learn: boolean;
+  baseline: number | null;
+  last30: number | null;
+  prev30: number | null;
+  before_prompt_change: number | null;
+  after_prompt_change: number | null;
+  lessons: Lesson[];
+  // Newest week first.
+  trend: { week: string; avg: number | null; n: number }[];
+  suggestions: PromptSuggestion[];
+  history: PromptVersion[];
+}

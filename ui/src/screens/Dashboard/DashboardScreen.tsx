@@ -1,8 +1,107 @@
-import { Page } from '../../frame';
+import { api, useLiveData, type Settings, type Site } from '../../bridge';
+import { Page, type ScreenId, type ScreenProps } from '../../frame';
 import { useLang } from '../../i18n';
+import {
+  NO_STATS,
+  averageQuality,
+  barHeights,
+  countOf,
+  dayLabel,
+  needsSetup,
+  scheduledArticles,
+} from './stats';
 
-// Placeholder until the screen is built.
-export function DashboardScreen() {
+export function DashboardScreen({ go }: ScreenProps) {
   const { t } = useLang();
-  return <Page title={t('Dashboard')} />;
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [settings] = useLiveData<Settings>(api.getSettings, {});
+  const [stats] = useLiveData(() => api.pipelineStats({ siteId: null }), NO_STATS);
+
+  const tiles: [string, string | number, ScreenId][] = [
+    [t('Connected sites'), sites.length, 'sites'],
+    [t('Queued'), countOf(stats, 'pending'), 'queue'],
+    [t('Writing'), countOf(stats, 'writing', 'quality_check', 'rewriting'), 'queue'],
+    [t('Waiting for approval'), countOf(stats, 'pending_approval'), 'queue'],
+    [t('Approved'), countOf(stats, 'approved'), 'queue'],
+    [t('Published'), countOf(stats, 'published'), 'queue'],
+    [t('Failed'), countOf(stats, 'failed'), 'queue'],
+    [t('Average quality'), averageQuality(stats.articles), 'articles'],
+  ];
+  const heights = barHeights(stats.daily);
+  const link = (label: string, to: ScreenId) => (
+    <button type="button" className="link-button" onClick={() => go(to)}>
+      {t(label)}
+    </button>
+  );
+
+  return (
+    <Page title={t('Dashboard')}>
+      {needsSetup(sites.length, settings) && (
+        <div className="card getting-started">
+          <p>
+            <strong>{t('Get started:')}</strong> {t('1) add your Claude or OpenAI key in')}{' '}
+            {link('Settings', 'settings')}, {t('2) connect a WordPress site under')}{' '}
+            {link('Sites', 'sites')},{' '}
+            {t('3) add categories, then create topics or add keywords to the')}{' '}
+            {link('Content queue', 'queue')}.
+          </p>
+        </div>
+      )}
+      <div className="tiles tiles-4">
+        {tiles.map(([label, value, to]) => (
+          <button key={label} type="button" className="card tile" onClick={() => go(to)}>
+            <span className="tile-number">{value}</span>
+            <span className="tile-label">{label}</span>
+          </button>
+        ))}
+      </div>
+      <div className="columns-2">
+        <section className="card">
+          <h2>{t('Last 7 days')}</h2>
+          {stats.daily.length === 0 ? (
+            <p className="muted">{t('No activity yet')}</p>
+          ) : (
+            <div className="bars">
+              {stats.daily.map((d, i) => (
+                <div key={d.day} className="bar-column">
+                  <div className="bar-track">
+                    <div
+                      className="bar"
+                      style={{ height: `${heights[i] * 100}%` }}
+                      title={t('{n} briefs', { n: d.total })}
+                    />
+                  </div>
+                  <span className="bar-label small muted">{dayLabel(d.day)}</span>
+                </div>
+              ))}
+            </div>
+          )}
+        </section>
+        <section className="card">
+          <h2>{t('Per site')}</h2>
+          <ul className="plain-list">
+            {stats.sites.map((s) => (
+              <li key={s.id} className="row-spread">
+                <span>{s.name}</span>
+                <span className="muted">
+                  {t('{published}/{total} published · {n} to approve', {
+                    published: s.published,
+                    total: s.total,
+                    n: s.pending_approval,
+                  })}
+                </span>
+              </li>
+            ))}
+          </ul>
+        </section>
+      </div>
+      <div className="card footer-card">
+        <strong>{t('Computer off?')}</strong>{' '}
+        {t(
+          'Articles are written while this app is open. Write ahead ("days ahead" in Settings) and publish with a future date: WordPress then publishes them itself ({n} scheduled now).',
+          { n: scheduledArticles(stats) },
+        )}
+      </div>
+    </Page>
+  );
 }

@@ -1,8 +1,401 @@
-import { Page } from '../../frame';
+import { ChevronDown, ChevronUp, RotateCcw, Settings2, Trash2 } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import {
+  api,
+  errorText,
+  useLiveData,
+  type CatalogEntry,
+  type CatalogField,
+  type PipelineStep,
+  type Site,
+} from '../../bridge';
+import { Switch } from '../../components';
+import { Field, Modal, Notice, Page, Tabs, askConfirm } from '../../frame';
 import { useLang } from '../../i18n';
+import {
+  GROUPS,
+  GROUP_COLOURS,
+  WITH_PROMPT,
+  aiCalls,
+  move,
+  newStepId,
+  numberValue,
+  requiredType,
+  type Kind,
+} from './steps';
 
-// Placeholder until the screen is built.
+const KINDS: readonly Kind[] = ['article', 'product', 'rewrite'];
+export const KIND_LABELS: Record<Kind, string> = {
+  article: 'Article',
+  product: 'Product',
+  rewrite: 'Rewrite',
+};
+export const SOURCE_TEXTS: Record<string, string> = {
+  site: 'This site has its own pipeline.',
+  global: 'You customised the default pipeline.',
+  default: 'You are using the built-in pipeline.',
+};
+
 export function PipelineScreen() {
   const { t } = useLang();
-  return <Page title={t('Pipeline')} />;
+  const [kind, setKind] = useState<Kind>('article');
+  const [siteId, setSiteId] = useState<number | null>(null);
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [catalog, setCatalog] = useState<CatalogEntry[]>([]);
+  const [steps, setSteps] = useState<PipelineStep[]>([]);
+  const [source, setSource] = useState('default');
+  const [dirty, setDirty] = useState(false);
+  const [open, setOpen] = useState<string | null>(null);
+  const [adding, setAdding] = useState(false);
+  const [prompt, setPrompt] = useState<{ title: string; text: string } | null>(null);
+  const [notice, setNotice] = useState('');
+  const [loads, setLoads] = useState(0);
+
+  useEffect(() => {
+    api.pipelineCatalog().then(setCatalog, () => {});
+  }, []);
+
+  // The edited list is not replaced by "data-changed": only kind, scope, save and reset load it.
+  useEffect(() => {
+    let current = true;
+    api.getPipeline({ kind, siteId }).then(
+      (p) => {
+        if (!current) return;
+        setSteps(p.steps);
+        setSource(p.source);
+        setDirty(false);
+        setOpen(null);
+      },
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [kind, siteId, loads]);
+  const reload = () => setLoads((n) => n + 1);
+
+  const required = requiredType(kind);
+  const entry = (type: string) => catalog.find((c) => c.type === type);
+  const edit = (next: PipelineStep[]) => {
+    setSteps(next);
+    setDirty(true);
+  };
+  const patch = (i: number, p: Partial<PipelineStep>) =>
+    edit(steps.map((s, j) => (j === i ? { ...s, ...p } : s)));
+  const setOption = (i: number, key: string, value: unknown) =>
+    patch(i, { config: { ...(steps[i].config ?? {}), [key]: value } });
+
+  const save = () => {
+    api.savePipeline({ kind, siteId, steps }).then(
+      (notes) => {
+        const tail = notes.length > 0 ? ` ${notes.map((n) => t(n)).join(' · ')}` : '';
+        setNotice(`✓ ${t('Saved. New articles use this pipeline.')}${tail}`);
+        reload();
+      },
+      (e) => setNotice(`✗ ${errorText(e)}`),
+    );
+  };
+
+  const reset = async () => {
+    if (!(await askConfirm(t('Go back to the default pipeline?')))) return;
+    api.resetPipeline({ kind, siteId }).then(
+      () => {
+        reload();
+        setNotice(`✓ ${t('Back to default')}`);
+      },
+      () => {},
+    );
+  };
+
+  const add = (type: string) => {
+    const id = newStepId(type, steps);
+    edit([...steps, { id, type, label: entry(type)?.label ?? type, enabled: true, config: {} }]);
+    setAdding(false);
+    setOpen(id);
+  };
+
+  const showPrompt = (type: string) => {
+    const site = sites.find((s) => s.id === siteId);
+    const label = entry(type)?.label;
+    api.pipelineDefaultPrompt({ step: type, lang: site?.language || 'nl' }).then(
+      (text) =>
+        setPrompt({
+          title: t('Default prompt — {title}', { title: label ? t(label) : type }),
+          text,
+        }),
+      () => {},
+    );
+  };
+
+  return (
+    <Page
+      title={t('Pipeline')}
+      actions={
+        <>
+          <select
+            className="site-picker"
+            aria-label={t('Site')}
+            value={siteId === null ? '' : String(siteId)}
+            onChange={(e) => setSiteId(e.target.value === '' ? null : Number(e.target.value))}
+          >
+            <option value="">{t('All sites (default)')}</option>
+            {sites.map((s) => (
+              <option key={s.id} value={String(s.id)}>
+                {t('Only {name}', { name: s.name })}
+              </option>
+            ))}
+          </select>
+          <button type="button" className="button" onClick={reset}>
+            <RotateCcw size={15} aria-hidden="true" /> {t('Reset')}
+          </button>
+          <button type="button" className="button primary" disabled={!dirty} onClick={save}>
+            {dirty ? t('Save changes') : t('Saved')}
+          </button>
+        </>
+      }
+    >
+      <Tabs
+        tabs={KINDS.map((k) => KIND_LABELS[k])}
+        value={KIND_LABELS[kind]}
+        onChange={(label) => setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'article')}
+      />
+      <p className="muted intro">
+        {t(
+          'This is how an article is made, step by step. Switch steps on or off, change the order, give a step extra instructions, or add your own AI step or web request.',
+        )}{' '}
+        {t(SOURCE_TEXTS[source] ?? SOURCE_TEXTS.default)}
+      </p>
+      <Notice text={notice} />
+      {steps.length === 0 && (
+        <p className="muted">{t('No steps. Add a "Write the article" step to start.')}</p>
+      )}
+      <ol className="step-list">
+        {steps.map((step, i) => {
+          const known = entry(step.type);
+          const isRequired = step.type === required;
+          const calls = known?.llm_calls ?? 0;
+          return (
+            <li
+              key={step.id}
+              className={step.enabled === false ? 'card step-card faded' : 'card step-card'}
+              data-step={step.type}
+            >
+              <div className="step-head">
+                <span className="step-number">{i + 1}</span>
+                <div className="step-main">
+                  <input
+                    className="step-label"
+                    aria-label={t('Name')}
+                    value={t(step.label ?? '')}
+                    onChange={(e) => patch(i, { label: e.target.value })}
+                  />
+                  <div className="step-meta small">
+                    <span
+                      className={`pill pill-${known ? (GROUP_COLOURS[known.group] ?? 'grey') : 'grey'}`}
+                    >
+                      {known ? t(known.group) : step.type}
+                    </span>
+                    <span className="muted">
+                      {calls > 0 ? t('{n} AI call', { n: calls }) : t('no AI call')}
+                    </span>
+                    {known?.help && <span className="muted">{t(known.help)}</span>}
+                  </div>
+                </div>
+                <div className="step-actions">
+                  <Switch
+                    checked={step.enabled !== false}
+                    disabled={isRequired}
+                    onChange={(v) => patch(i, { enabled: v })}
+                  >
+                    <span className="visually-hidden">{t(step.label ?? step.type)}</span>
+                  </Switch>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={t('Move up')}
+                    disabled={i === 0}
+                    onClick={() => edit(move(steps, i, i - 1))}
+                  >
+                    <ChevronUp size={16} aria-hidden="true" />
+                  </button>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={t('Move down')}
+                    disabled={i === steps.length - 1}
+                    onClick={() => edit(move(steps, i, i + 1))}
+                  >
+                    <ChevronDown size={16} aria-hidden="true" />
+                  </button>
+                  <button
+                    type="button"
+                    className={open === step.id ? 'icon-button active' : 'icon-button'}
+                    aria-label={t('Options')}
+                    aria-expanded={open === step.id}
+                    onClick={() => setOpen(open === step.id ? null : step.id)}
+                  >
+                    <Settings2 size={16} aria-hidden="true" />
+                  </button>
+                  {isRequired ? (
+                    <span
+                      className="pill pill-indigo"
+                      title={t('Required: this step writes the article')}
+                    >
+                      {t('Required')}
+                    </span>
+                  ) : (
+                    <button
+                      type="button"
+                      className="icon-button"
+                      aria-label={t('Delete')}
+                      onClick={() => edit(steps.filter((_, j) => j !== i))}
+                    >
+                      <Trash2 size={16} aria-hidden="true" />
+                    </button>
+                  )}
+                </div>
+              </div>
+              {open === step.id && known && (
+                <div className="step-options">
+                  {known.fields.length === 0 ? (
+                    <p className="muted">{t('This step has no settings.')}</p>
+                  ) : (
+                    known.fields.map((f) => (
+                      <OptionField
+                        key={f.key}
+                        field={f}
+                        value={(step.config ?? {})[f.key]}
+                        onChange={(v) => setOption(i, f.key, v)}
+                      />
+                    ))
+                  )}
+                  {WITH_PROMPT.has(step.type) && (
+                    <button
+                      type="button"
+                      className="link-button"
+                      onClick={() => showPrompt(step.type)}
+                    >
+                      {t('Show the default prompt')}
+                    </button>
+                  )}
+                </div>
+              )}
+            </li>
+          );
+        })}
+      </ol>
+      <div className="row-spread">
+        <button type="button" className="button" onClick={() => setAdding(true)}>
+          {t('Add step')}
+        </button>
+        <span className="muted">
+          {t('≈ {n} AI calls per article', { n: aiCalls(steps, catalog) })}
+        </span>
+      </div>
+      {adding && (
+        <Modal wide title={t('Add a step')} onClose={() => setAdding(false)}>
+          {GROUPS.map((group) => {
+            const types = catalog.filter((c) => c.group === group);
+            if (types.length === 0) return null;
+            return (
+              <section key={group} className="add-group">
+                <h3>{t(group)}</h3>
+                <div className="card-grid">
+                  {types.map((c) => (
+                    <button
+                      key={c.type}
+                      type="button"
+                      className="card add-step"
+                      onClick={() => add(c.type)}
+                    >
+                      <strong>{t(c.label)}</strong>
+                      <span className="muted small">{t(c.help)}</span>
+                    </button>
+                  ))}
+                </div>
+              </section>
+            );
+          })}
+        </Modal>
+      )}
+      {prompt && (
+        <Modal wide title={prompt.title} onClose={() => setPrompt(null)}>
+          <pre className="prompt-text">{prompt.text}</pre>
+        </Modal>
+      )}
+    </Page>
+  );
+}
+
+function OptionField({
+  field,
+  value,
+  onChange,
+}: {
+  field: CatalogField;
+  value: unknown;
+  onChange: (value: unknown) => void;
+}) {
+  const { t } = useLang();
+  const label = t(field.label);
+  const hint = field.help ? t(field.help) : undefined;
+  switch (field.type) {
+    case 'textarea':
+      return (
+        <Field label={label} hint={hint}>
+          <textarea
+            value={typeof value === 'string' ? value : ''}
+            onChange={(e) => onChange(e.target.value)}
+          />
+        </Field>
+      );
+    case 'select': {
+      const options = field.options ?? [];
+      const shown = typeof value === 'string' ? value : (options[0] ?? '');
+      return (
+        <Field label={label} hint={hint}>
+          <select value={shown} onChange={(e) => onChange(e.target.value)}>
+            {options.map((o) => (
+              <option key={o} value={o}>
+                {o === '' ? t('default') : t(o)}
+              </option>
+            ))}
+          </select>
+        </Field>
+      );
+    }
+    case 'bool': {
+      const checked = typeof value === 'boolean' ? value : field.default === true;
+      return (
+        <Field label={label} hint={hint}>
+          <span className="check">
+            <input type="checkbox" checked={checked} onChange={(e) => onChange(e.target.checked)} />
+            {t('Yes')}
+          </span>
+        </Field>
+      );
+    }
+    case 'number': {
+      const shown = value === undefined ? (field.default ?? '') : value === null ? '' : value;
+      return (
+        <Field label={label} hint={hint}>
+          <input
+            type="number"
+            step={0.1}
+            value={String(shown)}
+            onChange={(e) => onChange(numberValue(e.target.value))}
+          />
+        </Field>
+      );
+    }
+    default:
+      return (
+        <Field label={label} hint={hint}>
+          <input
+            value={typeof value === 'string' ? value : ''}
+            onChange={(e) => onChange(e.target.value)}
+          />
+        </Field>
+      );
+  }
 }

@@ -1,8 +1,343 @@
-import { Page } from '../../frame';
-import { useLang } from '../../i18n';
+import { useEffect, useState, type ReactNode } from 'react';
+import { api, type Settings } from '../../bridge';
+import { Switch } from '../../components';
+import { Field, Page } from '../../frame';
+import { LanguageSwitch, useLang } from '../../i18n';
+import { ModelPicker } from './ModelPicker';
+import { changedValues } from './models';
 
-// Placeholder until the screen is built.
+const ANTHROPIC_KEY_START = 'sk-ant-…';
+const OPENAI_KEY_START = 'sk-…';
+
+export const REVIEW_MODES: [string, string, string][] = [
+  [
+    'draft',
+    'First draft',
+    'Every article stops for your review. Nothing is approved or published automatically — use it as a writing assistant.',
+  ],
+  [
+    'smart',
+    'Smart (default)',
+    'Articles that pass the quality checks are approved; the rest wait for you. Publishing follows the switch below.',
+  ],
+  [
+    'autopilot',
+    'Autopilot',
+    'The AI approves, rewrites weak articles by itself and publishes. You only look when you want to.',
+  ],
+];
+
 export function SettingsScreen() {
   const { t } = useLang();
-  return <Page title={t('Settings')} />;
+  // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
+  const [loaded, setLoaded] = useState<Settings>({});
+  const [form, setForm] = useState<Settings>({});
+  const [saved, setSaved] = useState(false);
+
+  useEffect(() => {
+    let shown = true;
+    api.getSettings().then(
+      (values) => {
+        if (!shown) return;
+        setLoaded(values);
+        setForm(values);
+      },
+      () => {},
+    );
+    return () => {
+      shown = false;
+    };
+  }, []);
+
+  const get = (key: string, fallback = '') => form[key] ?? fallback;
+  const set = (key: string, value: string) => {
+    setForm((f) => ({ ...f, [key]: value }));
+    setSaved(false);
+  };
+  const on = (key: string, byDefault: boolean) =>
+    byDefault ? form[key] !== '0' : form[key] === '1';
+
+  const save = () => {
+    const values = changedValues(loaded, form);
+    api.saveSettings({ values }).then(
+      () => {
+        setLoaded((l) => ({ ...l, ...values }));
+        setSaved(true);
+      },
+      () => {},
+    );
+  };
+
+  const anthropicKey = get('anthropic_api_key');
+  const openaiKey = get('openai_api_key');
+  const reviewMode = get('review_mode', 'smart');
+
+  const text = (
+    key: string,
+    label: string,
+    opts: { password?: boolean; placeholder?: string; hint?: string } = {},
+  ) => (
+    <Field label={label} hint={opts.hint}>
+      <input
+        type={opts.password ? 'password' : 'text'}
+        autoComplete="off"
+        value={get(key)}
+        placeholder={opts.placeholder}
+        onChange={(e) => set(key, e.target.value)}
+      />
+    </Field>
+  );
+  const number = (key: string, label: string, fallback: string, min?: number, max?: number) => (
+    <Field label={label}>
+      <input
+        type="number"
+        min={min}
+        max={max}
+        step={1}
+        value={get(key, fallback)}
+        onChange={(e) => set(key, e.target.value)}
+      />
+    </Field>
+  );
+  const select = (
+    key: string,
+    label: string,
+    fallback: string,
+    options: [string, ReactNode][],
+    hint?: string,
+  ) => (
+    <Field label={label} hint={hint}>
+      <select value={get(key, fallback)} onChange={(e) => set(key, e.target.value)}>
+        {options.map(([value, shown]) => (
+          <option key={value} value={value}>
+            {shown}
+          </option>
+        ))}
+      </select>
+    </Field>
+  );
+  const toggle = (key: string, label: string, byDefault: boolean) => (
+    <Switch checked={on(key, byDefault)} onChange={(v) => set(key, v ? '1' : '0')}>
+      {label}
+    </Switch>
+  );
+
+  return (
+    <Page
+      title={t('Settings')}
+      actions={
+        <button type="button" className="button primary" onClick={save}>
+          {saved ? `✓ ${t('Saved')}` : t('Save')}
+        </button>
+      }
+    >
+      <section className="card form-card">
+        <div className="field">
+          <span className="field-label">{t('Language')}</span>
+          <LanguageSwitch />
+        </div>
+        {select(
+          'text_provider',
+          t('Text provider'),
+          'anthropic',
+          [
+            ['anthropic', t('Claude (Anthropic API)')],
+            ['openai', 'ChatGPT (OpenAI)'],
+          ],
+          t('This model writes the articles. You can fill in both and switch any time.'),
+        )}
+        <h2>{t('Claude (Anthropic)')}</h2>
+        <div className="grid-2">
+          {text('anthropic_api_key', t('Anthropic API key'), {
+            password: true,
+            placeholder: ANTHROPIC_KEY_START,
+          })}
+          <ModelPicker
+            label={t('Claude model')}
+            provider="anthropic"
+            apiKey={anthropicKey}
+            value={get('anthropic_model')}
+            onChange={(v) => set('anthropic_model', v)}
+            defaultValue="claude-sonnet-5-5"
+          />
+        </div>
+        <h2>{t('ChatGPT (OpenAI)')}</h2>
+        <div className="grid-2">
+          {text(
+            'openai_api_key',
+            t('OpenAI API key (embeddings for the style library, text and images)'),
+            {
+              password: true,
+              placeholder: OPENAI_KEY_START,
+              hint: t(
+                'Keys are stored only on this computer. Anthropic has no embeddings API, so the vector library and images still use OpenAI.',
+              ),
+            },
+          )}
+          <ModelPicker
+            label={t('ChatGPT model')}
+            provider="openai"
+            apiKey={openaiKey}
+            value={get('openai_model')}
+            onChange={(v) => set('openai_model', v)}
+            defaultValue="gpt-4o"
+          />
+        </div>
+        <div className="grid-2">
+          {text('serper_api_key', t('Serper API key (optional, enables competitor analysis)'), {
+            password: true,
+          })}
+          {text(
+            'pixabay_api_key',
+            t('Pixabay API key (optional, free stock photos are tried before AI images)'),
+            {
+              password: true,
+            },
+          )}
+        </div>
+      </section>
+
+      <section className="card form-card">
+        <h2>{t('Images')}</h2>
+        <p className="muted">
+          {t(
+            'Claude cannot create pictures. ChatGPT (OpenAI) creates them, and Claude or ChatGPT writes the descriptions and alt texts. A field you leave empty uses your main key from above.',
+          )}
+        </p>
+        <div className="grid-2">
+          {text('image_api_key', t('ChatGPT / OpenAI key — creates the pictures'), {
+            password: true,
+            placeholder: OPENAI_KEY_START,
+          })}
+          {text('image_text_api_key', t('Claude key — writes picture descriptions and alt texts'), {
+            password: true,
+            placeholder: ANTHROPIC_KEY_START,
+          })}
+          <ModelPicker
+            label={t('Claude model for picture texts')}
+            provider="anthropic"
+            apiKey={get('image_text_api_key') || anthropicKey}
+            value={get('image_text_anthropic_model')}
+            onChange={(v) => set('image_text_anthropic_model', v)}
+            defaultValue={get('anthropic_model') || 'claude-sonnet-5-5'}
+          />
+          <ModelPicker
+            label={t('ChatGPT model for picture texts')}
+            provider="openai"
+            apiKey={get('image_api_key') || openaiKey}
+            value={get('image_text_openai_model')}
+            onChange={(v) => set('image_text_openai_model', v)}
+            defaultValue="gpt-4o-mini"
+          />
+        </div>
+        {select('image_text_provider', t('Picture texts are written by'), '', [
+          ['', t('Your main text model')],
+          ['anthropic', t('Claude')],
+          ['openai', t('ChatGPT')],
+        ])}
+        <ModelPicker
+          label={t('Image model')}
+          provider="openai"
+          kind="image"
+          apiKey={get('image_api_key') || openaiKey}
+          value={get('image_model')}
+          onChange={(v) => set('image_model', v)}
+          defaultValue="gpt-image-1-mini"
+        />
+        <div className="grid-2">
+          {select('image_quality', t('Quality'), 'medium', [
+            ['low', t('low')],
+            ['medium', t('medium')],
+            ['high', t('high')],
+          ])}
+          {select('image_size', t('Size'), '1536x1024', [
+            ['1536x1024', `${t('landscape')} 1536×1024`],
+            ['1024x1024', `${t('square')} 1024×1024`],
+            ['1024x1536', `${t('portrait')} 1024×1536`],
+          ])}
+        </div>
+        <p className="muted">
+          {t('Which steps run (research, reviews, images, …) is set under Pipeline.')}
+        </p>
+      </section>
+
+      <section className="card form-card">
+        <div className="grid-2">
+          {number('quality_threshold', t('Quality threshold (0-100)'), '70')}
+          {number('max_external_references', t('External references per article (0-2)'), '0', 0, 2)}
+        </div>
+        {toggle('allow_brief_resend', t('Allow resending/regenerating briefs'), true)}
+        {toggle('auto_retry', t('Automatically retry failed briefs (up to 3 times)'), true)}
+        <hr />
+        {toggle(
+          'auto_generate',
+          t('Automatically write queued articles while the app is open'),
+          false,
+        )}
+        {number(
+          'lead_days',
+          t('Write articles this many days ahead of their publish date'),
+          '7',
+          0,
+        )}
+        <div className="field">
+          <span className="field-label">{t('How much should the AI decide?')}</span>
+          <div
+            className="choice-cards"
+            role="radiogroup"
+            aria-label={t('How much should the AI decide?')}
+          >
+            {REVIEW_MODES.map(([mode, title, body]) => (
+              <button
+                key={mode}
+                type="button"
+                role="radio"
+                aria-checked={reviewMode === mode}
+                className={reviewMode === mode ? 'choice-card chosen' : 'choice-card'}
+                onClick={() => set('review_mode', mode)}
+              >
+                <strong>{t(title)}</strong>
+                <span>{t(body)}</span>
+              </button>
+            ))}
+          </div>
+        </div>
+        {reviewMode === 'autopilot' && (
+          <div className="grid-2">
+            {number('autopilot_rewrites', t('Automatic rewrites per article (0-3)'), '1', 0, 3)}
+            {select('autopilot_on_fail', t('If it is still below the threshold'), 'hold', [
+              ['hold', t('Hold it for my review')],
+              ['publish', t('Publish it anyway')],
+            ])}
+          </div>
+        )}
+        <p className="muted">
+          {t(
+            'You can choose a different mode per site (Sites → Publishing). You can always edit an article by hand before it goes out.',
+          )}
+        </p>
+        {select('wordpress_status', t('Status in WordPress when publishing'), 'publish', [
+          ['publish', t('Published')],
+          ['draft', t('Draft (finish it in WordPress)')],
+          ['pending', t('Pending review')],
+        ])}
+        {select('schedule_mode', t('When are articles written?'), 'ahead', [
+          ['ahead', t('Ahead of time (everything planned within the "days ahead" below)')],
+          ['daily', t('only what is due today, max 5 per site per day, spread 07:00-21:00')],
+        ])}
+        {toggle(
+          'auto_translate',
+          t("Translate published articles into the site's language versions"),
+          true,
+        )}
+        {toggle(
+          'auto_publish',
+          t(
+            'Automatically send finished articles to the site (future dates are scheduled in WordPress)',
+          ),
+          false,
+        )}
+      </section>
+    </Page>
+  );
 }

@@ -1,8 +1,250 @@
-import { Page } from '../../frame';
+import { useState } from 'react';
+import { api, errorText, useLiveData, type Site, type Template } from '../../bridge';
+import { EmptyState, Field, Modal, Notice, Page, askConfirm } from '../../frame';
 import { useLang } from '../../i18n';
+import {
+  INTENTS,
+  NEW_TEMPLATE,
+  draftOf,
+  intentLabel,
+  intentsOf,
+  toSend,
+  type Draft,
+} from './template';
 
-// Placeholder until the screen is built.
 export function TemplatesScreen() {
   const { t } = useLang();
-  return <Page title={t('Article templates')} />;
+  const [templates, reload] = useLiveData<Template[]>(
+    () => api.listTemplates({ siteId: null }),
+    [],
+  );
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [editing, setEditing] = useState<Draft | null>(null);
+  const [notice, setNotice] = useState('');
+
+  const remove = async (id: number) => {
+    if (!(await askConfirm(t('Delete this template? Articles using it fall back to automatic.'))))
+      return;
+    api.deleteTemplate({ id }).then(reload, () => {});
+  };
+
+  const save = (draft: Draft) => {
+    api.saveTemplate({ template: toSend(draft) }).then(
+      () => {
+        setEditing(null);
+        reload();
+      },
+      (e) => setNotice(`✗ ${errorText(e)}`),
+    );
+  };
+
+  return (
+    <Page
+      title={t('Article templates')}
+      actions={
+        <button
+          type="button"
+          className="button primary"
+          onClick={() => setEditing({ ...NEW_TEMPLATE })}
+        >
+          {t('+ New template')}
+        </button>
+      }
+    >
+      <p className="muted intro">
+        {t(
+          'A template tells the writer how a type of article is built: a review, a how-to, a recipe, or any type you invent. Connect a template to a whole cluster (under Topics), to single articles (in the content queue), or let it be chosen automatically by search intent.',
+        )}
+      </p>
+      <Notice text={notice} />
+      {templates.length === 0 ? (
+        <EmptyState>{t('No templates yet.')}</EmptyState>
+      ) : (
+        <div className="card-grid">
+          {templates.map((tpl) => (
+            <article key={tpl.id} className="card template-card">
+              <div className="row-spread">
+                <strong>{tpl.name}</strong>
+                <span className="muted small">{tpl.site_name ?? t('All sites')}</span>
+              </div>
+              {tpl.description && <p className="muted">{tpl.description}</p>}
+              <div className="chips">
+                {tpl.word_count ? (
+                  <span className="pill pill-grey">{t('~{n} words', { n: tpl.word_count })}</span>
+                ) : null}
+                {intentsOf(tpl).map((intent) => (
+                  <span key={intent} className="pill pill-indigo">
+                    {t('auto: {intent}', { intent: t(intentLabel(intent)) })}
+                  </span>
+                ))}
+                <span className="pill pill-grey">{t('used {n}×', { n: tpl.uses })}</span>
+              </div>
+              <div className="button-row">
+                <button type="button" className="button" onClick={() => setEditing(draftOf(tpl))}>
+                  {t('Edit')}
+                </button>
+                <button type="button" className="button" onClick={() => remove(tpl.id)}>
+                  {t('Delete')}
+                </button>
+              </div>
+            </article>
+          ))}
+        </div>
+      )}
+      {editing && (
+        <TemplateEditor
+          initial={editing}
+          sites={sites}
+          onCancel={() => setEditing(null)}
+          onSave={save}
+        />
+      )}
+    </Page>
+  );
+}
+
+function TemplateEditor({
+  initial,
+  sites,
+  onCancel,
+  onSave,
+}: {
+  initial: Draft;
+  sites: Site[];
+  onCancel: () => void;
+  onSave: (draft: Draft) => void;
+}) {
+  const { t } = useLang();
+  const [draft, setDraft] = useState<Draft>(initial);
+  const change = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
+  const setField = (i: number, label: string) =>
+    change({ fields: draft.fields.map((f, j) => (j === i ? { ...f, label } : f)) });
+
+  return (
+    <Modal wide title={draft.id === undefined ? t('New template') : draft.name} onClose={onCancel}>
+      <div className="grid-2">
+        <Field label={t('Name')}>
+          <input
+            value={draft.name}
+            placeholder={t('e.g. Recipe, Review, How-to')}
+            onChange={(e) => change({ name: e.target.value })}
+          />
+        </Field>
+        <Field label={t('Available for')}>
+          <select
+            value={draft.site_id === null ? '' : String(draft.site_id)}
+            onChange={(e) =>
+              change({ site_id: e.target.value === '' ? null : Number(e.target.value) })
+            }
+          >
+            <option value="">{t('All sites')}</option>
+            {sites.map((s) => (
+              <option key={s.id} value={String(s.id)}>
+                {s.name}
+              </option>
+            ))}
+          </select>
+        </Field>
+      </div>
+      <Field label={t('Description')}>
+        <input
+          value={draft.description}
+          onChange={(e) => change({ description: e.target.value })}
+        />
+      </Field>
+      <Field
+        label={t('How must the article be written?')}
+        hint={t(
+          'Describe the structure: sections in order, lists, tables, what each part must contain, what to avoid. The writer follows this strictly.',
+        )}
+      >
+        <textarea
+          className="mono tall"
+          value={draft.instructions}
+          onChange={(e) => change({ instructions: e.target.value })}
+        />
+      </Field>
+      <Field label={t('Target length (words)')}>
+        <input
+          type="number"
+          value={draft.word_count ?? ''}
+          onChange={(e) =>
+            change({ word_count: e.target.value === '' ? null : Number(e.target.value) })
+          }
+        />
+      </Field>
+      <fieldset className="field">
+        <legend className="field-label">{t('Use automatically for search intent')}</legend>
+        <div className="check-row">
+          {INTENTS.map((intent) => (
+            <label key={intent} className="check">
+              <input
+                type="checkbox"
+                checked={draft.match_intents.includes(intent)}
+                onChange={(e) =>
+                  change({
+                    match_intents: e.target.checked
+                      ? [...draft.match_intents, intent]
+                      : draft.match_intents.filter((i) => i !== intent),
+                  })
+                }
+              />
+              {t(intentLabel(intent))}
+            </label>
+          ))}
+        </div>
+        <span className="field-hint">
+          {t('Used when an article has no template of its own and its topic has no default.')}
+        </span>
+      </fieldset>
+      <fieldset className="field">
+        <legend className="field-label">
+          {t('Extra fields to fill in per article (optional)')}
+        </legend>
+        <p className="muted small">
+          {t(
+            'For example servings and cooking time for a recipe, or a rating for a review. The values are given to the writer as facts.',
+          )}
+        </p>
+        {draft.fields.map((f, i) => (
+          <div key={i} className="field-row">
+            <input
+              aria-label={t('Field name, e.g. Servings')}
+              value={f.label}
+              placeholder={t('Field name, e.g. Servings')}
+              onChange={(e) => setField(i, e.target.value)}
+            />
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={t('Remove')}
+              onClick={() => change({ fields: draft.fields.filter((_, j) => j !== i) })}
+            >
+              ✕
+            </button>
+          </div>
+        ))}
+        <button
+          type="button"
+          className="button"
+          onClick={() => change({ fields: [...draft.fields, { label: '' }] })}
+        >
+          {t('+ Add field')}
+        </button>
+      </fieldset>
+      <div className="button-row end">
+        <button type="button" className="button" onClick={onCancel}>
+          {t('Cancel')}
+        </button>
+        <button
+          type="button"
+          className="button primary"
+          disabled={draft.name.trim() === ''}
+          onClick={() => onSave(draft)}
+        >
+          {t('Save')}
+        </button>
+      </div>
+    </Modal>
+  );
 }

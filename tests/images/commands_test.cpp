@@ -1,0 +1,193 @@
+// The alt-text, featured-image and stock-search commands through the dispatcher.
+#include "images_fixture.h"
+#include "platform/crypto.h"
+
+namespace imagestest {
+namespace {
+
+using testsupport::anthropic_reply;
+using testsupport::openai_body;
+
+const std::string kDirectPrompt =
+    "Write a concise SEO-friendly alt text (max 125 characters) for the featured image of this "
+    "article. Title: Best tents. Topic: best tents. Summary: Tents for rain. Return only the alt "
+    "text, nothing else.";
+
+class AltText : public ImagesTest {
+ protected:
+  std::int64_t article() {
+    return make_article({{"excerpt", "Tents for rain"}, {"featured_image_alt", "old"}});
+  }
+  std::string stored_alt(std::int64_t id) {
+    return ImagesTest::article(id)["featured_image_alt"].get<std::string>();
+  }
+};
+
+TEST_F(AltText, ModelPathIsUsedEvenWithAnImageKey) {
+  set("anthropic_api_key", "ak");
+  set("anthropic_base_url", model_.url());
+  set("image_api_key", "ik");
+  model_.reply("POST", "/v1/messages", anthropic_reply("  \"A green tent by a lake\"  "));
+  auto id = article();
+
+  EXPECT_EQ(ok("generate_featured_alt", {{"articleId", id}}), "A green tent by a lake");
+  EXPECT_EQ(stored_alt(id), "A green tent by a lake");
+  auto reqs = model_.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  json body = reqs[0].json();
+  EXPECT_EQ(body["system"], "You write short, descriptive image alt texts.");
+  EXPECT_EQ(body["messages"][0]["content"],
+            "Write a concise SEO-friendly alt text (max 125 characters) for the featured image of "
+            "this article. Title: Best tents. Topic: best tents. Summary: Tents for rain. Write "
+            "the alt text in Dutch. Return only the alt text, nothing else.");
+  EXPECT_EQ(body["temperature"], 0.4);
+  EXPECT_TRUE(openai_.requests().empty());
+}
+
+TEST_F(AltText, DirectPathSendsOneUserMessageWithTheImageKey) {
+  set("image_api_key", "ik");
+  set("openai_base_url", model_.url());  // not for this request
+  // 124 letters, a blank, then more: the cut at 125 keeps the blank on this path.
+  std::string reply = std::string(124, 'a') + " " + std::string(75, 'b');
+  openai_.reply("POST", "/v1/chat/completions", {200, openai_body(reply)});
+  auto id = article();
+
+  std::string alt = std::string(124, 'a') + " ";
+  EXPECT_EQ(ok("generate_featured_alt", {{"articleId", id}}), alt);
+  EXPECT_EQ(stored_alt(id), alt);
+  EXPECT_TRUE(model_.requests().empty());
+  auto reqs = openai_.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].path, "/v1/chat/completions");
+  EXPECT_EQ(reqs[0].header("Authorization"), "Bearer ik");
+  EXPECT_EQ(
+      reqs[0].body,
+      json({{"max_tokens", 60},
+            {"messages", json::array({{{"content", kDirectPrompt + " Write the alt text in nl."},
+                                       {"role", "user"}}})},
+            {"model", "gpt-4o-mini"}})
+          .dump());
+}
+
+TEST_F(AltText, FailuresGiveNoAltText) {
+  set("image_api_key", "ik");
+  auto id = article();
+  for (const StubReply& r :
+       {StubReply{401, R"({"error":{"message":"bad key"}})"},
+        StubReply{200, openai_body(" \" \" ")}, StubReply{200, openai_body(nullptr)},
+        StubReply{200, "not json", "text/plain"}}) {
+    openai_.reply("POST", "/v1/chat/completions", r);
+    EXPECT_EQ(fails("generate_featured_alt", {{"articleId", id}}),
+              "The model returned no alt text");
+  }
+  EXPECT_EQ(stored_alt(id), "old");
+}
+
+TEST_F(AltText, KeysAreCheckedBeforeTheArticle) {
+  EXPECT_EQ(fails("generate_featured_alt", {{"articleId", 999}}),
+            "Add a Claude or OpenAI key for picture texts in Settings");
+  set("image_api_key", "ik");
+  EXPECT_EQ(fails("generate_featured_alt", {{"articleId", 999}}), "Article not found");
+}
+
+class FeaturedImage : public ImagesTest {
+ protected:
+  std::string png_ = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+};
+
+TEST_F(FeaturedImage, StoresTheDownloadAsADataUriOfASafeImageType) {
+  struct Case {
+    std::string content_type;
+    std::string media_type;
+  } cases[] = {
+      {"image/png; charset=binary", "image/png"},
+      {"image/svg+xml", "image/svg+xml"},
+      {"text/html", "image/jpeg"},
+      {"IMAGE/PNG", "image/jpeg"},
+      {"image/", "image/jpeg"},
+      {"image/png\"><script>alert(1)</script>", "image/jpeg"},
+      {"image/png x", "image/jpeg"},
+  };
+  auto id = make_article({{"featured_image_alt", "old alt"}});
+  for (const auto& c : cases) {
+    host_.reply("GET", "/picture", StubReply{200, png_, c.content_type});
+    int before = events();
+    EXPECT_TRUE(
+        ok("set_featured_image", {{"articleId", id}, {"url", host_.url() + "/picture"}}).is_null());
+    json a = article(id);
+    EXPECT_EQ(a["featured_image"],
+              "data:" + c.media_type + ";base64," + platform::crypto::base64_encode(png_))
+        << c.content_type;
+    EXPECT_EQ(a["featured_image_alt"], "old alt");  // no alt-text model: the old one stays
+    EXPECT_EQ(events(), before + 1);
+  }
+  EXPECT_EQ(host_.requests().at(0).header("User-Agent"), "Quillory/1.0");
+}
+
+TEST_F(FeaturedImage, WritesANewAltTextWhenAModelIsConfigured) {
+  set("image_api_key", "ik");
+  openai_.reply("POST", "/v1/chat/completions", {200, openai_body("Tent at dusk")});
+  host_.reply("GET", "/a.jpg", StubReply{200, "jpegbytes", "image/jpeg"});
+  auto id = make_article({{"featured_image_alt", "old alt"}});
+  ok("set_featured_image", {{"articleId", id}, {"url", host_.url() + "/a.jpg"}});
+  EXPECT_EQ(article(id)["featured_image_alt"], "Tent at dusk");
+}
+
+TEST_F(FeaturedImage, FailedDownloadsChangeNothing) {
+  host_.reply("GET", "/missing", 404, "no");
+  host_.reply("GET", "/empty", StubReply{200, "", "image/png"});
+  host_.reply("GET", "/huge", StubReply{200, std::string(20 * 1024 * 1024 + 1, 'x'), "image/jpeg"});
+  auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
+  int before = events();
+  for (std::string url : {host_.url() + "/missing", host_.url() + "/empty", host_.url() + "/huge",
+                          std::string("not a url"), std::string("file:///etc/passwd")}) {
+    EXPECT_EQ(fails("set_featured_image", {{"articleId", id}, {"url", url}}),
+              "Could not download that image")
+        << url;
+  }
+  EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
+  EXPECT_EQ(events(), before);
+
+  host_.reply("GET", "/ok", StubReply{200, "x", "image/png"});
+  EXPECT_EQ(fails("set_featured_image", {{"articleId", 999}, {"url", host_.url() + "/ok"}}),
+            "Article not found");
+}
+
+class StockSearch : public ImagesTest {};
+
+TEST_F(StockSearch, AsksForTwelvePhotosAndListsTheirAddresses) {
+  EXPECT_EQ(fails("search_stock_images", {{"query", "red tent"}}),
+            "Add a Pixabay API key in Settings");
+  set("pixabay_api_key", "pk");
+  pixabay_.reply(
+      "GET", "/api/", 200,
+      json{
+          {"hits", json::array({{{"largeImageURL", "https://cdn.test/1.jpg"}},
+                                {{"largeImageURL", ""}, {"webformatURL", "https://cdn.test/2.jpg"}},
+                                {{"previewURL", "https://cdn.test/3.jpg"}},
+                                {{"largeImageURL", "https://cdn.test/'x'.jpg"},
+                                 {"webformatURL", "https://cdn.test/4.jpg"}},
+                                {{"largeImageURL", "https://cdn.test/1.jpg"}}})}}
+          .dump());
+  int before = events();
+  EXPECT_EQ(ok("search_stock_images", {{"query", "red tent"}}),
+            json::array({"https://cdn.test/1.jpg", "https://cdn.test/2.jpg",
+                         "https://cdn.test/4.jpg", "https://cdn.test/1.jpg"}));
+  EXPECT_EQ(pixabay_.requests().at(0).target,
+            "/api/?key=pk&q=red%20tent&image_type=photo&per_page=12&safesearch=true");
+  EXPECT_EQ(events(), before);
+}
+
+TEST_F(StockSearch, ServiceFailuresGiveAnEmptyList) {
+  set("pixabay_api_key", "pk");
+  for (const StubReply& r :
+       {StubReply{400, "[ERROR 400] Invalid API key", "text/plain"},
+        StubReply{200, "not json", "text/plain"}, StubReply{200, R"({"hits":"none"})"}}) {
+    pixabay_.reply("GET", "/api/", r);
+    EXPECT_EQ(ok("search_stock_images", {{"query", ""}}), json::array());
+  }
+  EXPECT_EQ(pixabay_.requests().at(0).param("q"), "");
+}
+
+}  // namespace
+}  // namespace imagestest

@@ -1,0 +1,81 @@
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { es } from '../src/i18n/tables/es';
+import { nl } from '../src/i18n/tables/nl';
+import type { Core } from './support';
+
+export const LANGS = ['en', 'nl', 'es'] as const;
+export type Lang = (typeof LANGS)[number];
+
+// The text a screen shows for an English key in a language, placeholders filled.
+export function text(
+  lang: Lang,
+  key: string,
+  params: Record<string, string | number> = {},
+): string {
+  let out = lang === 'en' ? key : ({ nl, es }[lang][key] ?? key);
+  for (const [name, value] of Object.entries(params))
+    out = out.replaceAll(`{${name}}`, String(value));
+  return out;
+}
+
+// Screenshots go to QUILLORY_SHOTS, else to a folder in the temporary directory.
+export const shotDir = process.env.QUILLORY_SHOTS ?? join(tmpdir(), 'quillory-shots');
+mkdirSync(shotDir, { recursive: true });
+
+export async function shot(page: Page, name: string): Promise<void> {
+  await page.screenshot({ path: join(shotDir, `${name}.png`) });
+}
+
+export async function setLang(page: Page, lang: Lang): Promise<void> {
+  await page.evaluate((l) => localStorage.setItem('ql_ui_lang', l), lang);
+}
+
+// Shows a screen by its sidebar entry, in the language the page is in.
+export async function openScreen(page: Page, label: string): Promise<void> {
+  await page.locator('.nav-item', { hasText: label }).first().click();
+}
+
+// Leaves and comes back, so the screen loads anew.
+export async function reopen(page: Page, label: string, via = 'Articles'): Promise<void> {
+  await openScreen(page, via);
+  await openScreen(page, label);
+}
+
+export async function ok(core: Core, cmd: string, args: Record<string, unknown> = {}) {
+  const { status, body } = await core.invoke(cmd, args);
+  if (status !== 200) throw new Error(`${cmd}: ${status} ${JSON.stringify(body)}`);
+  return body;
+}
+
+export async function addSite(core: Core, name: string, language = 'nl'): Promise<number> {
+  return (await ok(core, 'save_site', {
+    site: { name, domain: `${name.toLowerCase()}.test`, language },
+  })) as number;
+}
+
+// A one-page PDF of the given text lines in Helvetica, with a correct cross-reference table.
+export function makePdf(lines: string[]): Buffer {
+  const page = lines.map((l) => `(${l.replace(/[()\\]/g, '')}) '\n`).join('');
+  const stream = `BT /F1 12 Tf 14 TL 12 Tw 72 760 Td\n${page}ET`;
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [5 0 R] /Count 1 >>',
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+    `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 3 0 R >> >> >>',
+  ];
+  let pdf = '%PDF-1.4\n';
+  const offsets: number[] = [];
+  objects.forEach((body, i) => {
+    offsets.push(pdf.length);
+    pdf += `${i + 1} 0 obj\n${body}\nendobj\n`;
+  });
+  const xref = pdf.length;
+  pdf += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const off of offsets) pdf += `${String(off).padStart(10, '0')} 00000 n \n`;
+  pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(pdf, 'latin1');
+}

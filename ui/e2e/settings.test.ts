@@ -1,0 +1,150 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startModelStub, type ModelStub } from './modelStub';
+import { LANGS, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+describe('the settings, served', () => {
+  let core: Core;
+  let browser: Browser;
+  let stub: ModelStub;
+
+  beforeAll(async () => {
+    stub = await startModelStub();
+    core = await startCore();
+    // The picture pickers have keys of their own, so only the main pickers follow the
+    // main keys.
+    await ok(core, 'save_settings', {
+      values: {
+        anthropic_base_url: stub.base,
+        openai_base_url: stub.base,
+        image_api_key: 'sk-picture-key-1234',
+        image_text_api_key: 'sk-ant-picture-text-1234',
+      },
+    });
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Settings');
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await stub?.close();
+  });
+
+  const settled = () => browser.page.waitForLoadState('networkidle');
+  const models = () => stub.of('/v1/models').length;
+
+  it('asks for the models once, when the key grows past eight characters', async () => {
+    const { page } = browser;
+    // The three picture pickers have long keys and load once when shown.
+    await expect.poll(models).toBe(3);
+    await settled();
+    const before = models();
+    const key = page.getByLabel('Anthropic API key');
+    await key.pressSequentially('sk-ant-1');
+    await settled();
+    expect(models()).toBe(before);
+    await key.pressSequentially('2');
+    await expect.poll(models).toBe(before + 1);
+    expect(stub.of('/v1/models').at(-1)!.headers['x-api-key']).toBe('sk-ant-12');
+    await key.pressSequentially('345');
+    await key.press('Backspace');
+    await settled();
+    expect(models()).toBe(before + 1);
+  });
+
+  it.each([
+    [
+      'a stored model outside the list shows first, selected',
+      ['gpt-4o', 'gpt-4.1'],
+      async () => {
+        const select = browser.page.getByLabel('ChatGPT model', { exact: true });
+        expect(await select.inputValue()).toBe('my-finetune-1');
+        expect(await select.locator('option').first().textContent()).toBe('my-finetune-1');
+      },
+    ],
+    [
+      'a live list without recommendations keeps the standard list and offers the rest',
+      ['o3', 'whisper-1', 'my-finetune-1', 'davinci-002', 'tts-1'],
+      async () => {
+        const { page } = browser;
+        const select = page.getByLabel('ChatGPT model', { exact: true });
+        await page.getByText("The best choices from your key's models.").first().waitFor();
+        expect(await select.locator('option').allTextContents()).toContain(
+          'gpt-4.1 — best quality',
+        );
+        const picker = select.locator('xpath=ancestor::div[contains(@class, "field")][1]');
+        await picker.getByRole('switch', { name: 'Show all 5 models your key returns' }).click();
+        const more = select.locator('optgroup[label="More models"] option');
+        expect(await more.allTextContents()).toEqual([
+          'whisper-1',
+          'tts-1',
+          'o3',
+          'my-finetune-1',
+          'davinci-002',
+        ]);
+      },
+    ],
+  ])('%s', async (_name, ids, check) => {
+    stub.models = ids;
+    await ok(core, 'save_settings', {
+      values: { openai_api_key: 'sk-openai-key-123', openai_model: 'my-finetune-1' },
+    });
+    await reopen(browser.page, 'Settings');
+    await settled();
+    await check();
+  });
+
+  it('shows the autopilot fields only with the autopilot', async () => {
+    const { page } = browser;
+    const rewrites = page.getByLabel('Automatic rewrites per article (0-3)');
+    await page.getByRole('radio', { name: /Autopilot/ }).click();
+    await rewrites.waitFor();
+    await page.getByLabel('If it is still below the threshold').waitFor();
+    await shot(page, 'settings-autopilot-en');
+    await rewrites.fill('2');
+    await page.getByRole('radio', { name: /First draft/ }).click();
+    await rewrites.waitFor({ state: 'detached' });
+    await page.getByRole('radio', { name: /Autopilot/ }).click();
+    expect(await rewrites.inputValue()).toBe('2');
+  });
+
+  it('saves what changed and leaves what the core changed meanwhile', async () => {
+    const { page } = browser;
+    await reopen(page, 'Settings');
+    await settled();
+    await ok(core, 'save_settings', { values: { lead_days: '9', daily_jobs_date: '2026-12-13' } });
+    await page.getByLabel('Quality threshold (0-100)').fill('75');
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('button', { name: '✓ Saved' }).waitFor();
+    const stored = (await ok(core, 'get_settings')) as Record<string, string>;
+    expect(stored).toMatchObject({
+      quality_threshold: '75',
+      lead_days: '9',
+      daily_jobs_date: '2026-12-13',
+    });
+    // The stored keys came back masked and were not sent again.
+    expect(stored.openai_api_key).toMatch(/^••••/);
+    await page.getByLabel('Quality threshold (0-100)').fill('76');
+    await page.getByRole('button', { name: 'Save', exact: true }).waitFor();
+  });
+
+  it.each(LANGS)('speaks %s', async (lang) => {
+    const { page } = browser;
+    await setLang(page, lang);
+    await page.reload();
+    await openScreen(page, text(lang, 'Settings'));
+    for (const key of [
+      'Text provider',
+      'Claude model',
+      'Image model',
+      'How much should the AI decide?',
+    ])
+      await page.getByText(text(lang, key), { exact: true }).first().waitFor();
+    await shot(page, `settings-${lang}`);
+    await page.getByRole('radio', { name: new RegExp(text(lang, 'Autopilot')) }).click();
+    await page.getByLabel(text(lang, 'Automatic rewrites per article (0-3)')).waitFor();
+    await shot(page, `settings-autopilot-${lang}`);
+  });
+});

@@ -1,0 +1,60 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { setBridge } from '../../bridge';
+import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
+import { PipelineScreen } from './PipelineScreen';
+
+let door: FakeDoor;
+
+beforeEach(() => {
+  const fake = fakeBridge();
+  door = fake.door;
+  setBridge(fake.bridge);
+  door.handlers = {
+    pipeline_catalog: () => [],
+    list_sites: () => [],
+    get_pipeline: () => ({
+      source: 'default',
+      steps: [{ id: 'old', type: 'gone_type', label: 'Old step', enabled: true, config: {} }],
+    }),
+  };
+});
+
+afterEach(() => {
+  cleanup();
+  setBridge(null);
+});
+
+describe('saving a pipeline', () => {
+  it.each([
+    [
+      'adds the notes of the clean-up to the notice',
+      () => [
+        "Removed unknown step 'gone_type'",
+        "'Write the article' is required and was put back",
+      ],
+      "✓ Saved. New articles use this pipeline. Removed unknown step 'gone_type' · 'Write the article' is required and was put back",
+    ],
+    ['says only that it saved without notes', () => [], '✓ Saved. New articles use this pipeline.'],
+    [
+      'keeps the edits and shows the failure',
+      () => Promise.reject('invalid args'),
+      '✗ invalid args',
+    ],
+  ])('%s', async (_name, answer, notice) => {
+    door.handlers.save_pipeline = answer;
+    render(<PipelineScreen />);
+    // A type the catalogue lacks shows itself on a grey chip and counts no AI call.
+    const chip = await screen.findByText('gone_type');
+    expect(chip.className).toBe('pill pill-grey');
+    expect(screen.getByText('≈ 0 AI calls per article')).toBeTruthy();
+    fireEvent.click(screen.getByRole('switch'));
+    fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
+    expect((await screen.findByRole('status')).textContent).toBe(notice);
+    expect(door.callsOf('save_pipeline')[0].args).toEqual({
+      kind: 'article',
+      siteId: null,
+      steps: [{ id: 'old', type: 'gone_type', label: 'Old step', enabled: false, config: {} }],
+    });
+  });
+});

@@ -1,0 +1,145 @@
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
+import { api, errorText } from '../../bridge';
+import { Switch } from '../../components';
+import { useLang } from '../../i18n';
+import {
+  choiceList,
+  fromAnswer,
+  isLongKey,
+  standardList,
+  type ModelChoice,
+  type PickerKind,
+} from './models';
+
+type Status = 'idle' | 'loading' | 'live' | 'error';
+
+const OTHER = '\u0000other';
+
+// A model field that fills itself from the models the provider's key can use.
+export function ModelPicker({
+  label,
+  provider,
+  apiKey,
+  value,
+  onChange,
+  kind = 'chat',
+  defaultValue,
+}: {
+  label: string;
+  provider: 'anthropic' | 'openai';
+  apiKey: string;
+  value: string;
+  onChange: (id: string) => void;
+  kind?: PickerKind;
+  defaultValue: string;
+}) {
+  const { t } = useLang();
+  const [recommended, setRecommended] = useState<ModelChoice[]>(() => standardList(provider, kind));
+  const [all, setAll] = useState<string[]>([]);
+  const [status, setStatus] = useState<Status>('idle');
+  const [error, setError] = useState('');
+  const [freeText, setFreeText] = useState(false);
+  const [showAll, setShowAll] = useState(false);
+  const shown = value || defaultValue;
+  const id = useId();
+  const keyRef = useRef(apiKey);
+  useEffect(() => {
+    keyRef.current = apiKey;
+  });
+
+  const load = useCallback(() => {
+    setStatus('loading');
+    setError('');
+    const key = keyRef.current.trim();
+    api.listModels({ provider, apiKey: key === '' ? null : key }).then(
+      (answer) => {
+        const lists = fromAnswer(answer, provider, kind);
+        setRecommended(lists.recommended);
+        setAll(lists.all);
+        setStatus('live');
+      },
+      (failure) => {
+        setError(errorText(failure));
+        setStatus('error');
+      },
+    );
+  }, [provider, kind]);
+
+  // Loads by itself when shown, when the provider changes and when the key becomes long
+  // enough; typing on in a long key does not ask again.
+  const long = isLongKey(apiKey);
+  useEffect(() => {
+    // The key crossing the boundary is only seen here, after the render that changed it.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    if (long) load();
+  }, [long, load]);
+
+  const { own, more } = choiceList(shown, recommended, all, showAll);
+  let hint: string;
+  if (status === 'live') hint = t("The best choices from your key's models.");
+  else if (status === 'error') hint = `✗ ${error} — ${t('showing the standard list.')}`;
+  else
+    hint = t('Standard list. Enter your key and press Refresh to see the models your key can use.');
+
+  return (
+    <div className="field">
+      <label className="field-label" htmlFor={id}>
+        {label}
+      </label>
+      <span className="picker-row">
+        {freeText ? (
+          <input
+            id={id}
+            type="text"
+            value={shown}
+            placeholder={defaultValue}
+            onChange={(e) => onChange(e.target.value)}
+          />
+        ) : (
+          <select
+            id={id}
+            value={shown}
+            onChange={(e) => {
+              if (e.target.value === OTHER) setFreeText(true);
+              else onChange(e.target.value);
+            }}
+          >
+            {own !== null && <option value={own}>{own}</option>}
+            <optgroup label={t('Recommended for article writing')}>
+              {recommended.map((m) => (
+                <option key={m.id} value={m.id}>
+                  {m.id} — {t(m.tag)}
+                </option>
+              ))}
+            </optgroup>
+            {more.length > 0 && (
+              <optgroup label={t('More models')}>
+                {more.map((id) => (
+                  <option key={id} value={id}>
+                    {id}
+                  </option>
+                ))}
+              </optgroup>
+            )}
+            <option value={OTHER}>{t('Other…')}</option>
+          </select>
+        )}
+        {freeText ? (
+          <button type="button" className="button" onClick={() => setFreeText(false)}>
+            {t('Choose from list')}
+          </button>
+        ) : (
+          <button type="button" className="button" disabled={status === 'loading'} onClick={load}>
+            {status === 'loading' ? t('Loading…') : t('Refresh list')}
+          </button>
+        )}
+      </span>
+      {status === 'live' && all.length > recommended.length && (
+        <Switch checked={showAll} onChange={setShowAll}>
+          {t('Show all {total} models your key returns', { total: all.length })}
+        </Switch>
+      )}
+      <span className="field-hint">{hint}</span>
+    </div>
+  );
+}
