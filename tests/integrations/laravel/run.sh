@@ -38,7 +38,10 @@ secret="laravel-test-secret-$(date +%s%N)"
 port="$(free_port)"
 bare_port="$(free_port)"
 export APP_URL="http://127.0.0.1:$port"
-(cd "$work/app" && php artisan vendor:publish --tag=quillory-migrations >/dev/null && php artisan migrate --force >/dev/null)
+# Both publish tags as the README has users run them, then the migrations.
+(cd "$work/app" && php artisan vendor:publish --tag=quillory-config >/dev/null &&
+  php artisan vendor:publish --tag=quillory-migrations >/dev/null && php artisan migrate --force >/dev/null)
+[ -f "$work/app/config/quillory.php" ] || { echo "--tag=quillory-config published nothing" >&2; exit 1; }
 
 QUILLORY_INGEST_SECRET="$secret" php -S "127.0.0.1:$port" -t "$work/app/public" >"$work/web.log" 2>&1 &
 pids+=($!)
