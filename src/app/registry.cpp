@@ -1,9 +1,9 @@
 #include "app/registry.h"
 
-#include "images/commands.h"
+#include "affiliate/commands.h"
 #include "analytics/commands.h"
 #include "analytics/sync.h"
-#include "affiliate/commands.h"
+#include "images/commands.h"
 #include "lifecycle/commands.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
@@ -12,6 +12,7 @@
 #include "planning/commands.h"
 #include "planning/schedule.h"
 #include "prompts/templates.h"
+#include "publishing/commands.h"
 #include "refine/learning_commands.h"
 #include "refine/refine_install.h"
 #include "store/records.h"
@@ -32,6 +33,7 @@ const command::CommandTable& command_table() {
     analytics::register_commands(t);
     affiliate::register_commands(t);
     topics::register_commands(t);
+    publishing::register_commands(t);
     return t;
   }();
   return table;

@@ -621,8 +621,9 @@ std::string rebase(std::string_view url, std::string_view service_key) {
   return u.get(CURLUPART_URL);
 }
 
-std::string status_text(long status) {
+std::string status_text(long status, UnknownPhrase unknown) {
   const char* phrase = reason_phrase(status);
+  if (!phrase && unknown == UnknownPhrase::placeholder) phrase = "<unknown status code>";
   return phrase ? fmt::format("{} {}", status, phrase) : std::to_string(status);
 }
 

@@ -88,9 +88,11 @@ Response send(const Request& request);
 // signature, password, sig, ...) replaced by ***, for error texts and log lines.
 std::string redact_url(std::string_view url);
 
-// "401 Unauthorized": the status number and its standard reason phrase (only the number for
-// codes without one).
-std::string status_text(long status);
+// What stands for the phrase of a code that has none: nothing (the number alone) or the text
+// "<unknown status code>", as the site receivers' error texts write it.
+enum class UnknownPhrase { omit, placeholder };
+// "401 Unauthorized": the status number and its standard reason phrase.
+std::string status_text(long status, UnknownPhrase unknown = UnknownPhrase::omit);
 
 // Percent-encodes everything but A-Z a-z 0-9 - . _ ~.
 std::string url_encode(std::string_view text);

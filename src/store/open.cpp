@@ -28,6 +28,12 @@ fs::path data_dir() {
   return base / kAppIdentifier;
 }
 
+fs::path downloads_dir() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) throw Error("unknown path");
+  return fs::path(home) / "Downloads";
+}
+
 namespace {
 
 void create_dir(const fs::path& dir) {

@@ -12,6 +12,10 @@ inline constexpr const char* kAppIdentifier = "nl.quillory.desktop";
 // $XDG_CONFIG_HOME (default ~/.config) joined with the application identifier.
 std::filesystem::path data_dir();
 
+// The user's Downloads folder: $HOME joined with "Downloads". Throws Error("unknown path")
+// without a home folder. The folder need not exist.
+std::filesystem::path downloads_dir();
+
 // Opens or creates quillory.db in the directory (made private to the user) and brings it up to
 // date. `seed` fills the built-in rows that the later migrations expect (the article
 // templates). Throws Error with the failing step's message.

@@ -1,6 +1,7 @@
 #include "store/site_secrets.h"
 
 #include <array>
+#include <functional>
 
 #include "platform/json.h"
 #include "platform/log.h"
@@ -11,21 +12,70 @@ namespace {
 
 using json = nlohmann::json;
 
-// One row per secret: where it sits in the settings document.
-constexpr std::array<const char*, 1> kSettingsSecrets = {"/ga4/credentials"};
+// One secret inside the settings: at `where` (a JSON pointer), either an object holding the
+// secret under `field`, or an array of such objects whose entries are paired with the stored
+// ones by `match` (else by position).
+struct SecretRow {
+  const char* where;
+  const char* field;
+  const char* match;  // nullptr: `where` is one object
+};
 
-// The string at the pointer, or nothing.
-const json* text_at(const json& doc, const json::json_pointer& ptr) {
-  if (!doc.is_object() || !doc.contains(ptr)) return nullptr;
-  const json& v = doc.at(ptr);
-  return v.is_string() ? &v : nullptr;
+constexpr std::array<SecretRow, 2> kSecrets = {{
+    {"/language_versions", "token", "language"},
+    {"/ga4", "credentials", nullptr},  // the analytics service account's key file
+}};
+
+// Calls fn(secret, counterpart-or-null) for every text secret of `settings`, where the
+// counterpart is the same secret of `other`.
+void each_secret(json& settings, const json& other,
+                 const std::function<void(json& secret, const json* before)>& fn) {
+  if (!settings.is_object()) return;
+  for (const SecretRow& row : kSecrets) {
+    const json::json_pointer at(row.where);
+    if (!settings.contains(at)) continue;
+    json& place = settings[at];
+    const json* old_place = other.is_object() && other.contains(at) ? &other[at] : nullptr;
+    auto visit = [&](json& holder, const json* old_holder) {
+      if (!holder.is_object()) return;
+      auto it = holder.find(row.field);
+      if (it == holder.end() || !it->is_string()) return;
+      const json* before = nullptr;
+      if (old_holder && old_holder->is_object()) {
+        auto o = old_holder->find(row.field);
+        if (o != old_holder->end() && o->is_string()) before = &*o;
+      }
+      fn(*it, before);
+    };
+    if (!row.match) {
+      visit(place, old_place);
+      continue;
+    }
+    if (!place.is_array()) continue;
+    const bool old_is_array = old_place && old_place->is_array();
+    for (std::size_t i = 0; i < place.size(); ++i) {
+      json& entry = place[i];
+      const json* counterpart = nullptr;
+      if (old_is_array) {
+        if (entry.is_object() && entry.contains(row.match)) {
+          for (const json& o : *old_place)
+            if (o.is_object() && o.contains(row.match) && o[row.match] == entry[row.match]) {
+              counterpart = &o;
+              break;
+            }
+        }
+        if (!counterpart && i < old_place->size()) counterpart = &(*old_place)[i];
+      }
+      visit(entry, counterpart);
+    }
+  }
 }
 
 std::string opened(const std::string& stored) {
   try {
     return secrets::open(stored);
   } catch (const std::exception&) {
-    platform::log::ignored("a settings secret could not be opened; it reads as empty");
+    platform::log::ignored("a secret in the site settings could not be opened; it reads as empty");
     return "";
   }
 }
@@ -33,11 +83,15 @@ std::string opened(const std::string& stored) {
 }  // namespace
 
 json mask_settings_secrets(json settings) {
-  for (const char* path : kSettingsSecrets) {
-    json::json_pointer ptr(path);
-    if (const json* v = text_at(settings, ptr))
-      settings[ptr] = secrets::mask(opened(v->get<std::string>()));
-  }
+  each_secret(settings, json(), [](json& secret, const json*) {
+    secret = secrets::mask(opened(secret.get<std::string>()));
+  });
+  return settings;
+}
+
+json open_settings_secrets(json settings) {
+  each_secret(settings, json(),
+              [](json& secret, const json*) { secret = opened(secret.get<std::string>()); });
   return settings;
 }
 
@@ -46,23 +100,19 @@ std::string seal_settings_secrets(const std::string& incoming, const std::string
   if (!in.is_object()) return incoming;
   json old = platform::read_json(stored);
   bool touched = false;
-  for (const char* path : kSettingsSecrets) {
-    json::json_pointer ptr(path);
-    const json* v = text_at(in, ptr);
-    if (!v) continue;
-    const std::string value = v->get<std::string>();
-    const json* was = text_at(old, ptr);
-    const std::string before = was ? was->get<std::string>() : "";
+  each_secret(in, old, [&](json& secret, const json* before) {
+    const std::string value = secret.get<std::string>();
+    const std::string was = before ? before->get<std::string>() : "";
+    // The stored value, or the mask of the secret it holds, coming back keeps it; a mask of
+    // anything else is a new value like any other.
     std::string keep;
-    if (value == before || (!before.empty() && value == secrets::mask(opened(before))))
-      keep = before;
+    if (!was.empty() && (value == was || value == secrets::mask(opened(was))))
+      keep = was;
     else
-      keep = secrets::seal(value);
-    if (keep != value) {
-      in[ptr] = keep;
-      touched = true;
-    }
-  }
+      keep = value.empty() ? std::string() : secrets::seal(value);
+    if (keep != value) touched = true;
+    secret = keep;
+  });
   return touched ? in.dump() : incoming;
 }
 

@@ -81,10 +81,11 @@ json list_sites(Ctx& ctx, const Args&) {
       }
       site[key] = secrets::mask(plain);
     }
-    json settings = platform::read_json(platform::text_member(site, "settings"));
-    // Only a document that holds a secret is rewritten; others go out as stored.
-    json masked = mask_settings_secrets(settings);
-    if (masked != settings) site["settings"] = masked.dump();
+    if (site.contains("settings") && site["settings"].is_string()) {
+      json settings = platform::read_json(site["settings"].get<std::string>());
+      json masked = mask_settings_secrets(settings);
+      if (masked != settings) site["settings"] = masked.dump();
+    }
   }
   return out;
 }
@@ -115,8 +116,8 @@ json save_site(Ctx& ctx, const Args& a) {
     if (!stored) throw Error("Site not found");
     settings = merge_owned_settings(settings, platform::text_member(*stored, "settings"));
   }
-  settings = seal_settings_secrets(
-      settings, stored ? platform::text_member(*stored, "settings") : std::string("{}"));
+  settings =
+      seal_settings_secrets(settings, stored ? platform::text_member(*stored, "settings") : "");
   std::array<std::string, kSiteSecrets.size()> sealed;
   for (std::size_t i = 0; i < kSiteSecrets.size(); ++i) {
     std::string before = stored ? platform::text_member(*stored, kSiteSecrets[i]) : "";

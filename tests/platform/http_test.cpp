@@ -387,4 +387,6 @@ TEST(HttpStatusText, StandardPhraseOrTheNumberAlone) {
                                                            {599, "599"},
                                                            {0, "0"}};
   for (const auto& [status, text] : cases) EXPECT_EQ(http::status_text(status), text) << status;
+  EXPECT_EQ(http::status_text(599, http::UnknownPhrase::placeholder), "599 <unknown status code>");
+  EXPECT_EQ(http::status_text(502, http::UnknownPhrase::placeholder), "502 Bad Gateway");
 }

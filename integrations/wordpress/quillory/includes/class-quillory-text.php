@@ -1,0 +1,167 @@
+<?php
+/**
+ * Pure text helpers: no WordPress calls, so they are unit-tested on their own.
+ */
+
+if (!defined('ABSPATH') && !defined('QUILLORY_TESTING')) {
+    exit;
+}
+
+class Quillory_Text
+{
+    const INTERNAL_LINK = '/\[INTERNAL_LINK:\s*([^|\]]+?)\s*\|\s*([^\]]*?)\s*\]/u';
+    const PRODUCT_BLOCK = '/\[PRODUCT_BLOCK:\s*([^\]]*?)\s*\]/u';
+    const STATUSES = array('publish', 'draft', 'pending', 'future');
+
+    /**
+     * Whether the signature header is the HMAC-SHA256 of the raw body under the secret. An empty
+     * secret never verifies: a body signed with the empty key must not be accepted.
+     */
+    public static function signature_ok($secret, $raw_body, $signature)
+    {
+        if (!is_string($secret) || $secret === '' || !is_string($signature) || $signature === '') {
+            return false;
+        }
+        return hash_equals(hash_hmac('sha256', (string) $raw_body, $secret), strtolower(trim($signature)));
+    }
+
+    /** Whether an Authorization header, when one is sent, carries the secret as bearer token. */
+    public static function bearer_ok($secret, $authorization)
+    {
+        if ($authorization === null || $authorization === '') {
+            return true;
+        }
+        if (!preg_match('/^Bearer\s+(.+)$/i', trim($authorization), $m)) {
+            return false;
+        }
+        return is_string($secret) && $secret !== '' && hash_equals($secret, $m[1]);
+    }
+
+    /** The post status to store; anything unknown becomes a draft rather than going live. */
+    public static function post_status($status)
+    {
+        return in_array($status, self::STATUSES, true) ? $status : 'draft';
+    }
+
+    /**
+     * Replaces every internal-link marker: $resolve(key) gives the address of the published
+     * article for that focus keyword, or null; without one the anchor stays as plain text.
+     */
+    public static function resolve_internal_links($html, $resolve, $escape_html, $escape_url)
+    {
+        return preg_replace_callback(self::INTERNAL_LINK, function ($m) use ($resolve, $escape_html, $escape_url) {
+            $anchor = $m[1];
+            $url = $resolve(self::normalize_keyword($m[2]));
+            if (!$url) {
+                return $escape_html($anchor);
+            }
+            return '<a href="' . $escape_url($url) . '">' . $escape_html($anchor) . '</a>';
+        }, (string) $html);
+    }
+
+    public static function normalize_keyword($keyword)
+    {
+        $keyword = trim(preg_replace('/\s+/u', ' ', (string) $keyword));
+        return function_exists('mb_strtolower') ? mb_strtolower($keyword, 'UTF-8') : strtolower($keyword);
+    }
+
+    /**
+     * The offers stored for a product marker: entries of affiliate_links ({EAN: {network: entry}})
+     * whose EAN is the name or whose title equals it (case-insensitive).
+     */
+    public static function offers_for($links, $name)
+    {
+        $offers = array();
+        if (!is_array($links)) {
+            return $offers;
+        }
+        $wanted = self::normalize_keyword($name);
+        foreach ($links as $ean => $networks) {
+            if (!is_array($networks)) {
+                continue;
+            }
+            foreach ($networks as $network => $entry) {
+                if (!is_array($entry) || empty($entry['url'])) {
+                    continue;
+                }
+                $title = isset($entry['title']) ? (string) $entry['title'] : '';
+                if ((string) $ean === trim($name) || ($title !== '' && self::normalize_keyword($title) === $wanted)) {
+                    $offers[] = array(
+                        'network' => (string) $network,
+                        'title' => $title !== '' ? $title : (string) $ean,
+                        'price' => isset($entry['price']) && is_numeric($entry['price']) ? (float) $entry['price'] : null,
+                        'currency' => isset($entry['currency']) ? (string) $entry['currency'] : 'EUR',
+                        'url' => (string) $entry['url'],
+                    );
+                }
+            }
+        }
+        return $offers;
+    }
+
+    /** FAQ entries with a question and an answer, as texts. */
+    public static function faq_items($items)
+    {
+        $out = array();
+        if (!is_array($items)) {
+            return $out;
+        }
+        foreach ($items as $item) {
+            if (!is_array($item) || !isset($item['question'], $item['answer'])) {
+                continue;
+            }
+            $q = trim((string) $item['question']);
+            $a = trim((string) $item['answer']);
+            if ($q !== '' && $a !== '') {
+                $out[] = array('question' => $q, 'answer' => $a);
+            }
+        }
+        return $out;
+    }
+
+    /** The FAQPage structured data for the items (plain texts; the caller encodes it). */
+    public static function faq_schema($items)
+    {
+        $entities = array();
+        foreach (self::faq_items($items) as $item) {
+            $entities[] = array(
+                '@type' => 'Question',
+                'name' => $item['question'],
+                'acceptedAnswer' => array('@type' => 'Answer', 'text' => $item['answer']),
+            );
+        }
+        return array('@context' => 'https://schema.org', '@type' => 'FAQPage', 'mainEntity' => $entities);
+    }
+
+    /** The bytes of a data URL or bare Base64 text, or null when it is not valid Base64. */
+    public static function decode_image_data($data)
+    {
+        $data = (string) $data;
+        if (strncmp($data, 'data:', 5) === 0) {
+            $comma = strpos($data, ',');
+            if ($comma === false || strpos(substr($data, 0, $comma), ';base64') === false) {
+                return null;
+            }
+            $data = substr($data, $comma + 1);
+        }
+        $bytes = base64_decode(preg_replace('/\s+/', '', $data), true);
+        return ($bytes === false || $bytes === '') ? null : $bytes;
+    }
+
+    /** The image type of the bytes when they are a JPEG, PNG, GIF or WebP image, else null. */
+    public static function image_mime($bytes)
+    {
+        $info = @getimagesizefromstring($bytes);
+        if (!$info || empty($info['mime'])) {
+            return null;
+        }
+        $allowed = array('image/jpeg' => 'jpg', 'image/png' => 'png', 'image/gif' => 'gif', 'image/webp' => 'webp');
+        return isset($allowed[$info['mime']]) ? $info['mime'] : null;
+    }
+
+    public static function extension_for($mime)
+    {
+        $map = array('image/jpeg' => 'jpg', 'image/png' => 'png', 'image/gif' => 'gif', 'image/webp' => 'webp');
+        return isset($map[$mime]) ? $map[$mime] : 'img';
+    }
+}

@@ -1,0 +1,107 @@
+#include "publishing/commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "platform/unicode.h"
+#include "publishing/extras.h"
+#include "publishing/translate.h"
+#include "store/open.h"
+
+namespace publishing {
+namespace {
+
+using command::Args;
+using command::Ctx;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string path_text(const fs::path& p) {
+  return platform::unicode::to_utf8(platform::unicode::to_u32(p.string()));
+}
+
+// Writes the bytes to a temporary file beside `path` and renames it into place.
+void write_file(const fs::path& path, std::string_view bytes) {
+  fs::path part = path;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::string why = std::strerror(errno);
+      std::error_code ignored;
+      fs::remove(part, ignored);
+      throw Error(why);
+    }
+  }
+  std::error_code ec;
+  fs::rename(part, path, ec);
+  if (ec) {
+    fs::remove(part, ec);
+    throw Error(ec.message());
+  }
+}
+
+json translate_article(Ctx& ctx, const Args& a) {
+  const std::int64_t article_id = a.integer("articleId");
+  std::optional<std::vector<std::string>> languages;
+  if (!a.raw("languages").is_null()) languages = a.texts("languages");
+  command::App& app = ctx.app;
+  platform::runtime::spawn([&app, db = ctx.db, article_id, languages] {
+    try {
+      translate::translate_all(*db, article_id, languages);
+    } catch (const std::exception&) {
+      platform::log::ignored("a translation run ended before its first version");
+    }
+    command::changed(app);
+  });
+  return nullptr;
+}
+
+json list_translations(Ctx& ctx, const Args& a) {
+  const std::int64_t article_id = a.integer("articleId");
+  auto lk = ctx.db->lock();
+  return db::rows(lk,
+                  "SELECT language, status, url, error, updated_at FROM translations WHERE "
+                  "article_id=?1 ORDER BY language",
+                  {article_id});
+}
+
+json export_site_zip(Ctx& ctx, const Args& a) {
+  const std::int64_t site_id = a.integer("siteId");
+  std::string name;
+  {
+    auto lk = ctx.db->lock();
+    if (auto r = db::row(lk, "SELECT name FROM sites WHERE id=?1", {site_id}))
+      name = db::str_member(*r, "name").value_or("");
+  }
+  fs::path path = db::downloads_dir() / extras::export_file_name(name, platform::time::now());
+  extras::build_export_zip(*ctx.db, site_id, path);
+  return path_text(path);
+}
+
+json integration_download(Ctx&, const Args& a) {
+  auto package = extras::package(a.text("kind"));
+  if (!package) throw Error("Unknown integration");
+  fs::path path = db::downloads_dir() / std::string(package->file_name);
+  write_file(path, package->bytes);
+  return path_text(path);
+}
+
+}  // namespace
+
+void register_commands(command::CommandTable& t) {
+  using command::Mode;
+  static const command::Entry entries[] = {
+      {"translate_article", Mode::sync, translate_article},
+      {"list_translations", Mode::sync, list_translations},
+      {"export_site_zip", Mode::sync, export_site_zip},
+      {"integration_download", Mode::sync, integration_download},
+  };
+  t.add(entries);
+}
+
+}  // namespace publishing

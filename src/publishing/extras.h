@@ -1,0 +1,38 @@
+#pragma once
+// The site export (every article of a site as standalone pages plus an index) and the
+// receiving packages, both written to the user's Downloads folder.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/time.h"
+#include "store/db.h"
+
+namespace extras {
+
+// Writes the archive of the site's articles at `path`. Holds the Db lock for the whole build so
+// the archive is one consistent snapshot. Throws Error with the database's, libzip's or the
+// system's text; a failed export leaves no archive behind.
+void build_export_zip(db::Db& db, std::int64_t site_id, const std::filesystem::path& path);
+
+// "quillory-{slug of the site name}-{UTC %Y%m%d-%H%M}.zip".
+std::string export_file_name(const std::string& site_name, platform::time::TimePoint now);
+
+// An internal-link marker shows as its anchor phrase in bold.
+std::string render_markers(std::string_view content);
+
+// The entry name of an article's page; "/" and "\" of the slug become "-" so every page stays
+// inside "articles/" when unpacked.
+std::string page_entry_name(const std::string& slug, std::int64_t id);
+
+struct Package {
+  std::string_view kind;
+  std::string_view file_name;
+  std::string_view bytes;
+};
+// The embedded package for "wordpress", "laravel" or "shopify" (exact); none otherwise.
+std::optional<Package> package(std::string_view kind);
+
+}  // namespace extras

@@ -1,0 +1,289 @@
+#include "publishing/translate.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "html/sanitize.h"
+#include "platform/http.h"
+#include "platform/json.h"
+#include "platform/languages.h"
+#include "platform/log.h"
+#include "platform/secrets.h"
+#include "platform/strings.h"
+#include "platform/unicode.h"
+#include "store/site_secrets.h"
+
+namespace translate {
+namespace {
+
+using json = nlohmann::json;
+namespace http = platform::http;
+
+constexpr std::chrono::seconds kTargetTimeout{30};
+constexpr std::size_t kBodyCut = 200;
+
+// The reply's value under key when it is a non-empty text.
+std::optional<std::string> reply_text(const json& reply, const char* key) {
+  if (!reply.is_object()) return std::nullopt;
+  auto it = reply.find(key);
+  if (it == reply.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+    return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::string faq_block(const json& faq) {
+  if (!faq.is_array() || faq.empty()) return "";
+  std::string out = "\n\nFAQ ITEMS TO TRANSLATE:";
+  for (std::size_t i = 0; i < faq.size(); ++i) {
+    out += fmt::format("\n{}. Q: {}\n   A: {}", i + 1, platform::text_member(faq[i], "question"),
+                       platform::text_member(faq[i], "answer"));
+  }
+  return out;
+}
+
+// The token goes only where nobody on the way can read it.
+void check_secret_transport(const TranslationJob& job) {
+  if (job.token.empty()) return;
+  auto url = http::parse_url(job.url);
+  if (url && (url->scheme == "https" || http::is_loopback_host(url->host))) return;
+  throw Error("The receiving address must use https to carry the site's secret");
+}
+
+TranslationJob make_job(const json& article, const std::string& source, const json& version) {
+  TranslationJob job;
+  job.article_id = db::int_member(article, "id").value_or(0);
+  job.source_language = source;
+  job.target_language = platform::text_member(version, "language");
+  job.url = platform::text_member(version, "url");
+  job.token = platform::text_member(version, "token");
+  job.title = platform::text_member(article, "title");
+  job.content = platform::text_member(article, "content");
+  job.excerpt = platform::text_member(article, "excerpt");
+  job.meta_title = platform::text_member(article, "meta_title");
+  job.meta_description = platform::text_member(article, "meta_description");
+  job.focus_keyword = platform::text_member(article, "focus_keyword");
+  job.slug = platform::text_member(article, "slug");
+  // Data URLs stay home: only an address is passed on.
+  std::string image = platform::text_member(article, "featured_image");
+  if (image.size() >= 4 && image.rfind("http", 0) == 0) job.featured_image = image;
+  if (auto type = db::str_member(article, "article_type")) job.article_type = *type;
+  job.faq_items = db::json_col(article, "faq_items");
+  return job;
+}
+
+}  // namespace
+
+std::string language_name(const std::string& code) {
+  return std::string(platform::languages::name(code).value_or(code));
+}
+
+PromptPair build_translation_prompt(const TranslationJob& job) {
+  const std::string from = language_name(job.source_language);
+  const std::string to = language_name(job.target_language);
+  PromptPair p;
+  p.system = platform::strings::join(
+      {fmt::format(
+           "You are a professional SEO content translator. Translate content from {} to {}.", from,
+           to),
+       "", "RULES:", "1. Preserve ALL HTML tags exactly - only translate text content inside tags",
+       "2. Never modify tag attributes, class names, IDs, or URLs",
+       "3. Keep [INTERNAL_LINK: ...] placeholders EXACTLY as they are",
+       "4. Keep [PRODUCT_BLOCK: ...] shortcodes EXACTLY as they are",
+       "5. Maintain the same tone, style and SEO optimization",
+       "6. Translate naturally - not word-for-word",
+       "7. Return ONLY valid JSON, no markdown code blocks"},
+      "\n");
+  p.user = platform::strings::join(
+      {fmt::format("Translate this article from {} to {}.", from, to),
+       "",
+       "TITLE: " + job.title,
+       "SLUG: " + job.slug,
+       "FOCUS KEYWORD: " + job.focus_keyword,
+       "META TITLE: " + (job.meta_title.empty() ? job.title : job.meta_title),
+       "META DESCRIPTION: " + job.meta_description,
+       "EXCERPT: " + job.excerpt,
+       "",
+       "HTML CONTENT:",
+       job.content + faq_block(job.faq_items),
+       "",
+       "Return ONLY this JSON (no markdown, no code blocks):",
+       "{",
+       R"x(  "title": "translated title",)x",
+       R"x(  "content": "translated HTML content",)x",
+       R"x(  "excerpt": "translated excerpt",)x",
+       R"x(  "meta_title": "translated meta title (max 60 chars)",)x",
+       R"x(  "meta_description": "translated meta description (max 155 chars)",)x",
+       R"x(  "slug": "url-friendly-translated-slug",)x",
+       R"x(  "focus_keyword": "translated focus keyword",)x",
+       R"x(  "faq_items": [{"question": "...", "answer": "..."}])x",
+       "}"},
+      "\n");
+  return p;
+}
+
+json build_payload(const TranslationJob& job, const json& reply) {
+  auto or_empty = [&](const char* key) { return reply_text(reply, key).value_or(""); };
+  json faq = reply.is_object() && reply.contains("faq_items") && reply["faq_items"].is_array()
+                 ? reply["faq_items"]
+                 : json::array();
+  return {{"article_type", job.article_type.empty() ? "standard" : job.article_type},
+          {"content", or_empty("content")},
+          {"excerpt", or_empty("excerpt")},
+          {"faq_items", faq},
+          {"featured_image", job.featured_image},
+          {"focus_keyword", or_empty("focus_keyword")},
+          {"meta_description", or_empty("meta_description")},
+          {"meta_title", reply_text(reply, "meta_title").value_or(or_empty("title"))},
+          {"slug", or_empty("slug")},
+          {"status", "publish"},
+          {"title", reply_text(reply, "title").value_or(job.title)}};
+}
+
+RemotePost parse_publish_response(const json& reply) {
+  auto at = [&](const char* pointer) -> const json* {
+    json::json_pointer p(pointer);
+    return reply.is_object() && reply.contains(p) ? &reply[p] : nullptr;
+  };
+  RemotePost out;
+  for (const char* key : {"/data/link", "/url", "/wordpress_url", "/link"}) {
+    const json* v = at(key);
+    if (v && v->is_string() && !v->get_ref<const std::string&>().empty()) {
+      out.url = v->get<std::string>();
+      break;
+    }
+  }
+  for (const char* key : {"/wordpress_post_id", "/post_id", "/data/id", "/id"}) {
+    const json* v = at(key);
+    if (!v) continue;
+    if (v->is_number()) {
+      out.remote_id = v->dump();
+      break;
+    }
+    if (v->is_string() && !v->get_ref<const std::string&>().empty()) {
+      out.remote_id = v->get<std::string>();
+      break;
+    }
+  }
+  return out;
+}
+
+TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job) {
+  const PromptPair prompt = build_translation_prompt(job);
+  Llm client = llm;
+  if (client.provider == "openai") client.model = "gpt-4o-mini";
+  json reply = client.json(prompt.system, prompt.user, 0.3);
+
+  json body = build_payload(job, reply);
+  if (job.url.empty()) throw Error("Target site URL is missing");
+  // An empty translation would replace the post with nothing.
+  if (body["content"].get_ref<const std::string&>().empty())
+    throw Error("The model returned no translated content");
+  body["content"] = sanitize::article_html(body["content"].get<std::string>());
+  check_secret_transport(job);
+
+  const std::string text = body.dump();
+  http::Request req;
+  req.method = "POST";
+  req.url = job.url;
+  req.timeout = kTargetTimeout;
+  req.follow_redirects = false;  // the token must not travel on to another address
+  req.bytes(text, "application/json");
+  if (!job.token.empty()) {
+    req.sensitive_header("Authorization", "Bearer " + job.token);
+    req.header("X-Webhook-Signature", publish::sign(job.token, text));
+  }
+  http::Response res = http::send(req);
+  if (!res.ok())
+    throw Error(fmt::format("Target site answered {}: {}",
+                            http::status_text(res.status, http::UnknownPhrase::placeholder),
+                            platform::unicode::substr(res.body, 0, kBodyCut)));
+  json parsed = platform::read_json(res.body);
+  RemotePost post = parse_publish_response(parsed.is_object() ? parsed : json::object());
+  return {post.remote_id, post.url, std::move(body)};
+}
+
+std::int64_t translate_all(db::Db& db, std::int64_t article_id,
+                           const std::optional<std::vector<std::string>>& languages) {
+  json article, site;
+  std::optional<Llm> llm;
+  {
+    auto lk = db.lock();
+    auto a = db::row(lk, "SELECT * FROM articles WHERE id=?1", {article_id});
+    if (!a) throw Error("article not found");
+    article = std::move(*a);
+    auto s = db::row(lk, "SELECT * FROM sites WHERE id=?1",
+                     {db::int_member(article, "site_id").value_or(0)});
+    if (!s) throw Error("site not found");
+    site = std::move(*s);
+    llm = Llm::from_settings(lk);
+  }
+  const json settings = lib::open_settings_secrets(db::json_col(site, "settings"));
+  const std::string source = db::str_member(site, "language").value_or("nl");
+  const json versions = settings.is_object() && settings.contains("language_versions") &&
+                                settings["language_versions"].is_array()
+                            ? settings["language_versions"]
+                            : json::array();
+
+  std::int64_t done = 0;
+  for (const json& version : versions) {
+    const std::string language = platform::text_member(version, "language");
+    if (language.empty() || language == source) continue;
+    if (languages && std::find(languages->begin(), languages->end(), language) == languages->end())
+      continue;
+    try {
+      auto lk = db.lock();
+      lk->run(
+          "INSERT INTO translations (article_id, language, status) VALUES (?1,?2,'running') ON "
+          "CONFLICT(article_id, language) DO UPDATE SET status='running', error=NULL, "
+          "updated_at=datetime('now')",
+          {article_id, language});
+    } catch (const std::exception&) {
+      platform::log::ignored("a translation row could not be marked running");
+    }
+
+    std::optional<TranslationResult> result;
+    std::string error;
+    try {
+      result = translate_and_publish(*llm, make_job(article, source, version));
+    } catch (const std::exception& e) {
+      error = secrets::redact(e.what());
+    }
+
+    try {
+      auto lk = db.lock();
+      if (result) {
+        ++done;
+        lk->run(
+            "UPDATE translations SET status='done', wordpress_post_id=?1, url=?2, error=NULL, "
+            "updated_at=datetime('now') WHERE article_id=?3 AND language=?4",
+            {result->remote_id, result->url, article_id, language});
+      } else {
+        lk->run(
+            "UPDATE translations SET status='failed', error=?1, updated_at=datetime('now') "
+            "WHERE article_id=?2 AND language=?3",
+            {error, article_id, language});
+      }
+    } catch (const std::exception&) {
+      platform::log::ignored("a translation outcome could not be recorded");
+    }
+  }
+  return done;
+}
+
+bool has_language_versions(db::Db& db, std::int64_t site_id) {
+  try {
+    auto lk = db.lock();
+    auto s = db::row(lk, "SELECT settings FROM sites WHERE id=?1", {site_id});
+    if (!s) return false;
+    json settings = db::json_col(*s, "settings");
+    if (!settings.is_object() || !settings.contains("language_versions") ||
+        !settings["language_versions"].is_array() || settings["language_versions"].empty())
+      return false;
+    return db::setting(lk, "auto_translate") != std::optional<std::string>("0");
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace translate

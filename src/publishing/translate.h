@@ -1,0 +1,68 @@
+#pragma once
+// Translation of a published article into the site's language versions: one model call and
+// one signed request per version, one status row per article and language in `translations`.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model_services/llm.h"
+#include "publishing/sign.h"
+#include "store/db.h"
+
+namespace translate {
+
+using publish::sign;
+
+// Everything one attempt needs, copied out of the rows so no lock is held while it runs.
+struct TranslationJob {
+  std::int64_t article_id = 0;
+  std::string source_language, target_language;
+  std::string url, token;  // of the version entry; empty when missing
+  std::string title, content, excerpt, meta_title, meta_description, focus_keyword, slug;
+  std::string featured_image;  // an http(s) address or ""
+  std::string article_type = "cluster";
+  nlohmann::json faq_items;
+};
+
+struct TranslationResult {
+  std::optional<std::string> remote_id;
+  std::optional<std::string> url;
+  nlohmann::json body;
+};
+
+struct PromptPair {
+  std::string system;
+  std::string user;
+};
+
+// The English name of a two-letter code; any other code comes back unchanged.
+std::string language_name(const std::string& code);
+
+PromptPair build_translation_prompt(const TranslationJob& job);
+
+// The 11-key body sent to the version's address.
+nlohmann::json build_payload(const TranslationJob& job, const nlohmann::json& reply);
+
+struct RemotePost {
+  std::optional<std::string> remote_id;
+  std::optional<std::string> url;
+};
+RemotePost parse_publish_response(const nlohmann::json& reply);
+
+// One attempt for one version: prompt, model call, body, request, reply. Throws Error with the
+// text stored on the failed row.
+TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job);
+
+// Translates the article into every version of its site (or only into `languages`), one after
+// another, and records each attempt. Returns the number that reached "done". Throws Error when
+// the article, its site or the model client cannot be had; nothing is written then.
+std::int64_t translate_all(db::Db& db, std::int64_t article_id,
+                           const std::optional<std::vector<std::string>>& languages);
+
+// Whether the site has language versions and the automatic translation is not switched off.
+// Never throws.
+bool has_language_versions(db::Db& db, std::int64_t site_id);
+
+}  // namespace translate

@@ -1,0 +1,85 @@
+<?php
+// Unit tests of the plug-in's pure text helpers (no WordPress loaded).
+define('QUILLORY_TESTING', true);
+require_once __DIR__ . '/../../../integrations/wordpress/quillory/includes/class-quillory-text.php';
+
+use PHPUnit\Framework\TestCase;
+
+final class QuilloryTextTest extends TestCase
+{
+    public function testSignatureNeedsTheSecretAndTheExactBody(): void
+    {
+        $body = '{"title":"x"}';
+        $good = hash_hmac('sha256', $body, 's3cret');
+        $this->assertTrue(Quillory_Text::signature_ok('s3cret', $body, $good));
+        $this->assertTrue(Quillory_Text::signature_ok('s3cret', $body, strtoupper($good)));
+        $this->assertFalse(Quillory_Text::signature_ok('s3cret', $body . ' ', $good));
+        $this->assertFalse(Quillory_Text::signature_ok('other', $body, $good));
+        $this->assertFalse(Quillory_Text::signature_ok('s3cret', $body, ''));
+        $this->assertFalse(Quillory_Text::signature_ok('s3cret', $body, null));
+        // No secret configured: even a signature made with the empty key is refused.
+        $this->assertFalse(Quillory_Text::signature_ok('', $body, hash_hmac('sha256', $body, '')));
+    }
+
+    public function testBearerIsCheckedOnlyWhenSent(): void
+    {
+        foreach ([[null, true], ['', true], ['Bearer s3cret', true], ['bearer s3cret', true],
+                  ['Bearer other', false], ['Basic s3cret', false], ['s3cret', false]] as [$header, $ok]) {
+            $this->assertSame($ok, Quillory_Text::bearer_ok('s3cret', $header), (string) $header);
+        }
+    }
+
+    public function testStatuses(): void
+    {
+        foreach (['publish', 'draft', 'pending', 'future'] as $s) {
+            $this->assertSame($s, Quillory_Text::post_status($s));
+        }
+        $this->assertSame('draft', Quillory_Text::post_status('Publish'));
+        $this->assertSame('draft', Quillory_Text::post_status('trash'));
+    }
+
+    public function testInternalLinksResolveOrFallBackToText(): void
+    {
+        $resolve = function ($key) {
+            return $key === 'light tents' ? 'https://site.test/light-tents/' : null;
+        };
+        $esc = function ($t) {
+            return htmlspecialchars($t, ENT_QUOTES);
+        };
+        $html = '<p>[INTERNAL_LINK: Light  tents | Light Tents ] and [INTERNAL_LINK: <b>x</b> | nothing] [INTERNAL_LINK: open</p>';
+        $this->assertSame(
+            '<p><a href="https://site.test/light-tents/">Light  tents</a> and &lt;b&gt;x&lt;/b&gt; [INTERNAL_LINK: open</p>',
+            Quillory_Text::resolve_internal_links($html, $resolve, $esc, $esc)
+        );
+    }
+
+    public function testOffersByEanOrTitle(): void
+    {
+        $links = ['8712345678901' => [
+            'bol' => ['title' => 'Tent Pro 2', 'price' => 99.5, 'currency' => 'EUR', 'url' => 'https://bol.test/p'],
+            'amazon' => ['title' => 'Tent Pro 2', 'price' => '101', 'url' => ''],
+        ], 'bad' => 'x'];
+        $this->assertCount(1, Quillory_Text::offers_for($links, 'tent pro 2'));
+        $this->assertSame(99.5, Quillory_Text::offers_for($links, '8712345678901')[0]['price']);
+        $this->assertSame([], Quillory_Text::offers_for($links, 'Other'));
+        $this->assertSame([], Quillory_Text::offers_for('', 'Tent Pro 2'));
+    }
+
+    public function testFaqSchemaKeepsCompleteEntries(): void
+    {
+        $schema = Quillory_Text::faq_schema([['question' => 'Q?', 'answer' => 'A.'], ['question' => 'only'], 'x']);
+        $this->assertSame('FAQPage', $schema['@type']);
+        $this->assertCount(1, $schema['mainEntity']);
+        $this->assertSame('A.', $schema['mainEntity'][0]['acceptedAnswer']['text']);
+    }
+
+    public function testImageDataIsDecodedAndChecked(): void
+    {
+        $png = base64_decode('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==');
+        $this->assertSame($png, Quillory_Text::decode_image_data('data:image/png;base64,' . base64_encode($png)));
+        $this->assertSame('image/png', Quillory_Text::image_mime($png));
+        $this->assertNull(Quillory_Text::decode_image_data('data:image/png,raw'));
+        $this->assertNull(Quillory_Text::decode_image_data('not base64!'));
+        $this->assertNull(Quillory_Text::image_mime('<?php echo 1;'));
+    }
+}

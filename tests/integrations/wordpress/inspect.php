@@ -1,0 +1,36 @@
+<?php
+// Test only: lets the tests read what the plug-in stored and switch its secret.
+add_action('rest_api_init', function () {
+    register_rest_route('quillory-test/v1', '/post/(?P<id>\d+)', array(
+        'methods' => 'GET',
+        'permission_callback' => '__return_true',
+        'callback' => function ($request) {
+            $post = get_post((int) $request['id']);
+            if (!$post) {
+                return new WP_Error('none', 'none', array('status' => 404));
+            }
+            return array(
+                'status' => $post->post_status,
+                'date_gmt' => $post->post_date_gmt,
+                'title' => $post->post_title,
+                'name' => $post->post_name,
+                'excerpt' => $post->post_excerpt,
+                'content' => $post->post_content,
+                'tags' => wp_get_post_tags($post->ID, array('fields' => 'names')),
+                'categories' => wp_get_post_categories($post->ID, array('fields' => 'names')),
+                'focus_keyword' => get_post_meta($post->ID, '_quillory_focus_keyword', true),
+                'thumbnail_alt' => get_post_meta((int) get_post_thumbnail_id($post->ID), '_wp_attachment_image_alt', true),
+                'has_thumbnail' => has_post_thumbnail($post->ID),
+                'permalink' => get_permalink($post->ID),
+            );
+        },
+    ));
+    register_rest_route('quillory-test/v1', '/secret', array(
+        'methods' => 'POST',
+        'permission_callback' => '__return_true',
+        'callback' => function ($request) {
+            update_option('quillory_secret', (string) $request->get_param('secret'));
+            return true;
+        },
+    ));
+});

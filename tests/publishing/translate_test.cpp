@@ -1,0 +1,337 @@
+#include "publishing/translate.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/crypto.h"
+#include "platform/runtime.h"
+#include "support/builders.h"
+#include "support/fixture.h"
+#include "support/stub_server.h"
+
+namespace {
+
+using json = nlohmann::json;
+using testsupport::RecordedRequest;
+using testsupport::StubReply;
+
+json model_answer() {
+  return {
+      {"title", "Beste Zelte"},
+      {"content", "<p>Zelte [INTERNAL_LINK: leichte Zelte | light tents]</p><script>x()</script>"},
+      {"excerpt", "Kurz"},
+      {"slug", "beste-zelte"},
+      {"focus_keyword", "beste zelte"},
+      {"meta_description", "Alles"},
+      {"faq_items", json::array({{{"question", "F?"}, {"answer", "A."}}})}};
+}
+
+class TranslateTest : public testsupport::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    set("text_provider", "openai");
+    set("openai_api_key", "sk-test");
+    set("openai_base_url", stub_.url());
+    stub_.on("POST", "/v1/chat/completions",
+             [this](const RecordedRequest&) { return testsupport::openai_reply(answer_); });
+    site_ = make_site();
+    exec("UPDATE sites SET language='nl' WHERE id=?1", {site_});
+    exec(
+        "INSERT INTO articles (site_id, title, slug, content, excerpt, meta_title, "
+        "meta_description, focus_keyword, featured_image, article_type, faq_items, status) "
+        "VALUES (?1,'Beste tenten','beste-tenten','<p>Tenten</p>','Kort','','Alles over tenten',"
+        "'beste tenten','data:image/png;base64,AAAA','pillar',?2,'published')",
+        {site_, json::array({{{"question", "V?"}, {"answer", "A."}}}).dump()});
+    article_ = query("SELECT id FROM articles")[0]["id"].get<std::int64_t>();
+  }
+  // Stores the versions through save_site, so the tokens are sealed as in use.
+  void versions(const json& list) {
+    json site = query("SELECT * FROM sites WHERE id=?1", {site_})[0];
+    site["settings"] = {{"language_versions", list}};
+    ok("save_site", {{"site", site}});
+  }
+  std::string target(const std::string& path) { return stub_.url() + path; }
+  void translate(json args) {
+    args["articleId"] = article_;
+    EXPECT_TRUE(ok("translate_article", args).is_null());
+    platform::runtime::wait_idle();
+  }
+  std::vector<RecordedRequest> requests_to(const std::string& path) {
+    std::vector<RecordedRequest> out;
+    for (auto& r : stub_.requests())
+      if (r.path == path) out.push_back(r);
+    return out;
+  }
+
+  testsupport::StubServer stub_;
+  json answer_ = model_answer();
+  std::int64_t site_ = 0, article_ = 0;
+};
+
+TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
+  stub_.reply("POST", "/de", 201, R"({"data":{"id":77,"link":"https://de.test/beste-zelte"}})");
+  stub_.reply("POST", "/es", 500, std::string(1000, 'x'), "text/plain");
+  versions(json::array({{{"language", "de"}, {"url", target("/de")}, {"token", "tok-de-1234"}},
+                        {{"language", "nl"}, {"url", target("/nl")}},
+                        {{"language", ""}, {"url", target("/empty")}},
+                        {{"url", target("/none")}},
+                        {{"language", "fr"}},
+                        {{"language", "es"}, {"url", target("/es")}}}));
+  translate(json::object());
+  EXPECT_EQ(events(), 1);
+
+  // Skipped versions get no row; the others in language order.
+  json rows = ok("list_translations", {{"articleId", article_}});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]["language"], "de");
+  EXPECT_EQ(rows[0]["status"], "done");
+  EXPECT_EQ(rows[0]["url"], "https://de.test/beste-zelte");
+  EXPECT_TRUE(rows[0]["error"].is_null());
+  for (const char* key : {"error", "language", "status", "updated_at", "url"})
+    EXPECT_TRUE(rows[0].contains(key)) << key;
+  EXPECT_EQ(rows[0].size(), 5u);
+  EXPECT_EQ(rows[1]["language"], "es");
+  EXPECT_EQ(rows[1]["status"], "failed");
+  EXPECT_EQ(rows[1]["error"],
+            "Target site answered 500 Internal Server Error: " + std::string(200, 'x'));
+  EXPECT_EQ(rows[2]["language"], "fr");
+  EXPECT_EQ(rows[2]["error"], "Target site URL is missing");
+  EXPECT_EQ(
+      query(
+          "SELECT wordpress_post_id FROM translations WHERE language='de'")[0]["wordpress_post_id"],
+      "77");
+
+  // The model was asked once per attempted version (the one without an address included).
+  auto asked = requests_to("/v1/chat/completions");
+  ASSERT_EQ(asked.size(), 3u);
+  json q = asked[0].json();
+  EXPECT_EQ(q["model"], "gpt-4o-mini");
+  EXPECT_EQ(q["temperature"], 0.3);
+  std::string user = q["messages"][1]["content"];
+  EXPECT_NE(user.find("Translate this article from Dutch to German."), std::string::npos);
+
+  // The signed 11-key body, with the token as bearer credential.
+  auto sent = requests_to("/de");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-de-1234");
+  EXPECT_EQ(sent[0].header("X-Webhook-Signature"),
+            platform::crypto::hmac_sha256_hex("tok-de-1234", sent[0].body));
+  EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
+  json expected = {{"article_type", "pillar"},
+                   {"content", "<p>Zelte [INTERNAL_LINK: leichte Zelte | light tents]</p>"},
+                   {"excerpt", "Kurz"},
+                   {"faq_items", json::array({{{"question", "F?"}, {"answer", "A."}}})},
+                   {"featured_image", ""},
+                   {"focus_keyword", "beste zelte"},
+                   {"meta_description", "Alles"},
+                   {"meta_title", "Beste Zelte"},
+                   {"slug", "beste-zelte"},
+                   {"status", "publish"},
+                   {"title", "Beste Zelte"}};
+  EXPECT_EQ(sent[0].body, expected.dump());
+  auto plain = requests_to("/es");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_FALSE(plain[0].has_header("Authorization"));
+  EXPECT_FALSE(plain[0].has_header("X-Webhook-Signature"));
+
+  // A later failure keeps the id and address of the earlier success.
+  stub_.reply("POST", "/de", 404, "gone", "text/plain");
+  translate({{"languages", {"de"}}});
+  json de = query("SELECT * FROM translations WHERE language='de'")[0];
+  EXPECT_EQ(de["status"], "failed");
+  EXPECT_EQ(de["error"], "Target site answered 404 Not Found: gone");
+  EXPECT_EQ(de["wordpress_post_id"], "77");
+  EXPECT_EQ(de["url"], "https://de.test/beste-zelte");
+}
+
+TEST_F(TranslateTest, LanguageListChoosesTheVersions) {
+  stub_.reply("POST", "/t", 200, "{}");
+  versions(json::array(
+      {{{"language", "de"}, {"url", target("/t")}}, {{"language", "fr"}, {"url", target("/t")}}}));
+  struct Case {
+    json args;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {{json::object(), {"de", "fr"}},
+                                   {{{"languages", nullptr}}, {"de", "fr"}},
+                                   {{{"languages", json::array()}}, {}},
+                                   {{{"languages", {"fr", "it"}}}, {"fr"}}};
+  for (const auto& c : cases) {
+    exec("DELETE FROM translations");
+    int before = events();
+    translate(c.args);
+    EXPECT_EQ(events(), before + 1) << c.args.dump();
+    std::vector<std::string> got;
+    for (auto& r : ok("list_translations", {{"articleId", article_}})) got.push_back(r["language"]);
+    EXPECT_EQ(got, c.rows) << c.args.dump();
+  }
+  EXPECT_EQ(ok("list_translations", {{"articleId", 404}}), json::array());
+}
+
+TEST_F(TranslateTest, RefusedAttemptsSendNothing) {
+  struct Case {
+    json answer;
+    json version;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{{"title", "Nur Titel"}},
+       {{"language", "de"}, {"url", target("/t")}},
+       "The model returned no translated content"},
+      {{{"title", "T"}, {"content", ""}},
+       {{"language", "de"}, {"url", target("/t")}},
+       "The model returned no translated content"},
+      {model_answer(),
+       {{"language", "de"}, {"url", "http://de.example.test/t"}, {"token", "secret-1"}},
+       "The receiving address must use https to carry the site's secret"},
+  };
+  for (const auto& c : cases) {
+    answer_ = c.answer;
+    versions(json::array({c.version}));
+    translate(json::object());
+    json row = query("SELECT * FROM translations")[0];
+    EXPECT_EQ(row["status"], "failed");
+    EXPECT_EQ(row["error"], c.error);
+  }
+  EXPECT_EQ(requests_to("/t").size(), 0u);
+}
+
+TEST_F(TranslateTest, RunLevelFailuresWriteNothing) {
+  versions(json::array({{{"language", "de"}, {"url", target("/t")}}}));
+  exec("DELETE FROM settings WHERE key='openai_api_key'");
+  translate(json::object());
+  EXPECT_EQ(events(), 1);
+  EXPECT_TRUE(query("SELECT * FROM translations").empty());
+  EXPECT_THROW(translate::translate_all(*db_, 999, std::nullopt), std::exception);
+}
+
+TEST_F(TranslateTest, AnthropicKeepsItsModel) {
+  set("text_provider", "anthropic");
+  set("anthropic_api_key", "ak");
+  set("anthropic_model", "claude-test");
+  set("anthropic_base_url", stub_.url());
+  stub_.on("POST", "/v1/messages",
+           [this](const RecordedRequest&) { return testsupport::anthropic_reply(answer_); });
+  stub_.reply("POST", "/t", 200, R"({"wordpress_post_id":"","post_id":5})");
+  versions(json::array({{{"language", "de"}, {"url", target("/t")}}}));
+  translate(json::object());
+  EXPECT_EQ(requests_to("/v1/messages").at(0).json()["model"], "claude-test");
+  EXPECT_EQ(query("SELECT wordpress_post_id FROM translations")[0]["wordpress_post_id"], "5");
+}
+
+TEST_F(TranslateTest, LanguageVersionsAndTheAutomaticSwitch) {
+  struct Case {
+    json settings;
+    std::optional<std::string> auto_translate;
+    bool expected;
+  };
+  const json one = {{"language_versions", json::array({{{"language", "de"}}})}};
+  const std::vector<Case> cases = {
+      {one, std::nullopt, true},
+      {one, "1", true},
+      {one, "", true},
+      {one, "0", false},
+      {{{"language_versions", json::array()}}, std::nullopt, false},
+      {{{"language_versions", "de"}}, std::nullopt, false},
+      {json::object(), std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    exec("UPDATE sites SET settings=?1 WHERE id=?2", {c.settings.dump(), site_});
+    exec("DELETE FROM settings WHERE key='auto_translate'");
+    if (c.auto_translate) set("auto_translate", *c.auto_translate);
+    EXPECT_EQ(translate::has_language_versions(*db_, site_), c.expected) << c.settings.dump();
+  }
+  exec("UPDATE sites SET settings='not json' WHERE id=?1", {site_});
+  EXPECT_FALSE(translate::has_language_versions(*db_, site_));
+  EXPECT_FALSE(translate::has_language_versions(*db_, 404));
+}
+
+TEST(TranslatePrompt, ExactTextsWithFaqAndMetaTitleFallback) {
+  translate::TranslationJob job;
+  job.source_language = "nl";
+  job.target_language = "xx";
+  job.title = "Beste tenten";
+  job.slug = "beste-tenten";
+  job.focus_keyword = "tenten";
+  job.meta_description = "Over tenten";
+  job.excerpt = "Kort";
+  job.content = "<p>Tekst</p>";
+  job.faq_items = json::array({{{"question", "Q1?"}, {"answer", "A1."}}, {{"question", 5}}});
+  auto p = translate::build_translation_prompt(job);
+  EXPECT_EQ(
+      p.system,
+      "You are a professional SEO content translator. Translate content from Dutch to xx.\n"
+      "\nRULES:\n1. Preserve ALL HTML tags exactly - only translate text content inside tags\n"
+      "2. Never modify tag attributes, class names, IDs, or URLs\n"
+      "3. Keep [INTERNAL_LINK: ...] placeholders EXACTLY as they are\n"
+      "4. Keep [PRODUCT_BLOCK: ...] shortcodes EXACTLY as they are\n"
+      "5. Maintain the same tone, style and SEO optimization\n"
+      "6. Translate naturally - not word-for-word\n"
+      "7. Return ONLY valid JSON, no markdown code blocks");
+  EXPECT_EQ(p.user,
+            "Translate this article from Dutch to xx.\n\nTITLE: Beste tenten\nSLUG: beste-tenten\n"
+            "FOCUS KEYWORD: tenten\nMETA TITLE: Beste tenten\nMETA DESCRIPTION: Over tenten\n"
+            "EXCERPT: Kort\n\nHTML CONTENT:\n<p>Tekst</p>\n\nFAQ ITEMS TO TRANSLATE:\n"
+            "1. Q: Q1?\n   A: A1.\n2. Q: \n   A: \n\n"
+            "Return ONLY this JSON (no markdown, no code blocks):\n{\n"
+            "  \"title\": \"translated title\",\n  \"content\": \"translated HTML content\",\n"
+            "  \"excerpt\": \"translated excerpt\",\n"
+            "  \"meta_title\": \"translated meta title (max 60 chars)\",\n"
+            "  \"meta_description\": \"translated meta description (max 155 chars)\",\n"
+            "  \"slug\": \"url-friendly-translated-slug\",\n"
+            "  \"focus_keyword\": \"translated focus keyword\",\n"
+            "  \"faq_items\": [{\"question\": \"...\", \"answer\": \"...\"}]\n}");
+  job.faq_items = json::array();
+  job.meta_title = "Meta";
+  p = translate::build_translation_prompt(job);
+  EXPECT_NE(p.user.find("META TITLE: Meta\n"), std::string::npos);
+  EXPECT_NE(p.user.find("<p>Tekst</p>\n\nReturn ONLY"), std::string::npos);
+}
+
+TEST(TranslatePayload, FallbacksOfTheBody) {
+  translate::TranslationJob job;
+  job.title = "Bron";
+  job.article_type = "";
+  json body =
+      translate::build_payload(job, {{"meta_title", ""}, {"faq_items", "x"}, {"content", 5}});
+  EXPECT_EQ(body["title"], "Bron");
+  EXPECT_EQ(body["meta_title"], "");
+  EXPECT_EQ(body["article_type"], "standard");
+  EXPECT_EQ(body["faq_items"], json::array());
+  EXPECT_EQ(body["content"], "");
+  EXPECT_EQ(body.size(), 11u);
+  EXPECT_EQ(translate::build_payload(job, {{"title", "Doel"}})["meta_title"], "Doel");
+  EXPECT_EQ(translate::build_payload(job, json::array())["title"], "Bron");
+}
+
+TEST(TranslateReply, IdAndAddressRules) {
+  struct Case {
+    json reply;
+    std::optional<std::string> id, url;
+  };
+  const std::vector<Case> cases = {
+      {{{"data", {{"id", 77}, {"link", "https://x.test/a"}}}}, "77", "https://x.test/a"},
+      {{{"wordpress_post_id", ""}, {"post_id", 5}}, "5", std::nullopt},
+      {{{"wordpress_post_id", "wp9"}, {"id", 1}, {"url", ""}, {"link", "L"}}, "wp9", "L"},
+      {{{"id", 2.5}, {"wordpress_url", "W"}, {"link", "L"}}, "2.5", "W"},
+      {{{"post_id", nullptr}, {"data", "x"}}, std::nullopt, std::nullopt},
+      {json::object(), std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto r = translate::parse_publish_response(c.reply);
+    EXPECT_EQ(r.remote_id, c.id) << c.reply.dump();
+    EXPECT_EQ(r.url, c.url) << c.reply.dump();
+  }
+}
+
+TEST(TranslateLanguageName, KnownCodesOnly) {
+  for (auto [code, name] : std::vector<std::pair<std::string, std::string>>{{"nl", "Dutch"},
+                                                                            {"is", "Icelandic"},
+                                                                            {"xx", "xx"},
+                                                                            {"NL", "NL"},
+                                                                            {"", ""},
+                                                                            {"nld", "nld"}})
+    EXPECT_EQ(translate::language_name(code), name);
+}
+
+}  // namespace
