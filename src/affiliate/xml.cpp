@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "html/escape.h"
 #include "platform/error.h"
 #include "platform/unicode.h"
 
@@ -246,27 +247,7 @@ std::string decode_entities(std::string_view text) {
 }
 
 std::string xml_esc(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return html::escape_attribute(text);
 }
 
 }  // namespace affiliate

@@ -10,5 +10,7 @@ void append_escaped_text(std::string& out, std::string_view text);
 std::string escape_text(std::string_view text);
 // & " < > escaped, for a double-quoted attribute value.
 std::string escape_attribute(std::string_view text);
+// & " ' < > escaped (' as &#039;), for a value that may stand in either kind of quotes.
+std::string escape_all(std::string_view text);
 
 }  // namespace html

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "html/escape.h"
 #include "platform/http.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
@@ -111,30 +112,7 @@ std::string safety_alt(const std::string& a, const std::string& b, const std::st
 }
 
 std::string esc(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#039;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
+  return html::escape_all(text);
 }
 
 std::string figure_html(std::string_view source, std::string_view alt, std::string_view caption) {
