@@ -13,6 +13,7 @@
 #include "planning/schedule.h"
 #include "prompts/templates.h"
 #include "publishing/commands.h"
+#include "publishing/driver.h"
 #include "refine/learning_commands.h"
 #include "refine/refine_install.h"
 #include "store/records.h"
@@ -47,6 +48,7 @@ void install_services() {
   optimizer::install_services();
   analytics::install_services();
   refine::install_services();
+  publishing::install_services();
 }
 
 }  // namespace app

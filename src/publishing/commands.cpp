@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/unicode.h"
+#include "publishing/connection.h"
 #include "publishing/extras.h"
 #include "publishing/translate.h"
 #include "store/open.h"
@@ -91,6 +92,12 @@ json integration_download(Ctx&, const Args& a) {
   return path_text(path);
 }
 
+json test_site(Ctx& ctx, const Args& a) {
+  json site = get_site(*ctx.db, a.integer("id"));
+  publish::test_connection(site);
+  return nullptr;
+}
+
 }  // namespace
 
 void register_commands(command::CommandTable& t) {
@@ -100,6 +107,7 @@ void register_commands(command::CommandTable& t) {
       {"list_translations", Mode::sync, list_translations},
       {"export_site_zip", Mode::sync, export_site_zip},
       {"integration_download", Mode::sync, integration_download},
+      {"test_site", Mode::async, test_site},
   };
   t.add(entries);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The publishing commands: translate_article, list_translations, export_site_zip and
-// integration_download.
+// The publishing commands: translate_article, list_translations, export_site_zip,
+// integration_download and test_site.
 #include "command/table.h"
 
 namespace publishing {

@@ -12,6 +12,7 @@
 #include "platform/secrets.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
+#include "publishing/send.h"
 #include "store/site_secrets.h"
 
 namespace translate {
@@ -40,14 +41,6 @@ std::string faq_block(const json& faq) {
                        platform::text_member(faq[i], "answer"));
   }
   return out;
-}
-
-// The token goes only where nobody on the way can read it.
-void check_secret_transport(const TranslationJob& job) {
-  if (job.token.empty()) return;
-  auto url = http::parse_url(job.url);
-  if (url && (url->scheme == "https" || http::is_loopback_host(url->host))) return;
-  throw Error("The receiving address must use https to carry the site's secret");
 }
 
 TranslationJob make_job(const json& article, const std::string& source, const json& version) {
@@ -180,7 +173,8 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   if (body["content"].get_ref<const std::string&>().empty())
     throw Error("The model returned no translated content");
   body["content"] = sanitize::article_html(body["content"].get<std::string>());
-  check_secret_transport(job);
+  // The token goes only where nobody on the way can read it.
+  if (!job.token.empty()) publish::require_secure_transport(job.url);
 
   const std::string text = body.dump();
   http::Request req;

@@ -1,5 +1,11 @@
 // The layers this test program runs on.
+#include "lifecycle/commands.h"
+#include "lifecycle/services.h"
+#include "model_services/commands.h"
+#include "pipelines/commands.h"
+#include "prompts/templates.h"
 #include "publishing/commands.h"
+#include "publishing/driver.h"
 #include "store/open.h"
 #include "store/records.h"
 #include "support/fixture.h"
@@ -7,13 +13,16 @@
 namespace testsupport {
 
 const command::CommandTable& layer_commands() {
-  static const command::CommandTable table =
-      table_of({lib::register_commands, publishing::register_commands});
+  static const command::CommandTable table = table_of(
+      {lib::register_commands, model_services::register_commands, templates::register_commands,
+       flow::register_commands, lifecycle::register_commands, publishing::register_commands});
   return table;
 }
 
 db::DbPtr open_layers(command::App&) {
-  return db::open_store();
+  lifecycle::install_services();
+  publishing::install_services();
+  return db::open_store(templates::seed);
 }
 
 }  // namespace testsupport

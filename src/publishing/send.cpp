@@ -1,0 +1,263 @@
+#include "publishing/send.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+#include "lifecycle/text_helpers.h"
+#include "platform/error.h"
+#include "platform/json.h"
+#include "platform/time.h"
+#include "platform/unicode.h"
+#include "publishing/custom.h"
+#include "store/db.h"
+
+namespace publish {
+namespace {
+
+using json = nlohmann::json;
+namespace http = platform::http;
+
+constexpr std::size_t kWordPressCut = 200;
+constexpr std::size_t kIngestCut = 300;
+constexpr std::int64_t kBriefOffset = 1000000000;
+constexpr std::int64_t kArticleOffset = 1000000;
+
+// An integer in the signed 64-bit range (never a real number).
+std::optional<std::int64_t> whole(const json& v) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> whole_member(const json& row, const char* key) {
+  return whole(stored(row, key));
+}
+
+// Wraps instead of overflowing, as a 64-bit sum on the receiving side would.
+std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+bool starts_with(const std::string& s, std::string_view prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+json stored(const json& row, const char* key) {
+  if (!row.is_object()) return nullptr;
+  auto it = row.find(key);
+  return it == row.end() ? json(nullptr) : *it;
+}
+
+json list_column(const json& row, const char* key) {
+  json v = stored(row, key);
+  if (!v.is_string()) return json::array();
+  json parsed = platform::read_json(v.get_ref<const std::string&>());
+  return parsed.is_discarded() ? json::array() : parsed;
+}
+
+std::string platform(const json& site) {
+  json settings = db::json_col(site, "settings");
+  const std::string p = platform::text_member(settings, "platform");
+  if (p == "custom" || p == "laravel" || p == "shopify") return p;
+  return "wordpress";
+}
+
+std::string as_text(const json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  return value.dump();
+}
+
+bool is_future(const json& article, const std::string& requested_status) {
+  if (requested_status != "publish") return false;
+  json at = stored(article, "publish_at");
+  if (!at.is_string() || at.get_ref<const std::string&>().empty()) return false;
+  auto when = platform::time::parse_rfc3339(at.get_ref<const std::string&>());
+  return when && *when > platform::time::now();
+}
+
+std::string sent_status(const json& article, const std::string& requested_status) {
+  if (is_future(article, requested_status)) return "future";
+  if (requested_status == "pending" || requested_status == "draft") return requested_status;
+  return "publish";
+}
+
+bool published_flag(const json& article, const std::string& requested_status) {
+  return requested_status == "publish" && !is_future(article, requested_status);
+}
+
+json wordpress_body(const json& site, const json& article, const std::string& requested_status) {
+  std::int64_t brief_id = kBriefOffset;
+  if (auto b = whole_member(article, "brief_id")) {
+    brief_id = wrapping_add(*b, kBriefOffset);
+  } else {
+    std::int64_t id = whole_member(article, "id").value_or(0);
+    brief_id = wrapping_add(wrapping_add(id, kArticleOffset), kBriefOffset);
+  }
+  const std::string image = platform::text_member(article, "featured_image");
+  const std::string status = sent_status(article, requested_status);
+
+  json body = json::object();
+  body["article_type"] = stored(article, "article_type");
+  body["brief_id"] = brief_id;
+  body["content"] = stored(article, "content");
+  body["domain"] = stored(site, "domain");
+  body["excerpt"] = stored(article, "excerpt");
+  body["faq_items"] = list_column(article, "faq_items");
+  body["featured_image_alt"] = stored(article, "featured_image_alt");
+  body["featured_image_base64"] = starts_with(image, "data:") ? image : "";
+  body["featured_image_url"] = starts_with(image, "http") ? image : "";
+  body["focus_keyword"] = stored(article, "focus_keyword");
+  body["meta_description"] = stored(article, "meta_description");
+  body["meta_title"] = stored(article, "meta_title");
+  body["post_id"] = stored(article, "id").dump();
+  body["publish_date"] = status == "future" ? stored(article, "publish_at") : json(nullptr);
+  body["secondary_keywords"] = list_column(article, "secondary_keywords");
+  body["site_id"] = stored(site, "id").dump();
+  body["slug"] = stored(article, "slug");
+  body["status"] = status;
+  body["title"] = stored(article, "title");
+  body["wordpress_post_id"] = stored(article, "wordpress_post_id");
+  return body;
+}
+
+std::string site_secret(const json& site) {
+  return platform::text_member(site, "api_key");
+}
+
+std::string webhook_url(const json& site) {
+  std::string url = platform::text_member(site, "webhook_url");
+  if (url.empty()) throw Error(std::string(kNoWebhook));
+  return url;
+}
+
+void require_secure_transport(const std::string& url) {
+  auto parsed = http::parse_url(url);
+  if (parsed && (parsed->scheme == "https" || http::is_loopback_host(parsed->host))) return;
+  throw Error("The receiving address must use https to carry the site's secret");
+}
+
+json site_reply(const http::Request& req, std::size_t cut) {
+  http::Response res = http::send(req);
+  if (!res.ok())
+    throw Error(fmt::format("Site answered {}: {}",
+                            http::status_text(res.status, http::UnknownPhrase::placeholder),
+                            platform::unicode::substr(res.body, 0, cut)));
+  json parsed = platform::read_json(res.body);
+  return parsed.is_object() ? parsed : json::object();
+}
+
+json post(const json& site, const json& body) {
+  const std::string url = webhook_url(site);
+  const std::string key = site_secret(site);
+  const std::string text = body.dump();
+  if (!key.empty()) require_secure_transport(url);
+
+  http::Request req;
+  req.method = "POST";
+  req.url = url;
+  req.timeout = kSendTimeout;
+  req.follow_redirects = false;  // the key must not travel on to another address
+  req.header("Content-Type", "application/json");
+  if (!key.empty()) {
+    req.sensitive_header("Authorization", "Bearer " + key);
+    req.header("X-Webhook-Signature", sign(key, text));
+  }
+  req.bytes(text, "application/json");
+  return site_reply(req, kWordPressCut);
+}
+
+std::string wordpress_remote_id(const json& reply) {
+  json wp = stored(reply, "wordpress_post_id");
+  if (wp.is_string()) return wp.get<std::string>();
+  if (auto n = whole(wp)) return std::to_string(*n);
+  if (auto n = whole_member(reply, "post_id")) return std::to_string(*n);
+  return "";
+}
+
+std::string ingest_article_type(const json& article) {
+  const json type = stored(article, "article_type");
+  if (type == "cluster" || type == "product" || type == "pillar") return type.get<std::string>();
+  const json intent = stored(article, "content_intent");
+  if (intent == "commercial_hard") return "transactional";
+  if (intent == "commercial" || intent == "comparison") return intent.get<std::string>();
+  return "informational";
+}
+
+json build_ingest_payload(const json& article, bool published) {
+  json body = json::object();
+  body["title"] = stored(article, "title");
+  body["body"] = stored(article, "content");
+  body["handle"] = stored(article, "slug");
+  body["author"] = "Quillory";
+  body["published"] = published;
+  body["article_type"] = ingest_article_type(article);
+  body["meta_title"] = stored(article, "meta_title");
+  body["meta_description"] = stored(article, "meta_description");
+  body["focus_keyword"] = stored(article, "focus_keyword");
+  body["secondary_keywords"] = list_column(article, "secondary_keywords");
+  body["faq_items"] = list_column(article, "faq_items");
+  const std::string image = platform::text_member(article, "featured_image");
+  if (starts_with(image, "http")) body["featured_image_url"] = image;
+  const std::string cluster = platform::text_member(article, "cluster_name");
+  if (!cluster.empty()) body["cluster"] = cluster;
+  const std::string category = platform::text_member(article, "category_name");
+  if (!category.empty()) {
+    body["blog_title"] = category;
+    body["blog_handle"] = pipeline::slugify(category);
+  }
+  return body;
+}
+
+void ingest_headers(http::Request& req, const std::string& secret, const std::string& body) {
+  if (secret.empty()) return;
+  req.sensitive_header("Authorization", "Bearer " + secret);
+  req.sensitive_header("X-Quillory-Secret", secret);
+  req.header("X-Webhook-Signature", sign(secret, body));
+}
+
+std::string ingest_send(const json& site, const json& article, bool published) {
+  const std::string text = build_ingest_payload(article, published).dump();
+  const std::string key = site_secret(site);
+  const std::string url = webhook_url(site);
+  if (!key.empty()) require_secure_transport(url);
+
+  http::Request req;
+  req.method = "POST";
+  req.url = url;
+  req.timeout = kSendTimeout;
+  req.follow_redirects = false;
+  req.header("Accept", "application/json");
+  req.header("Content-Type", "application/json");
+  ingest_headers(req, key, text);
+  req.bytes(text, "application/json");
+  json reply = site_reply(req, kIngestCut);
+  json id = stored(reply, "post_id");
+  if (auto n = whole(id)) return std::to_string(*n);
+  if (id.is_string()) return id.get<std::string>();
+  return "";
+}
+
+std::string publish(const json& site, const json& article, const std::string& requested_status) {
+  const std::string p = platform(site);
+  if (p == "custom") {
+    CustomReply r = custom_send(site, article, sent_status(article, requested_status),
+                                published_flag(article, requested_status));
+    return extract_remote_id(r.reply, platform::text_member(custom_settings(site), "id_path"));
+  }
+  if (p == "laravel" || p == "shopify")
+    return ingest_send(site, article, published_flag(article, requested_status));
+  return wordpress_remote_id(post(site, wordpress_body(site, article, requested_status)));
+}
+
+}  // namespace publish

@@ -1,0 +1,80 @@
+#pragma once
+// Sending one article to the site it belongs to: the receiver is chosen by the site's platform
+// (our WordPress plug-in, the ingest route of the Laravel package and the Shopify app).
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "platform/http.h"
+#include "publishing/sign.h"
+
+namespace publish {
+
+inline constexpr std::string_view kNoWebhook = "This site has no webhook URL";
+inline constexpr std::chrono::seconds kSendTimeout{120};
+
+// The row's value under key as stored; null when the row lacks it.
+nlohmann::json stored(const nlohmann::json& row, const char* key);
+// A JSON list column: an empty array when it is not text or the text is not JSON.
+nlohmann::json list_column(const nlohmann::json& row, const char* key);
+
+// "custom", "laravel", "shopify" or "wordpress" (anything else, or unreadable settings).
+std::string platform(const nlohmann::json& site);
+
+// null: "", booleans and numbers as JSON, a text without quotes, arrays and objects compact.
+std::string as_text(const nlohmann::json& value);
+
+// Whether the article is sent as scheduled: the requested status is "publish" and its
+// `publish_at` is an RFC 3339 instant later than now.
+bool is_future(const nlohmann::json& article, const std::string& requested_status);
+
+// "future", "pending", "draft" or "publish".
+std::string sent_status(const nlohmann::json& article, const std::string& requested_status);
+
+// The flag the ingest and custom bodies carry: a live, unscheduled "publish".
+bool published_flag(const nlohmann::json& article, const std::string& requested_status);
+
+// The 20-key body of our WordPress plug-in.
+nlohmann::json wordpress_body(const nlohmann::json& site, const nlohmann::json& article,
+                              const std::string& requested_status);
+
+// Posts the WordPress body to the site's address, signed when the site has a key; the reply
+// object (empty when the body is not JSON). Throws Error with the reason.
+nlohmann::json post(const nlohmann::json& site, const nlohmann::json& body);
+
+// The remote id in a WordPress reply: `wordpress_post_id` (text or integer), else an integer
+// `post_id`, else "".
+std::string wordpress_remote_id(const nlohmann::json& reply);
+
+// "cluster", "product", "pillar", or the content intent's type.
+std::string ingest_article_type(const nlohmann::json& article);
+
+// The body of the ingest route of our Laravel package and the Shopify app.
+nlohmann::json build_ingest_payload(const nlohmann::json& article, bool published);
+
+// Adds the bearer, "X-Quillory-Secret" and the signature of `body`; nothing for an empty secret.
+void ingest_headers(platform::http::Request& req, const std::string& secret,
+                    const std::string& body);
+
+// Sends the ingest body and returns the remote id ("" when the reply has none).
+std::string ingest_send(const nlohmann::json& site, const nlohmann::json& article, bool published);
+
+// Sends the article to its site's receiver; the remote post id (possibly ""). Throws Error.
+std::string publish(const nlohmann::json& site, const nlohmann::json& article,
+                    const std::string& requested_status);
+
+// The site's secret only travels over https or to a loopback host. Throws Error before
+// anything is sent.
+void require_secure_transport(const std::string& url);
+
+// The site's `api_key` when it is text; "" otherwise.
+std::string site_secret(const nlohmann::json& site);
+// The site's `webhook_url`; throws kNoWebhook when it is missing, not text or empty.
+std::string webhook_url(const nlohmann::json& site);
+
+// Sends; a status outside 200..299 fails with "Site answered {status}: {first `cut`
+// characters of the body}". The reply parsed as JSON, an empty object when it is not JSON.
+nlohmann::json site_reply(const platform::http::Request& req, std::size_t cut);
+
+}  // namespace publish

@@ -1,0 +1,175 @@
+#include "publishing/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "publish_fixture.h"
+
+namespace {
+
+using publishtest::json;
+using publishtest::kArticlePath;
+using publishtest::PublishTest;
+using testsupport::RecordedRequest;
+using testsupport::StubReply;
+
+class DriverTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    stub_.reply("POST", kArticlePath, 200, R"({"wordpress_post_id":"881"})");
+  }
+};
+
+TEST_F(DriverTest, OutcomeTable) {
+  struct Case {
+    const char* name;
+    bool as_draft;
+    json site_status;    // the site's wordpress_status, or null
+    json global_status;  // the global setting, or null
+    json publish_at;
+    const char* sent;
+    const char* article_status;
+    const char* brief_status;
+    const char* log;  // with {id}; "" for none
+  };
+  const Case cases[] = {
+      {"as draft", true, nullptr, nullptr, nullptr, "draft", "wp_draft", "approved",
+       "sent article {id} to WordPress as draft (wordpress id 881)"},
+      {"site pending", false, "pending", "publish", nullptr, "pending", "wp_draft", "approved",
+       "sent article {id} to WordPress as pending (wordpress id 881)"},
+      {"site Draft is ignored", false, "Draft", "draft", nullptr, "draft", "wp_draft", "approved",
+       "sent article {id} to WordPress as draft (wordpress id 881)"},
+      {"site future ignored, nothing set", false, "future", nullptr, nullptr, "publish",
+       "published", "published", "published article {id} (wordpress id 881)"},
+      {"global private passes on", false, nullptr, "private", nullptr, "publish", "published",
+       "published", "published article {id} (wordpress id 881)"},
+      {"future publish_at", false, nullptr, nullptr, "2026-06-01T12:01:00Z", "future", "scheduled",
+       "approved", ""},
+      {"private with future publish_at", false, nullptr, "private", "2026-06-01T12:01:00Z",
+       "publish", "scheduled", "approved", ""},
+      {"past publish_at", false, nullptr, nullptr, "2026-05-01T12:00:00Z", "publish", "published",
+       "published", "published article {id} (wordpress id 881)"},
+      {"unparseable publish_at", false, nullptr, nullptr, "tomorrow", "publish", "published",
+       "published", "published article {id} (wordpress id 881)"},
+      {"draft beats a future date", true, nullptr, nullptr, "2026-06-01T12:01:00Z", "draft",
+       "wp_draft", "approved", "sent article {id} to WordPress as draft (wordpress id 881)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM logs");
+    exec("DELETE FROM settings WHERE key='wordpress_status'");
+    if (c.global_status.is_string()) set("wordpress_status", c.global_status);
+    json settings = json::object();
+    if (c.site_status.is_string()) settings["wordpress_status"] = c.site_status;
+    configure_site("wordpress", stub_.url() + kArticlePath, publishtest::kSecret, settings);
+    std::int64_t id = make_article({{"publish_at", c.publish_at}});
+    const std::size_t before = stub_.requests().size();
+
+    json args = {{"id", id}};
+    if (c.as_draft) args["asDraft"] = true;
+    EXPECT_TRUE(ok("publish_article", args).is_null());
+
+    auto reqs = stub_.requests();
+    ASSERT_EQ(reqs.size(), before + 1);
+    EXPECT_EQ(reqs.back().json()["status"], c.sent);
+    json a = article_row(id);
+    EXPECT_EQ(a["status"], c.article_status);
+    EXPECT_EQ(a["wordpress_post_id"], "881");
+    EXPECT_TRUE(a["published_at"].is_string());
+    json b = query("SELECT status, published_at FROM briefs WHERE id=?1", {brief_})[0];
+    EXPECT_EQ(b["status"], c.brief_status);
+    EXPECT_EQ(b["published_at"].is_string(), std::string(c.brief_status) == "published");
+    std::string log = c.log;
+    if (auto at = log.find("{id}"); at != std::string::npos) log.replace(at, 4, std::to_string(id));
+    EXPECT_EQ(log_lines(), log.empty() ? std::vector<std::string>{} : std::vector{log});
+  }
+}
+
+TEST_F(DriverTest, ReplyWithoutIdStoresTheEmptyIdAndASecondSendUpdates) {
+  stub_.reply("POST", kArticlePath, 200, "ok, not json", "text/plain");
+  std::int64_t id = make_article();
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "");
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"published article " + std::to_string(id) +
+                                                  " (wordpress id )"});
+
+  stub_.reply("POST", kArticlePath, 200, R"({"post_id":77})");
+  ok("publish_article", {{"id", id}});
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(stub_.requests().back().json()["wordpress_post_id"], "77");
+}
+
+TEST_F(DriverTest, ApproveWithPublishNowSendsTheBriefsArticle) {
+  std::int64_t id = make_article();
+  exec("UPDATE briefs SET status='pending_approval' WHERE id=?1", {brief_});
+  EXPECT_TRUE(ok("approve_brief", {{"id", brief_}, {"publishNow", true}}).is_null());
+  ASSERT_EQ(stub_.requests().size(), 1u);
+  EXPECT_EQ(stub_.requests()[0].json()["post_id"], std::to_string(id));
+  EXPECT_EQ(article_row(id)["status"], "published");
+  EXPECT_EQ(query("SELECT status FROM briefs WHERE id=?1", {brief_})[0]["status"], "published");
+
+  // A failing send is the command's answer; the approval stands.
+  stub_.reply("POST", kArticlePath, 500, "down", "text/plain");
+  std::int64_t other = make_article();
+  exec("UPDATE briefs SET status='pending_approval' WHERE id=?1", {brief_});
+  EXPECT_EQ(fails("approve_brief", {{"id", brief_}, {"publishNow", true}}),
+            "Site answered 500 Internal Server Error: down");
+  EXPECT_EQ(article_row(other)["status"], "approved");
+}
+
+TEST_F(DriverTest, MissingArticleAndSite) {
+  EXPECT_EQ(fails("publish_article", {{"id", 999}}), "Article not found");
+  std::int64_t id = make_article();
+  exec("PRAGMA foreign_keys=OFF");
+  exec("UPDATE articles SET site_id=4242 WHERE id=?1", {id});
+  EXPECT_EQ(fails("publish_article", {{"id", id}}), "Site not found");
+  EXPECT_TRUE(stub_.requests().empty());
+}
+
+TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  int seen = 0;
+  stub_.on("POST", kArticlePath, [&](const RecordedRequest&) {
+    std::unique_lock lk(m);
+    ++seen;
+    cv.notify_all();
+    cv.wait(lk, [&] { return open; });
+    return StubReply{200, R"({"wordpress_post_id":"501"})"};
+  });
+  std::int64_t id = make_article();
+  std::thread first([&] { publish::do_publish(*db_, id, std::nullopt); });
+  {
+    std::unique_lock lk(m);
+    cv.wait(lk, [&] { return seen == 1; });
+  }
+  bool second_started = false;
+  std::thread second([&] {
+    {
+      std::lock_guard lk(m);
+      second_started = true;
+    }
+    cv.notify_all();
+    publish::do_publish(*db_, id, std::nullopt);
+  });
+  {
+    // Unserialised, the second send would now race the first one with no remote id yet.
+    std::unique_lock lk(m);
+    cv.wait(lk, [&] { return second_started; });
+    open = true;
+  }
+  cv.notify_all();
+  first.join();
+  second.join();
+  auto reqs = stub_.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_TRUE(reqs[0].json()["wordpress_post_id"].is_null());
+  EXPECT_EQ(reqs[1].json()["wordpress_post_id"], "501");  // the second found the first's post
+}
+
+}  // namespace

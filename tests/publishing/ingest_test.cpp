@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "platform/unicode.h"
+#include "publish_fixture.h"
+#include "publishing/send.h"
+
+namespace {
+
+using publishtest::json;
+using publishtest::kSecret;
+using publishtest::PublishTest;
+
+constexpr const char* kIngestPath = "/quillory/ingest";
+
+class IngestTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    configure_site("laravel", stub_.url() + kIngestPath, kSecret);
+    stub_.reply("POST", kIngestPath, 201, R"({"post_id":12})");
+  }
+};
+
+TEST_F(IngestTest, BodyHeadersAndRemoteId) {
+  exec("INSERT INTO categories (site_id, name, slug) VALUES (?1, 'Café Über', 'x')", {site_});
+  exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, 'Camping', 'camping')", {site_});
+  std::int64_t id = make_article({{"meta_title", "Tents"},
+                                  {"featured_image", "https://img.test/t.jpg"},
+                                  {"faq_items", R"([{"question":"Q?","answer":"A."}])"},
+                                  {"secondary_keywords", R"(["tent"])"},
+                                  {"publish_at", "2026-06-01T12:01:00Z"}});
+  exec(
+      "UPDATE articles SET category_id=(SELECT id FROM categories), cluster_id=(SELECT id FROM "
+      "clusters) WHERE id=?1",
+      {id});
+  ok("publish_article", {{"id", id}});
+
+  auto req = stub_.requests().at(0);
+  EXPECT_EQ(req.header("Accept"), "application/json");
+  EXPECT_EQ(req.header("Content-Type"), "application/json");
+  EXPECT_EQ(req.header("Authorization"), std::string("Bearer ") + kSecret);
+  EXPECT_EQ(req.header("X-Quillory-Secret"), kSecret);
+  EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kSecret, req.body));
+  json expected = {{"title", "Best tents"},
+                   {"body", "<p>Tents</p>"},
+                   {"handle", "best-tents"},
+                   {"author", "Quillory"},
+                   {"published", false},  // scheduled
+                   {"article_type", "cluster"},
+                   {"meta_title", "Tents"},
+                   {"meta_description", ""},
+                   {"focus_keyword", "best tents"},
+                   {"secondary_keywords", json::array({"tent"})},
+                   {"faq_items", json::array({{{"question", "Q?"}, {"answer", "A."}}})},
+                   {"featured_image_url", "https://img.test/t.jpg"},
+                   {"cluster", "Camping"},
+                   {"blog_title", "Café Über"},
+                   {"blog_handle", "cafe-uber"}};
+  EXPECT_EQ(req.json(), expected);
+  EXPECT_EQ(req.body, expected.dump());
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "12");
+  EXPECT_EQ(article_row(id)["status"], "scheduled");
+}
+
+TEST(IngestBody, OptionalKeysAndArticleTypes) {
+  json plain = publish::build_ingest_payload(
+      {{"featured_image", "data:image/png;base64,AA"}, {"category_name", ""}}, true);
+  EXPECT_EQ(plain.size(), 11u);
+  EXPECT_EQ(plain["published"], true);
+  EXPECT_EQ(plain["secondary_keywords"], json::array());
+  EXPECT_TRUE(plain["title"].is_null());
+
+  struct Case {
+    json type, intent;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"pillar", "commercial_hard", "pillar"}, {"product", nullptr, "product"},
+      {"cluster", "comparison", "cluster"},    {"general", "commercial_hard", "transactional"},
+      {nullptr, "commercial", "commercial"},   {"general", "comparison", "comparison"},
+      {"general", nullptr, "informational"},   {"Pillar", "Commercial", "informational"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(
+        publish::ingest_article_type({{"article_type", c.type}, {"content_intent", c.intent}}),
+        c.want)
+        << c.type << " " << c.intent;
+}
+
+TEST_F(IngestTest, RepliesAndFailures) {
+  std::int64_t id = make_article();
+  struct Case {
+    int status;
+    std::string body;
+    std::string outcome;  // remote id, or the error
+  };
+  std::string wide = platform::unicode::to_utf8(std::u32string(1000, U'ü'));
+  const Case cases[] = {
+      {201, R"({"post_id":12})", "12"},
+      {200, R"({"post_id":"abc"})", "abc"},
+      {200, R"({"wordpress_post_id":"9"})", ""},
+      {200, "<html>", ""},
+      {422, R"({"message":"invalid"})",
+       R"(Site answered 422 Unprocessable Entity: {"message":"invalid"})"},
+      {502, wide, "Site answered 502 Bad Gateway: " + platform::unicode::substr(wide, 0, 300)},
+      {599, "x", "Site answered 599 <unknown status code>: x"},
+  };
+  for (const auto& c : cases) {
+    stub_.reply("POST", kIngestPath, c.status, c.body);
+    auto answer = call("publish_article", {{"id", id}});
+    if (c.status < 300) {
+      EXPECT_TRUE(answer.ok) << c.body;
+      EXPECT_EQ(article_row(id)["wordpress_post_id"], c.outcome);
+    } else {
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.value, c.outcome);
+    }
+  }
+}
+
+TEST_F(IngestTest, NoSecretNoAuthHeaders) {
+  configure_site("shopify", stub_.url() + kIngestPath, "");
+  ok("publish_article", {{"id", make_article()}});
+  auto req = stub_.requests().at(0);
+  for (const char* h : {"Authorization", "X-Quillory-Secret", "X-Webhook-Signature"})
+    EXPECT_FALSE(req.has_header(h)) << h;
+}
+
+}  // namespace
