@@ -11,6 +11,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "publishing/links.h"
 #include "publishing/send.h"
 #include "publishing/translate.h"
 
@@ -84,6 +85,15 @@ bool is_scheduled(const json& article) {
 void do_publish(db::Db& db, std::int64_t article_id,
                 const std::optional<std::string>& requested_status) {
   ArticleTurns::Turn turn(turns(), turns().acquire(article_id));
+
+  // A failed repair never stops the send: the stored content goes as it is.
+  try {
+    links::ensure(db, article_id);
+  } catch (const std::exception& e) {
+    auto lk = db.lock();
+    db::log(lk, std::nullopt,
+            fmt::format("article {}: internal link check failed: {}", article_id, e.what()));
+  }
 
   json article;
   {

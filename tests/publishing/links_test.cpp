@@ -1,0 +1,284 @@
+#include "publishing/links.h"
+
+#include <gtest/gtest.h>
+
+#include "publish_fixture.h"
+#include "support/builders.h"
+
+namespace {
+
+using publishtest::json;
+using publishtest::kArticlePath;
+using publishtest::PublishTest;
+
+TEST(WrapPhrase, Cases) {
+  struct Case {
+    const char* name;
+    const char* paragraph;
+    const char* phrase;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"letter case kept, key named", "Our Dog Food range suits most puppies", "dog food",
+       "Our [INTERNAL_LINK: Dog Food | key] range suits most puppies"},
+      {"phrase trimmed", "Our dog food range suits", "  dog food ",
+       "Our [INTERNAL_LINK: dog food | key] range suits"},
+      {"at the end: too little after", "We sell dog food", "dog food", std::nullopt},
+      {"only punctuation and 3 letters after", "Buy dog food, now!", "dog food", std::nullopt},
+      {"later occurrence tried", "hotdog food, then dog food for every pup", "dog food",
+       "hotdog food, then [INTERNAL_LINK: dog food | key] for every pup"},
+      {"plural fails the word edge", "Many dog foods are fine here", "dog food", std::nullopt},
+      {"prefix fails the word edge", "A hotdog food stall is near", "dog food", std::nullopt},
+      {"split by a tag", "Good dog <em>food</em> for every pup", "dog food", std::nullopt},
+      {"following text across tags counts", "Try <b>dog food</b> in <i>bulk</i> now", "dog food",
+       "Try <b>[INTERNAL_LINK: dog food | key]</b> in <i>bulk</i> now"},
+      {"seven words refused", "a b c d e f g and more words here", "a b c d e f g", std::nullopt},
+      {"six words fine", "a b c d e f then more text", "a b c d e f",
+       "[INTERNAL_LINK: a b c d e f | key] then more text"},
+      {"bar refused", "dog | food and more text", "dog | food", std::nullopt},
+      {"bracket refused", "dog [food] and more text", "dog [food]", std::nullopt},
+      {"empty phrase", "anything at all here", "  ", std::nullopt},
+      {"non-ASCII word edges", "Über Zelte für alle Leute", "zelte",
+       "Über [INTERNAL_LINK: Zelte | key] für alle Leute"},
+      {"lower-casing that changes length skips the run", "İstanbul tents are great here", "tents",
+       std::nullopt},
+      {"attribute text is not a run", "<span title=\"dog food\">x</span> dog food rocks hard",
+       "dog food", "<span title=\"dog food\">x</span> [INTERNAL_LINK: dog food | key] rocks hard"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(links::wrap_phrase(c.paragraph, c.phrase, "key"), c.want) << c.name;
+}
+
+TEST(EligibleParagraphs, SkipsLinkedMarkedAndFaqParagraphs) {
+  const std::string content =
+      "<p>one</p><p class=\"x\">two <a href=\"/a\">a</a></p><p>three [INTERNAL_LINK: x | y]</p>"
+      "<P>four</P><pre>not</pre><p>five</p><h2>Veelgestelde vragen</h2><p>six</p>";
+  std::vector<std::string> inner;
+  for (auto [s, e] : links::eligible_paragraphs(content)) inner.push_back(content.substr(s, e - s));
+  EXPECT_EQ(inner, (std::vector<std::string>{"one", "four", "five"}));
+
+  for (const char* heading : {"<h3 id=q>FAQ</h3>", "<h2>Frequently Asked Questions</h2>",
+                              "<h4>Häufig gestellte Fragen</h4>"}) {
+    std::string c = std::string("<p>a</p>") + heading + "<p>b</p>";
+    EXPECT_EQ(links::eligible_paragraphs(c).size(), 1u) << heading;
+  }
+}
+
+TEST(ExistingLinks, MarkersAndAnchors) {
+  struct Case {
+    const char* content;
+    const char* domain;
+    std::vector<std::string> keys;
+    std::size_t anchors;
+  };
+  const Case cases[] = {
+      {"[INTERNAL_LINK: a | Dog Food][INTERNAL_LINK:b|dog food] [INTERNAL_LINK: c | cats] "
+       "[INTERNAL_LINK: d | dog food]",
+       "",
+       {"dog food", "cats", "dog food"},
+       0},
+      {"<a href=\"/tents\">x</a><a href='//cdn.test/x'>y</a><A HREF=\"https://WWW.Site.test/p\">",
+       "https://www.site.test/",
+       {},
+       2},
+      {"<a href=\"https://site.test/p\">x</a>", "", {}, 0},
+      {"<a class=x href = \"https://other.test/site.test\">x</a>", "site.test", {}, 1},
+  };
+  for (const auto& c : cases) {
+    auto got = links::existing_links(c.content, c.domain);
+    EXPECT_EQ(got.marker_keys, c.keys) << c.content;
+    EXPECT_EQ(got.anchors, c.anchors) << c.content;
+  }
+}
+
+class LinkRepairTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    set("text_provider", "openai");
+    set("openai_api_key", "sk-test");
+    set("openai_base_url", model_.url());
+    stub_.reply("POST", kArticlePath, 200, R"({"wordpress_post_id":"5"})");
+    exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, 'Dogs', 'dogs')", {site_});
+    cluster_ = query("SELECT id FROM clusters")[0]["id"].get<std::int64_t>();
+  }
+  void target(const std::string& title, const std::string& keyword, const std::string& intent,
+              const json& secondary = json::array()) {
+    make_article({{"title", title},
+                  {"slug", title},
+                  {"focus_keyword", keyword},
+                  {"content_intent", intent},
+                  {"secondary_keywords", secondary.dump()},
+                  {"status", "published"},
+                  {"cluster_id", cluster_}});
+  }
+  std::int64_t article(const std::string& content, const std::string& intent = "informational") {
+    return make_article({{"content", content},
+                         {"content_intent", intent},
+                         {"cluster_id", cluster_},
+                         {"focus_keyword", "dogs"}});
+  }
+  std::vector<testsupport::RecordedRequest> model_requests() { return model_.requests(); }
+
+  testsupport::StubServer model_;
+  std::int64_t cluster_ = 0;
+};
+
+TEST_F(LinkRepairTest, KeywordPassMarksStoresSendsAndRescores) {
+  target("food", "dog food", "informational");
+  target("toys", "chew toys", "comparison", json::array({"squeaky toys"}));
+  target("beds", "dog beds", "commercial");
+  std::int64_t id = article(
+      "<p>Our Dog Food range suits most puppies well.</p><p>Some squeaky toys are loud for "
+      "dogs.</p><p>Beds: dog beds rock, truly.</p>");
+  ok("publish_article", {{"id", id}});
+
+  const std::string want =
+      "<p>Our [INTERNAL_LINK: Dog Food | dog food] range suits most puppies well.</p><p>Some "
+      "[INTERNAL_LINK: squeaky toys | chew toys] are loud for dogs.</p><p>Beds: "
+      "[INTERNAL_LINK: dog beds | dog beds] rock, truly.</p>";
+  EXPECT_EQ(article_row(id)["content"], want);
+  EXPECT_EQ(stub_.requests().at(0).json()["content"], want);
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{
+                "article " + std::to_string(id) +
+                    ": internal links had been removed, 3 added back before publishing",
+                "published article " + std::to_string(id) + " (wordpress id 5)"}));
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM quality_checks WHERE article_id=?1", {id})[0]["n"], 7);
+  EXPECT_TRUE(model_requests().empty());
+}
+
+TEST_F(LinkRepairTest, NothingToDo) {
+  target("food", "dog food", "informational");
+  struct Case {
+    const char* name;
+    json columns;
+  };
+  const Case cases[] = {
+      {"no cluster", {{"cluster_id", nullptr}, {"content", "<p>dog food is good for all</p>"}}},
+      {"product",
+       {{"cluster_id", cluster_},
+        {"article_type", "product"},
+        {"content", "<p>dog food is good for all</p>"}}},
+      {"blank content", {{"cluster_id", cluster_}, {"content", "  "}}},
+      {"one relative link is enough",
+       {{"cluster_id", cluster_}, {"content", "<p><a href=\"/x\">x</a> dog food is good</p>"}}},
+      {"marker already there in another case",
+       {{"cluster_id", cluster_},
+        {"content", "<p>[INTERNAL_LINK: Food | Dog Food] and dog food ok</p>"}}},
+  };
+  for (const auto& c : cases) {
+    json cols = c.columns;
+    cols["focus_keyword"] = "dogs";
+    std::int64_t id = make_article(cols);
+    json before = article_row(id)["content"];
+    ok("publish_article", {{"id", id}});
+    EXPECT_EQ(article_row(id)["content"], before) << c.name;
+  }
+  for (const auto& line : log_lines()) EXPECT_EQ(line.rfind("published article", 0), 0u) << line;
+  EXPECT_TRUE(model_requests().empty());
+}
+
+TEST_F(LinkRepairTest, IntentOrderAndTheLinkNeed) {
+  // Five targets, two markers present: one more at most; an informational article tries the
+  // comparison target first.
+  target("a", "alpha", "informational");
+  target("b", "beta", "commercial");
+  target("c", "gamma", "comparison");
+  target("d", "delta", "informational");
+  target("e", "epsilon", "informational");
+  const std::string body =
+      "<p>[INTERNAL_LINK: x | delta] [INTERNAL_LINK: y | epsilon]</p><p>alpha beta gamma and "
+      "plenty more words here</p>";
+  std::int64_t informational = article(body);
+  ok("publish_article", {{"id", informational}});
+  EXPECT_NE(article_row(informational)["content"].get<std::string>().find(
+                "[INTERNAL_LINK: gamma | gamma]"),
+            std::string::npos);
+  EXPECT_EQ(article_row(informational)["content"].get<std::string>().find("| alpha]"),
+            std::string::npos);
+
+  std::int64_t commercial = article(body, "commercial");
+  ok("publish_article", {{"id", commercial}});
+  std::string c = article_row(commercial)["content"];
+  EXPECT_NE(c.find("[INTERNAL_LINK: alpha | alpha]"), std::string::npos) << c;
+  EXPECT_EQ(c.find("| gamma]"), std::string::npos) << c;
+}
+
+TEST_F(LinkRepairTest, ModelPassPromptAndPicks) {
+  target("Best dog beds", "dog beds", "informational");
+  target("Chew toys", "chew toys", "informational");
+  model_.reply("POST", "/v1/chat/completions",
+               testsupport::openai_reply(json{
+                   {"links", json::array({
+                                 {{"paragraph", 0}, {"phrase", "a warm place"}, {"target", 0}},
+                                 {{"paragraph", 2}, {"phrase", "not there"}, {"target", 1}},
+                                 {{"paragraph", 2}, {"phrase", "something to chew"}, {"target", 1}},
+                                 {{"paragraph", 1}, {"phrase", "Puppies love"}, {"target", 1}},
+                                 {{"paragraph", 1.5}, {"phrase", "x"}, {"target", 0}},
+                                 {{"paragraph", 3}, {"phrase", "x"}, {"target", 0}},
+                                 {{"paragraph", 0}, {"phrase", "every dog"}, {"target", 5}},
+                             })}}));
+  std::string long_text(460, 'z');
+  std::int64_t id = article(
+      "<p>Every dog needs a warm place to sleep at night.</p><p>Puppies love <b>toys</b> to "
+      "chew on.</p><p>" +
+      long_text + " and something to chew</p><h2>FAQ</h2><p>q?</p>");
+  ok("publish_article", {{"id", id}});
+
+  auto asked = model_requests();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].json()["temperature"], 0.2);
+  auto [system, user] = testsupport::prompts_of(asked[0]);
+  EXPECT_EQ(system,
+            "You are an SEO editor adding internal links to a finished article. Never change the "
+            "text.");
+  EXPECT_EQ(user,
+            "PARAGRAPHS:\n[0] Every dog needs a warm place to sleep at night.\n[1] Puppies love "
+            "toys to chew on.\n[2] " +
+                std::string(450, 'z') +
+                "\n\nARTICLES TO LINK TO:\n0. \"Best dog beds\" (keyword: dog beds)\n1. \"Chew "
+                "toys\" (keyword: chew toys)\n\nFor each article pick the paragraph where its "
+                "topic comes up most naturally and a 2-5 word phrase that is COPIED EXACTLY from "
+                "that paragraph, with more text after it in the same sentence. One link per "
+                "paragraph at most; skip an article when nothing fits.\nReturn JSON: {\"links\": "
+                "[{\"paragraph\": 0, \"phrase\": \"exact words\", \"target\": 0}]}");
+  // Paragraph 2's first pick fails and its second is not tried; 1 and 0 are applied.
+  EXPECT_EQ(article_row(id)["content"],
+            "<p>Every dog needs [INTERNAL_LINK: a warm place | dog beds] to sleep at night.</p><p>"
+            "[INTERNAL_LINK: Puppies love | chew toys] <b>toys</b> to chew on.</p><p>" +
+                long_text + " and something to chew</p><h2>FAQ</h2><p>q?</p>");
+  EXPECT_EQ(log_lines().at(0), "article " + std::to_string(id) +
+                                   ": internal links had been removed, 2 added back before "
+                                   "publishing");
+}
+
+TEST_F(LinkRepairTest, AFailingModelKeepsTheKeywordPass) {
+  target("food", "dog food", "informational");
+  target("beds", "dog beds", "informational");
+  model_.reply("POST", "/v1/chat/completions", 500, R"({"error":{"message":"down"}})");
+  std::int64_t id = article("<p>Fresh dog food for every pup.</p><p>Nothing else.</p>");
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(article_row(id)["content"],
+            "<p>Fresh [INTERNAL_LINK: dog food | dog food] for every pup.</p><p>Nothing else.</p>");
+  EXPECT_EQ(log_lines().at(0), "article " + std::to_string(id) +
+                                   ": internal links had been removed, 1 added back before "
+                                   "publishing");
+  EXPECT_FALSE(model_requests().empty());
+}
+
+TEST_F(LinkRepairTest, ARepairFailureIsLoggedAndTheArticleStillGoes) {
+  target("food", "dog food", "informational");
+  std::int64_t id = article("<p>Fresh dog food for every pup.</p>");
+  exec(
+      "CREATE TRIGGER no_edit BEFORE UPDATE OF content ON articles BEGIN SELECT RAISE(ABORT, "
+      "'content is locked'); END");
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{
+                "article " + std::to_string(id) + ": internal link check failed: content is locked",
+                "published article " + std::to_string(id) + " (wordpress id 5)"}));
+  EXPECT_EQ(stub_.requests().at(0).json()["content"], "<p>Fresh dog food for every pup.</p>");
+}
+
+}  // namespace
