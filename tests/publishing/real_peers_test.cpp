@@ -1,0 +1,128 @@
+// The publish road against our real receivers: the WordPress plug-in and the Laravel package,
+// started by tests/integrations/*/run.sh; skipped when they are not running.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+#include "platform/http.h"
+#include "publish_fixture.h"
+
+namespace {
+
+using publishtest::json;
+namespace http = platform::http;
+
+std::optional<json> peer(const char* variable) {
+  const char* env = std::getenv(variable);
+  if (!env || !*env) return std::nullopt;
+  return json::parse(env);
+}
+
+class RealPeerTest : public publishtest::PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    platform::time::set_clock(nullptr);  // the receivers schedule by the real time
+  }
+  std::string later(std::chrono::hours h) {
+    return platform::time::rfc3339(platform::time::now() + h);
+  }
+};
+
+using WordPressPublishing = RealPeerTest;
+using LaravelPublishing = RealPeerTest;
+
+json wp_post(const json& wp, const json& id) {
+  http::Request r;
+  r.url = wp["url"].get<std::string>() + "/wp-json/quillory-test/v1/post/" + id.get<std::string>();
+  r.timeout = std::chrono::seconds(30);
+  return http::send(r).json();
+}
+
+TEST_F(WordPressPublishing, DraftThenLiveThenScheduledOnOnePost) {
+  auto wp = peer("QUILLORY_TEST_WORDPRESS");
+  if (!wp) GTEST_SKIP() << "no test WordPress (tests/integrations/wordpress/run.sh)";
+  const std::string url = (*wp)["url"].get<std::string>() + "/wp-json/quillory/v1/article";
+  configure_site("wordpress", url, (*wp)["secret"]);
+  EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null());
+
+  std::int64_t id =
+      make_article({{"slug", "road-tents"},
+                    {"content", "<p>See [INTERNAL_LINK: our tents | road tents] for more.</p>"},
+                    {"faq_items", R"([{"question":"Is it dry?","answer":"Yes."}])"}});
+  ok("publish_article", {{"id", id}, {"asDraft", true}});
+  json remote = article_row(id)["wordpress_post_id"];
+  ASSERT_TRUE(remote.is_string() && !remote.get<std::string>().empty());
+  EXPECT_EQ(wp_post(*wp, remote)["status"], "draft");
+
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], remote);
+  json live = wp_post(*wp, remote);
+  EXPECT_EQ(live["status"], "publish");
+  http::Request page;
+  page.url = live["permalink"];
+  page.timeout = std::chrono::seconds(30);
+  const std::string html = http::send(page).body;
+  EXPECT_NE(html.find("our tents"), std::string::npos) << html;
+  EXPECT_EQ(html.find("INTERNAL_LINK"), std::string::npos);
+  EXPECT_NE(html.find("\"@type\":\"FAQPage\""), std::string::npos);
+
+  const std::string when = later(std::chrono::hours(48));
+  exec("UPDATE articles SET publish_at=?1 WHERE id=?2", {when, id});
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(article_row(id)["status"], "scheduled");
+  json scheduled = wp_post(*wp, remote);
+  EXPECT_EQ(scheduled["status"], "future");
+  EXPECT_EQ(scheduled["date_gmt"],
+            platform::time::sqlite_utc(*platform::time::parse_rfc3339(when)));
+
+  configure_site("wordpress", url, "not-the-secret");
+  EXPECT_EQ(fails("publish_article", {{"id", id}}).rfind("Site answered 401 Unauthorized: ", 0),
+            0u);
+  EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null()) << "the probe carries no secret";
+}
+
+std::int64_t count_posts(const json& app, const std::string& slug, std::string* title) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(app["database"].get<std::string>().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT title FROM ql_blog_posts WHERE slug=?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, slug.c_str(), -1, SQLITE_TRANSIENT);
+  std::int64_t n = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++n;
+    *title = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+TEST_F(LaravelPublishing, SendCreatesThenUpdatesAndTheProbeAnswers) {
+  auto app = peer("QUILLORY_TEST_LARAVEL");
+  if (!app) GTEST_SKIP() << "no test Laravel (tests/integrations/laravel/run.sh)";
+  const std::string url = (*app)["url"].get<std::string>() + "/quillory/ingest";
+  configure_site("laravel", url, (*app)["secret"]);
+  EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null());
+
+  std::int64_t id = make_article({{"slug", "road-laravel"}, {"title", "First"}});
+  ok("publish_article", {{"id", id}});
+  std::string title;
+  EXPECT_EQ(count_posts(*app, "road-laravel", &title), 1);
+  EXPECT_FALSE(article_row(id)["wordpress_post_id"].get<std::string>().empty());
+  exec("UPDATE articles SET title='Second' WHERE id=?1", {id});
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(count_posts(*app, "road-laravel", &title), 1);
+  EXPECT_EQ(title, "Second");
+
+  configure_site("laravel", url, "wrong");
+  EXPECT_EQ(fails("test_site", {{"id", site_}}),
+            "The server rejected the secret (401). Check QUILLORY_INGEST_SECRET.");
+  configure_site("laravel", (*app)["url_without_secret"].get<std::string>() + "/quillory/ingest",
+                 (*app)["secret"]);
+  EXPECT_EQ(fails("test_site", {{"id", site_}}),
+            "Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env.");
+}
+
+}  // namespace
