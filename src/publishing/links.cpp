@@ -147,50 +147,91 @@ std::vector<Span> eligible_paragraphs(const std::string& content) {
     const std::string& inner = m.str(1);
     if (m.starts[1] >= cutoff) continue;
     if (inner.find("[INTERNAL_LINK") != std::string::npos) continue;
-    if (uni::to_lower(inner).find("<a ") != std::string::npos) continue;
+    // Only 'A' lower-cases to 'a', so this is the lower-cased test without lower-casing.
+    if (inner.find("<a ") != std::string::npos || inner.find("<A ") != std::string::npos) continue;
     out.emplace_back(m.starts[1], m.ends[1]);
   }
   return out;
 }
 
-std::optional<std::string> wrap_phrase(const std::string& paragraph, const std::string& phrase,
-                                       const std::string& target_key) {
+namespace {
+
+// A paragraph split into its text runs between tags, lower-cased once for every phrase tried.
+struct Runs {
+  struct Run {
+    std::size_t start = 0;
+    std::string text, lower;
+    std::size_t alnum_after = 0;  // letters and digits in the later runs (tags removed)
+  };
+  std::vector<Run> runs;
+
+  explicit Runs(const std::string& paragraph) {
+    std::size_t at = 0;
+    auto add = [&](std::size_t end) {
+      Run r;
+      r.start = at;
+      r.text = paragraph.substr(at, end - at);
+      r.lower = uni::to_lower(r.text);
+      runs.push_back(std::move(r));
+    };
+    for (const auto& tag : tag_re().find_all(paragraph)) {
+      add(tag.start());
+      at = tag.end();
+    }
+    add(paragraph.size());
+    std::size_t later = 0;
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+      it->alnum_after = later;
+      later += alphanumerics(it->text);
+    }
+  }
+
+  // Where the phrase is wrapped: byte offset in the paragraph and length; none when no
+  // occurrence qualifies.
+  std::optional<Span> find(const std::string& needle) const {
+    for (const Run& run : runs) {
+      if (run.lower.size() != run.text.size()) continue;  // offsets must map one to one
+      for (std::size_t pos = run.lower.find(needle); pos != std::string::npos;
+           pos = run.lower.find(needle, pos + needle.size())) {
+        const std::size_t stop = pos + needle.size();
+        if (pos > 0 && uni::is_alphanumeric(uni::decode_before(run.text, pos))) continue;
+        if (stop < run.text.size() && uni::is_alphanumeric(uni::decode(run.text, stop).cp))
+          continue;
+        if (alphanumerics(std::string_view(run.text).substr(stop)) + run.alnum_after <
+            kMinFollowing)
+          continue;
+        return Span{run.start + pos, needle.size()};
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+// The lower-cased phrase to search, or none when the phrase may not carry a link.
+std::optional<std::string> needle_of(const std::string& phrase) {
   const std::string trimmed = uni::trim(phrase);
   if (trimmed.empty() || uni::count_words(trimmed) > kMaxPhraseWords) return std::nullopt;
   if (trimmed.find_first_of("<>|[]") != std::string::npos) return std::nullopt;
-  const std::string needle = uni::to_lower(trimmed);
+  return uni::to_lower(trimmed);
+}
 
-  // Text runs between tags, as byte spans of the paragraph.
-  std::vector<Span> runs;
-  std::vector<std::size_t> tag_ends;  // where the text after each run's closing tag starts
-  std::size_t at = 0;
-  for (const auto& tag : tag_re().find_all(paragraph)) {
-    runs.emplace_back(at, tag.start());
-    tag_ends.push_back(tag.end());
-    at = tag.end();
-  }
-  runs.emplace_back(at, paragraph.size());
-  tag_ends.push_back(paragraph.size());
+std::optional<std::string> wrap_in(const std::string& paragraph, const Runs& runs,
+                                   const std::string& phrase, const std::string& target_key) {
+  auto needle = needle_of(phrase);
+  if (!needle) return std::nullopt;
+  auto at = runs.find(*needle);
+  if (!at) return std::nullopt;
+  return paragraph.substr(0, at->first) +
+         "[INTERNAL_LINK: " + paragraph.substr(at->first, at->second) + " | " + target_key + "]" +
+         paragraph.substr(at->first + at->second);
+}
 
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const auto [start, end] = runs[r];
-    const std::string run = paragraph.substr(start, end - start);
-    const std::string lower = uni::to_lower(run);
-    if (lower.size() != run.size()) continue;  // offsets must map one to one
-    const std::size_t after_tags =
-        alphanumerics(tag_re().replace_all(std::string_view(paragraph).substr(tag_ends[r]), ""));
-    for (std::size_t pos = lower.find(needle); pos != std::string::npos;
-         pos = lower.find(needle, pos + needle.size())) {
-      const std::size_t stop = pos + needle.size();
-      if (pos > 0 && uni::is_alphanumeric(uni::decode_before(run, pos))) continue;
-      if (stop < run.size() && uni::is_alphanumeric(uni::decode(run, stop).cp)) continue;
-      if (alphanumerics(std::string_view(run).substr(stop)) + after_tags < kMinFollowing) continue;
-      return paragraph.substr(0, start + pos) +
-             "[INTERNAL_LINK: " + run.substr(pos, needle.size()) + " | " + target_key + "]" +
-             paragraph.substr(start + stop);
-    }
-  }
-  return std::nullopt;
+}  // namespace
+
+std::optional<std::string> wrap_phrase(const std::string& paragraph, const std::string& phrase,
+                                       const std::string& target_key) {
+  if (!needle_of(phrase)) return std::nullopt;
+  return wrap_in(paragraph, Runs(paragraph), phrase, target_key);
 }
 
 std::optional<std::string> insert_by_keyword(const std::string& content, const Target& target) {
@@ -198,8 +239,9 @@ std::optional<std::string> insert_by_keyword(const std::string& content, const T
   phrases.insert(phrases.end(), target.secondary_keywords.begin(), target.secondary_keywords.end());
   for (const Span& span : eligible_paragraphs(content)) {
     const std::string inner = content.substr(span.first, span.second - span.first);
+    const Runs runs(inner);
     for (const auto& phrase : phrases)
-      if (auto wrapped = wrap_phrase(inner, phrase, target.focus_keyword))
+      if (auto wrapped = wrap_in(inner, runs, phrase, target.focus_keyword))
         return replace_span(content, span, *wrapped);
   }
   return std::nullopt;
