@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "publish_fixture.h"
+#include "support/builders.h"
 
 namespace {
 
@@ -119,6 +120,43 @@ TEST_F(DriverTest, ApproveWithPublishNowSendsTheBriefsArticle) {
   EXPECT_EQ(fails("approve_brief", {{"id", brief_}, {"publishNow", true}}),
             "Site answered 500 Internal Server Error: down");
   EXPECT_EQ(article_row(other)["status"], "approved");
+}
+
+TEST_F(DriverTest, OnlyALiveArticleIsTranslated) {
+  set("text_provider", "openai");
+  set("openai_api_key", "sk-test");
+  set("openai_base_url", stub_.url());
+  stub_.reply("POST", "/v1/chat/completions",
+              testsupport::openai_reply(json{{"title", "Zelte"}, {"content", "<p>Zelte</p>"}}));
+  stub_.reply("POST", "/de", 201, R"({"id":1})");
+  struct Case {
+    const char* name;
+    bool as_draft;
+    json publish_at;
+    const char* auto_translate;  // nullptr: not set
+    bool translated;
+  };
+  const Case cases[] = {
+      {"live", false, nullptr, nullptr, true},
+      {"live, switch any other text", false, nullptr, "00", true},
+      {"live, switched off", false, nullptr, "0", false},
+      {"draft", true, nullptr, nullptr, false},
+      {"scheduled", false, "2026-06-01T12:01:00Z", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM settings WHERE key='auto_translate'");
+    if (c.auto_translate) set("auto_translate", c.auto_translate);
+    configure_site(
+        "wordpress", stub_.url() + kArticlePath, publishtest::kSecret,
+        {{"language_versions", json::array({{{"language", "de"}, {"url", stub_.url() + "/de"}}})}});
+    std::int64_t id = make_article({{"publish_at", c.publish_at}});
+    json args = {{"id", id}};
+    if (c.as_draft) args["asDraft"] = true;
+    ok("publish_article", args);
+    auto rows = query("SELECT status FROM translations WHERE article_id=?1", {id});
+    EXPECT_EQ(!rows.empty(), c.translated) << c.name;
+    if (c.translated && !rows.empty()) EXPECT_EQ(rows[0]["status"], "done") << c.name;
+  }
 }
 
 TEST_F(DriverTest, MissingArticleAndSite) {
