@@ -30,19 +30,8 @@ void probe_wordpress(const std::string& url) {
                             http::status_text(res.status, http::UnknownPhrase::placeholder)));
 }
 
-void probe_ingest(const json& site, const std::string& url) {
-  const std::string key = site_secret(site);
-  if (!key.empty()) require_secure_transport(url);
-  const std::string body = "{}";
-  http::Request req;
-  req.method = "POST";
-  req.url = url;
-  req.timeout = kIngestTimeout;
-  req.follow_redirects = false;
-  req.header("Accept", "application/json");
-  req.header("Content-Type", "application/json");
-  ingest_headers(req, key, body);
-  req.bytes(body, "application/json");
+void probe_ingest(const json& site) {
+  http::Request req = ingest_request(site, "{}", kIngestTimeout);
   req.read_body = false;
   const long status = http::send(req).status;
   switch (status) {
@@ -77,7 +66,7 @@ void test_connection(const json& site) {
     return;
   }
   if (p == "wordpress") return probe_wordpress(url);
-  probe_ingest(site, url);
+  probe_ingest(site);
 }
 
 }  // namespace publish

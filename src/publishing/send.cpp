@@ -226,8 +226,8 @@ void ingest_headers(http::Request& req, const std::string& secret, const std::st
   req.header("X-Webhook-Signature", sign(secret, body));
 }
 
-std::string ingest_send(const json& site, const json& article, bool published) {
-  const std::string text = build_ingest_payload(article, published).dump();
+http::Request ingest_request(const json& site, const std::string& body,
+                             std::chrono::seconds timeout) {
   const std::string key = site_secret(site);
   const std::string url = webhook_url(site);
   if (!key.empty()) require_secure_transport(url);
@@ -235,13 +235,18 @@ std::string ingest_send(const json& site, const json& article, bool published) {
   http::Request req;
   req.method = "POST";
   req.url = url;
-  req.timeout = kSendTimeout;
-  req.follow_redirects = false;
+  req.timeout = timeout;
+  req.follow_redirects = false;  // the secret must not travel on to another address
   req.header("Accept", "application/json");
   req.header("Content-Type", "application/json");
-  ingest_headers(req, key, text);
-  req.bytes(text, "application/json");
-  json reply = site_reply(req, kIngestCut);
+  ingest_headers(req, key, body);
+  req.bytes(body, "application/json");
+  return req;
+}
+
+std::string ingest_send(const json& site, const json& article, bool published) {
+  const std::string text = build_ingest_payload(article, published).dump();
+  json reply = site_reply(ingest_request(site, text, kSendTimeout), kIngestCut);
   json id = stored(reply, "post_id");
   if (auto n = whole(id)) return std::to_string(*n);
   if (id.is_string()) return id.get<std::string>();

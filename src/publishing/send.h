@@ -57,6 +57,11 @@ nlohmann::json build_ingest_payload(const nlohmann::json& article, bool publishe
 void ingest_headers(platform::http::Request& req, const std::string& secret,
                     const std::string& body);
 
+// A signed POST of `body` to the site's ingest address. Throws Error before anything is sent
+// when the site has no address or its secret would travel in clear.
+platform::http::Request ingest_request(const nlohmann::json& site, const std::string& body,
+                                       std::chrono::seconds timeout);
+
 // Sends the ingest body and returns the remote id ("" when the reply has none).
 std::string ingest_send(const nlohmann::json& site, const nlohmann::json& article, bool published);
 
