@@ -249,10 +249,10 @@ CustomReply custom_send(const json& site, const json& article, const std::string
   http::Response res = http::send(req);
   if (!res.ok())
     throw Error(fmt::format("Your API answered {}: {}", res.status,
-                            platform::unicode::substr(res.body, 0, kBodyCut)));
+                            platform::unicode::substr(res.decoded_text(), 0, kBodyCut)));
   json parsed = platform::read_json(res.body);
   if (parsed.is_discarded())
-    parsed = json{{"raw", platform::unicode::substr(res.body, 0, kBodyCut)}};
+    parsed = json{{"raw", platform::unicode::substr(res.decoded_text(), 0, kBodyCut)}};
   return {res.status, std::move(parsed)};
 }
 

@@ -152,7 +152,7 @@ json site_reply(const http::Request& req, std::size_t cut) {
   if (!res.ok())
     throw Error(fmt::format("Site answered {}: {}",
                             http::status_text(res.status, http::UnknownPhrase::placeholder),
-                            platform::unicode::substr(res.body, 0, cut)));
+                            platform::unicode::substr(res.decoded_text(), 0, cut)));
   json parsed = platform::read_json(res.body);
   return parsed.is_object() ? parsed : json::object();
 }

@@ -104,6 +104,8 @@ TEST_F(IngestTest, RepliesAndFailures) {
        R"(Site answered 422 Unprocessable Entity: {"message":"invalid"})"},
       {502, wide, "Site answered 502 Bad Gateway: " + platform::unicode::substr(wide, 0, 300)},
       {599, "x", "Site answered 599 <unknown status code>: x"},
+      // Bytes that are not UTF-8 would make the error text unwritable as JSON.
+      {500, "\xff ok", "Site answered 500 Internal Server Error: \xEF\xBF\xBD ok"},
   };
   for (const auto& c : cases) {
     stub_.reply("POST", kIngestPath, c.status, c.body);
