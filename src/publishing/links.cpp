@@ -237,8 +237,17 @@ std::optional<std::string> wrap_phrase(const std::string& paragraph, const std::
 std::optional<std::string> insert_by_keyword(const std::string& content, const Target& target) {
   std::vector<std::string> phrases{target.focus_keyword};
   phrases.insert(phrases.end(), target.secondary_keywords.begin(), target.secondary_keywords.end());
+  std::vector<std::string> needles;
+  for (const auto& phrase : phrases)
+    if (auto needle = needle_of(phrase)) needles.push_back(std::move(*needle));
+  if (needles.empty()) return std::nullopt;
   for (const Span& span : eligible_paragraphs(content)) {
     const std::string inner = content.substr(span.first, span.second - span.first);
+    // Most paragraphs hold none of the phrases: skip splitting them into runs.
+    const std::string lower = uni::to_lower(inner);
+    if (std::none_of(needles.begin(), needles.end(),
+                     [&](const std::string& n) { return lower.find(n) != std::string::npos; }))
+      continue;
     const Runs runs(inner);
     for (const auto& phrase : phrases)
       if (auto wrapped = wrap_in(inner, runs, phrase, target.focus_keyword))
