@@ -56,11 +56,6 @@ bool is_token(std::string_view name) {
   return true;
 }
 
-void require_header_value(const std::string& key) {
-  if (key.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-    throw Error("The site's key holds a line break or NUL and cannot be sent in a header");
-}
-
 // The remote id as one path segment: it comes from the remote API and must not reshape the
 // address that carries the key.
 std::string remote_id_segment(const std::string& id) {
@@ -203,7 +198,7 @@ void apply_custom_auth(http::Request& req, const json& settings, const std::stri
     req.header("X-Webhook-Signature", sign(key, body));
     return;
   }
-  require_header_value(key);
+  require_header_safe(key);
   require_secure_transport(req.url);
   if (type == "header") {
     std::string name = platform::unicode::trim(setting_text(settings, "header_name", ""));

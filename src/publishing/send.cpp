@@ -147,6 +147,11 @@ void require_secure_transport(const std::string& url) {
   throw Error("The receiving address must use https to carry the site's secret");
 }
 
+void require_header_safe(const std::string& key) {
+  if (key.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    throw Error("The site's key holds a line break or NUL and cannot be sent in a header");
+}
+
 json site_reply(const http::Request& req, std::size_t cut) {
   http::Response res = http::send(req);
   if (!res.ok())
@@ -161,7 +166,10 @@ json post(const json& site, const json& body) {
   const std::string url = webhook_url(site);
   const std::string key = site_secret(site);
   const std::string text = body.dump();
-  if (!key.empty()) require_secure_transport(url);
+  if (!key.empty()) {
+    require_header_safe(key);
+    require_secure_transport(url);
+  }
 
   http::Request req;
   req.method = "POST";
@@ -230,7 +238,10 @@ http::Request ingest_request(const json& site, const std::string& body,
                              std::chrono::seconds timeout) {
   const std::string key = site_secret(site);
   const std::string url = webhook_url(site);
-  if (!key.empty()) require_secure_transport(url);
+  if (!key.empty()) {
+    require_header_safe(key);
+    require_secure_transport(url);
+  }
 
   http::Request req;
   req.method = "POST";

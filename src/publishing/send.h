@@ -73,6 +73,9 @@ std::string publish(const nlohmann::json& site, const nlohmann::json& article,
 // anything is sent.
 void require_secure_transport(const std::string& url);
 
+// A key with CR, LF or NUL would inject headers (libcurl sends them as they are). Throws Error.
+void require_header_safe(const std::string& key);
+
 // The site's `api_key` when it is text; "" otherwise.
 std::string site_secret(const nlohmann::json& site);
 // The site's `webhook_url`; throws kNoWebhook when it is missing, not text or empty.

@@ -99,6 +99,8 @@ TEST_F(ConnectionTest, FailuresBeforeAnyRequest) {
       {"custom", "", kSecret, "This site has no webhook URL"},
       {"laravel", "http://shop.test/quillory/ingest", kSecret,
        "The receiving address must use https to carry the site's secret"},
+      {"laravel", "https://shop.test/quillory/ingest", "key\nX-Evil: 1",
+       "The site's key holds a line break or NUL and cannot be sent in a header"},
   };
   for (const auto& c : cases) {
     configure_site(c.platform, c.url, c.key);

@@ -207,9 +207,12 @@ TEST_F(WordPressSendTest, ErrorsBeforeAnythingIsSent) {
       {"", kSecret, "This site has no webhook URL"},
       {"http://tents.test/wp-json/quillory/v1/article", kSecret,
        "The receiving address must use https to carry the site's secret"},
+      {"{stub}", "key\r\nX-Evil: 1",
+       "The site's key holds a line break or NUL and cannot be sent in a header"},
   };
   for (const auto& c : cases) {
-    configure_site("wordpress", c.url, c.key);
+    configure_site("wordpress", std::string(c.url) == "{stub}" ? stub_.url() + kArticlePath : c.url,
+                   c.key);
     std::int64_t id = make_article();
     EXPECT_EQ(fails("publish_article", {{"id", id}}), c.error) << c.url;
     EXPECT_EQ(article_row(id)["status"], "approved");
