@@ -162,20 +162,32 @@ json site_reply(const http::Request& req, std::size_t cut) {
   return parsed.is_object() ? parsed : json::object();
 }
 
-json post(const json& site, const json& body) {
+namespace {
+
+// A POST to the site's receiver that may carry its key: refused before sending when the key
+// could inject headers or travel in clear; redirects are not followed, so the key stays with
+// this address.
+http::Request keyed_post(const json& site, std::chrono::seconds timeout) {
   const std::string url = webhook_url(site);
   const std::string key = site_secret(site);
-  const std::string text = body.dump();
   if (!key.empty()) {
     require_header_safe(key);
     require_secure_transport(url);
   }
-
   http::Request req;
   req.method = "POST";
   req.url = url;
-  req.timeout = kSendTimeout;
-  req.follow_redirects = false;  // the key must not travel on to another address
+  req.timeout = timeout;
+  req.follow_redirects = false;
+  return req;
+}
+
+}  // namespace
+
+json post(const json& site, const json& body) {
+  const std::string key = site_secret(site);
+  const std::string text = body.dump();
+  http::Request req = keyed_post(site, kSendTimeout);
   req.header("Content-Type", "application/json");
   if (!key.empty()) {
     req.sensitive_header("Authorization", "Bearer " + key);
@@ -236,21 +248,10 @@ void ingest_headers(http::Request& req, const std::string& secret, const std::st
 
 http::Request ingest_request(const json& site, const std::string& body,
                              std::chrono::seconds timeout) {
-  const std::string key = site_secret(site);
-  const std::string url = webhook_url(site);
-  if (!key.empty()) {
-    require_header_safe(key);
-    require_secure_transport(url);
-  }
-
-  http::Request req;
-  req.method = "POST";
-  req.url = url;
-  req.timeout = timeout;
-  req.follow_redirects = false;  // the secret must not travel on to another address
+  http::Request req = keyed_post(site, timeout);
   req.header("Accept", "application/json");
   req.header("Content-Type", "application/json");
-  ingest_headers(req, key, body);
+  ingest_headers(req, site_secret(site), body);
   req.bytes(body, "application/json");
   return req;
 }
