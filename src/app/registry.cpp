@@ -15,6 +15,7 @@
 #include "publishing/commands.h"
 #include "refine/learning_commands.h"
 #include "refine/refine_install.h"
+#include "research/keyword_research.h"
 #include "store/records.h"
 
 namespace app {
@@ -34,6 +35,7 @@ const command::CommandTable& command_table() {
     affiliate::register_commands(t);
     topics::register_commands(t);
     publishing::register_commands(t);
+    keyword_research::register_commands(t);
     return t;
   }();
   return table;
