@@ -405,14 +405,22 @@ std::size_t score_session(db::Conn& c, std::int64_t session_id) {
   } catch (const std::exception&) {
     rows.clear();
   }
-  // One transaction: a statement per keyword would otherwise commit (and sync) each time.
+  // One transaction and one prepared update: thousands of keywords would otherwise commit and
+  // prepare once each.
   run_quietly(c, "BEGIN", {});
-  for (const auto& row : rows) {
-    const Scores s = score_of(row);
-    run_quietly(c,
-                "UPDATE kr_keywords SET volume_proxy_score=?1, cpc_proxy_score=?2, "
-                "opportunity_score=?3, status='scored' WHERE id=?4",
-                {s.volume, s.cpc, s.opportunity, id_param(row, "id")});
+  try {
+    db::Cursor update(c,
+                      "UPDATE kr_keywords SET volume_proxy_score=?1, cpc_proxy_score=?2, "
+                      "opportunity_score=?3, status='scored' WHERE id=?4",
+                      {nullptr, nullptr, nullptr, nullptr});
+    for (const auto& row : rows) {
+      const Scores s = score_of(row);
+      update.reset({s.volume, s.cpc, s.opportunity, id_param(row, "id")});
+      if (update.step() == db::Cursor::Step::failed)
+        platform::log::ignored("a keyword's scores could not be written");
+    }
+  } catch (const std::exception&) {
+    platform::log::ignored("the keyword scores could not be written");
   }
   run_quietly(c, "COMMIT", {});
   return rows.size();

@@ -92,17 +92,21 @@ json session_view(db::Conn& c, std::int64_t session_id, const Filters& f) {
   json bands = {{"average", 0}, {"excellent", 0}, {"good", 0}, {"low", 0}};
   double sum = 0;
   std::size_t scored = 0;
-  for (const auto& row : db::rows(c,
-                                  "SELECT opportunity_score FROM kr_keywords WHERE session_id=?1 "
-                                  "AND opportunity_score IS NOT NULL",
-                                  {session_id})) {
-    const auto& v = row["opportunity_score"];
-    if (!v.is_number()) continue;
-    const double s = v.get<double>();
-    const char* band = s >= 70 ? "excellent" : s >= 50 ? "good" : s >= 30 ? "average" : "low";
-    bands[band] = bands[band].get<std::int64_t>() + 1;
-    sum += s;
-    ++scored;
+  {
+    // Read by cursor: a session holds up to thousands of scores and only the number is needed.
+    db::Cursor scores(c,
+                      "SELECT opportunity_score FROM kr_keywords WHERE session_id=?1 AND "
+                      "opportunity_score IS NOT NULL",
+                      {session_id});
+    while (scores.next()) {
+      const auto type = scores.type(0);
+      if (type != db::Cursor::Type::integer && type != db::Cursor::Type::real) continue;
+      const double s = scores.real(0);
+      const char* band = s >= 70 ? "excellent" : s >= 50 ? "good" : s >= 30 ? "average" : "low";
+      bands[band] = bands[band].get<std::int64_t>() + 1;
+      sum += s;
+      ++scored;
+    }
   }
   const std::int64_t all =
       count(c, "SELECT COUNT(*) AS n FROM kr_keywords WHERE session_id=?1", {session_id});
