@@ -1,4 +1,5 @@
 // Research runs against stub suggestion, web-search and model servers.
+#include "model_services/llm.h"
 #include "research_fixture.h"
 
 namespace researchtest {
@@ -208,6 +209,29 @@ TEST_F(ResearchRun, FailedBatchIsLoggedAndABadClusteringAnswerFailsTheSession) {
   EXPECT_EQ(s["status"], "failed");
   EXPECT_EQ(s["error"], "Invalid clustering response from the AI model");
   EXPECT_FALSE(s["completed_at"].is_null());
+}
+
+TEST_F(ResearchRun, AnalysisTakesTheKeywordsClosestToTheSeedsFirst) {
+  with_model();
+  answers({testsupport::openai_reply({{"keywords", json::array()}})});
+  const auto id = make_session("analyzing");
+  for (int i = 0; i < 40; ++i)
+    make_keyword(id, "k" + std::to_string(i), {{"depth", i < 3 ? 0 : (i % 2 ? 1 : 2)}});
+  keyword_research::RunConfig config{stub_.url(), 0, 0};
+  Llm llm;
+  {
+    auto lk = db_->lock();
+    llm = Llm::from_settings(lk);
+  }
+  keyword_research::analyze(*db_, llm, config, "key", id, 10);
+
+  Strings asked;
+  for (const auto& r : requests_to("/search")) asked.push_back(r.json()["q"]);
+  // The three seeds, then the lowest ids of depth 1.
+  EXPECT_EQ(asked, (Strings{"k0", "k1", "k2", "k3", "k5", "k7", "k9", "k11", "k13", "k15"}));
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM kr_keywords WHERE status='analyzing'")[0]["n"], 10);
+  EXPECT_EQ(session(id)["keywords_analyzed"], 10);
+  EXPECT_EQ(session(id)["serper_credits_used"], 10);
 }
 
 TEST(Scoring, ProxyScoresOfStoredRows) {
