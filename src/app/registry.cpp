@@ -16,6 +16,7 @@
 #include "publishing/driver.h"
 #include "refine/learning_commands.h"
 #include "refine/refine_install.h"
+#include "research/keyword_research.h"
 #include "store/records.h"
 
 namespace app {
@@ -35,6 +36,7 @@ const command::CommandTable& command_table() {
     affiliate::register_commands(t);
     topics::register_commands(t);
     publishing::register_commands(t);
+    keyword_research::register_commands(t);
     return t;
   }();
   return table;

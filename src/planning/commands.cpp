@@ -6,6 +6,7 @@
 #include "planning/topics.h"
 #include "platform/json.h"
 #include "platform/unicode.h"
+#include "research/keyword_research.h"
 #include "research/keywords.h"
 #include "store/services.h"
 
@@ -439,6 +440,9 @@ void register_commands(command::CommandTable& table) {
 
 void install_services() {
   lib::services().plan_schedule = plan_schedule;
+  keyword_research::services().generate_cluster = [](db::Db& db, std::int64_t topic_id) {
+    generate_cluster(db, topic_id, false);
+  };
   lifecycle::services().enforce_current_year = [](const std::string& text,
                                                   const std::string& intent, int year) {
     return keywords::enforce_current_year(text, intent, year);

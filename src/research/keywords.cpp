@@ -1,6 +1,7 @@
 #include "research/keywords.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "platform/regex.h"
@@ -126,6 +127,48 @@ std::string exclusion_prompt_text(const std::vector<std::string>& focus,
            join(secondary, ", ", kExclusionListMax) + "\n";
   out += "Kies ALTIJD unieke focus keywords die niet overlappen met bovenstaande lijst.";
   return out;
+}
+
+namespace {
+
+// Loose truth of a value as the search API means it: "0", empty lists and 0 are false.
+bool truthy(const nlohmann::json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer() || v.is_number_unsigned()) return v.get<std::int64_t>() != 0;
+  if (v.is_number_float()) return v.get<double>() != 0.0;
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    return !s.empty() && s != "0";
+  }
+  if (v.is_array() || v.is_object()) return !v.empty();
+  return false;
+}
+
+}  // namespace
+
+nlohmann::json extract_serp_metrics(const nlohmann::json& reply) {
+  const auto member = [&](const char* key) -> const nlohmann::json* {
+    if (!reply.is_object()) return nullptr;
+    auto it = reply.find(key);
+    return it == reply.end() ? nullptr : &*it;
+  };
+  const auto count = [&](const char* key) -> std::size_t {
+    const auto* v = member(key);
+    return v && v->is_array() ? v->size() : 0;
+  };
+  const auto present = [&](const char* key) {
+    const auto* v = member(key);
+    return v && !v->is_null();
+  };
+  const auto* shopping = member("shopping");
+  return {
+      {"ad_count", count("ads")},
+      {"has_featured_snippet", present("answerBox") || present("featuredSnippet")},
+      {"has_knowledge_panel", present("knowledgeGraph")},
+      {"has_shopping", shopping && truthy(*shopping)},
+      {"paa_count", count("peopleAlsoAsk")},
+      {"serp_result_count", count("organic")},
+  };
 }
 
 }  // namespace keywords

@@ -2,6 +2,7 @@
 // Keyword helpers and the two search-data clients (query suggestions, web search) that
 // planning, generation and keyword research share. Nothing here touches the store.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ inline constexpr std::size_t kExclusionListMax = 100;
 // The prompt block listing the keywords a site already uses; "" when both lists are empty.
 std::string exclusion_prompt_text(const std::vector<std::string>& focus,
                                   const std::vector<std::string>& secondary);
+
+// How crowded a result page is, from a web-search reply fetched elsewhere: the object
+// {ad_count, has_featured_snippet, has_knowledge_panel, has_shopping, paa_count,
+// serp_result_count}. Missing or ill-shaped parts give 0 or false.
+nlohmann::json extract_serp_metrics(const nlohmann::json& reply);
 
 // --- Search-data clients (never fail: any failure gives empty lists) ---------------------------
 

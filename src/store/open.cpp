@@ -113,6 +113,14 @@ void recover_interrupted(Db& db) {
         "END, error='Interrupted because the app was closed. Press the button to try again.' "
         "WHERE status IN ('generating','suggesting','expanding')");
   }
+  {
+    // A research run cannot resume: left running, the session would never end nor be deletable.
+    auto lk = db.lock();
+    lk->run(
+        "UPDATE kr_sessions SET status='failed', error='Interrupted because the app was closed.', "
+        "completed_at=datetime('now') WHERE status IN "
+        "('discovering','analyzing','scoring','clustering')");
+  }
 }
 
 DbPtr open_store(const std::function<void(Conn&)>& seed) {

@@ -145,6 +145,8 @@ CREATE TABLE IF NOT EXISTS kr_keywords (
   cluster_id INTEGER REFERENCES kr_clusters(id) ON DELETE SET NULL,
   status TEXT NOT NULL DEFAULT 'discovered', UNIQUE(session_id, keyword));
 CREATE INDEX IF NOT EXISTS kr_keywords_session ON kr_keywords(session_id, opportunity_score);
+CREATE INDEX IF NOT EXISTS kr_keywords_cluster ON kr_keywords(cluster_id);
+CREATE INDEX IF NOT EXISTS kr_clusters_session ON kr_clusters(session_id);
 )sql",
     R"sql(
 CREATE TABLE IF NOT EXISTS prices_checked (

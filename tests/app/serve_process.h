@@ -41,8 +41,8 @@ class ServeProcess {
     }
     if (out_) fclose(out_);
   }
-  int stop() {
-    kill(pid_, SIGTERM);
+  int stop(int signal = SIGTERM) {
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -115,3 +115,53 @@ TEST(ExclusionPromptText, ListsFirstHundredOfEachList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExtractSerpMetrics, CountsAndFlagsOfTheReply) {
+  struct Case {
+    const char* what;
+    const char* reply;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"empty object", R"({})",
+       R"({"ad_count":0,"has_featured_snippet":false,"has_knowledge_panel":false,)"
+       R"("has_shopping":false,"paa_count":0,"serp_result_count":0})"},
+      {"not an object", R"([1,2])",
+       R"({"ad_count":0,"has_featured_snippet":false,"has_knowledge_panel":false,)"
+       R"("has_shopping":false,"paa_count":0,"serp_result_count":0})"},
+      {"counts of the three lists", R"({"organic":[1,2,3],"peopleAlsoAsk":[{}],"ads":[{},{}]})",
+       R"({"ad_count":2,"has_featured_snippet":false,"has_knowledge_panel":false,)"
+       R"("has_shopping":false,"paa_count":1,"serp_result_count":3})"},
+      {"organic as an object counts nothing", R"({"organic":{"a":1},"ads":"x"})",
+       R"({"ad_count":0,"has_featured_snippet":false,"has_knowledge_panel":false,)"
+       R"("has_shopping":false,"paa_count":0,"serp_result_count":0})"},
+      {"null answer box, empty featured snippet", R"({"answerBox":null,"featuredSnippet":{}})",
+       R"({"ad_count":0,"has_featured_snippet":true,"has_knowledge_panel":false,)"
+       R"("has_shopping":false,"paa_count":0,"serp_result_count":0})"},
+      {"knowledge graph and shopping list", R"({"knowledgeGraph":{},"shopping":[{}]})",
+       R"({"ad_count":0,"has_featured_snippet":false,"has_knowledge_panel":true,)"
+       R"("has_shopping":true,"paa_count":0,"serp_result_count":0})"},
+      {"null knowledge graph", R"({"knowledgeGraph":null,"answerBox":{}})",
+       R"({"ad_count":0,"has_featured_snippet":true,"has_knowledge_panel":false,)"
+       R"("has_shopping":false,"paa_count":0,"serp_result_count":0})"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(keywords::extract_serp_metrics(nlohmann::json::parse(c.reply)).dump(), c.want)
+        << c.what;
+
+  // The loose truth of "shopping".
+  const std::pair<const char*, bool> shopping[] = {
+      {"[]", false},   {R"("0")", false}, {R"("")", false},     {"0", false},      {"0.0", false},
+      {"null", false}, {"false", false},  {"{}", false},        {R"("no")", true}, {"2", true},
+      {"-0.5", true},  {"true", true},    {R"({"a":1})", true},
+  };
+  for (auto [value, want] : shopping) {
+    auto reply = nlohmann::json::object();
+    reply["shopping"] = nlohmann::json::parse(value);
+    EXPECT_EQ(keywords::extract_serp_metrics(reply)["has_shopping"], want) << value;
+  }
+}
+
+}  // namespace
