@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "affiliate/api.h"
+#include "affiliate/xml.h"
 
 namespace affiliate {
 
@@ -28,6 +29,11 @@ inline constexpr const char* kAmazonTokenJp = "https://api.amazon.co.jp/auth/o2/
 inline constexpr const char* kEbayTokenUrl = "https://api.ebay.com/identity/v1/oauth2/token";
 inline constexpr const char* kEbayScope = "https://api.ebay.com/oauth/api_scope";
 inline constexpr const char* kEbayBrowseUrl = "https://api.ebay.com/buy/browse/v1";
+inline constexpr const char* kRakutenTokenUrl = "https://api.linksynergy.com/token";
+inline constexpr const char* kRakutenSearchUrl = "https://api.linksynergy.com/productsearch/1.0";
+inline constexpr const char* kCjQueryUrl = "https://ads.api.cj.com/query";
+inline constexpr const char* kImpactApiUrl = "https://api.impact.com/Mediapartners/";
+inline constexpr const char* kDaisyconApiUrl = "https://services.daisycon.com/publishers/";
 
 // ---- bolcom ----
 
@@ -70,5 +76,36 @@ std::string ebay_marketplace_code(std::string_view marketplace);
 // Signs in and prepares the GET; the caller sends it with Api::json_request.
 platform::http::Request ebay_get(const Api& api, const std::string& url, const Pairs& query);
 Product ebay_normalize(const nlohmann::json& item);
+
+// ---- rakuten ----
+
+std::string rakuten_token(const Api& api, bool force);
+// One authorised product search; the answer read with rakuten_parse.
+SearchResult rakuten_search(const Api& api, const Pairs& query);
+// Never fails: an answer the XML reader refuses is no products and total 0.
+SearchResult rakuten_parse(std::string_view xml);
+Product rakuten_item(const Node& item);
+
+// ---- cj ----
+
+// The one shopping-products query, keywords and company id written as JSON string literals.
+std::string cj_query(std::string_view company_id, std::string_view keywords, std::uint32_t limit,
+                     std::uint64_t offset);
+SearchResult cj_graphql(const Api& api, std::string_view keywords, std::uint32_t limit,
+                        std::uint64_t offset);
+// Throws "CJ Affiliate returned invalid JSON: ..." and "CJ Affiliate API error: ...".
+SearchResult cj_parse(std::string_view body);
+Product cj_normalize(const nlohmann::json& entry);
+
+// ---- impact, daisycon ----
+
+// One GET below the publisher's account, with basic authentication.
+platform::http::Request impact_get(const Api& api, std::string_view path, const Pairs& query);
+platform::http::Request daisycon_get(const Api& api, std::string_view path, const Pairs& query);
+// The first catalogue entry of one request; none when the answer holds none.
+std::optional<Product> impact_first(const Api& api, const Pairs& query);
+std::optional<Product> daisycon_first(const Api& api, const Pairs& query);
+Product impact_normalize(const nlohmann::json& entry);
+Product daisycon_normalize(const nlohmann::json& entry);
 
 }  // namespace affiliate

@@ -159,12 +159,13 @@ TEST_F(EbayTest, ValidateForcesANewToken) {
 }
 
 TEST_F(EbayTest, NetworksStillToComeFailClearly) {
-  auto other = site_with({{"cj", {{"personal_access_token", "p"}, {"company_id", "1"}}},
+  auto other = site_with({{"rakuten", {{"sid", "1"}, {"api_token", "t"}}},
                           {"awin", {{"api_key", "k"}, {"publisher_id", "1"}}}});
-  EXPECT_EQ(ok("affiliate_categories", {{"siteId", other}, {"provider", "cj"}}), json::array());
+  EXPECT_EQ(ok("affiliate_categories", {{"siteId", other}, {"provider", "rakuten"}}),
+            json::array());
   EXPECT_TRUE(query("SELECT * FROM aff_cache").empty());  // an empty list is not cached
-  EXPECT_EQ(fails("affiliate_search", {{"siteId", other}, {"query", "x"}, {"provider", "cj"}}),
-            "CJ Affiliate is not available in this version.");
+  EXPECT_EQ(fails("affiliate_search", {{"siteId", other}, {"query", "x"}, {"provider", "awin"}}),
+            "Awin is not available in this version.");
   EXPECT_EQ(fails("affiliate_categories", {{"siteId", other}, {"provider", "awin"}}),
             "Awin is not available in this version.");
   EXPECT_EQ(ok("affiliate_validate", {{"siteId", other}, {"provider", "awin"}})["valid"], false);
