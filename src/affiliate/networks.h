@@ -34,6 +34,14 @@ inline constexpr const char* kRakutenSearchUrl = "https://api.linksynergy.com/pr
 inline constexpr const char* kCjQueryUrl = "https://ads.api.cj.com/query";
 inline constexpr const char* kImpactApiUrl = "https://api.impact.com/Mediapartners/";
 inline constexpr const char* kDaisyconApiUrl = "https://services.daisycon.com/publishers/";
+// Also the namespace of the SOAP service, wherever its requests are sent.
+inline constexpr const char* kTradeTrackerUrl = "https://ws.tradetracker.com/soap/affiliate";
+inline constexpr const char* kAwinDataUrl = "https://productdata.awin.com";
+inline constexpr const char* kWebgainsApiUrl = "https://platform-api.webgains.com";
+
+// A credential that travels in a body or a path, which the HTTP client cannot see: a mapped
+// address that is plain http on a non-loopback host is refused before anything is sent.
+void require_private_channel(const Api& api, const std::string& url);
 
 // ---- bolcom ----
 
@@ -107,5 +115,23 @@ std::optional<Product> impact_first(const Api& api, const Pairs& query);
 std::optional<Product> daisycon_first(const Api& api, const Pairs& query);
 Product impact_normalize(const nlohmann::json& entry);
 Product daisycon_normalize(const nlohmann::json& entry);
+
+// ---- tradetracker ----
+
+enum class SoapType { integer, string, boolean };
+// One parameter element; the value is inserted as given (escape it first).
+std::string tt_param(SoapType type, std::string_view name, std::string_view value);
+// The login cookie of a fresh sign-in; "TradeTracker: {fault}" when refused.
+std::string tt_auth(const Api& api);
+// One RPC/encoded SOAP call; a fault (whatever the status) is "TradeTracker: {fault}".
+Reply tt_call(const Api& api, const std::optional<std::string>& cookie, std::string_view operation,
+              std::string_view params);
+std::string tt_envelope(std::string_view operation, std::string_view params);
+std::string tt_product_params(const Api& api, const Pairs& filter,
+                              const std::optional<std::string>& feed_id);
+// The items of an answer; the XML reader's error texts and "TradeTracker: ..." for a fault.
+std::vector<nlohmann::json> tt_items(std::string_view body);
+std::optional<std::string> tt_additional(const nlohmann::json& item, std::string_view name);
+Product tt_normalize(const nlohmann::json& item);
 
 }  // namespace affiliate

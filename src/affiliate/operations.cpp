@@ -28,7 +28,7 @@ const Network& network_of(Provider provider) {
       {Provider::bolcom, bol_categories, bol_search, bol_details, bol_details, bol_validate},
       {Provider::amazon, amazon_categories, amazon_search, amazon_details, amazon_by_ean,
        amazon_validate},
-      {Provider::tradetracker, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {Provider::tradetracker, tt_categories, tt_search, tt_details, tt_by_ean, tt_validate},
       {Provider::daisycon, daisycon_categories, daisycon_search, daisycon_details, daisycon_by_ean,
        daisycon_validate},
       {Provider::awin, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -84,5 +84,10 @@ SearchResult daisycon_search(const Api& api, const SearchQuery& q);
 std::optional<Product> daisycon_details(const Api& api, const std::string& id);
 std::optional<Product> daisycon_by_ean(const Api& api, const std::string& ean);
 bool daisycon_validate(const Api& api);
+std::vector<Category> tt_categories(const Api& api);
+SearchResult tt_search(const Api& api, const SearchQuery& q);
+std::optional<Product> tt_details(const Api& api, const std::string& id);
+std::optional<Product> tt_by_ean(const Api& api, const std::string& ean);
+bool tt_validate(const Api& api);
 
 }  // namespace affiliate
