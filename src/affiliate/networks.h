@@ -134,4 +134,21 @@ std::vector<nlohmann::json> tt_items(std::string_view body);
 std::optional<std::string> tt_additional(const nlohmann::json& item, std::string_view name);
 Product tt_normalize(const nlohmann::json& item);
 
+// ---- awin ----
+
+// The products of one feed (the first of the feed list when none is given), downloaded or from
+// the feed cache; at most 1000.
+std::vector<Product> awin_products(const Api& api, const std::optional<std::string>& feed_id);
+// Never fails; stops reading after the 1000th product.
+std::vector<Product> awin_parse_csv(std::string_view text);
+// The publisher's feed list, a JSON array or a CSV file; anything else is no feeds.
+std::vector<Category> awin_feed_list(std::string_view body);
+
+// ---- webgains ----
+
+// The campaign's feed, page by page (100 items, at most 30 pages and 1000 products), or from
+// the feed cache. A failing later page keeps what came before; a transport error drops it.
+std::vector<Product> webgains_products(const Api& api);
+Product webgains_normalize(const nlohmann::json& item);
+
 }  // namespace affiliate

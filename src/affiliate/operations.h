@@ -89,5 +89,20 @@ SearchResult tt_search(const Api& api, const SearchQuery& q);
 std::optional<Product> tt_details(const Api& api, const std::string& id);
 std::optional<Product> tt_by_ean(const Api& api, const std::string& ean);
 bool tt_validate(const Api& api);
+std::vector<Category> awin_categories(const Api& api);
+SearchResult awin_search(const Api& api, const SearchQuery& q);
+std::optional<Product> awin_details(const Api& api, const std::string& id);
+std::optional<Product> awin_by_ean(const Api& api, const std::string& ean);
+bool awin_validate(const Api& api);
+std::vector<Category> webgains_categories(const Api& api);
+SearchResult webgains_search(const Api& api, const SearchQuery& q);
+std::optional<Product> webgains_details(const Api& api, const std::string& id);
+std::optional<Product> webgains_by_ean(const Api& api, const std::string& ean);
+bool webgains_validate(const Api& api);
+
+// How a feed network finds one product in its downloaded feed: exact bytes, no trimming.
+enum class FeedMatch { ean, ean_or_title };
+std::optional<Product> feed_match(std::vector<Product> feed, const std::string& id,
+                                  FeedMatch match);
 
 }  // namespace affiliate
