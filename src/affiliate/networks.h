@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "affiliate/api.h"
+#include "affiliate/readers.h"
 #include "affiliate/xml.h"
 
 namespace affiliate {
@@ -90,9 +91,6 @@ Product ebay_normalize(const nlohmann::json& item);
 std::string rakuten_token(const Api& api, bool force);
 // One authorised product search; the answer read with rakuten_parse.
 SearchResult rakuten_search(const Api& api, const Pairs& query);
-// Never fails: an answer the XML reader refuses is no products and total 0.
-SearchResult rakuten_parse(std::string_view xml);
-Product rakuten_item(const Node& item);
 
 // ---- cj ----
 
@@ -129,20 +127,12 @@ Reply tt_call(const Api& api, const std::optional<std::string>& cookie, std::str
 std::string tt_envelope(std::string_view operation, std::string_view params);
 std::string tt_product_params(const Api& api, const Pairs& filter,
                               const std::optional<std::string>& feed_id);
-// The items of an answer; the XML reader's error texts and "TradeTracker: ..." for a fault.
-std::vector<nlohmann::json> tt_items(std::string_view body);
-std::optional<std::string> tt_additional(const nlohmann::json& item, std::string_view name);
-Product tt_normalize(const nlohmann::json& item);
 
 // ---- awin ----
 
 // The products of one feed (the first of the feed list when none is given), downloaded or from
 // the feed cache; at most 1000.
 std::vector<Product> awin_products(const Api& api, const std::optional<std::string>& feed_id);
-// Never fails; stops reading after the 1000th product.
-std::vector<Product> awin_parse_csv(std::string_view text);
-// The publisher's feed list, a JSON array or a CSV file; anything else is no feeds.
-std::vector<Category> awin_feed_list(std::string_view body);
 
 // ---- webgains ----
 

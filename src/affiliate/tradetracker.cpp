@@ -82,69 +82,6 @@ std::string tt_product_params(const Api& api, const Pairs& filter,
          "<options xsi:type=\"ns1:FeedProductFilter\">" + options + "</options>";
 }
 
-std::vector<json> tt_items(std::string_view body) {
-  Node root = parse_xml(body);
-  if (const Node* fault = root.find("Fault")) {
-    std::string message = "SOAP fault";
-    for (const auto& c : fault->children)
-      if (c.name == "faultstring") {
-        message = platform::unicode::trim(c.text);
-        break;
-      }
-    throw Error("TradeTracker: " + message);
-  }
-  const Node* soap_body = root.find("Body");
-  if (!soap_body || soap_body->children.empty()) return {};
-  const Node& response = soap_body->children.front();
-  if (response.children.empty()) return {};
-  const Node& value = response.children.front();
-  if (value.children.empty()) return {};
-  bool all_items = true;
-  for (const auto& c : value.children) all_items = all_items && c.name == "item";
-  if (!all_items) return {node_value(value)};
-  std::vector<json> out;
-  out.reserve(value.children.size());
-  for (const auto& c : value.children) out.push_back(node_value(c));
-  return out;
-}
-
-std::optional<std::string> tt_additional(const json& item, std::string_view name) {
-  const json& additional = member(item, "additional");
-  std::vector<json> list;
-  if (additional.is_array())
-    list = arr(additional);
-  else if (additional.is_object())
-    list.push_back(additional);
-  const std::string wanted = platform::strings::ascii_lower(name);
-  for (const auto& entry : list) {
-    const json& n = member(entry, "name");
-    if (n.is_string() && platform::strings::ascii_lower(n.get<std::string>()) == wanted)
-      return vs(member(entry, "value"));
-  }
-  return std::nullopt;
-}
-
-Product tt_normalize(const json& item) {
-  Product p;
-  p.provider = "tradetracker";
-  auto extra_ean = tt_additional(item, "EAN");
-  p.ean = extra_ean && !extra_ean->empty() ? extra_ean : fs(item, {"EAN", "ean", "identifier"});
-  p.title = fs(item, {"name", "title"}).value_or("");
-  p.description = fs(item, "description").value_or("");
-  p.price = number_of(member(item, "price"));
-  p.currency = fs(item, "currency").value_or("EUR");
-  p.image_url = fs(item, {"imageURL", "image"});
-  auto extra_brand = tt_additional(item, "brand");
-  p.brand = extra_brand && !extra_brand->empty() ? extra_brand : fs(item, "brand");
-  const json& categories = member(item, "categories");
-  if (categories.is_array() && !categories.empty())
-    p.category = fs(categories.front(), "name");
-  else
-    p.category = fs(item, "categoryName");
-  p.url = fs(item, {"productURL", "URL", "url"});
-  return p;
-}
-
 namespace {
 
 std::vector<json> feed_products(const Api& api, const Pairs& filter,

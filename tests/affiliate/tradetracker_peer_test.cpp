@@ -1,9 +1,7 @@
 // The TradeTracker client against a real SOAP peer: PHP's SoapServer in non-WSDL mode, served by
 // PHP's built-in server on loopback. It decodes our envelopes itself and answers in its own
 // encoding, so this checks that both sides really speak the same RPC/encoded SOAP.
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,23 +16,11 @@ using namespace afftest;
 
 namespace tradetracker_peer_test {
 
-// A port the kernel had free a moment ago.
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 // `php -S` with the peer script; ready once it reports that it listens.
 class PhpPeer {
  public:
-  explicit PhpPeer(const std::filesystem::path& sessions) : port_(free_port()) {
+  explicit PhpPeer(const std::filesystem::path& sessions)
+      : port_(testsupport::free_loopback_port()) {
     const std::string script =
         std::string(QUILLORY_SOURCE_DIR) + "/tests/affiliate/peers/tradetracker_soap.php";
     const std::string listen = "127.0.0.1:" + std::to_string(port_);
