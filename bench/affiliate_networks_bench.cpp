@@ -24,7 +24,8 @@ struct AwinHost {
   explicit AwinHost(std::size_t bytes) : feed(bench::product_feed(bytes)) {
     server.on("GET", "/datafeed/*", [this](const testsupport::RecordedRequest&) {
       t_untracked = true;  // the stub's copies of the feed are not the client's memory
-      return testsupport::StubReply{200, feed, "text/csv"};
+      // Not a text type, so the stub sends it as it is rather than compressing 100 MB first.
+      return testsupport::StubReply{200, feed, "application/octet-stream"};
     });
     env = std::make_unique<testsupport::EndpointsEnv>(
         nlohmann::json{{"base", {{"awin", server.url()}}}}.dump());
