@@ -5,10 +5,20 @@
 namespace affiliate {
 
 std::vector<CsvRow> parse_csv(std::string_view text, char delimiter) {
+  std::vector<CsvRow> rows;
+  for_each_csv_row(text, delimiter, [&](CsvRow& row) {
+    rows.push_back(std::move(row));
+    return true;
+  });
+  return rows;
+}
+
+void for_each_csv_row(std::string_view text, char delimiter,
+                      const std::function<bool(CsvRow&)>& on_row) {
   static constexpr std::string_view bom = "\xEF\xBB\xBF";
   while (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
 
-  std::vector<CsvRow> rows;
+  bool stopped = false;
   CsvRow row;
   std::string field;
   bool in_quotes = false;
@@ -21,14 +31,14 @@ std::vector<CsvRow> parse_csv(std::string_view text, char delimiter) {
   auto end_row = [&] {
     end_field();
     const std::size_t width = row.size();
-    rows.push_back(std::move(row));
+    stopped = !on_row(row);
     row = CsvRow();
     row.reserve(width);  // rows of a feed are mostly as wide as the one before
     row_started = false;
   };
   const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < n) {
+  while (i < n && !stopped) {
     if (in_quotes) {
       // Copy the run up to the next quote in one go.
       auto q = text.find('"', i);
@@ -67,8 +77,7 @@ std::vector<CsvRow> parse_csv(std::string_view text, char delimiter) {
       i = j;
     }
   }
-  if (row_started || !field.empty()) end_row();
-  return rows;
+  if (!stopped && (row_started || !field.empty())) end_row();
 }
 
 SearchResult feed_search(std::vector<Product> feed, std::string_view query, std::uint32_t page,

@@ -23,19 +23,23 @@ const F& entry(const Api& api, F Network::*field) {
 }  // namespace
 
 const Network& network_of(Provider provider) {
-  // Index order of Provider. The networks still to come have their category rule only.
+  // Index order of Provider.
   static const Network table[] = {
       {Provider::bolcom, bol_categories, bol_search, bol_details, bol_details, bol_validate},
       {Provider::amazon, amazon_categories, amazon_search, amazon_details, amazon_by_ean,
        amazon_validate},
-      {Provider::tradetracker, nullptr, nullptr, nullptr, nullptr, nullptr},
-      {Provider::daisycon, nullptr, nullptr, nullptr, nullptr, nullptr},
-      {Provider::awin, nullptr, nullptr, nullptr, nullptr, nullptr},
-      {Provider::cj, no_categories, nullptr, nullptr, nullptr, nullptr},
+      {Provider::tradetracker, tt_categories, tt_search, tt_details, tt_by_ean, tt_validate},
+      {Provider::daisycon, daisycon_categories, daisycon_search, daisycon_details, daisycon_by_ean,
+       daisycon_validate},
+      {Provider::awin, awin_categories, awin_search, awin_details, awin_by_ean, awin_validate},
+      {Provider::cj, no_categories, cj_search, cj_details, cj_by_ean, cj_validate},
       {Provider::ebay, ebay_categories, ebay_search, ebay_details, ebay_by_ean, ebay_validate},
-      {Provider::rakuten, no_categories, nullptr, nullptr, nullptr, nullptr},
-      {Provider::webgains, nullptr, nullptr, nullptr, nullptr, nullptr},
-      {Provider::impact, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {Provider::rakuten, no_categories, rakuten_network_search, rakuten_details, rakuten_by_ean,
+       rakuten_validate},
+      {Provider::webgains, webgains_categories, webgains_search, webgains_details, webgains_by_ean,
+       webgains_validate},
+      {Provider::impact, impact_categories, impact_search, impact_details, impact_by_ean,
+       impact_validate},
   };
   static_assert(std::size(table) == Provider::ALL.size());
   return table[provider.id];

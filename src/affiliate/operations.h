@@ -66,5 +66,43 @@ SearchResult ebay_search(const Api& api, const SearchQuery& q);
 std::optional<Product> ebay_details(const Api& api, const std::string& id);
 std::optional<Product> ebay_by_ean(const Api& api, const std::string& ean);
 bool ebay_validate(const Api& api);
+SearchResult rakuten_network_search(const Api& api, const SearchQuery& q);
+std::optional<Product> rakuten_details(const Api& api, const std::string& id);
+std::optional<Product> rakuten_by_ean(const Api& api, const std::string& ean);
+bool rakuten_validate(const Api& api);
+SearchResult cj_search(const Api& api, const SearchQuery& q);
+std::optional<Product> cj_details(const Api& api, const std::string& id);
+std::optional<Product> cj_by_ean(const Api& api, const std::string& ean);
+bool cj_validate(const Api& api);
+std::vector<Category> impact_categories(const Api& api);
+SearchResult impact_search(const Api& api, const SearchQuery& q);
+std::optional<Product> impact_details(const Api& api, const std::string& id);
+std::optional<Product> impact_by_ean(const Api& api, const std::string& ean);
+bool impact_validate(const Api& api);
+std::vector<Category> daisycon_categories(const Api& api);
+SearchResult daisycon_search(const Api& api, const SearchQuery& q);
+std::optional<Product> daisycon_details(const Api& api, const std::string& id);
+std::optional<Product> daisycon_by_ean(const Api& api, const std::string& ean);
+bool daisycon_validate(const Api& api);
+std::vector<Category> tt_categories(const Api& api);
+SearchResult tt_search(const Api& api, const SearchQuery& q);
+std::optional<Product> tt_details(const Api& api, const std::string& id);
+std::optional<Product> tt_by_ean(const Api& api, const std::string& ean);
+bool tt_validate(const Api& api);
+std::vector<Category> awin_categories(const Api& api);
+SearchResult awin_search(const Api& api, const SearchQuery& q);
+std::optional<Product> awin_details(const Api& api, const std::string& id);
+std::optional<Product> awin_by_ean(const Api& api, const std::string& ean);
+bool awin_validate(const Api& api);
+std::vector<Category> webgains_categories(const Api& api);
+SearchResult webgains_search(const Api& api, const SearchQuery& q);
+std::optional<Product> webgains_details(const Api& api, const std::string& id);
+std::optional<Product> webgains_by_ean(const Api& api, const std::string& ean);
+bool webgains_validate(const Api& api);
+
+// How a feed network finds one product in its downloaded feed: exact bytes, no trimming.
+enum class FeedMatch { ean, ean_or_title };
+std::optional<Product> feed_match(std::vector<Product> feed, const std::string& id,
+                                  FeedMatch match);
 
 }  // namespace affiliate

@@ -87,19 +87,24 @@ std::string err(const std::exception& e) {
   return e.what();
 }
 
+std::size_t decimal_prefix(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  return digits == 0 ? 0 : i;
+}
+
 std::optional<double> php_float(std::string_view text) {
   std::string t = platform::unicode::trim(text);
   for (char& c : t)
     if (c == ',') c = '.';
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
+  const std::size_t i = decimal_prefix(t);
+  if (i == 0) return std::nullopt;
   // from_chars takes neither a "+" nor a bare leading or trailing ".": normalise first.
   std::string number;
   std::size_t j = 0;

@@ -33,6 +33,9 @@ std::string err(const std::exception& e);
 // A price or rating written as text, "12,99 EUR" included: the leading decimal number after
 // trimming, with "," read as ".". None when it has no digit.
 std::optional<double> php_float(std::string_view text);
+// The length of the leading decimal number (optional sign, digits, optional "." and digits);
+// 0 when it has no digit.
+std::size_t decimal_prefix(std::string_view s);
 // A number as a double, a text through php_float, none for anything else.
 std::optional<double> number_of(const nlohmann::json& v);
 

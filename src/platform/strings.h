@@ -21,6 +21,14 @@ inline std::string join(const std::vector<std::string>& items, std::string_view 
   return out;
 }
 
+// A-Z folded to a-z; every other byte as it is.
+inline std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 inline std::string in_quotes(std::string_view s) {
   std::string out = "\"";
   out += s;

@@ -37,9 +37,18 @@ class AffiliateTest : public testsupport::StoreTest {
       clock_->advance(d);
     });
     affiliate::mem_clear();
-    env_ = std::make_unique<testsupport::EndpointsEnv>(
-        json{{"base", {{"bolcom", bol.url()}, {"amazon", amazon.url()}, {"ebay", ebay.url()}}}}
-            .dump());
+    env_ = std::make_unique<testsupport::EndpointsEnv>(json{
+        {"base",
+         {{"bolcom", bol.url()},
+          {"amazon", amazon.url()},
+          {"ebay", ebay.url()},
+          {"rakuten", rakuten.url()},
+          {"cj", cj.url()},
+          {"impact", impact.url()},
+          {"daisycon", daisycon.url()},
+          {"tradetracker", tradetracker.url()},
+          {"awin", awin.url()},
+          {"webgains", webgains.url()}}}}.dump());
   }
   void TearDown() override {
     StoreTest::TearDown();
@@ -65,6 +74,13 @@ class AffiliateTest : public testsupport::StoreTest {
   StubServer bol;
   StubServer amazon;
   StubServer ebay;
+  StubServer rakuten;
+  StubServer cj;
+  StubServer impact;
+  StubServer daisycon;
+  StubServer tradetracker;
+  StubServer awin;
+  StubServer webgains;
   std::shared_ptr<platform::time::FixedClock> clock_;
 
  private:

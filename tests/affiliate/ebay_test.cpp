@@ -158,16 +158,15 @@ TEST_F(EbayTest, ValidateForcesANewToken) {
   EXPECT_EQ(affiliate::mem_get(api.token_key()), "eb-2");
 }
 
-TEST_F(EbayTest, NetworksStillToComeFailClearly) {
-  auto other = site_with({{"cj", {{"personal_access_token", "p"}, {"company_id", "1"}}},
-                          {"awin", {{"api_key", "k"}, {"publisher_id", "1"}}}});
-  EXPECT_EQ(ok("affiliate_categories", {{"siteId", other}, {"provider", "cj"}}), json::array());
+TEST_F(EbayTest, NetworksWithoutCategoriesAskNothingAndCacheNothing) {
+  auto other = site_with({{"rakuten", {{"sid", "1"}, {"api_token", "t"}}},
+                          {"cj", {{"personal_access_token", "p"}, {"company_id", "1"}}}});
+  for (const char* provider : {"rakuten", "cj"})
+    EXPECT_EQ(ok("affiliate_categories", {{"siteId", other}, {"provider", provider}}),
+              json::array());
   EXPECT_TRUE(query("SELECT * FROM aff_cache").empty());  // an empty list is not cached
-  EXPECT_EQ(fails("affiliate_search", {{"siteId", other}, {"query", "x"}, {"provider", "cj"}}),
-            "CJ Affiliate is not available in this version.");
-  EXPECT_EQ(fails("affiliate_categories", {{"siteId", other}, {"provider", "awin"}}),
-            "Awin is not available in this version.");
-  EXPECT_EQ(ok("affiliate_validate", {{"siteId", other}, {"provider", "awin"}})["valid"], false);
+  EXPECT_TRUE(rakuten.requests().empty());
+  EXPECT_TRUE(cj.requests().empty());
 }
 
 }  // namespace ebay_test

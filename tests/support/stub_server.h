@@ -118,4 +118,8 @@ class StubServer {
   std::vector<RecordedRequest> requests_;
 };
 
+// A loopback port the kernel had free a moment ago: nothing listens there (until someone binds
+// it), so connections are refused.
+int free_loopback_port();
+
 }  // namespace testsupport

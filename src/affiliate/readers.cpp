@@ -1,0 +1,290 @@
+#include "affiliate/readers.h"
+
+#include <array>
+
+#include "affiliate/feed.h"
+#include "affiliate/values.h"
+#include "platform/error.h"
+#include "platform/json.h"
+#include "platform/strings.h"
+#include "platform/unicode.h"
+
+using json = nlohmann::json;
+
+namespace affiliate {
+
+// ---- rakuten ----
+
+namespace {
+
+const Node* child(const Node& node, std::string_view name) {
+  for (const auto& c : node.children)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::string text_of(const Node* node) {
+  return node ? platform::unicode::trim(node->text) : std::string();
+}
+
+std::optional<std::string> first_text(const Node& node,
+                                      std::initializer_list<std::string_view> names) {
+  for (auto name : names) {
+    std::string t = text_of(child(node, name));
+    if (!t.empty()) return t;
+  }
+  return std::nullopt;
+}
+
+// Digits with an optional "+", nothing trimmed; anything else is 0.
+std::uint64_t strict_count(const std::string& text) {
+  if (text != platform::unicode::trim(text)) return 0;
+  return vu(json(text)).value_or(0);
+}
+
+}  // namespace
+
+SearchResult rakuten_parse(std::string_view xml) {
+  SearchResult out;
+  Node root;
+  try {
+    root = parse_xml(xml);
+  } catch (const std::exception&) {
+    return out;
+  }
+  for (const auto& [name, value] : root.attrs)
+    if (name == "TotalMatches") {
+      out.total = strict_count(value);
+      break;
+    }
+  for (const auto& c : root.children)
+    if (c.name == "item") out.products.push_back(rakuten_item(c));
+  return out;
+}
+
+Product rakuten_item(const Node& item) {
+  Product p;
+  p.provider = "rakuten";
+  p.currency = "USD";
+  p.ean = first_text(item, {"upccode", "upc"});
+  p.title = first_text(item, {"productname", "linkname"}).value_or("");
+  if (const Node* d = child(item, "description")) {
+    const Node* part = child(*d, "short");
+    if (!part) part = child(*d, "long");
+    p.description = text_of(part ? part : d);
+  }
+  const Node* price = child(item, "price");
+  if (!price) price = child(item, "saleprice");
+  if (price) {
+    p.price = php_float(text_of(price)).value_or(0.0);
+    for (const auto& [name, value] : price->attrs)
+      if (name == "currency") {
+        p.currency = value;
+        break;
+      }
+  }
+  p.image_url = first_text(item, {"imageurl"});
+  p.brand = first_text(item, {"manufacturer", "brand"});
+  if (const Node* c = child(item, "category")) {
+    const Node* primary = child(*c, "primary");
+    std::string t = text_of(primary ? primary : c);
+    if (!t.empty()) p.category = t;
+  }
+  p.url = first_text(item, {"linkurl", "buyurl"});
+  return p;
+}
+
+// ---- tradetracker ----
+
+std::vector<json> tt_items(std::string_view body) {
+  Node root = parse_xml(body);
+  if (const Node* fault = root.find("Fault")) {
+    std::string message = "SOAP fault";
+    for (const auto& c : fault->children)
+      if (c.name == "faultstring") {
+        message = platform::unicode::trim(c.text);
+        break;
+      }
+    throw Error("TradeTracker: " + message);
+  }
+  const Node* soap_body = root.find("Body");
+  if (!soap_body || soap_body->children.empty()) return {};
+  const Node& response = soap_body->children.front();
+  if (response.children.empty()) return {};
+  const Node& value = response.children.front();
+  if (value.children.empty()) return {};
+  bool all_items = true;
+  for (const auto& c : value.children) all_items = all_items && c.name == "item";
+  if (!all_items) return {node_value(value)};
+  std::vector<json> out;
+  out.reserve(value.children.size());
+  for (const auto& c : value.children) out.push_back(node_value(c));
+  return out;
+}
+
+std::optional<std::string> tt_additional(const json& item, std::string_view name) {
+  const json& additional = member(item, "additional");
+  std::vector<json> list;
+  if (additional.is_array())
+    list = arr(additional);
+  else if (additional.is_object())
+    list.push_back(additional);
+  const std::string wanted = platform::strings::ascii_lower(name);
+  for (const auto& entry : list) {
+    const json& n = member(entry, "name");
+    if (n.is_string() && platform::strings::ascii_lower(n.get<std::string>()) == wanted)
+      return vs(member(entry, "value"));
+  }
+  return std::nullopt;
+}
+
+Product tt_normalize(const json& item) {
+  Product p;
+  p.provider = "tradetracker";
+  auto extra_ean = tt_additional(item, "EAN");
+  p.ean = extra_ean && !extra_ean->empty() ? extra_ean : fs(item, {"EAN", "ean", "identifier"});
+  p.title = fs(item, {"name", "title"}).value_or("");
+  p.description = fs(item, "description").value_or("");
+  p.price = number_of(member(item, "price"));
+  p.currency = fs(item, "currency").value_or("EUR");
+  p.image_url = fs(item, {"imageURL", "image"});
+  auto extra_brand = tt_additional(item, "brand");
+  p.brand = extra_brand && !extra_brand->empty() ? extra_brand : fs(item, "brand");
+  const json& categories = member(item, "categories");
+  if (categories.is_array() && !categories.empty())
+    p.category = fs(categories.front(), "name");
+  else
+    p.category = fs(item, "categoryName");
+  p.url = fs(item, {"productURL", "URL", "url"});
+  return p;
+}
+
+// ---- awin ----
+
+namespace {
+
+constexpr std::size_t kMaxFeedProducts = 1000;
+
+std::string header_name(std::string_view cell) {
+  return platform::unicode::to_lower(platform::unicode::trim(cell));
+}
+
+// The index of the first header cell equal to one of the names, in the order of the names.
+std::optional<std::size_t> column(const CsvRow& header,
+                                  std::initializer_list<std::string_view> names) {
+  for (std::size_t i = 0; i < header.size(); ++i)
+    for (auto name : names)
+      if (header[i] == name) return i;
+  return std::nullopt;
+}
+
+std::vector<Category> feed_list_csv(std::string_view body) {
+  std::vector<Category> out;
+  CsvRow header;
+  std::optional<std::size_t> id_col, name_col, count_col;
+  bool first = true;
+  for_each_csv_row(body, ',', [&](CsvRow& row) {
+    if (first) {
+      first = false;
+      for (auto& cell : row) header.push_back(header_name(cell));
+      id_col = column(header, {"id", "feed id", "feedid"});
+      name_col = column(header, {"name", "advertiser name", "feed name"});
+      count_col = column(header, {"products", "number of products", "no of products"});
+      return id_col.has_value();
+    }
+    if (*id_col >= row.size()) return true;
+    std::string id = platform::unicode::trim(row[*id_col]);
+    if (id.empty()) return true;
+    std::string name = name_col && *name_col < row.size() ? row[*name_col] : "";
+    std::optional<json> count;
+    if (count_col && *count_col < row.size())
+      if (auto n = vu(json(row[*count_col]))) count = json(*n);
+    out.push_back(cat(std::move(id), std::move(name), count));
+    return true;
+  });
+  return out;
+}
+
+}  // namespace
+
+std::vector<Category> awin_feed_list(std::string_view body) {
+  json parsed = platform::read_json(body);
+  if (!parsed.is_discarded()) {
+    std::vector<Category> out;
+    if (!parsed.is_array()) return out;
+    for (const auto& feed : parsed)
+      out.push_back(cat(fs(feed, {"iFeedId", "feedId", "id"}).value_or(""),
+                        fs(feed, {"sFeedName", "feedName", "name"}).value_or(""),
+                        first_present(feed, {"iNoOfProducts", "productCount"})));
+    return out;
+  }
+  return feed_list_csv(body);
+}
+
+std::vector<Product> awin_parse_csv(std::string_view text) {
+  // The columns of each field, best first.
+  enum Field { ean, title, description, price, currency, image, brand, category, url, kFields };
+  static const std::array<std::vector<std::string_view>, kFields> sources = {{
+      {"ean", "upc", "isbn"},
+      {"product_name", "title"},
+      {"description"},
+      {"search_price", "price", "rrp_price"},
+      {"currency"},
+      {"merchant_image_url", "aw_image_url"},
+      {"brand_name", "brand"},
+      {"merchant_category", "category_name"},
+      {"aw_deep_link", "merchant_deep_link"},
+  }};
+  std::vector<Product> out;
+  std::size_t width = 0;
+  // Per field, the header positions of its columns (the last column of a repeated name).
+  std::array<std::vector<std::size_t>, kFields> columns;
+  bool first = true;
+  for_each_csv_row(text, ',', [&](CsvRow& row) {
+    if (first) {
+      first = false;
+      width = row.size();
+      std::vector<std::string> header;
+      for (auto& cell : row) header.push_back(header_name(cell));
+      for (std::size_t f = 0; f < kFields; ++f)
+        for (auto name : sources[f])
+          for (std::size_t i = header.size(); i-- > 0;)
+            if (header[i] == name) {
+              columns[f].push_back(i);
+              break;
+            }
+      return true;
+    }
+    if (row.size() != width) return true;
+    bool blank = true;
+    for (const auto& cell : row)
+      if (!platform::unicode::trim(cell).empty()) {
+        blank = false;
+        break;
+      }
+    if (blank) return true;
+    auto pick = [&](Field f) -> std::optional<std::string> {
+      for (auto i : columns[f]) {
+        std::string t = platform::unicode::trim(row[i]);
+        if (!t.empty()) return t;
+      }
+      return std::nullopt;
+    };
+    Product p;
+    p.provider = "awin";
+    p.ean = pick(ean);
+    p.title = pick(title).value_or("");
+    p.description = pick(description).value_or("");
+    if (auto text_price = pick(price)) p.price = php_float(*text_price);
+    p.currency = pick(currency).value_or("EUR");
+    p.image_url = pick(image);
+    p.brand = pick(brand);
+    p.category = pick(category);
+    p.url = pick(url);
+    out.push_back(std::move(p));
+    return out.size() < kMaxFeedProducts;
+  });
+  return out;
+}
+
+}  // namespace affiliate

@@ -1,0 +1,29 @@
+#pragma once
+// The network answers that are read without the network: pure functions over a received text,
+// so that fuzz targets and benchmarks can use them alone.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "affiliate/records.h"
+#include "affiliate/xml.h"
+
+namespace affiliate {
+
+// Never fails: an answer the XML reader refuses is no products and total 0.
+SearchResult rakuten_parse(std::string_view xml);
+Product rakuten_item(const Node& item);
+
+// The items of a SOAP answer; the XML reader's error texts and "TradeTracker: ..." for a fault.
+std::vector<nlohmann::json> tt_items(std::string_view body);
+std::optional<std::string> tt_additional(const nlohmann::json& item, std::string_view name);
+Product tt_normalize(const nlohmann::json& item);
+
+// A CSV product feed; never fails and stops reading after the 1000th product.
+std::vector<Product> awin_parse_csv(std::string_view text);
+// The publisher's feed list, a JSON array or a CSV file; anything else is no feeds.
+std::vector<Category> awin_feed_list(std::string_view body);
+
+}  // namespace affiliate
