@@ -156,7 +156,7 @@ export function TopicWindow({
           onChange={(e) => edit({ description: e.target.value })}
         />
       </Field>
-      <div className="field-row">
+      <div className="grid-2">
         <Field label={t('Keywords (one per line, max 20)')}>
           <textarea
             value={form.keywords}
@@ -170,7 +170,7 @@ export function TopicWindow({
           />
         </Field>
       </div>
-      <div className="field-row">
+      <div className="grid-2">
         <Field label={t('Strategic intent')}>
           <select
             value={topic.strategic_intent === 'money' ? 'money' : 'traffic'}
@@ -208,7 +208,7 @@ export function TopicWindow({
           onChange={(template_id) => edit({ template_id })}
         />
       </Field>
-      <div className="field-row">
+      <div className="grid-2">
         <Field label={t('Cluster size min (optional)')}>
           <input
             type="number"
