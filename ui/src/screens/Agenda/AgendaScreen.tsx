@@ -39,10 +39,8 @@ export function AgendaScreen() {
                     <span className="muted small">
                       {e.site_name}
                       {e.cluster_name ? ` · ${e.cluster_name}` : ''} · {e.article_type}
+                      {Boolean(e.is_estimate) && <> · {t('estimate')}</>}
                     </span>
-                    {Boolean(e.is_estimate) && (
-                      <span className="muted small"> {t('estimate')}</span>
-                    )}
                   </span>
                   <StatusBadge status={e.status} />
                 </li>

@@ -45,6 +45,7 @@ export function CategoriesScreen() {
         <div className="field-row">
           <Field label={t('Site')}>
             <select
+              aria-label={t('Site')}
               value={site ? String(site.id) : ''}
               onChange={(e) => setSiteId(Number(e.target.value))}
             >
