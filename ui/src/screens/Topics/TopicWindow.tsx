@@ -99,7 +99,7 @@ export function TopicWindow({
       (answer) => {
         setForm((f) => ({
           ...f,
-          topic: { ...f.topic, description: answer.description ?? f.topic.description },
+          topic: { ...f.topic, description: answer.description ?? '' },
           keywords: (answer.keywords ?? []).join('\n'),
           ideas: (answer.cluster_ideas ?? []).join('\n'),
           min: numberText(answer.cluster_size?.min),
