@@ -42,7 +42,7 @@ export function CategoriesScreen() {
     <Page title={t('Categories')}>
       <Notice text={notice} />
       <section className="card">
-        <div className="field-row">
+        <div className="field-row bottom">
           <Field label={t('Site')}>
             <select
               aria-label={t('Site')}

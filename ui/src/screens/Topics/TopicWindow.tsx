@@ -142,7 +142,7 @@ export function TopicWindow({
   return (
     <Modal title={topic.name || t('New topic')} wide onClose={onClose}>
       <Notice text={message} />
-      <div className="field-row">
+      <div className="field-row bottom">
         <Field label={t('Name')}>
           <input value={topic.name} onChange={(e) => edit({ name: e.target.value })} />
         </Field>
