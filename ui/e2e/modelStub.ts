@@ -19,6 +19,9 @@ export interface ModelStub {
   reply: (body: Record<string, unknown>) => string;
   // Embedding requests whose input contains this text are refused.
   refuseEmbedding: string | null;
+  // Holds every chat answer back until the returned function is called, so a job that asks
+  // the model stays in its running state for as long as a test needs.
+  hold(): () => void;
   of(path: string): Received[];
   close(): Promise<void>;
 }
@@ -54,6 +57,7 @@ function json(res: ServerResponse, status: number, value: unknown): void {
 }
 
 export async function startModelStub(): Promise<ModelStub> {
+  let held: Promise<void> = Promise.resolve();
   const server = createServer(async (req, res) => {
     const path = (req.url ?? '').split('?')[0];
     const body = await readBody(req);
@@ -73,6 +77,7 @@ export async function startModelStub(): Promise<ModelStub> {
         model: obj.model,
       });
     } else if (path === '/v1/chat/completions') {
+      await held;
       json(res, 200, {
         id: 'chatcmpl-stub',
         object: 'chat.completion',
@@ -86,6 +91,7 @@ export async function startModelStub(): Promise<ModelStub> {
         usage: { prompt_tokens: 1, completion_tokens: 1, total_tokens: 2 },
       });
     } else if (path === '/v1/messages') {
+      await held;
       json(res, 200, {
         id: 'msg-stub',
         type: 'message',
@@ -105,6 +111,14 @@ export async function startModelStub(): Promise<ModelStub> {
     models: [],
     reply: () => 'ok',
     refuseEmbedding: null,
+    hold() {
+      let release!: () => void;
+      held = new Promise<void>((done) => (release = done));
+      return () => {
+        release();
+        held = Promise.resolve();
+      };
+    },
     of: (path) => stub.received.filter((r) => r.path === path),
     close: () =>
       new Promise<void>((done) => {

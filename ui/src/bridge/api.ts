@@ -4,7 +4,12 @@ import type {
   ArticleInput,
   ArticleSummary,
   BriefDetail,
+  AgendaRow,
   BriefListRow,
+  Category,
+  CategoryImportRow,
+  ClusterDetail,
+  ClusterRow,
   CatalogEntry,
   Id,
   LearningOverview,
@@ -20,6 +25,9 @@ import type {
   StyleDocument,
   Template,
   TemplateInput,
+  Topic,
+  TopicAutofill,
+  TopicRow,
 } from './types';
 
 type Args = Record<string, unknown>;
@@ -151,6 +159,67 @@ export const api = {
     call<null>('update_article', { article }),
   deleteArticle: ({ id }: { id: Id }) => call<null>('delete_article', { id }),
   publishArticle: ({ id }: { id: Id }) => call<null>('publish_article', { id }),
+
+  listCategories: ({ siteId }: { siteId: Id | null }) =>
+    call<Category[]>('list_categories', { siteId }),
+  saveCategory: ({
+    category,
+  }: {
+    category: { id?: Id; site_id: Id | null; name: string; description: string };
+  }) => call<Id>('save_category', { category }),
+  deleteCategory: ({ id }: { id: Id }) => call<null>('delete_category', { id }),
+  // Answers "{n} imported, {m} skipped".
+  importCategories: ({ rows }: { rows: CategoryImportRow[] }) =>
+    call<string>('import_categories', { rows }),
+
+  listTopics: ({ siteId }: { siteId: Id | null }) => call<TopicRow[]>('list_topics', { siteId }),
+  getTopic: ({ id }: { id: Id }) => call<Topic>('get_topic', { id }),
+  // Answers the topic's id, new or kept.
+  saveTopic: ({ topic }: { topic: Topic }) => call<Id>('save_topic', { topic }),
+  deleteTopic: ({ id }: { id: Id }) => call<null>('delete_topic', { id }),
+  autofillTopic: ({ siteId, name }: { siteId: Id; name: string }) =>
+    call<TopicAutofill>('autofill_topic', { siteId, name }),
+  topicGenerateCluster: ({ id, fromSuggestions }: { id: Id; fromSuggestions: boolean }) =>
+    call<null>('topic_generate_cluster', { id, fromSuggestions }),
+  topicGenerateSuggestions: ({ id }: { id: Id }) =>
+    call<null>('topic_generate_suggestions', { id }),
+  topicSaveSuggestions: ({ id, suggestions }: { id: Id; suggestions: unknown[] }) =>
+    call<null>('topic_save_suggestions', { id, suggestions }),
+  topicExpand: ({ id, count }: { id: Id; count: number }) =>
+    call<null>('topic_expand', { id, count }),
+  // Answers how many briefs it works through in the background.
+  optimizeKeywords: ({
+    siteId,
+    topicId,
+    secondaryOnly,
+  }: {
+    siteId: Id | null;
+    topicId: Id | null;
+    secondaryOnly: boolean;
+  }) => call<number>('optimize_keywords', { siteId, topicId, secondaryOnly }),
+
+  siteIdeasGenerate: ({ siteId }: { siteId: Id }) => call<null>('site_ideas_generate', { siteId }),
+  siteIdeasSave: ({ siteId, suggestions }: { siteId: Id; suggestions: unknown[] }) =>
+    call<null>('site_ideas_save', { siteId, suggestions }),
+  siteIdeasDiscard: ({ siteId }: { siteId: Id }) => call<null>('site_ideas_discard', { siteId }),
+  siteIdeaCommit: ({ siteId, suggestionId }: { siteId: Id; suggestionId: string }) =>
+    call<unknown>('site_idea_commit', { siteId, suggestionId }),
+
+  listClusters: ({ siteId }: { siteId: Id | null }) =>
+    call<ClusterRow[]>('list_clusters', { siteId }),
+  getCluster: ({ id }: { id: Id }) => call<ClusterDetail>('get_cluster', { id }),
+  listAgenda: ({ siteId, clusterId }: { siteId: Id | null; clusterId: Id | null }) =>
+    call<AgendaRow[]>('list_agenda', { siteId, clusterId }),
+  // Answers how many briefs changed.
+  assignTemplate: ({
+    scope,
+    ids,
+    templateId,
+  }: {
+    scope: 'topic' | 'cluster' | 'briefs';
+    ids: Id[];
+    templateId: Id | null;
+  }) => call<number>('assign_template', { scope, ids, templateId }),
 };
 
 export type Api = typeof api;

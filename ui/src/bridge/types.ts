@@ -249,3 +249,98 @@ export interface LearningOverview {
   suggestions: PromptSuggestion[];
   history: PromptVersion[];
 }
+
+export interface Category extends Row {
+  id: Id;
+  site_id: Id;
+  name: string;
+  slug: string;
+  description: string;
+  site_name: string;
+  topic_count: number;
+}
+
+export interface CategoryImportRow {
+  site_name: string;
+  name: string;
+  description: string;
+}
+
+export interface TopicRow extends Row {
+  id: Id;
+  site_id: Id;
+  name: string;
+  status: string;
+  error: string | null;
+  strategic_intent: string;
+  category_id: Id | null;
+  category_name: string | null;
+  site_name: string;
+  brief_count: number;
+  published_count: number;
+}
+
+// A topic as the window edits it; the lists may arrive as JSON text.
+export interface Topic extends Row {
+  id?: Id;
+  site_id: Id | null;
+  template_id: Id | null;
+  name: string;
+  description: string;
+  writing_instructions: string;
+  keywords: unknown;
+  cluster_ideas: unknown;
+  content_suggestions: unknown;
+  strategic_intent: string;
+  category_id: Id | null;
+  status: string;
+  error?: string | null;
+  cluster_min: number | null;
+  cluster_max: number | null;
+}
+
+export interface TopicAutofill {
+  description?: string;
+  keywords?: string[];
+  cluster_ideas?: string[];
+  cluster_size?: { min?: number | null; max?: number | null } | null;
+}
+
+export interface ClusterRow extends Row {
+  id: Id;
+  name: string;
+  site_id: Id;
+  site_name: string;
+  brief_count: number;
+  published_count: number;
+}
+
+export interface ClusterBrief {
+  id: Id;
+  title: string;
+  focus_keyword: string;
+  article_type: string;
+  content_intent: string;
+  status: string;
+  scheduled_at: Stamp | null;
+  article_id: Id | null;
+}
+
+export interface ClusterDetail {
+  cluster: ClusterRow;
+  briefs: ClusterBrief[];
+}
+
+export interface AgendaRow {
+  id: Id;
+  title: string;
+  status: string;
+  scheduled_at: Stamp | null;
+  created_at: Stamp;
+  published_at: Stamp | null;
+  article_type: string;
+  content_intent: string;
+  site_name: string;
+  cluster_name: string | null;
+  is_estimate: number | boolean;
+}

@@ -1,1 +1,2 @@
 export { Switch } from './Switch';
+export { TemplatePicker } from './TemplatePicker';

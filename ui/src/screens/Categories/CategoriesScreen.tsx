@@ -1,8 +1,113 @@
-import { Page } from '../../frame';
+import { useState } from 'react';
+import { api, errorText, useLiveData, type Category, type Site } from '../../bridge';
+import { Field, Notice, Page, chosenSite } from '../../frame';
 import { useLang } from '../../i18n';
+import { parseCategoryFile } from './csv';
 
-// Placeholder until the screen is built.
 export function CategoriesScreen() {
   const { t } = useLang();
-  return <Page title={t('Categories')} />;
+  const [categories, reload] = useLiveData<Category[]>(
+    () => api.listCategories({ siteId: null }),
+    [],
+  );
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [siteId, setSiteId] = useState<number | null>(null);
+  const [name, setName] = useState('');
+  const [description, setDescription] = useState('');
+  const [notice, setNotice] = useState('');
+  const site = chosenSite(sites, siteId);
+
+  const add = () =>
+    api.saveCategory({ category: { site_id: site?.id ?? null, name, description } }).then(
+      () => {
+        setName('');
+        setDescription('');
+        reload();
+      },
+      (e) => setNotice(`✗ ${errorText(e)}`),
+    );
+
+  const importFile = async (file: File) => {
+    const rows = parseCategoryFile(await file.text());
+    api.importCategories({ rows }).then(
+      (summary) => {
+        setNotice(`✓ ${summary}`);
+        reload();
+      },
+      (e) => setNotice(`✗ ${errorText(e)}`),
+    );
+  };
+
+  return (
+    <Page title={t('Categories')}>
+      <Notice text={notice} />
+      <section className="card">
+        <div className="field-row bottom">
+          <Field label={t('Site')}>
+            <select
+              aria-label={t('Site')}
+              value={site ? String(site.id) : ''}
+              onChange={(e) => setSiteId(Number(e.target.value))}
+            >
+              {sites.map((s) => (
+                <option key={s.id} value={String(s.id)}>
+                  {s.name}
+                </option>
+              ))}
+            </select>
+          </Field>
+          <Field label={t('Name')}>
+            <input value={name} onChange={(e) => setName(e.target.value)} />
+          </Field>
+          <Field label={t('Description')}>
+            <input value={description} onChange={(e) => setDescription(e.target.value)} />
+          </Field>
+          <button type="button" className="button primary" disabled={name === ''} onClick={add}>
+            {t('Add')}
+          </button>
+        </div>
+        <label className="field">
+          <span className="field-label">{t('Import CSV (header: site, name, description):')}</span>
+          <input
+            type="file"
+            accept=".csv,.tsv,.txt"
+            onChange={(e) => {
+              const file = e.target.files?.[0];
+              e.target.value = '';
+              if (file) void importFile(file);
+            }}
+          />
+        </label>
+      </section>
+      <section className="card">
+        {categories.length === 0 ? (
+          <p className="muted">{t('No categories yet. Topic ideas need at least one.')}</p>
+        ) : (
+          <ul className="plain-list">
+            {categories.map((c) => (
+              <li key={c.id} className="row-spread">
+                <span>
+                  <strong>{c.name}</strong>
+                  <br />
+                  <span className="muted small">
+                    {c.site_name} · {t('{n} topics', { n: c.topic_count })}
+                    {c.description ? ` · ${c.description}` : ''}
+                  </span>
+                </span>
+                {/* Deleting needs no confirmation; a failure shows nothing. */}
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={t('Delete')}
+                  onClick={() => api.deleteCategory({ id: c.id }).then(reload, reload)}
+                >
+                  ✕
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+    </Page>
+  );
 }

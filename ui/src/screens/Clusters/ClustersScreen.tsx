@@ -1,8 +1,117 @@
-import { Page } from '../../frame';
+import { useState } from 'react';
+import { api, useLiveData, type ClusterDetail, type ClusterRow, type Site } from '../../bridge';
+import { TemplatePicker } from '../../components';
+import { Modal, Page, SitePicker, StatusBadge, formatDateTime } from '../../frame';
 import { useLang } from '../../i18n';
+import { matchingClusters } from './search';
 
-// Placeholder until the screen is built.
 export function ClustersScreen() {
   const { t } = useLang();
-  return <Page title={t('Clusters')} />;
+  const [siteId, setSiteId] = useState<number | null>(null);
+  const [search, setSearch] = useState('');
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [clusters] = useLiveData<ClusterRow[]>(() => api.listClusters({ siteId }), [], [siteId]);
+  const [open, setOpen] = useState<ClusterDetail | null>(null);
+  const shown = matchingClusters(clusters, search);
+
+  return (
+    <Page
+      title={t('Clusters')}
+      actions={
+        <>
+          <input
+            className="search-field"
+            aria-label={t('Search…')}
+            placeholder={t('Search…')}
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
+          <SitePicker sites={sites} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+        </>
+      }
+    >
+      <section className="card">
+        {shown.length === 0 ? (
+          <p className="muted">{t('No clusters yet. Generate one from a topic.')}</p>
+        ) : (
+          <ul className="plain-list">
+            {shown.map((c) => (
+              <li key={c.id} className="row-spread">
+                <span>
+                  <strong>{c.name}</strong>
+                  <br />
+                  <span className="muted small">
+                    {c.site_name} · {t('{n} articles', { n: c.brief_count })} ·{' '}
+                    {t('{n} published', { n: c.published_count })}
+                  </span>
+                </span>
+                <button
+                  type="button"
+                  className="button"
+                  onClick={() => api.getCluster({ id: c.id }).then(setOpen, () => {})}
+                >
+                  {t('Open')}
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+      {open && <ClusterWindow key={open.cluster.id} detail={open} onClose={() => setOpen(null)} />}
+    </Page>
+  );
+}
+
+// Keyed by cluster, so opening another one starts without a choice or message.
+function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: () => void }) {
+  const { t } = useLang();
+  const [templateId, setTemplateId] = useState<number | null>(null);
+  const [message, setMessage] = useState('');
+  const { cluster, briefs } = detail;
+
+  // A failing assignment shows nothing.
+  const apply = () =>
+    api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then(
+      (n) => setMessage(t('✓ Applied to {n} articles', { n })),
+      () => {},
+    );
+
+  return (
+    <Modal title={cluster.name} wide onClose={onClose}>
+      <div className="field-row">
+        <span className="field-label">{t('Article template for the unwritten articles')}</span>
+        <TemplatePicker
+          siteId={cluster.site_id}
+          value={templateId}
+          onChange={setTemplateId}
+          label={t('Article template for the unwritten articles')}
+        />
+        <button type="button" className="button primary" onClick={apply}>
+          {t('Apply')}
+        </button>
+        {message && (
+          <span className="good" role="status">
+            {message}
+          </span>
+        )}
+      </div>
+      <ul className="plain-list">
+        {briefs.map((b) => (
+          <li key={b.id} className="row-spread">
+            <span>
+              <span className={b.article_type === 'pillar' ? 'chip chip-strong' : 'chip'}>
+                {b.article_type}
+              </span>{' '}
+              <strong>{b.title}</strong>
+              <br />
+              <span className="muted small">
+                {b.focus_keyword} · {b.content_intent} · {formatDateTime(b.scheduled_at)}
+              </span>
+            </span>
+            <StatusBadge status={b.status} />
+          </li>
+        ))}
+      </ul>
+    </Modal>
+  );
 }

@@ -1,8 +1,283 @@
-import { Page } from '../../frame';
+import { useState } from 'react';
+import { api, errorText, useLiveData, type Site } from '../../bridge';
+import {
+  EmptyState,
+  Field,
+  Notice,
+  Page,
+  SitePicker,
+  chosenSite,
+  formatDateTime,
+} from '../../frame';
 import { useLang } from '../../i18n';
+import { research, type SessionRow } from './commands';
+import { canStart, languageChoices, parseSeeds } from './figures';
+import { ResearchBadge } from './ResearchBadge';
+import { SessionScreen } from './SessionScreen';
 
-// Placeholder until the screen is built.
+type View = { kind: 'list' } | { kind: 'create' } | { kind: 'show'; id: number };
+
 export function ResearchScreen() {
+  const [view, setView] = useState<View>({ kind: 'list' });
+  const toList = () => setView({ kind: 'list' });
+  if (view.kind === 'create')
+    return (
+      <NewSession
+        onBack={toList}
+        onStarted={(id) => setView(id ? { kind: 'show', id } : { kind: 'list' })}
+      />
+    );
+  if (view.kind === 'show') return <SessionScreen id={view.id} onBack={toList} />;
+  return (
+    <SessionList
+      onNew={() => setView({ kind: 'create' })}
+      onOpen={(id) => setView({ kind: 'show', id })}
+    />
+  );
+}
+
+function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number) => void }) {
   const { t } = useLang();
-  return <Page title={t('Keyword research')} />;
+  const [siteId, setSiteId] = useState<number | null>(null);
+  const [search, setSearch] = useState('');
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [sessions] = useLiveData<SessionRow[]>(
+    () => research.listSessions({ siteId, search: search === '' ? null : search }),
+    [],
+    [siteId, search],
+  );
+  return (
+    <Page
+      title={t('Keyword research')}
+      actions={
+        <>
+          <input
+            className="search-field"
+            aria-label={t('Search seed keywords…')}
+            placeholder={t('Search seed keywords…')}
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
+          <SitePicker sites={sites} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+          <button type="button" className="button primary" onClick={onNew}>
+            {t('+ New research')}
+          </button>
+        </>
+      }
+    >
+      {sessions.length === 0 ? (
+        <EmptyState>{t('No keyword research yet. Start one with a few seed keywords.')}</EmptyState>
+      ) : (
+        <section className="card">
+          <ul className="plain-list">
+            {sessions.map((s) => (
+              <li key={s.id}>
+                <button
+                  type="button"
+                  className="row-spread list-button"
+                  onClick={() => onOpen(s.id)}
+                >
+                  <span>
+                    <strong>{(s.seeds ?? []).join(', ')}</strong>
+                    <br />
+                    <span className="muted small">
+                      {[
+                        s.site_name ?? '',
+                        `${s.language}/${s.country}`,
+                        t('{n} keywords', { n: s.keyword_count }),
+                        t('{n} clusters', { n: s.cluster_count }),
+                        formatDateTime(s.created_at),
+                      ].join(' · ')}
+                    </span>
+                    {s.status === 'failed' && s.error && (
+                      <>
+                        <br />
+                        <span className="bad small">{s.error}</span>
+                      </>
+                    )}
+                  </span>
+                  <ResearchBadge kind="status" value={s.status} />
+                </button>
+              </li>
+            ))}
+          </ul>
+        </section>
+      )}
+    </Page>
+  );
+}
+
+function NewSession({
+  onBack,
+  onStarted,
+}: {
+  onBack: () => void;
+  onStarted: (id: number | null) => void;
+}) {
+  const { t } = useLang();
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [siteId, setSiteId] = useState<number | null>(null);
+  const [seedText, setSeedText] = useState('');
+  const [language, setLanguage] = useState<string | null>(null);
+  const [country, setCountry] = useState<string | null>(null);
+  const [depth, setDepth] = useState(2);
+  const [maxKeywords, setMaxKeywords] = useState(150);
+  const [maxSerp, setMaxSerp] = useState(75);
+  const [busy, setBusy] = useState(false);
+  const [notice, setNotice] = useState('');
+  const site = chosenSite(sites, siteId);
+  const usedSite = site?.id ?? null;
+  const [caps] = useLiveData(
+    () => research.capabilities({ siteId: usedSite }),
+    { serper: false, llm: false },
+    [usedSite],
+  );
+  const seeds = parseSeeds(seedText);
+  const lang =
+    language ?? (typeof site?.language === 'string' && site.language ? site.language : 'nl');
+  const siteCountry = site?.country;
+  const ctry = country ?? (typeof siteCountry === 'string' && siteCountry ? siteCountry : 'nl');
+  const both = caps.serper && caps.llm;
+  // An emptied number field holds 0, which the core refuses with its own message.
+  const num = (text: string) => Number(text) || 0;
+
+  const start = () => {
+    if (!site) return;
+    setBusy(true);
+    setNotice('');
+    research
+      .createSession({
+        siteId: site.id,
+        seeds,
+        language: lang,
+        country: ctry,
+        maxDepth: depth,
+        maxKeywords,
+        maxSerpAnalysis: maxSerp,
+      })
+      .then(
+        (id) => onStarted(typeof id === 'number' ? id : null),
+        (e) => {
+          setNotice(`✗ ${errorText(e)}`);
+          setBusy(false);
+        },
+      );
+  };
+
+  return (
+    <Page
+      title={t('New keyword research')}
+      actions={
+        <button type="button" className="button" onClick={onBack}>
+          {t('← Back')}
+        </button>
+      }
+    >
+      <Notice text={notice} />
+      <section className="card">
+        <Field label={t('Site')}>
+          <select
+            aria-label={t('Site')}
+            value={site ? String(site.id) : ''}
+            onChange={(e) => {
+              setSiteId(Number(e.target.value));
+              setLanguage(null);
+              setCountry(null);
+            }}
+          >
+            {sites.map((s) => (
+              <option key={s.id} value={String(s.id)}>
+                {s.name}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field
+          label={t('Seed keywords ({n}/5)', { n: seeds.length })}
+          hint={t('One per line, at most 5.')}
+        >
+          <textarea
+            value={seedText}
+            placeholder={'crm software\nklantenservice tools'}
+            onChange={(e) => setSeedText(e.target.value)}
+          />
+        </Field>
+        <div className="grid-2">
+          <Field label={t('Language')}>
+            <select
+              aria-label={t('Language')}
+              value={lang}
+              onChange={(e) => setLanguage(e.target.value)}
+            >
+              {languageChoices(lang).map((code) => (
+                <option key={code} value={code}>
+                  {code}
+                </option>
+              ))}
+            </select>
+          </Field>
+          <Field label={t('Country (Google gl)')}>
+            <input value={ctry} maxLength={5} onChange={(e) => setCountry(e.target.value)} />
+          </Field>
+        </div>
+        <div className="grid-2">
+          <Field label={t('Autosuggest depth (1-3)')}>
+            <input
+              type="number"
+              min={1}
+              max={3}
+              value={String(depth)}
+              onChange={(e) => setDepth(num(e.target.value))}
+            />
+          </Field>
+          <Field label={t('Max keywords (10-300)')}>
+            <input
+              type="number"
+              min={10}
+              max={300}
+              value={String(maxKeywords)}
+              onChange={(e) => setMaxKeywords(num(e.target.value))}
+            />
+          </Field>
+          <Field
+            label={t('Max SERP analyses (10-150)')}
+            hint={both ? t('Uses 1 Serper credit each') : undefined}
+          >
+            <input
+              type="number"
+              min={10}
+              max={150}
+              value={String(maxSerp)}
+              onChange={(e) => setMaxSerp(num(e.target.value))}
+            />
+          </Field>
+        </div>
+        <div className="card capability">
+          <p>✓ {t('Google Autosuggest discovery: always.')}</p>
+          <p>
+            {caps.serper ? '✓' : '✗'}{' '}
+            {t('Serper key: related searches, People Also Ask and SERP analysis')}
+            {!caps.serper && <> {t('(add a Serper key in Settings or on the site)')}</>}
+          </p>
+          <p>
+            {caps.llm ? '✓' : '✗'} {t('AI key: SERP scoring and clustering into topics')}
+            {!caps.llm && <> {t('(add a key in Settings)')}</>}
+          </p>
+          {!both && (
+            <p className="muted">
+              {t('Without both keys keywords are scored with neutral weakness/intent (50/50).')}
+            </p>
+          )}
+        </div>
+        <button
+          type="button"
+          className="button primary"
+          disabled={!canStart(seeds, site !== null, busy)}
+          onClick={start}
+        >
+          {busy ? t('Starting…') : t('Start research')}
+        </button>
+      </section>
+    </Page>
+  );
 }

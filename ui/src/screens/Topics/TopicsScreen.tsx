@@ -1,17 +1,246 @@
 import { useState } from 'react';
-import { api, useLiveData } from '../../bridge';
-import { Page, SitePicker, type SiteRef } from '../../frame';
+import {
+  api,
+  errorText,
+  useLiveData,
+  type Category,
+  type Site,
+  type Topic,
+  type TopicRow,
+} from '../../bridge';
+import { Notice, Page, SitePicker, StatusBadge, chosenSite, parseJsonOr } from '../../frame';
 import { useLang } from '../../i18n';
+import { isRunning, type Idea, intentLabel, toggledIdeas } from './topic';
+import { TopicWindow, newTopic } from './TopicWindow';
 
-// Placeholder until the screen is built; it already carries its site choice.
+interface SiteIdeas {
+  status?: string;
+  error?: string | null;
+  suggestions?: Idea[];
+}
+
+function siteIdeas(site: Site | null): SiteIdeas | null {
+  if (!site) return null;
+  const raw = site.settings;
+  const settings =
+    typeof raw === 'string' ? parseJsonOr<Record<string, unknown>>(raw, {}) : (raw ?? {});
+  const ideas = (settings as Record<string, unknown>).topic_suggestions;
+  return ideas && typeof ideas === 'object' ? (ideas as SiteIdeas) : null;
+}
+
+export type Act = (run: () => Promise<unknown>, success?: string) => Promise<boolean>;
+
 export function TopicsScreen() {
   const { t } = useLang();
-  const [sites] = useLiveData<SiteRef[]>(() => api.listSites(), []);
-  const [siteId, setSiteId] = useState<number | null>(null);
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [chosen, setChosen] = useState<number | null>(null);
+  const site = chosenSite(sites, chosen);
+  const siteId = site?.id ?? null;
+  const [topics, reload] = useLiveData<TopicRow[]>(
+    () => (siteId === null ? Promise.resolve([]) : api.listTopics({ siteId })),
+    [],
+    [siteId],
+  );
+  const [categories] = useLiveData<Category[]>(
+    () => (siteId === null ? Promise.resolve([]) : api.listCategories({ siteId })),
+    [],
+    [siteId],
+  );
+  const [notice, setNotice] = useState('');
+  const [open, setOpen] = useState<Topic | null>(null);
+
+  // Every action of the screen and its window: success reloads the list.
+  const act: Act = (run, success) =>
+    run().then(
+      () => {
+        if (success) setNotice(`✓ ${success}`);
+        reload();
+        return true;
+      },
+      (e) => {
+        setNotice(`✗ ${errorText(e)}`);
+        return false;
+      },
+    );
+
+  const ideas = siteIdeas(site);
+  const ideaList = ideas?.suggestions ?? [];
+
+  // Restarts the job a running topic seems stuck in.
+  const restart = (topic: TopicRow) => {
+    const id = topic.id;
+    if (topic.status === 'suggesting') return api.topicGenerateSuggestions({ id });
+    if (topic.status === 'expanding') return api.topicExpand({ id, count: 10 });
+    return api.topicGenerateCluster({ id, fromSuggestions: false });
+  };
+
+  const openTopic = (id: number) =>
+    api.getTopic({ id }).then(setOpen, (e) => setNotice(`✗ ${errorText(e)}`));
+
   return (
     <Page
       title={t('Topics')}
-      actions={<SitePicker sites={sites} value={siteId} onChange={setSiteId} />}
-    />
+      actions={
+        <>
+          <SitePicker sites={sites} value={siteId} onChange={setChosen} />
+          <button
+            type="button"
+            className="button"
+            disabled={siteId === null}
+            onClick={() => siteId !== null && act(() => api.siteIdeasGenerate({ siteId }))}
+          >
+            {t('✨ Suggest topics')}
+          </button>
+          <button
+            type="button"
+            className="button primary"
+            disabled={siteId === null}
+            onClick={() => siteId !== null && setOpen(newTopic(siteId))}
+          >
+            {t('+ New topic')}
+          </button>
+        </>
+      }
+    >
+      <Notice text={notice} />
+      {ideas && siteId !== null && (
+        <section className="card">
+          <div className="row-spread">
+            <h2>
+              {t('Topic ideas')}
+              {ideas.status === 'generating' && <> — {t('generating…')}</>}
+              {ideas.status === 'failed' && (
+                <>
+                  {' '}
+                  — {t('failed:')} <span className="bad">{ideas.error}</span>
+                </>
+              )}
+            </h2>
+            <button
+              type="button"
+              className="button"
+              onClick={() => act(() => api.siteIdeasDiscard({ siteId }))}
+            >
+              {t('Discard all')}
+            </button>
+          </div>
+          <ul className="plain-list">
+            {ideaList.map((idea) => {
+              const approved = idea.status === 'approved';
+              return (
+                <li key={idea.id} className="row-spread">
+                  <span>
+                    <strong>{idea.name}</strong>{' '}
+                    <span className="muted small">
+                      · {t(intentLabel(idea.strategic_intent))} · ~
+                      {t('{n} articles', { n: idea.estimated_articles ?? 0 })}
+                    </span>
+                    <br />
+                    <span className="small">{idea.description}</span>
+                  </span>
+                  <span className="row">
+                    <button
+                      type="button"
+                      className={approved ? 'button good' : 'button'}
+                      onClick={() =>
+                        act(() =>
+                          api.siteIdeasSave({
+                            siteId,
+                            suggestions: toggledIdeas(ideaList, idea.id),
+                          }),
+                        )
+                      }
+                    >
+                      {approved ? `✓ ${t('approved')}` : t('rejected')}
+                    </button>
+                    <button
+                      type="button"
+                      className="button primary"
+                      disabled={!approved}
+                      onClick={() =>
+                        act(
+                          () => api.siteIdeaCommit({ siteId, suggestionId: String(idea.id) }),
+                          t('Cluster generation started'),
+                        )
+                      }
+                    >
+                      {t('Create cluster')}
+                    </button>
+                  </span>
+                </li>
+              );
+            })}
+          </ul>
+        </section>
+      )}
+      <section className="card">
+        {topics.length === 0 ? (
+          <p className="muted">{t('No topics yet.')}</p>
+        ) : (
+          <ul className="plain-list">
+            {topics.map((topic) => (
+              <li key={topic.id} className="row-spread">
+                <span>
+                  <strong>{topic.name}</strong>
+                  <br />
+                  <span className="muted small">
+                    {topic.category_name ?? t('no category')} ·{' '}
+                    {t(intentLabel(topic.strategic_intent))} ·{' '}
+                    {t('{n} briefs', { n: topic.brief_count })} ·{' '}
+                    {t('{n} published', { n: topic.published_count })}
+                  </span>
+                  {topic.error && (
+                    <>
+                      <br />
+                      <span className="bad small">{topic.error}</span>
+                    </>
+                  )}
+                </span>
+                <span className="row">
+                  <StatusBadge status={topic.status} />
+                  {isRunning(topic.status) && (
+                    <button
+                      type="button"
+                      className="button"
+                      title={t('Stuck? Start this step again.')}
+                      onClick={() => act(() => restart(topic), t('Started again'))}
+                    >
+                      {t('Retry')}
+                    </button>
+                  )}
+                  {topic.status === 'pending' && (
+                    <button
+                      type="button"
+                      className="button primary"
+                      onClick={() =>
+                        act(
+                          () => api.topicGenerateCluster({ id: topic.id, fromSuggestions: false }),
+                          t('Generating cluster plan'),
+                        )
+                      }
+                    >
+                      {topic.error ? t('Retry') : t('Generate cluster plan')}
+                    </button>
+                  )}
+                  <button type="button" className="button" onClick={() => openTopic(topic.id)}>
+                    {t('Open')}
+                  </button>
+                </span>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+      {open && siteId !== null && (
+        <TopicWindow
+          key={open.id ?? 'new'}
+          initial={open}
+          siteId={siteId}
+          categories={categories}
+          act={act}
+          onClose={() => setOpen(null)}
+        />
+      )}
+    </Page>
   );
 }

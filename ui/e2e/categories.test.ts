@@ -1,0 +1,96 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { LANGS, addSite, ok, openScreen, setLang, shot, text } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+interface CategoryRow {
+  name: string;
+  site_name: string;
+  description: string;
+}
+
+describe('the categories screen, served', () => {
+  let core: Core;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    core = await startCore();
+    await addSite(core, 'Alpha');
+    await addSite(core, 'Beta');
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Categories');
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+  });
+
+  const notice = () => browser.page.locator('.page > .notice');
+  const stored = async () => (await ok(core, 'list_categories', { siteId: null })) as CategoryRow[];
+  const upload = (name: string, content: string) =>
+    browser.page
+      .locator('input[type=file]')
+      .setInputFiles({ name, mimeType: 'text/csv', buffer: Buffer.from(content) });
+
+  it('adds a category to the chosen site and empties the form', async () => {
+    const { page } = browser;
+    await page.getByText('No categories yet. Topic ideas need at least one.').waitFor();
+    const add = page.getByRole('button', { name: 'Add', exact: true });
+    expect(await add.isDisabled()).toBe(true);
+    await page.getByLabel('Site', { exact: true }).selectOption({ label: 'Beta' });
+    await page.getByLabel('Name', { exact: true }).fill('Cycling');
+    await page.getByLabel('Description', { exact: true }).fill('Bikes and rides');
+    await add.click();
+    await page
+      .locator('li', { hasText: 'Cycling' })
+      .getByText('Beta · 0 topics · Bikes and rides')
+      .waitFor();
+    expect(await page.getByLabel('Name', { exact: true }).inputValue()).toBe('');
+  });
+
+  it('imports a semicolon file whole, skipping a slug the site already has', async () => {
+    await upload(
+      'categories.csv',
+      'site;name;description\r\nalpha.test;Running;Shoes, routes, races\r\nBETA;Cycling;again\r\n',
+    );
+    await notice().getByText('✓ 1 imported, 1 skipped').waitFor();
+    expect((await stored()).find((c) => c.name === 'Running')).toMatchObject({
+      site_name: 'Alpha',
+      description: 'Shoes, routes, races',
+    });
+    await browser.page.getByText('Alpha · 0 topics · Shoes, routes, races').waitFor();
+  });
+
+  it('refuses a file that names an unknown site', async () => {
+    await upload('bad.csv', 'site,name,description\nGamma,Hiking,\n');
+    await notice().getByText('✗ Unknown site: Gamma').waitFor();
+    expect((await stored()).map((c) => c.name)).not.toContain('Hiking');
+  });
+
+  it('deletes a category without asking', async () => {
+    const { page } = browser;
+    await page
+      .locator('li', { hasText: 'Cycling' })
+      .getByRole('button', { name: 'Delete' })
+      .click();
+    await page.locator('li', { hasText: 'Cycling' }).waitFor({ state: 'detached' });
+    expect(await page.getByRole('alertdialog').count()).toBe(0);
+    expect((await stored()).map((c) => c.name)).toEqual(['Running']);
+  });
+
+  it.each(LANGS)('speaks %s', async (lang) => {
+    const { page } = browser;
+    await setLang(page, lang);
+    await page.reload();
+    await openScreen(page, text(lang, 'Categories'));
+    for (const key of ['Import CSV (header: site, name, description):', 'Add', 'Description'])
+      await page.getByText(text(lang, key), { exact: true }).first().waitFor();
+    await page
+      .getByText(text(lang, '{n} topics', { n: 0 }), { exact: false })
+      .first()
+      .waitFor();
+    await shot(page, `categories-${lang}`);
+    await setLang(page, 'en');
+  });
+});

@@ -1,0 +1,140 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startModelStub, type ModelStub } from './modelStub';
+import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text, type Lang } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+// A cluster plan whose pillar is named after the topic the prompt is about.
+function plan(body: Record<string, unknown>): string {
+  const coffee = JSON.stringify(body).includes('Coffee');
+  const stem = coffee ? 'coffee grinders' : 'trail shoes';
+  return JSON.stringify({
+    pillar: { title: `${stem} guide`, focus_keyword: stem, content_intent: 'informational' },
+    cluster_articles: [
+      { title: `${stem} for beginners`, focus_keyword: `${stem} beginners` },
+      { title: `best ${stem}`, focus_keyword: `best ${stem}`, content_intent: 'comparison' },
+    ],
+  });
+}
+
+interface Agenda {
+  scheduled_at: string | null;
+  created_at: string;
+}
+
+const LOCALES: Record<Lang, string> = { en: 'en-GB', nl: 'nl-NL', es: 'es-ES' };
+
+describe('the clusters and agenda screens, served', () => {
+  let core: Core;
+  let browser: Browser;
+  let stub: ModelStub;
+
+  beforeAll(async () => {
+    stub = await startModelStub();
+    stub.reply = plan;
+    core = await startCore();
+    await ok(core, 'save_settings', {
+      values: {
+        text_provider: 'openai',
+        openai_api_key: 'sk-clusters-1',
+        openai_base_url: stub.base,
+        keyword_topup: '0',
+      },
+    });
+    const site = await addSite(core, 'Alpha');
+    for (const name of ['Trail shoes', 'Coffee']) {
+      const id = (await ok(core, 'save_topic', {
+        topic: { site_id: site, name, keywords: [] },
+      })) as number;
+      await ok(core, 'topic_generate_cluster', { id, fromSuggestions: false });
+      // Outside a test there is no expect.poll: ask until the job has written its plan.
+      let status = '';
+      for (let i = 0; i < 5000 && status !== 'generated'; i++)
+        status = ((await ok(core, 'get_topic', { id })) as { status: string }).status;
+      if (status !== 'generated') throw new Error(`${name}: the cluster plan was not written`);
+    }
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Clusters');
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await stub?.close();
+  });
+
+  const names = () => browser.page.locator('.plain-list > li strong').allTextContents();
+
+  it.each([
+    ['spaces show every cluster', '   ', ['Coffee grinders guide', 'Trail shoes guide']],
+    ['capitals find lower-case names', 'GRINDERS', ['Coffee grinders guide']],
+    ['nothing found says so', 'boats', []],
+  ])('a search of %s', async (_name, search, expected) => {
+    const { page } = browser;
+    await page.getByLabel('Search…').fill(search);
+    await expect.poll(async () => (await names()).sort()).toEqual(expected);
+    if (expected.length === 0)
+      await page.getByText('No clusters yet. Generate one from a topic.').waitFor();
+  });
+
+  it('applies the automatic template to the unwritten briefs', async () => {
+    const { page } = browser;
+    await page.getByLabel('Search…').fill('');
+    await page.locator('li', { hasText: 'Trail shoes guide' }).getByRole('button').click();
+    const win = page.getByRole('dialog');
+    await win.getByRole('heading', { name: 'Trail shoes guide' }).waitFor();
+    const chips = await win.locator('.chip').allTextContents();
+    expect(chips[0]).toBe('pillar');
+    await win.getByRole('button', { name: 'Apply' }).click();
+    await win.getByText('✓ Applied to 3 articles').waitFor();
+    await shot(page, 'cluster-window-en');
+    await page.keyboard.press('Escape');
+  });
+
+  it('heads each day with its own date west of UTC and marks pending briefs', async () => {
+    const { page } = browser;
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send('Emulation.setTimezoneOverride', { timezoneId: 'America/Los_Angeles' });
+    const rows = (await ok(core, 'list_agenda', { siteId: null, clusterId: null })) as Agenda[];
+    const keys = [...new Set(rows.map((r) => (r.scheduled_at || r.created_at).slice(0, 10)))];
+    for (const lang of LANGS) {
+      await setLang(page, lang);
+      await page.reload();
+      await openScreen(page, text(lang, 'Content agenda'));
+      await page.getByText(text(lang, 'estimate')).first().waitFor();
+      const headings = await page.locator('.page section h2').allTextContents();
+      const written = new Intl.DateTimeFormat(LOCALES[lang], {
+        weekday: 'long',
+        day: 'numeric',
+        month: 'long',
+        timeZone: 'UTC',
+      });
+      expect(headings).toEqual(keys.sort().map((k) => written.format(new Date(`${k}T12:00:00Z`))));
+      await shot(page, `agenda-${lang}`);
+    }
+    await cdp.send('Emulation.setTimezoneOverride', { timezoneId: '' });
+    await setLang(page, 'en');
+  });
+
+  it.each(LANGS)('speaks %s', async (lang) => {
+    const { page } = browser;
+    await setLang(page, lang);
+    await page.reload();
+    await openScreen(page, text(lang, 'Clusters'));
+    await page
+      .getByText(text(lang, '{n} articles', { n: 3 }), { exact: false })
+      .first()
+      .waitFor();
+    await shot(page, `clusters-${lang}`);
+    await page.locator('li', { hasText: 'Coffee grinders guide' }).getByRole('button').click();
+    await page
+      .getByRole('dialog')
+      .getByText(text(lang, 'Article template for the unwritten articles'))
+      .first()
+      .waitFor();
+    await shot(page, `cluster-window-${lang}`);
+    await page.keyboard.press('Escape');
+    await reopen(page, text(lang, 'Clusters'), text(lang, 'Articles'));
+    await setLang(page, 'en');
+  });
+});

@@ -1,0 +1,208 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startModelStub, type ModelStub } from './modelStub';
+import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+// One answer serves every planning prompt: each job reads only its own keys.
+const ANSWER = {
+  suggestions: [
+    {
+      name: 'Trail running',
+      description: 'Shoes, routes and training for trails.',
+      strategic_intent: 'traffic',
+      estimated_articles: 12,
+      category_slug: 'running',
+    },
+    {
+      name: 'Running watches',
+      description: 'Which watch fits which runner.',
+      strategic_intent: 'money',
+      estimated_articles: 8,
+      category_slug: 'running',
+    },
+  ],
+  description: 'Everything about trail shoes.',
+  keywords: ['trail shoes', 'best trail shoes'],
+  cluster_ideas: ['grip', 'cushioning'],
+  cluster_size: { min: 6, max: 12 },
+  pillar: {
+    title: 'Trail shoes guide',
+    focus_keyword: 'trail shoes',
+    content_intent: 'informational',
+  },
+  cluster_articles: [
+    { title: 'Trail shoe grip', focus_keyword: 'trail shoe grip', content_intent: 'informational' },
+    { title: 'Best trail shoes', focus_keyword: 'best trail shoes', content_intent: 'comparison' },
+  ],
+};
+
+interface TopicRow {
+  id: number;
+  name: string;
+  status: string;
+  keywords: string;
+}
+
+describe('the topics screen, served', () => {
+  let core: Core;
+  let browser: Browser;
+  let stub: ModelStub;
+  let siteId: number;
+
+  beforeAll(async () => {
+    stub = await startModelStub();
+    stub.reply = () => JSON.stringify(ANSWER);
+    core = await startCore();
+    await ok(core, 'save_settings', {
+      values: {
+        text_provider: 'openai',
+        openai_api_key: 'sk-topics-1',
+        openai_base_url: stub.base,
+        // The keyword top-up would ask the suggestion service.
+        keyword_topup: '0',
+      },
+    });
+    siteId = await addSite(core, 'Alpha');
+    await ok(core, 'save_category', {
+      category: { site_id: siteId, name: 'Running', description: '' },
+    });
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Topics');
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await stub?.close();
+  });
+
+  const notice = () => browser.page.locator('.page > .notice');
+  const topics = async (site = siteId) =>
+    (await ok(core, 'list_topics', { siteId: site })) as TopicRow[];
+  const topic = async (id: number) => (await ok(core, 'get_topic', { id })) as TopicRow;
+  const windowOf = () => browser.page.getByRole('dialog');
+
+  it('suggests topic ideas, toggles one and turns an approved one into a cluster', async () => {
+    const { page } = browser;
+    const release = stub.hold();
+    await page.getByRole('button', { name: '✨ Suggest topics' }).click();
+    await page.getByText('generating…').waitFor();
+    release();
+    const idea = page.locator('li', { hasText: 'Running watches' });
+    await idea.getByText('~8 articles', { exact: false }).waitFor();
+    await idea.getByRole('button', { name: '✓ approved' }).click();
+    await idea.getByRole('button', { name: 'rejected', exact: true }).waitFor();
+    expect(await idea.getByRole('button', { name: 'Create cluster' }).isDisabled()).toBe(true);
+    await shot(page, 'topics-ideas-en');
+
+    const first = page.locator('li', { hasText: 'Trail running' });
+    await first.getByRole('button', { name: 'Create cluster' }).click();
+    await notice().getByText('✓ Cluster generation started').waitFor();
+    await page.locator('li', { hasText: 'Trail running' }).getByText('Open').first().waitFor();
+    await expect.poll(async () => (await topics()).map((t) => t.name)).toContain('Trail running');
+  });
+
+  it('autofills without saving, saves typed keyword lines and keeps the window', async () => {
+    const { page } = browser;
+    const before = (await topics()).length;
+    await page.getByRole('button', { name: '+ New topic' }).click();
+    const win = windowOf();
+    await win.getByRole('heading', { name: 'New topic' }).waitFor();
+    expect(await win.getByRole('button', { name: 'Delete' }).count()).toBe(0);
+    await win.getByLabel('Name').fill('Trail shoes');
+    await win.getByRole('button', { name: '✨ Autofill' }).click();
+    await win.getByText('✓ Filled in. Review and save.').waitFor();
+    expect(await win.getByLabel('Description').inputValue()).toBe('Everything about trail shoes.');
+    expect(await win.getByLabel('Cluster size max (optional)').inputValue()).toBe('12');
+    expect((await topics()).length).toBe(before);
+
+    const keywords = win.getByLabel('Keywords (one per line, max 20)');
+    await keywords.fill('');
+    await keywords.pressSequentially('hiking boots ');
+    await keywords.press('Enter');
+    await keywords.pressSequentially('trail shoes');
+    expect(await keywords.inputValue()).toBe('hiking boots \ntrail shoes');
+    await win.getByRole('button', { name: 'Save', exact: true }).click();
+    await win.getByRole('button', { name: 'Delete' }).waitFor();
+    await win.getByRole('heading', { name: 'Trail shoes' }).waitFor();
+    await win.getByRole('button', { name: 'Generate cluster plan' }).waitFor();
+    const saved = (await topics()).find((t) => t.name === 'Trail shoes')!;
+    expect(JSON.parse((await topic(saved.id)).keywords)).toEqual(['hiking boots', 'trail shoes']);
+    await shot(page, 'topics-window-en');
+
+    await win.getByRole('button', { name: 'Generate cluster plan' }).click();
+    await notice().getByText('✓ Generating cluster plan').waitFor();
+    await windowOf().waitFor({ state: 'detached' });
+    await expect.poll(async () => (await topic(saved.id)).status).toBe('generated');
+  });
+
+  it('refuses an expansion of 2 with the core message', async () => {
+    const { page } = browser;
+    const row = page.locator('li', { hasText: 'Trail shoes' });
+    await row.getByRole('button', { name: 'Open' }).click();
+    const win = windowOf();
+    await win.getByRole('button', { name: 'Expand cluster' }).click();
+    const ask = page.getByRole('alertdialog');
+    await ask.getByText('How many extra articles (3-50)?').waitFor();
+    expect(await ask.getByRole('textbox').inputValue()).toBe('10');
+    await ask.getByRole('textbox').fill('2');
+    await ask.getByRole('button', { name: 'OK' }).click();
+    await notice().getByText('✗ Choose 3-50 articles').waitFor();
+    await win.getByRole('button', { name: 'Expand cluster' }).waitFor();
+    await page.keyboard.press('Escape');
+    await win.waitFor({ state: 'detached' });
+  });
+
+  it('restarts a stuck expansion with 10 articles', async () => {
+    const { page } = browser;
+    const id = (await topics()).find((t) => t.name === 'Trail shoes')!.id;
+    const release = stub.hold();
+    await ok(core, 'topic_expand', { id, count: 5 });
+    const row = page.locator('li', { hasText: 'Trail shoes' });
+    const retry = row.getByRole('button', { name: 'Retry' });
+    await retry.waitFor();
+    expect(await retry.getAttribute('title')).toBe('Stuck? Start this step again.');
+    const asked = stub.of('/v1/chat/completions').length;
+    await retry.click();
+    await notice().getByText('✓ Started again').waitFor();
+    await expect.poll(() => stub.of('/v1/chat/completions').length).toBeGreaterThan(asked);
+    const last = JSON.stringify(stub.of('/v1/chat/completions').at(-1)!.body);
+    expect(last).toContain('with 10 NEW articles');
+    release();
+    await expect.poll(async () => (await topic(id)).status).not.toBe('expanding');
+  });
+
+  it('shows the topics and categories of the chosen site', async () => {
+    const { page } = browser;
+    const beta = await addSite(core, 'Beta');
+    await ok(core, 'save_category', {
+      category: { site_id: beta, name: 'Cycling', description: '' },
+    });
+    await ok(core, 'save_topic', { topic: { site_id: beta, name: 'Gravel bikes', keywords: [] } });
+    await reopen(page, 'Topics');
+    await page.getByLabel('Site').selectOption({ label: 'Beta' });
+    await page.getByText('Gravel bikes').waitFor();
+    expect(await page.getByText('Trail shoes').count()).toBe(0);
+    await page.getByRole('button', { name: '+ New topic' }).click();
+    const options = await windowOf().getByLabel('Category').locator('option').allTextContents();
+    expect(options).toEqual(['—', 'Cycling']);
+    await page.keyboard.press('Escape');
+  });
+
+  it.each(LANGS)('speaks %s', async (lang) => {
+    const { page } = browser;
+    await setLang(page, lang);
+    await page.reload();
+    await openScreen(page, text(lang, 'Topics'));
+    for (const key of ['✨ Suggest topics', '+ New topic', 'Topic ideas', 'Discard all'])
+      await page.getByText(text(lang, key), { exact: true }).first().waitFor();
+    await shot(page, `topics-${lang}`);
+    await page.locator('li', { hasText: 'Trail shoes' }).getByRole('button').last().click();
+    for (const key of ['Strategic intent', 'Expand cluster', 'Optimise keywords'])
+      await windowOf().getByText(text(lang, key), { exact: true }).first().waitFor();
+    await shot(page, `topics-window-${lang}`);
+    await page.keyboard.press('Escape');
+    await setLang(page, 'en');
+  });
+});

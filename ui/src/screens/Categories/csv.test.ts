@@ -1,0 +1,42 @@
+import { describe, expect, it } from 'vitest';
+import { parseCategoryFile, separatorOf } from './csv';
+
+describe('separatorOf', () => {
+  it.each([
+    ['site;name,desc\na;b,c', ';'],
+    ['site,name,desc', ','],
+    ['site;name;desc\na,b\tc', '\t'],
+    ['plain', ','],
+  ])('%j splits at %j', (text, sep) => {
+    expect(separatorOf(text)).toBe(sep);
+  });
+});
+
+describe('parseCategoryFile', () => {
+  it.each([
+    ['a header only gives no rows', 'site,name,description\n', []],
+    ['an empty file gives no rows', '', []],
+    [
+      'semicolons keep commas inside descriptions',
+      'site;name;description\r\nBlog;Tools;Hammers, saws, drills\n',
+      [{ site_name: 'Blog', name: 'Tools', description: 'Hammers, saws, drills' }],
+    ],
+    [
+      'a tab in one line makes every line tab-separated',
+      'site\tname\tdescription\nBlog;x\tGarden\n',
+      [{ site_name: 'Blog;x', name: 'Garden', description: '' }],
+    ],
+    [
+      'quotes go only at the ends, and a quoted separator still splits',
+      'site,name,description\n "Blog" ,"say ""hi""","a,b"\n',
+      [{ site_name: 'Blog', name: 'say ""hi""', description: 'a' }],
+    ],
+    [
+      'empty lines are dropped and extra fields ignored',
+      'h\n\nBlog,Cat,Desc,extra\n\n',
+      [{ site_name: 'Blog', name: 'Cat', description: 'Desc' }],
+    ],
+  ])('%s', (_name, text, rows) => {
+    expect(parseCategoryFile(text)).toEqual(rows);
+  });
+});
