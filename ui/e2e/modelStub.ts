@@ -37,7 +37,7 @@ export function letterVector(text: string): number[] {
   return v.map((x) => x / norm);
 }
 
-function readBody(req: IncomingMessage): Promise<unknown> {
+export function readBody(req: IncomingMessage): Promise<unknown> {
   return new Promise((done) => {
     const parts: Buffer[] = [];
     req.on('data', (c: Buffer) => parts.push(c));

@@ -217,7 +217,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                   {c.suggested_pillar_keyword && <> · → {c.suggested_pillar_keyword}</>}
                 </p>
                 {promoting === c.id ? (
-                  <div className="row">
+                  <div className="row research-row">
                     <select
                       aria-label={t('No category')}
                       value={category}
@@ -289,7 +289,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       )}
 
       <section className="card">
-        <div className="row">
+        <div className="row research-row">
           <input
             className="search-field"
             aria-label={t('Search keywords…')}
@@ -342,7 +342,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
             {view.in_progress ? t('Keywords will appear here…') : t('No keywords match.')}
           </p>
         ) : (
-          <table className="table">
+          <table className="table research-table">
             <thead>
               <tr>
                 {COLUMNS.map(([label, column]) => (
@@ -389,7 +389,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
           </table>
         )}
         {pages > 1 && (
-          <div className="row">
+          <div className="row pager">
             <button
               type="button"
               className="button"
