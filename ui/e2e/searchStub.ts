@@ -1,6 +1,5 @@
 import { createServer } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { readBody, type Received } from './modelStub';
+import { gate, listen, readBody, type Received } from './modelStub';
 
 // The web-search API (Serper's POST /search) and the query-suggestion service (GET
 // /complete/search, answered as its Firefox client: [query, [suggestions]]) on one loopback
@@ -18,7 +17,7 @@ export interface SearchStub {
 }
 
 export async function startSearchStub(): Promise<SearchStub> {
-  let held: Promise<void> = Promise.resolve();
+  const held = gate();
   const server = createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://stub');
     const body = await readBody(req);
@@ -28,7 +27,7 @@ export async function startSearchStub(): Promise<SearchStub> {
       headers: req.headers,
       body,
     });
-    await held;
+    await held.wait();
     let answer: unknown;
     if (req.method === 'GET' && url.pathname === '/complete/search') {
       const q = url.searchParams.get('q') ?? '';
@@ -41,26 +40,15 @@ export async function startSearchStub(): Promise<SearchStub> {
     }
     res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(answer));
   });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const { base, close } = await listen(server);
   const stub: SearchStub = {
-    base: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
+    base,
     received: [],
     suggest: () => [],
     search: () => ({ organic: [] }),
-    hold() {
-      let release!: () => void;
-      held = new Promise<void>((done) => (release = done));
-      return () => {
-        release();
-        held = Promise.resolve();
-      };
-    },
+    hold: held.hold,
     of: (path) => stub.received.filter((r) => r.path === path),
-    close: () =>
-      new Promise<void>((done) => {
-        server.closeAllConnections();
-        server.close(() => done());
-      }),
+    close,
   };
   return stub;
 }
