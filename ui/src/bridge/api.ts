@@ -247,8 +247,7 @@ export const api = {
     credentials: string;
     propertyId: string;
     searchConsoleUrl: string | null;
-  }) =>
-    call<unknown>('analytics_connect', { siteId, credentials, propertyId, searchConsoleUrl }),
+  }) => call<unknown>('analytics_connect', { siteId, credentials, propertyId, searchConsoleUrl }),
   analyticsSetRoiConfig: ({
     siteId,
     conversionValue,

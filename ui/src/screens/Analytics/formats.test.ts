@@ -74,7 +74,10 @@ describe('positionChange', () => {
 
 describe('the charts', () => {
   it('puts the only point of a one-day trend in the middle', () => {
-    const [clicks, impressions] = linePoints([{ clicks: 5, impressions: 20 }], ['clicks', 'impressions']);
+    const [clicks, impressions] = linePoints(
+      [{ clicks: 5, impressions: 20 }],
+      ['clicks', 'impressions'],
+    );
     expect(clicks).toEqual([[300, 120 - (5 / 20) * 114 - 3]]);
     expect(impressions).toEqual([[300, 3]]);
   });
