@@ -294,6 +294,8 @@ describe('the analytics screen, served', () => {
         await changes.filter({ hasText: articles[1].title }).locator('td').allTextContents(),
       ).toEqual([articles[1].title, '8.0', '—', 'new']);
       await shot(page, 'analytics-overview-en');
+      await page.locator('.report-section', { hasText: 'Top pages' }).scrollIntoViewIfNeeded();
+      await shot(page, 'analytics-overview-tables-en');
     });
 
     it('opens the article report with its own window', async () => {

@@ -38,6 +38,10 @@ export interface GoogleStub {
 
 const TOKEN = 'ya29.e2e-token';
 
+// Day-to-day swings that leave a week's total as it is, so the charts have a shape.
+const SWING = [1, 1.2, 0.8, 1, 1.2, 0.8, 1];
+const swung = (value: number, day: number) => Math.round(value * SWING[day % SWING.length]);
+
 // A service-account key whose RSA key openssl makes now.
 export function serviceAccount(email: string): { key: string; publicKey: string } {
   const privateKey = execFileSync(
@@ -133,13 +137,13 @@ export async function startGoogleStub(publicKey: string): Promise<GoogleStub> {
       }
       await held;
       const range = ask.dateRanges![0];
-      const rows = days(range.startDate, range.endDate).flatMap((day) =>
+      const rows = days(range.startDate, range.endDate).flatMap((day, i) =>
         stub.pages.map((p) => ({
           dimensionValues: [{ value: day.replaceAll('-', '') }, { value: p.path }],
           metricValues: [
-            p.pageviews,
-            Math.ceil(p.pageviews * 0.8),
-            Math.ceil(p.pageviews * 0.7),
+            swung(p.pageviews, i),
+            Math.ceil(swung(p.pageviews, i) * 0.8),
+            Math.ceil(swung(p.pageviews, i) * 0.7),
             62.5,
             0.42,
             p.conversions,
@@ -164,14 +168,14 @@ export async function startGoogleStub(publicKey: string): Promise<GoogleStub> {
       const dates = ask.startDate && ask.endDate ? days(ask.startDate, ask.endDate) : [];
       let rows: unknown[] = [];
       if (second === 'date')
-        rows = dates.flatMap((day) =>
+        rows = dates.flatMap((day, i) =>
           stub.pages
             .filter((p) => p.impressions > 0)
             .map((p) => ({
               keys: [url(p), day],
               clicks: p.clicks,
-              impressions: p.impressions,
-              ctr: p.clicks / p.impressions,
+              impressions: swung(p.impressions, i),
+              ctr: p.clicks / swung(p.impressions, i),
               position: p.position,
             })),
         );
