@@ -63,7 +63,7 @@ describe('the analytics screen, served', () => {
     google.domain = 'alpha.test';
     model = await startModelStub();
     core = await startCore({
-      endpoints: { google_oauth: google.base, ga4: google.base, search_console: google.base },
+      base: { google_oauth: google.base, ga4: google.base, search_console: google.base },
     });
     browser = await openBrowser();
     const statusAsked: string[] = [];

@@ -7,8 +7,9 @@ import {
   type AnalyticsStatus,
   type AnalyticsTotals,
 } from '../../bridge';
-import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
+import { deferred, fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
 import { AnalyticsScreen } from './AnalyticsScreen';
+import { ArticleReport } from './ArticleReport';
 
 let door: FakeDoor;
 
@@ -208,5 +209,59 @@ describe('the analytics screen', () => {
     expect(
       (screen.getByRole('textbox', { name: 'Service account JSON' }) as HTMLTextAreaElement).value,
     ).toBe('');
+  });
+});
+
+describe('the article report', () => {
+  const answer = (pageviews: number) => ({
+    article: {
+      title: 'Trail shoes',
+      article_type: 'pillar',
+      content_intent: 'informational',
+      cluster_name: null,
+    },
+    days: 90,
+    summary: totals({ total_pageviews: pageviews }),
+    daily: [],
+    queries: [],
+  });
+
+  it('starts at 90 days and empties its figures while another window loads', async () => {
+    const later = deferred<unknown>();
+    door.handlers.analytics_article = ({ days }) => (days === 90 ? answer(1234) : later.promise);
+    render(<ArticleReport articleId={8} onClose={() => {}} />);
+    await screen.findByText('1.234');
+    expect(screen.getByText('pillar · informational')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '7d' }));
+    await screen.findByRole('heading', { name: 'Article analytics' });
+    expect(screen.queryByText('1.234')).toBeNull();
+    later.resolve(answer(56));
+    await screen.findByText('56');
+    expect(door.calls.filter((c) => c.cmd === 'analytics_article').map((c) => c.args)).toEqual([
+      { articleId: 8, days: 90 },
+      { articleId: 8, days: 7 },
+    ]);
+  });
+
+  it('shows a failure inside its window', async () => {
+    door.handlers.analytics_article = () => Promise.reject('article not found');
+    render(<ArticleReport articleId={404} onClose={() => {}} />);
+    await screen.findByText('✗ article not found');
+    expect(screen.getByRole('heading', { name: 'Article analytics' })).toBeTruthy();
+  });
+});
+
+describe('the service-account key', () => {
+  it('takes the whole text of a chosen file in place of what was typed', async () => {
+    render(<AnalyticsScreen />);
+    const area = (await screen.findByRole('textbox', {
+      name: 'Service account JSON',
+    })) as HTMLTextAreaElement;
+    fireEvent.change(area, { target: { value: 'typed before' } });
+    const file = new File(['{"client_email":"bot@x"}\n'], 'key.json', { type: 'application/json' });
+    const input = screen.getByLabelText('Service account JSON', { selector: 'input[type=file]' });
+    fireEvent.change(input, { target: { files: [file] } });
+    await screen.findByDisplayValue('{"client_email":"bot@x"}', { normalizer: (s) => s.trim() });
+    expect(area.value).toBe('{"client_email":"bot@x"}\n');
   });
 });
