@@ -51,6 +51,7 @@ describe('the analytics screen, served', () => {
   let google: GoogleStub;
   let key: string;
   let alpha: number;
+  let beta: number;
   let articles: ArticleRow[] = [];
 
   const button = (name: string) => browser.page.getByRole('button', { name, exact: true });
@@ -98,7 +99,7 @@ describe('the analytics screen, served', () => {
         },
       });
       alpha = await addSite(core, 'Alpha', 'en');
-      const beta = await addSite(core, 'Beta', 'en');
+      beta = await addSite(core, 'Beta', 'en');
       await ok(core, 'analytics_set_roi_config', {
         siteId: beta,
         conversionValue: 40,
@@ -382,6 +383,21 @@ describe('the analytics screen, served', () => {
         .selectOption({ label: 'Beta' });
       await page.getByText('Connect Google Analytics 4').waitFor();
       await expect.poll(values).toEqual(['40', '1.5', '3', 'USD']);
+      // An emptied number field is saved as 0.
+      await page.getByLabel('Cost / article', { exact: true }).fill('');
+      await page.getByLabel('Currency', { exact: true }).fill('GBP');
+      await button('Save').click();
+      await notice().getByText('✓ ROI settings saved').waitFor();
+      const saved = (await ok(core, 'analytics_status', { siteId: beta })) as {
+        roi_config: unknown;
+      };
+      expect(saved.roi_config).toEqual({
+        conversion_value: 40,
+        cost_per_article: 0,
+        cost_per_pillar: 3,
+        currency: 'GBP',
+      });
+      await expect.poll(values).toEqual(['40', '0', '3', 'GBP']);
       await page
         .getByRole('combobox', { name: 'Site', exact: true })
         .selectOption({ label: 'Alpha' });
@@ -454,6 +470,10 @@ describe('the analytics screen, served', () => {
         .waitFor();
       await page.getByText(text(lang, 'ROI settings'), { exact: true }).click();
       await shot(page, `analytics-not-connected-${lang}`);
+      await page.getByRole('tab', { name: text(lang, 'Cluster ROI') }).click();
+      await page.getByText(text(lang, 'No clusters for this site yet.')).waitFor();
+      await shot(page, `analytics-not-connected-roi-${lang}`);
+      await page.getByRole('tab', { name: text(lang, 'Overview') }).click();
       await setLang(page, 'en');
     });
   });
