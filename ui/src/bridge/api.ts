@@ -1,5 +1,11 @@
 import { bridge } from './bridge';
 import type {
+  AnalyticsArticle,
+  AnalyticsClusterDetail,
+  AnalyticsClusterRoi,
+  AnalyticsOverview,
+  AnalyticsStatus,
+  AnalyticsTestResult,
   Article,
   ArticleInput,
   ArticleSummary,
@@ -263,6 +269,55 @@ export const api = {
       clusterMax: a.clusterMax,
     }),
   krDeleteSession: ({ id }: { id: Id }) => call<null>('kr_delete_session', { id }),
+  // Analytics: the connection of a site, its sync and the report views.
+  analyticsStatus: ({ siteId }: { siteId: Id }) =>
+    call<AnalyticsStatus>('analytics_status', { siteId }),
+  analyticsTest: ({ siteId }: { siteId: Id }) =>
+    call<AnalyticsTestResult>('analytics_test', { siteId }),
+  // Starts the sync in the background and answers at once.
+  analyticsSync: ({ siteId }: { siteId: Id }) => call<unknown>('analytics_sync', { siteId }),
+  analyticsDisconnect: ({ siteId }: { siteId: Id }) =>
+    call<unknown>('analytics_disconnect', { siteId }),
+  // The key travels only this way; the status never gives it back.
+  analyticsConnect: ({
+    siteId,
+    credentials,
+    propertyId,
+    searchConsoleUrl,
+  }: {
+    siteId: Id;
+    credentials: string;
+    propertyId: string;
+    searchConsoleUrl: string | null;
+  }) => call<unknown>('analytics_connect', { siteId, credentials, propertyId, searchConsoleUrl }),
+  analyticsSetRoiConfig: ({
+    siteId,
+    conversionValue,
+    costPerArticle,
+    costPerPillar,
+    currency,
+  }: {
+    siteId: Id;
+    conversionValue: number;
+    costPerArticle: number;
+    costPerPillar: number;
+    currency: string;
+  }) =>
+    call<unknown>('analytics_set_roi_config', {
+      siteId,
+      conversionValue,
+      costPerArticle,
+      costPerPillar,
+      currency,
+    }),
+  analyticsOverview: ({ siteId, days }: { siteId: Id; days: number }) =>
+    call<AnalyticsOverview>('analytics_overview', { siteId, days }),
+  analyticsClusterRoi: ({ siteId, days }: { siteId: Id; days: number }) =>
+    call<AnalyticsClusterRoi>('analytics_cluster_roi', { siteId, days }),
+  analyticsClusterDetail: ({ clusterId, days }: { clusterId: Id; days: number }) =>
+    call<AnalyticsClusterDetail>('analytics_cluster_detail', { clusterId, days }),
+  analyticsArticle: ({ articleId, days }: { articleId: Id; days: number }) =>
+    call<AnalyticsArticle>('analytics_article', { articleId, days }),
 };
 
 export type Api = typeof api;
