@@ -919,7 +919,7 @@ export const es: Record<string, string> = {
   'The largest number of articles per topic.': 'El número máximo de artículos por tema.',
   'Search intents to cover': 'Intenciones de búsqueda que cubrir',
   'The kinds of questions your articles answer. Informational = learn something, practical = how to do it, checklist = step lists, comparison = which one to choose.':
-    'Los tipos de preguntas que responden tus artículos. Informativa = aprender algo, práctica = cómo hacerlo, checklist = listas de pasos, comparativa = cuál elegir.',
+    'Los tipos de preguntas que responden tus artículos. Informativa = aprender algo, práctica = cómo hacerlo, lista de comprobación = listas de pasos, comparativa = cuál elegir.',
   'Review mode for this site': 'Modo de revisión de este sitio',
   'How much the AI decides: First draft = you check every article, Smart = you check weak ones, Autopilot = the AI publishes.':
     'Cuánto decide la IA: Primer borrador = revisas cada artículo, Inteligente = revisas los flojos, Piloto automático = publica la IA.',

@@ -63,6 +63,9 @@ export function BasicsStep({ editor }: { editor: Editor }) {
     <button
       type="button"
       className="link-button"
+      // Keeps the focus in the Domain field: leaving it would start a new check, which
+      // takes this button away before the click lands.
+      onMouseDown={(e) => e.preventDefault()}
       onClick={() => {
         setDomain(check.host);
         setCheck({ state: 'ok', host: '' });

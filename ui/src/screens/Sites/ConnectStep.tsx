@@ -1,3 +1,4 @@
+import { Check, Copy } from 'lucide-react';
 import { useState } from 'react';
 import { api, call, errorText } from '../../bridge';
 import { Field } from '../../frame';
@@ -189,7 +190,7 @@ export function ConnectStep({ editor }: { editor: Editor }) {
           disabled={key === '' || keptKey}
           onClick={() => void copy()}
         >
-          {copied ? '✓' : '⧉'}
+          {copied ? <Check size={16} aria-hidden /> : <Copy size={16} aria-hidden />}
         </button>
       </div>
       <ProblemLine

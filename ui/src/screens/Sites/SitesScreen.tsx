@@ -68,7 +68,7 @@ export function SitesScreen({ go }: ScreenProps) {
                     <strong>{site.name}</strong>
                     <div className="muted small">{site.domain}</div>
                   </div>
-                  <span className="pill pill-grey upper">{site.language}</span>
+                  {site.language && <span className="pill pill-grey upper">{site.language}</span>}
                 </div>
                 <p className="muted small">
                   {[
