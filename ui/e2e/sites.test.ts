@@ -483,4 +483,47 @@ describe('the sites screen and the site editor, served', () => {
     await button(text(lang, 'Cancel')).first().click();
     await editor().waitFor({ state: 'detached' });
   });
+  it.each(LANGS)("shows the wizard's detection and proposal panels in %s", async (lang) => {
+    const { page } = browser;
+    await setLang(page, lang);
+    await page.reload();
+    await openScreen(page, text(lang, 'Sites'));
+    await openNew(page, lang);
+    await field(text(lang, 'Domain')).fill('shop.test');
+    await field(text(lang, 'Name')).click();
+    await editor()
+      .getByText(`✓ ${text(lang, '{domain} is online.', { domain: 'shop.test' })}`)
+      .waitFor();
+    await tab(`2. ${text(lang, 'Connect')}`).click();
+    await button(text(lang, 'Help me connect')).click();
+    await editor()
+      .getByText(
+        text(lang, 'Your website looks like it is built with {platform}.', {
+          platform: 'WordPress',
+        }),
+        {
+          exact: false,
+        },
+      )
+      .waitFor();
+    await editor()
+      .getByText(text(lang, 'The Quillory plugin answers on /wp-json/quillory/v1/health'), {
+        exact: false,
+      })
+      .waitFor();
+    await shot(page, `sites-wizard-detected-${lang}`);
+
+    await tab(`3. ${text(lang, 'Brand & style')}`).click();
+    await button(text(lang, 'Start the assistant')).click();
+    await editor().locator('.field:visible textarea').first().fill('Dog food');
+    await button(text(lang, 'Create my setup')).click();
+    await editor().getByText(text(lang, 'This is what the AI suggests')).waitFor();
+    await editor().locator('.proposal').getByText(text(lang, 'First draft')).waitFor();
+    await shot(page, `sites-brand-proposal-${lang}`);
+    await editor()
+      .getByRole('button', { name: text(lang, 'Cancel'), exact: true })
+      .last()
+      .click();
+    await editor().waitFor({ state: 'detached' });
+  });
 });

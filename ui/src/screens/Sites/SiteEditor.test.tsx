@@ -123,7 +123,7 @@ describe('saving the site editor', () => {
       { siteId: 7, conversionValue: 25, currency: 'USD', costPerArticle: 0.3, costPerPillar: 0.2 },
     ]);
     // The ROI figures stay out of the site's own settings.
-    expect(JSON.parse(calls('save_site')[0].site.settings as string)).toEqual({
+    expect(JSON.parse((calls('save_site')[0].site as { settings: string }).settings)).toEqual({
       roi_config: { currency: 'USD' },
     });
 
