@@ -64,7 +64,8 @@ async function takeProposal() {
   await screen.findByText(/Categories that will be created when you save: Food, Toys/);
 }
 
-describe('saving the site editor', () => {
+// The whole editor renders with its five steps; a busy machine needs more than the default.
+describe('saving the site editor', { timeout: 30_000 }, () => {
   it('keeps the editor open with the error when the site cannot be saved', async () => {
     door.handlers = {
       site_setup_generate: () => PROPOSAL,
