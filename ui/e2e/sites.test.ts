@@ -409,6 +409,51 @@ describe('the sites screen and the site editor, served', () => {
     expect(row.api_key).toMatch(/^•+cdef$/);
   });
 
+  it('shows the optimise buttons only with pending briefs, and removes a site after asking', async () => {
+    const { page } = browser;
+    const id = (await ok(core, 'save_site', {
+      site: { name: 'Kennel', domain: 'kennel.test' },
+    })) as number;
+    await ok(core, 'add_briefs', {
+      siteId: id,
+      lines: 'Puppy food',
+      articleType: 'general',
+      contentIntent: 'informational',
+      schedule: false,
+    });
+    const [brief] = (await ok(core, 'list_briefs', { status: null, siteId: id, search: null })) as {
+      id: number;
+    }[];
+    // A pending brief without a focus keyword has nothing to optimise.
+    await ok(core, 'update_brief', {
+      id: brief.id,
+      title: 'Puppy food',
+      focusKeyword: '',
+      secondaryKeywords: [],
+      instructions: '',
+    });
+    await reopen(page, 'Sites');
+    const kennel = page.locator('.site-card', { hasText: 'Kennel' });
+    await kennel.getByText('0 articles · 1 queued').waitFor();
+    await kennel.getByRole('button', { name: 'Optimise keywords' }).click();
+    await page.locator('.page > .notice').getByText('✗ No pending briefs to optimise').waitFor();
+    expect(
+      await page
+        .locator('.site-card', { hasText: 'Pawsome' })
+        .getByRole('button')
+        .allTextContents(),
+    ).toEqual(['Edit', 'Remove']);
+
+    await kennel.getByRole('button', { name: 'Remove' }).click();
+    await page.locator('.dialog').getByText('Remove Kennel?').waitFor();
+    await page.locator('.dialog').getByRole('button', { name: 'Cancel' }).click();
+    await kennel.waitFor();
+    await kennel.getByRole('button', { name: 'Remove' }).click();
+    await page.locator('.dialog').getByRole('button', { name: 'OK' }).click();
+    await kennel.waitFor({ state: 'detached' });
+    expect((await sites()).map((s) => s.name)).not.toContain('Kennel');
+  });
+
   const openNew = async (page: Page, lang: Lang) => {
     await page.getByRole('button', { name: text(lang, '+ Connect site') }).click();
     await editor().getByText(text(lang, 'Connect a website')).first().waitFor();
