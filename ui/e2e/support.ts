@@ -132,14 +132,23 @@ export async function startUpdateService(
 // Its update checks go to `updates`, else to a loopback service that has no update: a test
 // never reaches the real update service. With `ownCopy` it runs a copy of the program, which
 // an installed update may replace. `base` points further services (such as `serper` and
-// `suggest`) at stubs of the test.
+// `suggest`) at stubs of the test; `endpoints` adds other QUILLORY_ENDPOINTS keys (the user's
+// websites as TLS stubs through `connect_to` and `ca_file`).
 export async function startCore(
-  options: { updates?: string; ownCopy?: boolean; base?: Record<string, string> } = {},
+  options: {
+    updates?: string;
+    ownCopy?: boolean;
+    base?: Record<string, string>;
+    endpoints?: Record<string, unknown>;
+  } = {},
 ): Promise<Core> {
   let bin = quilloryBin();
   if (!existsSync(bin)) throw new Error(`${bin} does not exist (set QUILLORY_BIN)`);
   const own = options.updates ? null : await startUpdateService('none');
-  const endpoints = { base: { ...options.base, updates: options.updates ?? own!.base } };
+  const endpoints = {
+    ...options.endpoints,
+    base: { ...options.base, updates: options.updates ?? own!.base },
+  };
   const dir = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   mkdirSync(join(dir, 'config'));
   mkdirSync(join(dir, 'home'));

@@ -492,6 +492,74 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'analytics_article',
     { articleId: 8, days: 90 },
   ],
+  [
+    'checkDomain',
+    () => api.checkDomain({ domain: 'shop.nl' }),
+    'check_domain',
+    { domain: 'shop.nl' },
+  ],
+  [
+    'detectPlatform',
+    () => api.detectPlatform({ domain: 'shop.nl' }),
+    'detect_platform',
+    { domain: 'shop.nl' },
+  ],
+  [
+    'testConnectionValues',
+    () =>
+      api.testConnectionValues({
+        apiKey: 'k',
+        custom: null,
+        webhookUrl: 'https://shop.nl/quillory/ingest',
+        platform: 'laravel',
+      }),
+    'test_connection_values',
+    {
+      platform: 'laravel',
+      webhookUrl: 'https://shop.nl/quillory/ingest',
+      apiKey: 'k',
+      custom: null,
+      siteId: null,
+    },
+  ],
+  [
+    'siteScanWebsite',
+    () => api.siteScanWebsite({ domain: 'shop.nl' }),
+    'site_scan_website',
+    { domain: 'shop.nl' },
+  ],
+  [
+    'siteSetupPrefill',
+    () => api.siteSetupPrefill({ scan: 'Home', language: 'nl', domain: 'shop.nl', name: 'Shop' }),
+    'site_setup_prefill',
+    { name: 'Shop', domain: 'shop.nl', language: 'nl', scan: 'Home' },
+  ],
+  [
+    'siteSetupGenerate',
+    () =>
+      api.siteSetupGenerate({ answers: ['a'], language: 'nl', domain: 'shop.nl', name: 'Shop' }),
+    'site_setup_generate',
+    { name: 'Shop', domain: 'shop.nl', language: 'nl', answers: ['a'] },
+  ],
+  [
+    'connectHelp',
+    () =>
+      api.connectHelp({
+        language: 'es',
+        domain: 'shop.nl',
+        error: 'HTTP 404',
+        webhookUrl: 'https://shop.nl/x',
+        platform: 'wordpress',
+      }),
+    'connect_help',
+    {
+      platform: 'wordpress',
+      webhookUrl: 'https://shop.nl/x',
+      error: 'HTTP 404',
+      domain: 'shop.nl',
+      language: 'es',
+    },
+  ],
 ];
 
 const sent = async (run: () => Promise<unknown>) => {

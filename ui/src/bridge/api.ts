@@ -14,6 +14,9 @@ import type {
   BriefListRow,
   Category,
   CategoryImportRow,
+  DomainCheck,
+  PlatformDetection,
+  SetupProposal,
   ClusterDetail,
   ClusterRow,
   CatalogEntry,
@@ -318,6 +321,69 @@ export const api = {
     call<AnalyticsClusterDetail>('analytics_cluster_detail', { clusterId, days }),
   analyticsArticle: ({ articleId, days }: { articleId: Id; days: number }) =>
     call<AnalyticsArticle>('analytics_article', { articleId, days }),
+  // Site onboarding: none of these writes anything; the site editor stores what is accepted.
+  checkDomain: ({ domain }: { domain: string }) => call<DomainCheck>('check_domain', { domain }),
+  detectPlatform: ({ domain }: { domain: string }) =>
+    call<PlatformDetection>('detect_platform', { domain }),
+  // Answers the custom API's reply, or "" for the other platforms. With a site id, a key
+  // that still holds the mask stands for that site's stored key.
+  testConnectionValues: ({
+    platform,
+    webhookUrl,
+    apiKey,
+    custom,
+    siteId,
+  }: {
+    platform: string;
+    webhookUrl: string;
+    apiKey: string;
+    custom: Record<string, unknown> | null;
+    siteId?: Id | null;
+  }) =>
+    call<string>('test_connection_values', {
+      platform,
+      webhookUrl,
+      apiKey,
+      custom,
+      siteId: orNull(siteId),
+    }),
+  siteScanWebsite: ({ domain }: { domain: string }) =>
+    call<string>('site_scan_website', { domain }),
+  siteSetupPrefill: ({
+    name,
+    domain,
+    language,
+    scan,
+  }: {
+    name: string;
+    domain: string;
+    language: string;
+    scan: string;
+  }) => call<string[]>('site_setup_prefill', { name, domain, language, scan }),
+  siteSetupGenerate: ({
+    name,
+    domain,
+    language,
+    answers,
+  }: {
+    name: string;
+    domain: string;
+    language: string;
+    answers: string[];
+  }) => call<SetupProposal>('site_setup_generate', { name, domain, language, answers }),
+  connectHelp: ({
+    platform,
+    webhookUrl,
+    error,
+    domain,
+    language,
+  }: {
+    platform: string;
+    webhookUrl: string;
+    error: string;
+    domain: string;
+    language: string;
+  }) => call<string>('connect_help', { platform, webhookUrl, error, domain, language }),
 };
 
 export type Api = typeof api;

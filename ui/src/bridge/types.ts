@@ -596,3 +596,38 @@ export interface AnalyticsClusterDetail {
     avg_position: number | null;
   }[];
 }
+
+// Site onboarding answers.
+export interface DomainCheck {
+  reachable: boolean;
+  redirected: boolean;
+  final_host: string | null;
+  alternative: string | null;
+  [field: string]: unknown;
+}
+
+export interface PlatformDetection {
+  // "wordpress", "laravel", "shopify", "unsupported:{name}" or anything else.
+  platform: string;
+  evidence: string[];
+  plugin_installed: boolean;
+  suggested_url: string;
+}
+
+export interface SetupProposal {
+  summary: string;
+  tone_of_voice: {
+    formality: string;
+    audience_type: string;
+    tone_descriptors: string[];
+    [key: string]: unknown;
+  };
+  extra_instructions: string;
+  search_intents: string[];
+  cluster_size: { min_articles: number; max_articles: number };
+  min_posts_per_day: number;
+  max_posts_per_day: number;
+  total_posts_target: number;
+  review_mode: string;
+  categories: { name: string; description: string }[];
+}

@@ -684,4 +684,355 @@ export const es: Record<string, string> = {
   Before: 'Antes',
   Change: 'Cambio',
   new: 'nuevo',
+  // Sites and the site editor
+  '+ Connect site': '+ Conectar sitio',
+  'No sites connected yet.': 'Todavía no hay sitios conectados.',
+  '{n} queued': '{n} en cola',
+  '{min}-{max}/day': '{min}-{max}/día',
+  'Fix secondary': 'Corregir secundarias',
+  'Remove {name}?': '¿Eliminar {name}?',
+  'Optimising keywords of {n} pending briefs in the background…':
+    'Optimizando en segundo plano las palabras clave de {n} briefings pendientes…',
+  'Edit {name}': 'Editar {name}',
+  'Connect a website': 'Conectar un sitio web',
+  Basics: 'Datos básicos',
+  'Brand & style': 'Marca y estilo',
+  'Schedule & strategy': 'Calendario y estrategia',
+  Translations: 'Traducciones',
+  Back: 'Atrás',
+  Next: 'Siguiente',
+  'Fix the red fields first.': 'Corrige primero los campos en rojo.',
+  'Setting up a website takes about 5 minutes: 1) basics, 2) connect it, 3) describe your brand, 4) choose a schedule. Not sure what to fill in? In step 3 the AI can ask you a few questions and fill in steps 3 and 4 for you.':
+    'Configurar un sitio web lleva unos 5 minutos: 1) datos básicos, 2) conectarlo, 3) describir tu marca, 4) elegir un calendario. ¿No sabes qué rellenar? En el paso 3 la IA puede hacerte unas preguntas y rellenar los pasos 3 y 4 por ti.',
+  "A name for yourself, for example 'My dog blog'. It is only shown in this app.":
+    "Un nombre para ti, por ejemplo 'Mi blog de perros'. Solo se muestra en esta app.",
+  Domain: 'Dominio',
+  'Your website address without https://, for example ':
+    'La dirección de tu sitio web sin https://, por ejemplo ',
+  '. It is used to tell internal links from external links.':
+    '. Se usa para distinguir los enlaces internos de los externos.',
+  'Article language': 'Idioma de los artículos',
+  'The language the articles are written in. Prompts, spelling rules and keyword research follow it.':
+    'El idioma en que se escriben los artículos. Los prompts, las reglas ortográficas y la investigación de palabras clave lo siguen.',
+  'Country (search market)': 'País (mercado de búsqueda)',
+  'Where your readers search from: 2 letters such as nl, be, de, us. Used for keyword suggestions and competitor research.':
+    'Desde dónde buscan tus lectores: 2 letras como nl, be, de, us. Se usa para sugerencias de palabras clave y para analizar a la competencia.',
+  'Site is active (queued articles are written)':
+    'El sitio está activo (se escriben los artículos en cola)',
+  'Checking that the website exists…': 'Comprobando que el sitio web existe…',
+  '{domain} is online.': '{domain} está en línea.',
+  '{domain} redirects to {host}.': '{domain} redirige a {host}.',
+  'Use {host}': 'Usar {host}',
+  'We could not reach {domain}, but {host} works.':
+    'No pudimos acceder a {domain}, pero {host} sí funciona.',
+  'We could not reach {domain}. Check for typing mistakes — or the website may be offline.':
+    'No pudimos acceder a {domain}. Revisa si hay errores de escritura, o puede que el sitio web esté desconectado.',
+  'Corrected to {domain}': 'Corregido a {domain}',
+  'Fix it': 'Corregirlo',
+  'Use the suggested address': 'Usar la dirección sugerida',
+  'A domain has no spaces.': 'Un dominio no lleva espacios.',
+  'Remove https:// — enter only the domain, for example {example}.':
+    'Quita https://: escribe solo el dominio, por ejemplo {example}.',
+  'Enter only the domain, without a page after it, for example {example}.':
+    'Escribe solo el dominio, sin una página detrás, por ejemplo {example}.',
+  'Use lowercase and no slash at the end: {example}.':
+    'Usa minúsculas y sin barra al final: {example}.',
+  'This does not look like a website address. It should look like mydogblog.com.':
+    'Esto no parece la dirección de un sitio web. Debería parecerse a mydogblog.com.',
+  'The address has spaces in it.': 'La dirección contiene espacios.',
+  'The address must start with https://': 'La dirección debe empezar por https://',
+  'This is not a valid address.': 'Esta no es una dirección válida.',
+  'Use https:// instead of http:// — plain http is blocked by most websites.':
+    'Usa https:// en lugar de http://: la mayoría de los sitios web bloquean http sin cifrar.',
+  'That is your website address, not the plugin address. The plugin address is {suggested}':
+    'Esa es la dirección de tu sitio web, no la del plugin. La dirección del plugin es {suggested}',
+  'For WordPress the address must end in /wp-json/quillory/v1/article — {suggested}':
+    'Para WordPress la dirección debe terminar en /wp-json/quillory/v1/article: {suggested}',
+  'That is your website address. The package address is {suggested}':
+    'Esa es la dirección de tu sitio web. La dirección del paquete es {suggested}',
+  'For Laravel the address must end in /quillory/ingest — {suggested}':
+    'Para Laravel la dirección debe terminar en /quillory/ingest: {suggested}',
+  'The Shopify app address normally ends in /api/article.':
+    'La dirección de la app de Shopify suele terminar en /api/article.',
+  'This address belongs to another website ({host}) than the domain above. Is that intended?':
+    'Esta dirección pertenece a otro sitio web ({host}) distinto del dominio de arriba. ¿Es a propósito?',
+  'The secret has spaces in it.': 'El secreto contiene espacios.',
+  'This secret is short. Use at least 16 characters — press Create a secret.':
+    'Este secreto es corto. Usa al menos 16 caracteres: pulsa Crear un secreto.',
+  'Use 2 letters, for example nl, be, de or us.': 'Usa 2 letras, por ejemplo nl, be, de o us.',
+  'A header name can only contain letters, digits and dashes.':
+    'Un nombre de cabecera solo puede contener letras, cifras y guiones.',
+  'Write the JSON body you want to send, or choose another body format.':
+    'Escribe el cuerpo JSON que quieres enviar, o elige otro formato de cuerpo.',
+  'This is not valid JSON ({error}).': 'Esto no es JSON válido ({error}).',
+  'The minimum cannot be higher than the maximum.': 'El mínimo no puede ser mayor que el máximo.',
+  'Which platform is your website built on?': '¿Con qué plataforma está hecho tu sitio web?',
+  'How to connect {platform}': 'Cómo conectar {platform}',
+  'Download the {platform} files': 'Descargar los archivos de {platform}',
+  'Open the full guide': 'Abrir la guía completa',
+  'Saved to {path}': 'Guardado en {path}',
+  'The most complete option: scheduling, images, internal links and price updates.':
+    'La opción más completa: programación, imágenes, enlaces internos y actualización de precios.',
+  'Download the plugin below, then in WordPress: Plugins → Add New → Upload Plugin → Activate.':
+    'Descarga el plugin de abajo y luego, en WordPress: Plugins → Añadir nuevo → Subir plugin → Activar.',
+  "Create a secret with the button below and paste the same secret in the plugin's settings page.":
+    'Crea un secreto con el botón de abajo y pega el mismo secreto en la página de ajustes del plugin.',
+  "Press 'Use the suggested address', then Test.":
+    "Pulsa 'Usar la dirección sugerida' y luego Probar.",
+  'Your own Laravel application receives the articles through a small package.':
+    'Tu propia aplicación Laravel recibe los artículos mediante un pequeño paquete.',
+  'Install the package in your project (download below, or composer require quillory/article-inbox) and run the migrations.':
+    'Instala el paquete en tu proyecto (descárgalo abajo, o composer require quillory/article-inbox) y ejecuta las migraciones.',
+  'Create a secret with the button below and add it to your .env as QUILLORY_INGEST_SECRET.':
+    'Crea un secreto con el botón de abajo y añádelo a tu .env como QUILLORY_INGEST_SECRET.',
+  'Articles go through the Quillory Shopify app; the Liquid bundle shows related articles in your theme.':
+    'Los artículos pasan por la app de Quillory para Shopify; el paquete Liquid muestra artículos relacionados en tu tema.',
+  'Install the Liquid bundle in your theme (download below).':
+    'Instala el paquete Liquid en tu tema (descárgalo abajo).',
+  'Enter the address of your Quillory Shopify app (…/api/article) and its secret.':
+    'Escribe la dirección de tu app de Quillory para Shopify (…/api/article) y su secreto.',
+  'Press Test. Publishing to Shopify has not been tested against a real store yet.':
+    'Pulsa Probar. La publicación en Shopify aún no se ha probado con una tienda real.',
+  'Custom API': 'API propia',
+  'Send articles to your own API: any address, any key.':
+    'Envía los artículos a tu propia API: cualquier dirección, cualquier clave.',
+  'Enter the address of your API. It must accept a POST request with JSON.':
+    'Escribe la dirección de tu API. Debe aceptar una petición POST con JSON.',
+  'Choose how it expects the key (Bearer token, a header or a signature) and paste the key.':
+    'Elige cómo espera la clave (token Bearer, una cabecera o una firma) y pega la clave.',
+  "Press 'Send a test draft' to see what your API answers.":
+    "Pulsa 'Enviar un borrador de prueba' para ver qué responde tu API.",
+  'Address articles are sent to': 'Dirección a la que se envían los artículos',
+  'The full address of your own API endpoint, for example ':
+    'La dirección completa de tu propio endpoint de API, por ejemplo ',
+  'The address of your Quillory Shopify app, ending in /api/article.':
+    'La dirección de tu app de Quillory para Shopify, que termina en /api/article.',
+  'Where the plugin listens. Press the button to fill in the standard address for your domain.':
+    'Donde escucha el plugin. Pulsa el botón para rellenar la dirección estándar de tu dominio.',
+  'API key / token': 'Clave de API / token',
+  Secret: 'Secreto',
+  'The key your API expects. It is sent the way you choose below.':
+    'La clave que espera tu API. Se envía de la forma que elijas abajo.',
+  'A long random password that only your website and this app know. Create one here, then paste exactly the same value on the website side.':
+    'Una contraseña larga y aleatoria que solo conocen tu sitio web y esta app. Créala aquí y pega exactamente el mismo valor en el lado del sitio web.',
+  'Create a secret': 'Crear un secreto',
+  Copy: 'Copiar',
+  'How your API receives articles': 'Cómo recibe tu API los artículos',
+  'The key is sent as': 'La clave se envía como',
+  'Bearer = Authorization: Bearer <key>. Header = your own header name. Signature = HMAC of the body in X-Webhook-Signature.':
+    'Bearer = Authorization: Bearer <clave>. Cabecera = tu propio nombre de cabecera. Firma = HMAC del cuerpo en X-Webhook-Signature.',
+  'Bearer token': 'Token Bearer',
+  'Custom header': 'Cabecera propia',
+  'Signature (HMAC)': 'Firma (HMAC)',
+  'Nothing (no key)': 'Nada (sin clave)',
+  'Header name': 'Nombre de la cabecera',
+  'For example X-API-Key': 'Por ejemplo X-API-Key',
+  'Request method': 'Método de la petición',
+  'Body format': 'Formato del cuerpo',
+  'Standard = one flat JSON object with all article fields. Or use the Laravel format, the WordPress format, or build your own body.':
+    'Estándar = un objeto JSON plano con todos los campos del artículo. O usa el formato de Laravel, el de WordPress, o crea tu propio cuerpo.',
+  'Standard (flat JSON)': 'Estándar (JSON plano)',
+  'Laravel / Shopify format': 'Formato Laravel / Shopify',
+  'WordPress format': 'Formato WordPress',
+  'My own body (template)': 'Mi propio cuerpo (plantilla)',
+  'Your request body (JSON)': 'El cuerpo de tu petición (JSON)',
+  'Use {{variables}} inside the text. A value that is only a variable keeps its type, so lists stay lists.':
+    'Usa {{variables}} dentro del texto. Un valor que solo es una variable conserva su tipo, así que las listas siguen siendo listas.',
+  Variables: 'Variables',
+  'Updating an article that was already sent': 'Actualizar un artículo ya enviado',
+  'Address for updates (optional)': 'Dirección para actualizaciones (opcional)',
+  'Use {id} for the id your API returned, e.g. ':
+    'Usa {id} para el id que devolvió tu API, p. ej. ',
+  '. Empty = send to the same address again.': '. Vacío = enviar de nuevo a la misma dirección.',
+  'Update method': 'Método de actualización',
+  'Where is the id in the answer? (optional)': '¿Dónde está el id en la respuesta? (opcional)',
+  'For example data.id. Empty = Quillory looks for id, post_id and data.id.':
+    'Por ejemplo data.id. Vacío = Quillory busca id, post_id y data.id.',
+  'Send a test draft': 'Enviar un borrador de prueba',
+  'Test the connection': 'Probar la conexión',
+  'Testing connection…': 'Probando la conexión…',
+  'Your API answered: {answer}': 'Tu API respondió: {answer}',
+  'Connection OK — the site answered and accepted the secret.':
+    'Conexión correcta: el sitio respondió y aceptó el secreto.',
+  'WordPress answered 404: the plugin is probably not active, or the address is wrong.':
+    'WordPress respondió 404: probablemente el plugin no está activo o la dirección es incorrecta.',
+  'The server could not be reached. Check the domain and that the site is online.':
+    'No se pudo acceder al servidor. Revisa el dominio y que el sitio esté en línea.',
+  'Ask the AI what is wrong': 'Pregunta a la IA qué falla',
+  Advanced: 'Avanzado',
+  'WordPress URL (price updates)': 'URL de WordPress (actualización de precios)',
+  'Only for product articles: the main address of the WordPress site, used to update prices later.':
+    'Solo para artículos de producto: la dirección principal del sitio de WordPress, que se usa para actualizar precios más tarde.',
+  'Serper API key for this site (optional, overrides Settings)':
+    'Clave de API de Serper para este sitio (opcional, prevalece sobre Ajustes)',
+  'Only if this site should use its own Serper account for competitor research.':
+    'Solo si este sitio debe usar su propia cuenta de Serper para analizar a la competencia.',
+  'Not sure how to connect?': '¿No sabes cómo conectarlo?',
+  'I look at your website, ask two short questions and fill in this step for you.':
+    'Miro tu sitio web, te hago dos preguntas cortas y relleno este paso por ti.',
+  'Help me connect': 'Ayúdame a conectar',
+  'Filled in with your existing secret. If the test below fails, check the secret in your plugin or .env.':
+    'Rellenado con tu secreto actual. Si la prueba de abajo falla, revisa el secreto en tu plugin o .env.',
+  'Filled in. Next: install it on your website (download below), paste the secret from the Secret field into its settings, then press Test the connection.':
+    'Rellenado. Ahora: instálalo en tu sitio web (descárgalo abajo), pega el secreto del campo Secreto en sus ajustes y pulsa Probar la conexión.',
+  'Fill in the domain in step 1 first, then I can look at your website.':
+    'Rellena primero el dominio en el paso 1 y así podré mirar tu sitio web.',
+  'Connection assistant': 'Asistente de conexión',
+  'Looking at {domain}…': 'Mirando {domain}…',
+  'Go to step 1': 'Ir al paso 1',
+  'Your website looks like it is built with {platform}.':
+    'Parece que tu sitio web está hecho con {platform}.',
+  'The Quillory plugin or package is already installed.':
+    'El plugin o paquete de Quillory ya está instalado.',
+  'I did not find the Quillory plugin or package on it yet.':
+    'Todavía no encontré en él el plugin o paquete de Quillory.',
+  'Your website looks like it is built with {platform}. Quillory cannot publish to it directly.':
+    'Parece que tu sitio web está hecho con {platform}. Quillory no puede publicar en él directamente.',
+  'You can still write articles here and copy them from the article editor into your site, use the Custom API option if your system has an API, or choose one of the platforms below if I am wrong.':
+    'Aun así puedes escribir artículos aquí y copiarlos desde el editor de artículos a tu sitio, usar la opción API propia si tu sistema tiene una API, o elegir una de las plataformas de abajo si me equivoco.',
+  'I could not tell what your website is built with.':
+    'No pude saber con qué está hecho tu sitio web.',
+  '1. What is your website built with?': '1. ¿Con qué está hecho tu sitio web?',
+  '2. Is the Quillory plugin or package already installed on your website?':
+    '2. ¿Ya está instalado el plugin o paquete de Quillory en tu sitio web?',
+  'No, not yet': 'No, todavía no',
+  'I am not sure': 'No estoy seguro',
+  'Paste the secret from your plugin settings (or .env)':
+    'Pega el secreto de los ajustes de tu plugin (o .env)',
+  'Leave it empty if you do not have it: I create a new one and you paste it into your website afterwards.':
+    'Déjalo vacío si no lo tienes: creo uno nuevo y tú lo pegas después en tu sitio web.',
+  'Fill in the form for me': 'Rellena el formulario por mí',
+  'Shopify theme files / headers found': 'Se encontraron archivos de tema / cabeceras de Shopify',
+  'WordPress files (wp-content / wp-json) found':
+    'Se encontraron archivos de WordPress (wp-content / wp-json)',
+  'Laravel session cookie found': 'Se encontró la cookie de sesión de Laravel',
+  'The Quillory plugin answers on /wp-json/quillory/v1/health':
+    'El plugin de Quillory responde en /wp-json/quillory/v1/health',
+  'WordPress REST API answers on /wp-json/': 'La API REST de WordPress responde en /wp-json/',
+  'The Quillory ingest route exists (/quillory/ingest answered 401)':
+    'La ruta de ingesta de Quillory existe (/quillory/ingest respondió 401)',
+  'The Quillory ingest route exists (/quillory/ingest answered 405)':
+    'La ruta de ingesta de Quillory existe (/quillory/ingest respondió 405)',
+  'The Quillory ingest route exists (/quillory/ingest answered 503)':
+    'La ruta de ingesta de Quillory existe (/quillory/ingest respondió 503)',
+  'Wix markers found': 'Se encontraron marcas de Wix',
+  'Squarespace markers found': 'Se encontraron marcas de Squarespace',
+  'Webflow markers found': 'Se encontraron marcas de Webflow',
+  'Jimdo markers found': 'Se encontraron marcas de Jimdo',
+  'Weebly markers found': 'Se encontraron marcas de Weebly',
+  Formality: 'Formalidad',
+  "How formal the text is: informal uses 'you/je/tú', formal uses 'Dear reader / u / usted'.":
+    "Lo formal que es el texto: informal usa 'you/je/tú', formal usa 'Dear reader / u / usted'.",
+  informal: 'informal',
+  neutral: 'neutro',
+  formal: 'formal',
+  Audience: 'Público',
+  "Who reads your articles. e.g. 'first-time dog owners, 25-45'.":
+    "Quién lee tus artículos. p. ej. 'dueños primerizos de perros, 25-45'.",
+  'Writing style': 'Estilo de escritura',
+  "e.g. 'practical and warm, short sentences, concrete examples'.":
+    "p. ej. 'práctico y cercano, frases cortas, ejemplos concretos'.",
+  'Tone descriptors (comma separated)': 'Descriptores del tono (separados por comas)',
+  'A few adjectives: friendly, direct, expert.':
+    'Unos cuantos adjetivos: cercano, directo, experto.',
+  'Forbidden words': 'Palabras prohibidas',
+  'Words the writer must never use, separated by commas.':
+    'Palabras que el redactor nunca debe usar, separadas por comas.',
+  'Preferred vocabulary': 'Vocabulario preferido',
+  'Words or terms the writer should prefer.':
+    'Palabras o términos que el redactor debería preferir.',
+  'Extra writing instructions (max 5000)': 'Instrucciones de escritura adicionales (máx. 5000)',
+  'Rules that apply to every article of this site: brand facts, claims to avoid, things to stress. One rule per line works best.':
+    'Reglas que valen para cada artículo de este sitio: datos de la marca, afirmaciones que evitar, cosas que destacar. Funciona mejor una regla por línea.',
+  'Categories that will be created when you save: {names}':
+    'Categorías que se crearán al guardar: {names}',
+  'Let the AI fill this in for you': 'Deja que la IA lo rellene por ti',
+  'Answer a few simple questions (or let the AI read your website first). It fills in your tone of voice, writing rules, schedule and categories. You can change everything afterwards.':
+    'Responde unas preguntas sencillas (o deja que la IA lea antes tu sitio web). Rellena tu tono de voz, las reglas de escritura, el calendario y las categorías. Después puedes cambiarlo todo.',
+  'Start the assistant': 'Iniciar el asistente',
+  'A few questions': 'Unas preguntas',
+  'Read my website and suggest answers': 'Lee mi sitio web y sugiere respuestas',
+  'Reading your website…': 'Leyendo tu sitio web…',
+  'Short answers are fine. Skip what you do not know — the AI chooses sensible defaults for that part.':
+    'Las respuestas cortas están bien. Sáltate lo que no sepas: la IA elige valores razonables para esa parte.',
+  'Create my setup': 'Crear mi configuración',
+  'Creating your setup…': 'Creando tu configuración…',
+  'This is what the AI suggests': 'Esto es lo que sugiere la IA',
+  Tone: 'Tono',
+  Readers: 'Lectores',
+  'Search intents': 'Intenciones de búsqueda',
+  'Cluster size': 'Tamaño del clúster',
+  'Articles per day': 'Artículos por día',
+  target: 'objetivo',
+  'Review mode': 'Modo de revisión',
+  'Writing rules for the AI (you can edit)': 'Reglas de escritura para la IA (puedes editarlas)',
+  'Categories to create': 'Categorías que se crearán',
+  'Back to the questions': 'Volver a las preguntas',
+  'Use this setup': 'Usar esta configuración',
+  'Applied. Everything is filled in — check the fields in steps 3 and 4, change what you like, then save.':
+    'Aplicado. Todo está rellenado: revisa los campos de los pasos 3 y 4, cambia lo que quieras y guarda.',
+  'What is this website about? (the subject, what you offer or sell)':
+    '¿De qué trata este sitio web? (el tema, lo que ofreces o vendes)',
+  'e.g. An online shop for dog food and accessories in the Netherlands.':
+    'p. ej. Una tienda online de comida y accesorios para perros en los Países Bajos.',
+  'Who are your readers or customers?': '¿Quiénes son tus lectores o clientes?',
+  'e.g. Dog owners aged 25-55, often first-time owners who want practical advice.':
+    'p. ej. Dueños de perros de 25 a 55 años, a menudo primerizos que quieren consejos prácticos.',
+  'What should the articles achieve? (traffic, sales, authority)':
+    '¿Qué deben conseguir los artículos? (tráfico, ventas, autoridad)',
+  'e.g. Mostly organic traffic, plus a few articles that help people choose a product.':
+    'p. ej. Sobre todo tráfico orgánico, y algunos artículos que ayuden a elegir un producto.',
+  'How should the articles sound? (tone, formal or informal)':
+    '¿Cómo deben sonar los artículos? (tono, formal o informal)',
+  "e.g. Friendly and direct, informal ('je'), no jargon.":
+    "p. ej. Cercano y directo, informal ('tú'), sin jerga.",
+  'Words or phrases to always use, and words never to use':
+    'Palabras o frases que usar siempre, y palabras que no usar nunca',
+  "e.g. Always: 'puppy', 'brokken'. Never: 'goedkoop', 'beste ooit'.":
+    "p. ej. Siempre: 'cachorro', 'pienso'. Nunca: 'barato', 'el mejor de la historia'.",
+  'Rules or facts the writer must respect (prices, claims, brand rules)':
+    'Reglas o datos que el redactor debe respetar (precios, afirmaciones, normas de la marca)',
+  'e.g. Prices in euros, never give medical advice, always recommend asking a vet.':
+    'p. ej. Precios en euros, nunca dar consejos médicos, recomendar siempre consultar a un veterinario.',
+  'Which topics or categories do you write about?': '¿Sobre qué temas o categorías escribes?',
+  'e.g. Food, training, health, accessories.': 'p. ej. Comida, adiestramiento, salud, accesorios.',
+  'How many articles per week, and how involved do you want to be? (check every article, only the weak ones, or let the AI publish)':
+    '¿Cuántos artículos por semana y cuánto quieres implicarte? (revisar cada artículo, solo los flojos, o dejar que publique la IA)',
+  'e.g. 5 per week; I only want to check the weaker ones.':
+    'p. ej. 5 por semana; solo quiero revisar los más flojos.',
+  'Articles per day (min)': 'Artículos por día (mín.)',
+  'How many articles are published on a normal day.':
+    'Cuántos artículos se publican en un día normal.',
+  'Articles per day (max)': 'Artículos por día (máx.)',
+  'Capped at 5 per day': 'Máximo 5 por día',
+  'Total articles target': 'Objetivo total de artículos',
+  'How many articles you plan in total. Used when the AI suggests new topics, so it does not plan more than you want.':
+    'Cuántos artículos planeas en total. Se usa cuando la IA sugiere temas nuevos, para que no planifique más de lo que quieres.',
+  'Do not publish on': 'No publicar los',
+  'Days without new articles.': 'Días sin artículos nuevos.',
+  'Cluster size min (3-50)': 'Tamaño mínimo del clúster (3-50)',
+  'A cluster is one pillar article plus supporting articles on a topic. This is the smallest number of articles per topic.':
+    'Un clúster es un artículo pilar más artículos de apoyo sobre un tema. Este es el número mínimo de artículos por tema.',
+  'Cluster size max (3-50)': 'Tamaño máximo del clúster (3-50)',
+  'The largest number of articles per topic.': 'El número máximo de artículos por tema.',
+  'Search intents to cover': 'Intenciones de búsqueda que cubrir',
+  'The kinds of questions your articles answer. Informational = learn something, practical = how to do it, checklist = step lists, comparison = which one to choose.':
+    'Los tipos de preguntas que responden tus artículos. Informativa = aprender algo, práctica = cómo hacerlo, lista de comprobación = listas de pasos, comparativa = cuál elegir.',
+  'Review mode for this site': 'Modo de revisión de este sitio',
+  'How much the AI decides: First draft = you check every article, Smart = you check weak ones, Autopilot = the AI publishes.':
+    'Cuánto decide la IA: Primer borrador = revisas cada artículo, Inteligente = revisas los flojos, Piloto automático = publica la IA.',
+  'Use the default (Settings)': 'Usar el valor predeterminado (Ajustes)',
+  'Status in WordPress': 'Estado en WordPress',
+  'Published, or a draft you finish in WordPress yourself.':
+    'Publicado, o un borrador que terminas tú en WordPress.',
+  'Return on investment (optional)': 'Retorno de la inversión (opcional)',
+  'ROI: value per conversion': 'ROI: valor por conversión',
+  'ROI: currency': 'ROI: moneda',
+  'ROI: cost per article': 'ROI: coste por artículo',
+  'ROI: cost per pillar': 'ROI: coste por pilar',
+  'Optional. Every published article is translated and published on these sites (each runs the Quillory plugin). The article language of this site is {lang}.':
+    'Opcional. Cada artículo publicado se traduce y se publica en estos sitios (cada uno con el plugin de Quillory). El idioma de los artículos de este sitio es {lang}.',
+  'Plugin webhook URL': 'URL del webhook del plugin',
+  'Plugin secret': 'Secreto del plugin',
+  '+ Add language version': '+ Añadir versión de idioma',
 };

@@ -684,4 +684,358 @@ export const nl: Record<string, string> = {
   Before: 'Eerder',
   Change: 'Verandering',
   new: 'nieuw',
+  // Sites and the site editor
+  '+ Connect site': '+ Site koppelen',
+  'No sites connected yet.': 'Nog geen sites gekoppeld.',
+  '{n} queued': '{n} in de wachtrij',
+  '{min}-{max}/day': '{min}-{max}/dag',
+  'Fix secondary': 'Secundaire verbeteren',
+  'Remove {name}?': '{name} verwijderen?',
+  'Optimising keywords of {n} pending briefs in the background…':
+    'Zoekwoorden van {n} wachtende briefings worden op de achtergrond geoptimaliseerd…',
+  'Edit {name}': '{name} bewerken',
+  'Connect a website': 'Een website koppelen',
+  Basics: 'Basis',
+  'Brand & style': 'Merk & stijl',
+  'Schedule & strategy': 'Planning & strategie',
+  Translations: 'Vertalingen',
+  Back: 'Terug',
+  Next: 'Volgende',
+  'Fix the red fields first.': 'Verbeter eerst de rode velden.',
+  'Setting up a website takes about 5 minutes: 1) basics, 2) connect it, 3) describe your brand, 4) choose a schedule. Not sure what to fill in? In step 3 the AI can ask you a few questions and fill in steps 3 and 4 for you.':
+    'Een website instellen duurt ongeveer 5 minuten: 1) basis, 2) koppelen, 3) je merk beschrijven, 4) een planning kiezen. Weet je niet wat je moet invullen? In stap 3 kan de AI je een paar vragen stellen en stap 3 en 4 voor je invullen.',
+  "A name for yourself, for example 'My dog blog'. It is only shown in this app.":
+    "Een naam voor jezelf, bijvoorbeeld 'Mijn hondenblog'. Hij wordt alleen in deze app getoond.",
+  Domain: 'Domein',
+  'Your website address without https://, for example ':
+    'Het adres van je website zonder https://, bijvoorbeeld ',
+  '. It is used to tell internal links from external links.':
+    '. Het wordt gebruikt om interne links van externe links te onderscheiden.',
+  'Article language': 'Taal van de artikelen',
+  'The language the articles are written in. Prompts, spelling rules and keyword research follow it.':
+    'De taal waarin de artikelen geschreven worden. Prompts, spellingregels en zoekwoordonderzoek volgen die.',
+  'Country (search market)': 'Land (zoekmarkt)',
+  'Where your readers search from: 2 letters such as nl, be, de, us. Used for keyword suggestions and competitor research.':
+    'Waar je lezers vandaan zoeken: 2 letters zoals nl, be, de, us. Gebruikt voor zoekwoordsuggesties en concurrentieonderzoek.',
+  'Site is active (queued articles are written)':
+    'Site is actief (artikelen in de wachtrij worden geschreven)',
+  'Checking that the website exists…': 'Controleren of de website bestaat…',
+  '{domain} is online.': '{domain} is online.',
+  '{domain} redirects to {host}.': '{domain} stuurt door naar {host}.',
+  'Use {host}': '{host} gebruiken',
+  'We could not reach {domain}, but {host} works.':
+    'We konden {domain} niet bereiken, maar {host} werkt wel.',
+  'We could not reach {domain}. Check for typing mistakes — or the website may be offline.':
+    'We konden {domain} niet bereiken. Controleer op typefouten — of de website is misschien offline.',
+  'Corrected to {domain}': 'Verbeterd naar {domain}',
+  'Fix it': 'Verbeter het',
+  'Use the suggested address': 'Het voorgestelde adres gebruiken',
+  'A domain has no spaces.': 'Een domein bevat geen spaties.',
+  'Remove https:// — enter only the domain, for example {example}.':
+    'Haal https:// weg — vul alleen het domein in, bijvoorbeeld {example}.',
+  'Enter only the domain, without a page after it, for example {example}.':
+    'Vul alleen het domein in, zonder pagina erachter, bijvoorbeeld {example}.',
+  'Use lowercase and no slash at the end: {example}.':
+    'Gebruik kleine letters en geen schuine streep aan het eind: {example}.',
+  'This does not look like a website address. It should look like mydogblog.com.':
+    'Dit lijkt geen websiteadres. Het moet eruitzien als mydogblog.com.',
+  'The address has spaces in it.': 'Het adres bevat spaties.',
+  'The address must start with https://': 'Het adres moet beginnen met https://',
+  'This is not a valid address.': 'Dit is geen geldig adres.',
+  'Use https:// instead of http:// — plain http is blocked by most websites.':
+    'Gebruik https:// in plaats van http:// — gewone http wordt door de meeste websites geblokkeerd.',
+  'That is your website address, not the plugin address. The plugin address is {suggested}':
+    'Dat is het adres van je website, niet dat van de plugin. Het plugin-adres is {suggested}',
+  'For WordPress the address must end in /wp-json/quillory/v1/article — {suggested}':
+    'Voor WordPress moet het adres eindigen op /wp-json/quillory/v1/article — {suggested}',
+  'That is your website address. The package address is {suggested}':
+    'Dat is het adres van je website. Het adres van het pakket is {suggested}',
+  'For Laravel the address must end in /quillory/ingest — {suggested}':
+    'Voor Laravel moet het adres eindigen op /quillory/ingest — {suggested}',
+  'The Shopify app address normally ends in /api/article.':
+    'Het adres van de Shopify-app eindigt normaal op /api/article.',
+  'This address belongs to another website ({host}) than the domain above. Is that intended?':
+    'Dit adres hoort bij een andere website ({host}) dan het domein hierboven. Is dat de bedoeling?',
+  'The secret has spaces in it.': 'Het geheim bevat spaties.',
+  'This secret is short. Use at least 16 characters — press Create a secret.':
+    'Dit geheim is kort. Gebruik minstens 16 tekens — druk op Geheim aanmaken.',
+  'Use 2 letters, for example nl, be, de or us.':
+    'Gebruik 2 letters, bijvoorbeeld nl, be, de of us.',
+  'A header name can only contain letters, digits and dashes.':
+    'Een headernaam mag alleen letters, cijfers en streepjes bevatten.',
+  'Write the JSON body you want to send, or choose another body format.':
+    'Schrijf de JSON-body die je wilt versturen, of kies een ander bodyformaat.',
+  'This is not valid JSON ({error}).': 'Dit is geen geldige JSON ({error}).',
+  'The minimum cannot be higher than the maximum.':
+    'Het minimum kan niet hoger zijn dan het maximum.',
+  'Which platform is your website built on?': 'Op welk platform is je website gebouwd?',
+  'How to connect {platform}': 'Zo koppel je {platform}',
+  'Download the {platform} files': 'De {platform}-bestanden downloaden',
+  'Open the full guide': 'De volledige handleiding openen',
+  'Saved to {path}': 'Opgeslagen in {path}',
+  'The most complete option: scheduling, images, internal links and price updates.':
+    'De meest complete optie: inplannen, afbeeldingen, interne links en prijsupdates.',
+  'Download the plugin below, then in WordPress: Plugins → Add New → Upload Plugin → Activate.':
+    'Download de plugin hieronder en ga dan in WordPress naar: Plugins → Nieuwe plugin → Plugin uploaden → Activeren.',
+  "Create a secret with the button below and paste the same secret in the plugin's settings page.":
+    'Maak een geheim aan met de knop hieronder en plak hetzelfde geheim op de instellingenpagina van de plugin.',
+  "Press 'Use the suggested address', then Test.":
+    "Druk op 'Het voorgestelde adres gebruiken' en daarna op Testen.",
+  'Your own Laravel application receives the articles through a small package.':
+    'Je eigen Laravel-applicatie ontvangt de artikelen via een klein pakket.',
+  'Install the package in your project (download below, or composer require quillory/article-inbox) and run the migrations.':
+    'Installeer het pakket in je project (download hieronder, of composer require quillory/article-inbox) en voer de migraties uit.',
+  'Create a secret with the button below and add it to your .env as QUILLORY_INGEST_SECRET.':
+    'Maak een geheim aan met de knop hieronder en zet het in je .env als QUILLORY_INGEST_SECRET.',
+  'Articles go through the Quillory Shopify app; the Liquid bundle shows related articles in your theme.':
+    'Artikelen gaan via de Quillory Shopify-app; de Liquid-bundel toont gerelateerde artikelen in je thema.',
+  'Install the Liquid bundle in your theme (download below).':
+    'Installeer de Liquid-bundel in je thema (download hieronder).',
+  'Enter the address of your Quillory Shopify app (…/api/article) and its secret.':
+    'Vul het adres van je Quillory Shopify-app (…/api/article) en het geheim ervan in.',
+  'Press Test. Publishing to Shopify has not been tested against a real store yet.':
+    'Druk op Testen. Publiceren naar Shopify is nog niet met een echte winkel getest.',
+  'Custom API': 'Eigen API',
+  'Send articles to your own API: any address, any key.':
+    'Stuur artikelen naar je eigen API: elk adres, elke sleutel.',
+  'Enter the address of your API. It must accept a POST request with JSON.':
+    'Vul het adres van je API in. Die moet een POST-verzoek met JSON accepteren.',
+  'Choose how it expects the key (Bearer token, a header or a signature) and paste the key.':
+    'Kies hoe de API de sleutel verwacht (Bearer-token, een header of een handtekening) en plak de sleutel.',
+  "Press 'Send a test draft' to see what your API answers.":
+    "Druk op 'Testconcept versturen' om te zien wat je API antwoordt.",
+  'Address articles are sent to': 'Adres waar artikelen naartoe gaan',
+  'The full address of your own API endpoint, for example ':
+    'Het volledige adres van je eigen API-endpoint, bijvoorbeeld ',
+  'The address of your Quillory Shopify app, ending in /api/article.':
+    'Het adres van je Quillory Shopify-app, eindigend op /api/article.',
+  'Where the plugin listens. Press the button to fill in the standard address for your domain.':
+    'Waar de plugin luistert. Druk op de knop om het standaardadres voor je domein in te vullen.',
+  'API key / token': 'API-sleutel / token',
+  Secret: 'Geheim',
+  'The key your API expects. It is sent the way you choose below.':
+    'De sleutel die je API verwacht. Hij wordt verstuurd zoals je hieronder kiest.',
+  'A long random password that only your website and this app know. Create one here, then paste exactly the same value on the website side.':
+    'Een lang willekeurig wachtwoord dat alleen je website en deze app kennen. Maak het hier aan en plak precies dezelfde waarde aan de kant van de website.',
+  'Create a secret': 'Geheim aanmaken',
+  Copy: 'Kopiëren',
+  'How your API receives articles': 'Hoe je API artikelen ontvangt',
+  'The key is sent as': 'De sleutel wordt verstuurd als',
+  'Bearer = Authorization: Bearer <key>. Header = your own header name. Signature = HMAC of the body in X-Webhook-Signature.':
+    'Bearer = Authorization: Bearer <sleutel>. Header = je eigen headernaam. Handtekening = HMAC van de body in X-Webhook-Signature.',
+  'Bearer token': 'Bearer-token',
+  'Custom header': 'Eigen header',
+  'Signature (HMAC)': 'Handtekening (HMAC)',
+  'Nothing (no key)': 'Niets (geen sleutel)',
+  'Header name': 'Headernaam',
+  'For example X-API-Key': 'Bijvoorbeeld X-API-Key',
+  'Request method': 'Verzoekmethode',
+  'Body format': 'Bodyformaat',
+  'Standard = one flat JSON object with all article fields. Or use the Laravel format, the WordPress format, or build your own body.':
+    'Standaard = één plat JSON-object met alle artikelvelden. Of gebruik het Laravel-formaat, het WordPress-formaat, of stel je eigen body samen.',
+  'Standard (flat JSON)': 'Standaard (platte JSON)',
+  'Laravel / Shopify format': 'Laravel- / Shopify-formaat',
+  'WordPress format': 'WordPress-formaat',
+  'My own body (template)': 'Mijn eigen body (sjabloon)',
+  'Your request body (JSON)': 'Je verzoekbody (JSON)',
+  'Use {{variables}} inside the text. A value that is only a variable keeps its type, so lists stay lists.':
+    'Gebruik {{variables}} in de tekst. Een waarde die alleen uit een variabele bestaat, houdt haar type, dus lijsten blijven lijsten.',
+  Variables: 'Variabelen',
+  'Updating an article that was already sent': 'Een al verstuurd artikel bijwerken',
+  'Address for updates (optional)': 'Adres voor updates (optioneel)',
+  'Use {id} for the id your API returned, e.g. ':
+    'Gebruik {id} voor het id dat je API teruggaf, bijv. ',
+  '. Empty = send to the same address again.': '. Leeg = opnieuw naar hetzelfde adres sturen.',
+  'Update method': 'Updatemethode',
+  'Where is the id in the answer? (optional)': 'Waar staat het id in het antwoord? (optioneel)',
+  'For example data.id. Empty = Quillory looks for id, post_id and data.id.':
+    'Bijvoorbeeld data.id. Leeg = Quillory zoekt naar id, post_id en data.id.',
+  'Send a test draft': 'Testconcept versturen',
+  'Test the connection': 'De verbinding testen',
+  'Testing connection…': 'Verbinding testen…',
+  'Your API answered: {answer}': 'Je API antwoordde: {answer}',
+  'Connection OK — the site answered and accepted the secret.':
+    'Verbinding OK — de site antwoordde en accepteerde het geheim.',
+  'WordPress answered 404: the plugin is probably not active, or the address is wrong.':
+    'WordPress antwoordde 404: de plugin is waarschijnlijk niet actief, of het adres klopt niet.',
+  'The server could not be reached. Check the domain and that the site is online.':
+    'De server was niet bereikbaar. Controleer het domein en of de site online is.',
+  'Ask the AI what is wrong': 'Vraag de AI wat er mis is',
+  Advanced: 'Geavanceerd',
+  'WordPress URL (price updates)': 'WordPress-URL (prijsupdates)',
+  'Only for product articles: the main address of the WordPress site, used to update prices later.':
+    'Alleen voor productartikelen: het hoofdadres van de WordPress-site, gebruikt om later prijzen bij te werken.',
+  'Serper API key for this site (optional, overrides Settings)':
+    'Serper-API-sleutel voor deze site (optioneel, gaat voor Instellingen)',
+  'Only if this site should use its own Serper account for competitor research.':
+    'Alleen als deze site een eigen Serper-account moet gebruiken voor concurrentieonderzoek.',
+  'Not sure how to connect?': 'Weet je niet hoe je moet koppelen?',
+  'I look at your website, ask two short questions and fill in this step for you.':
+    'Ik bekijk je website, stel twee korte vragen en vul deze stap voor je in.',
+  'Help me connect': 'Help me koppelen',
+  'Filled in with your existing secret. If the test below fails, check the secret in your plugin or .env.':
+    'Ingevuld met je bestaande geheim. Mislukt de test hieronder, controleer dan het geheim in je plugin of .env.',
+  'Filled in. Next: install it on your website (download below), paste the secret from the Secret field into its settings, then press Test the connection.':
+    'Ingevuld. Nu: installeer het op je website (download hieronder), plak het geheim uit het veld Geheim in de instellingen ervan en druk dan op De verbinding testen.',
+  'Fill in the domain in step 1 first, then I can look at your website.':
+    'Vul eerst het domein in bij stap 1, dan kan ik naar je website kijken.',
+  'Connection assistant': 'Koppelhulp',
+  'Looking at {domain}…': 'Ik bekijk {domain}…',
+  'Go to step 1': 'Naar stap 1',
+  'Your website looks like it is built with {platform}.':
+    'Je website lijkt gebouwd te zijn met {platform}.',
+  'The Quillory plugin or package is already installed.':
+    'De Quillory-plugin of het Quillory-pakket is al geïnstalleerd.',
+  'I did not find the Quillory plugin or package on it yet.':
+    'Ik heb de Quillory-plugin of het Quillory-pakket er nog niet op gevonden.',
+  'Your website looks like it is built with {platform}. Quillory cannot publish to it directly.':
+    'Je website lijkt gebouwd te zijn met {platform}. Quillory kan daar niet rechtstreeks naar publiceren.',
+  'You can still write articles here and copy them from the article editor into your site, use the Custom API option if your system has an API, or choose one of the platforms below if I am wrong.':
+    'Je kunt hier nog steeds artikelen schrijven en ze vanuit de artikeleditor naar je site kopiëren, de optie Eigen API gebruiken als je systeem een API heeft, of hieronder een van de platforms kiezen als ik het mis heb.',
+  'I could not tell what your website is built with.':
+    'Ik kon niet zien waarmee je website gebouwd is.',
+  '1. What is your website built with?': '1. Waarmee is je website gebouwd?',
+  '2. Is the Quillory plugin or package already installed on your website?':
+    '2. Is de Quillory-plugin of het Quillory-pakket al op je website geïnstalleerd?',
+  'No, not yet': 'Nee, nog niet',
+  'I am not sure': 'Ik weet het niet zeker',
+  'Paste the secret from your plugin settings (or .env)':
+    'Plak het geheim uit de instellingen van je plugin (of .env)',
+  'Leave it empty if you do not have it: I create a new one and you paste it into your website afterwards.':
+    'Laat het leeg als je het niet hebt: ik maak een nieuw aan en jij plakt het daarna in je website.',
+  'Fill in the form for me': 'Vul het formulier voor me in',
+  'Shopify theme files / headers found': 'Shopify-themabestanden / -headers gevonden',
+  'WordPress files (wp-content / wp-json) found':
+    'WordPress-bestanden (wp-content / wp-json) gevonden',
+  'Laravel session cookie found': 'Laravel-sessiecookie gevonden',
+  'The Quillory plugin answers on /wp-json/quillory/v1/health':
+    'De Quillory-plugin antwoordt op /wp-json/quillory/v1/health',
+  'WordPress REST API answers on /wp-json/': 'WordPress REST API antwoordt op /wp-json/',
+  'The Quillory ingest route exists (/quillory/ingest answered 401)':
+    'De Quillory-ingestroute bestaat (/quillory/ingest antwoordde 401)',
+  'The Quillory ingest route exists (/quillory/ingest answered 405)':
+    'De Quillory-ingestroute bestaat (/quillory/ingest antwoordde 405)',
+  'The Quillory ingest route exists (/quillory/ingest answered 503)':
+    'De Quillory-ingestroute bestaat (/quillory/ingest antwoordde 503)',
+  'Wix markers found': 'Wix-kenmerken gevonden',
+  'Squarespace markers found': 'Squarespace-kenmerken gevonden',
+  'Webflow markers found': 'Webflow-kenmerken gevonden',
+  'Jimdo markers found': 'Jimdo-kenmerken gevonden',
+  'Weebly markers found': 'Weebly-kenmerken gevonden',
+  Formality: 'Formaliteit',
+  "How formal the text is: informal uses 'you/je/tú', formal uses 'Dear reader / u / usted'.":
+    "Hoe formeel de tekst is: informeel gebruikt 'you/je/tú', formeel gebruikt 'Dear reader / u / usted'.",
+  informal: 'informeel',
+  neutral: 'neutraal',
+  formal: 'formeel',
+  Audience: 'Doelgroep',
+  "Who reads your articles. e.g. 'first-time dog owners, 25-45'.":
+    "Wie je artikelen leest. bijv. 'nieuwe hondenbezitters, 25-45'.",
+  'Writing style': 'Schrijfstijl',
+  "e.g. 'practical and warm, short sentences, concrete examples'.":
+    "bijv. 'praktisch en warm, korte zinnen, concrete voorbeelden'.",
+  'Tone descriptors (comma separated)': "Toonwoorden (gescheiden door komma's)",
+  'A few adjectives: friendly, direct, expert.':
+    'Een paar bijvoeglijke naamwoorden: vriendelijk, direct, deskundig.',
+  'Forbidden words': 'Verboden woorden',
+  'Words the writer must never use, separated by commas.':
+    "Woorden die de schrijver nooit mag gebruiken, gescheiden door komma's.",
+  'Preferred vocabulary': 'Voorkeurswoorden',
+  'Words or terms the writer should prefer.':
+    'Woorden of termen die de schrijver bij voorkeur gebruikt.',
+  'Extra writing instructions (max 5000)': 'Extra schrijfinstructies (max. 5000)',
+  'Rules that apply to every article of this site: brand facts, claims to avoid, things to stress. One rule per line works best.':
+    'Regels die voor elk artikel van deze site gelden: merkfeiten, beweringen om te vermijden, dingen om te benadrukken. Eén regel per lijn werkt het best.',
+  'Categories that will be created when you save: {names}':
+    'Categorieën die bij het opslaan worden aangemaakt: {names}',
+  'Let the AI fill this in for you': 'Laat de AI dit voor je invullen',
+  'Answer a few simple questions (or let the AI read your website first). It fills in your tone of voice, writing rules, schedule and categories. You can change everything afterwards.':
+    'Beantwoord een paar eenvoudige vragen (of laat de AI eerst je website lezen). Hij vult je tone of voice, schrijfregels, planning en categorieën in. Je kunt alles daarna nog aanpassen.',
+  'Start the assistant': 'De assistent starten',
+  'A few questions': 'Een paar vragen',
+  'Read my website and suggest answers': 'Lees mijn website en stel antwoorden voor',
+  'Reading your website…': 'Je website lezen…',
+  'Short answers are fine. Skip what you do not know — the AI chooses sensible defaults for that part.':
+    'Korte antwoorden zijn prima. Sla over wat je niet weet — de AI kiest daar verstandige standaardwaarden voor.',
+  'Create my setup': 'Mijn instellingen maken',
+  'Creating your setup…': 'Je instellingen maken…',
+  'This is what the AI suggests': 'Dit stelt de AI voor',
+  Tone: 'Toon',
+  Readers: 'Lezers',
+  'Search intents': 'Zoekintenties',
+  'Cluster size': 'Clustergrootte',
+  'Articles per day': 'Artikelen per dag',
+  target: 'doel',
+  'Review mode': 'Controlemodus',
+  'Writing rules for the AI (you can edit)': 'Schrijfregels voor de AI (je kunt ze aanpassen)',
+  'Categories to create': 'Aan te maken categorieën',
+  'Back to the questions': 'Terug naar de vragen',
+  'Use this setup': 'Deze instellingen gebruiken',
+  'Applied. Everything is filled in — check the fields in steps 3 and 4, change what you like, then save.':
+    'Toegepast. Alles is ingevuld — controleer de velden in stap 3 en 4, pas aan wat je wilt en sla dan op.',
+  'What is this website about? (the subject, what you offer or sell)':
+    'Waar gaat deze website over? (het onderwerp, wat je aanbiedt of verkoopt)',
+  'e.g. An online shop for dog food and accessories in the Netherlands.':
+    'bijv. Een webwinkel voor hondenvoer en accessoires in Nederland.',
+  'Who are your readers or customers?': 'Wie zijn je lezers of klanten?',
+  'e.g. Dog owners aged 25-55, often first-time owners who want practical advice.':
+    'bijv. Hondenbezitters van 25-55 jaar, vaak nieuwe baasjes die praktisch advies willen.',
+  'What should the articles achieve? (traffic, sales, authority)':
+    'Wat moeten de artikelen opleveren? (verkeer, verkoop, autoriteit)',
+  'e.g. Mostly organic traffic, plus a few articles that help people choose a product.':
+    'bijv. Vooral organisch verkeer, plus een paar artikelen die mensen helpen een product te kiezen.',
+  'How should the articles sound? (tone, formal or informal)':
+    'Hoe moeten de artikelen klinken? (toon, formeel of informeel)',
+  "e.g. Friendly and direct, informal ('je'), no jargon.":
+    "bijv. Vriendelijk en direct, informeel ('je'), geen vakjargon.",
+  'Words or phrases to always use, and words never to use':
+    'Woorden of zinnen die je altijd wilt gebruiken, en woorden die nooit mogen',
+  "e.g. Always: 'puppy', 'brokken'. Never: 'goedkoop', 'beste ooit'.":
+    "bijv. Altijd: 'puppy', 'brokken'. Nooit: 'goedkoop', 'beste ooit'.",
+  'Rules or facts the writer must respect (prices, claims, brand rules)':
+    'Regels of feiten waar de schrijver zich aan moet houden (prijzen, beweringen, merkregels)',
+  'e.g. Prices in euros, never give medical advice, always recommend asking a vet.':
+    "bijv. Prijzen in euro's, nooit medisch advies geven, altijd aanraden een dierenarts te vragen.",
+  'Which topics or categories do you write about?':
+    'Over welke onderwerpen of categorieën schrijf je?',
+  'e.g. Food, training, health, accessories.': 'bijv. Voeding, training, gezondheid, accessoires.',
+  'How many articles per week, and how involved do you want to be? (check every article, only the weak ones, or let the AI publish)':
+    'Hoeveel artikelen per week, en hoe betrokken wil je zijn? (elk artikel controleren, alleen de zwakke, of de AI laten publiceren)',
+  'e.g. 5 per week; I only want to check the weaker ones.':
+    'bijv. 5 per week; ik wil alleen de zwakkere controleren.',
+  'Articles per day (min)': 'Artikelen per dag (min.)',
+  'How many articles are published on a normal day.':
+    'Hoeveel artikelen er op een gewone dag worden gepubliceerd.',
+  'Articles per day (max)': 'Artikelen per dag (max.)',
+  'Capped at 5 per day': 'Maximaal 5 per dag',
+  'Total articles target': 'Doel totaal aantal artikelen',
+  'How many articles you plan in total. Used when the AI suggests new topics, so it does not plan more than you want.':
+    'Hoeveel artikelen je in totaal plant. Wordt gebruikt als de AI nieuwe onderwerpen voorstelt, zodat hij niet meer plant dan je wilt.',
+  'Do not publish on': 'Niet publiceren op',
+  'Days without new articles.': 'Dagen zonder nieuwe artikelen.',
+  'Cluster size min (3-50)': 'Clustergrootte min. (3-50)',
+  'A cluster is one pillar article plus supporting articles on a topic. This is the smallest number of articles per topic.':
+    'Een cluster is één pijlerartikel plus ondersteunende artikelen over een onderwerp. Dit is het kleinste aantal artikelen per onderwerp.',
+  'Cluster size max (3-50)': 'Clustergrootte max. (3-50)',
+  'The largest number of articles per topic.': 'Het grootste aantal artikelen per onderwerp.',
+  'Search intents to cover': 'Zoekintenties om te dekken',
+  'The kinds of questions your articles answer. Informational = learn something, practical = how to do it, checklist = step lists, comparison = which one to choose.':
+    'Het soort vragen dat je artikelen beantwoorden. Informatief = iets leren, praktisch = hoe doe je het, checklist = stappenlijsten, vergelijking = welke kies je.',
+  'Review mode for this site': 'Controlemodus voor deze site',
+  'How much the AI decides: First draft = you check every article, Smart = you check weak ones, Autopilot = the AI publishes.':
+    'Hoeveel de AI beslist: Eerste versie = jij controleert elk artikel, Slim = jij controleert de zwakke, Automatische piloot = de AI publiceert.',
+  'Use the default (Settings)': 'De standaard gebruiken (Instellingen)',
+  'Status in WordPress': 'Status in WordPress',
+  'Published, or a draft you finish in WordPress yourself.':
+    'Gepubliceerd, of een concept dat je zelf in WordPress afmaakt.',
+  'Return on investment (optional)': 'Rendement (optioneel)',
+  'ROI: value per conversion': 'ROI: waarde per conversie',
+  'ROI: currency': 'ROI: valuta',
+  'ROI: cost per article': 'ROI: kosten per artikel',
+  'ROI: cost per pillar': 'ROI: kosten per pijler',
+  'Optional. Every published article is translated and published on these sites (each runs the Quillory plugin). The article language of this site is {lang}.':
+    'Optioneel. Elk gepubliceerd artikel wordt vertaald en op deze sites gepubliceerd (elk draait de Quillory-plugin). De artikeltaal van deze site is {lang}.',
+  'Plugin webhook URL': 'Webhook-URL van de plugin',
+  'Plugin secret': 'Geheim van de plugin',
+  '+ Add language version': '+ Taalversie toevoegen',
 };

@@ -1,8 +1,133 @@
-import { Page } from '../../frame';
+import { useState } from 'react';
+import { api, call, errorText, useLiveData, type Site } from '../../bridge';
+import { EmptyState, Notice, Page, askConfirm, type ScreenProps } from '../../frame';
 import { useLang } from '../../i18n';
+import { SiteEditor } from './SiteEditor';
+import { newSiteDefaults, type EditedSite } from './site';
 
-// Placeholder until the screen is built.
-export function SitesScreen() {
+interface ContentLanguage {
+  code: string;
+  name: string;
+}
+
+export function SitesScreen({ go }: ScreenProps) {
   const { t } = useLang();
-  return <Page title={t('Sites')} />;
+  const [sites, reload] = useLiveData<Site[]>(api.listSites, []);
+  const [languages] = useLiveData<ContentLanguage[]>(
+    () => call<ContentLanguage[]>('content_languages'),
+    [],
+  );
+  const [editing, setEditing] = useState<EditedSite | null>(null);
+  const [notice, setNotice] = useState('');
+
+  const optimise = (site: Site, secondaryOnly: boolean) =>
+    api.optimizeKeywords({ siteId: site.id, topicId: null, secondaryOnly }).then(
+      (n) =>
+        setNotice('✓ ' + t('Optimising keywords of {n} pending briefs in the background…', { n })),
+      (e) => setNotice(`✗ ${errorText(e)}`),
+    );
+
+  const remove = async (site: Site) => {
+    if (!(await askConfirm(t('Remove {name}?', { name: site.name })))) return;
+    api.deleteSite({ id: site.id }).then(reload, (e) => setNotice(`✗ ${errorText(e)}`));
+  };
+
+  return (
+    <Page
+      title={t('Sites')}
+      actions={
+        <button
+          type="button"
+          className="button primary"
+          onClick={() => {
+            setNotice('');
+            setEditing({ ...newSiteDefaults });
+          }}
+        >
+          {t('+ Connect site')}
+        </button>
+      }
+    >
+      <Notice text={notice} />
+      {sites.length === 0 ? (
+        <EmptyState>{t('No sites connected yet.')}</EmptyState>
+      ) : (
+        <div className="card-grid">
+          {sites.map((site) => {
+            const perDay =
+              site.min_posts_per_day === undefined || site.min_posts_per_day === null
+                ? ''
+                : t('{min}-{max}/day', {
+                    min: String(site.min_posts_per_day),
+                    max: String(site.max_posts_per_day ?? ''),
+                  });
+            return (
+              <section key={site.id} className="card site-card">
+                <div className="row-spread">
+                  <div>
+                    <strong>{site.name}</strong>
+                    <div className="muted small">{site.domain}</div>
+                  </div>
+                  {site.language && <span className="pill pill-grey upper">{site.language}</span>}
+                </div>
+                <p className="muted small">
+                  {[
+                    t('{n} articles', { n: site.article_count ?? 0 }),
+                    t('{n} queued', { n: site.pending_count ?? 0 }),
+                    perDay,
+                  ].join(' · ')}
+                </p>
+                <div className="button-row">
+                  <button type="button" className="button" onClick={() => setEditing(site)}>
+                    {t('Edit')}
+                  </button>
+                  {(site.pending_count ?? 0) > 0 && (
+                    <>
+                      <button
+                        type="button"
+                        className="button"
+                        onClick={() => void optimise(site, false)}
+                      >
+                        {t('Optimise keywords')}
+                      </button>
+                      <button
+                        type="button"
+                        className="button"
+                        onClick={() => void optimise(site, true)}
+                      >
+                        {t('Fix secondary')}
+                      </button>
+                    </>
+                  )}
+                  <button type="button" className="button danger" onClick={() => void remove(site)}>
+                    {t('Remove')}
+                  </button>
+                </div>
+              </section>
+            );
+          })}
+        </div>
+      )}
+      {editing && (
+        <SiteEditor
+          key={editing.id ?? 'new'}
+          initial={editing}
+          languages={languages}
+          go={
+            go
+              ? () => {
+                  setEditing(null);
+                  go('integrations');
+                }
+              : undefined
+          }
+          onClose={() => setEditing(null)}
+          onSaved={() => {
+            setEditing(null);
+            reload();
+          }}
+        />
+      )}
+    </Page>
+  );
 }

@@ -1,0 +1,362 @@
+import { useState } from 'react';
+import { api, errorText, type SetupProposal } from '../../bridge';
+import { Field } from '../../frame';
+import { useLang } from '../../i18n';
+import type { Editor } from './editorState';
+import { getSetting, listItems, listText, setSetting, textSetting, type EditedSite } from './site';
+import { setupQuestions } from './texts';
+import { useAlive } from './useAlive';
+
+// A comma-separated list: it keeps the text as typed and stores the trimmed items.
+function ListField({
+  label,
+  hint,
+  initial,
+  onItems,
+}: {
+  label: string;
+  hint: string;
+  initial: unknown;
+  onItems: (items: string[]) => void;
+}) {
+  const [text, setText] = useState(() => listText(initial));
+  return (
+    <Field label={label} hint={hint}>
+      <input
+        value={text}
+        onChange={(e) => {
+          setText(e.target.value);
+          onItems(listItems(e.target.value));
+        }}
+      />
+    </Field>
+  );
+}
+
+const TONE = ['tone_of_voice'];
+
+function BrandFields({ editor }: { editor: Editor }) {
+  const { t } = useLang();
+  const { site, update } = editor;
+  const set = (path: string[], value?: unknown) => update((s) => setSetting(s, path, value));
+  return (
+    <div className="columns-2">
+      <Field
+        label={t('Formality')}
+        hint={t(
+          "How formal the text is: informal uses 'you/je/tú', formal uses 'Dear reader / u / usted'.",
+        )}
+      >
+        <select
+          value={textSetting(site, [...TONE, 'formality'])}
+          onChange={(e) => set([...TONE, 'formality'], e.target.value)}
+        >
+          <option value="">—</option>
+          {['informal', 'neutral', 'formal'].map((f) => (
+            <option key={f} value={f}>
+              {t(f)}
+            </option>
+          ))}
+        </select>
+      </Field>
+      <Field
+        label={t('Audience')}
+        hint={t("Who reads your articles. e.g. 'first-time dog owners, 25-45'.")}
+      >
+        <input
+          value={textSetting(site, [...TONE, 'audience_type'])}
+          onChange={(e) => set([...TONE, 'audience_type'], e.target.value)}
+        />
+      </Field>
+      <Field
+        label={t('Writing style')}
+        hint={t("e.g. 'practical and warm, short sentences, concrete examples'.")}
+      >
+        <input
+          value={textSetting(site, [...TONE, 'writing_style'])}
+          onChange={(e) => set([...TONE, 'writing_style'], e.target.value)}
+        />
+      </Field>
+      <ListField
+        label={t('Tone descriptors (comma separated)')}
+        hint={t('A few adjectives: friendly, direct, expert.')}
+        initial={getSetting(site, [...TONE, 'tone_descriptors'])}
+        onItems={(items) => set([...TONE, 'tone_descriptors'], items)}
+      />
+      <ListField
+        label={t('Forbidden words')}
+        hint={t('Words the writer must never use, separated by commas.')}
+        initial={getSetting(site, [...TONE, 'forbidden_words'])}
+        onItems={(items) => set([...TONE, 'forbidden_words'], items)}
+      />
+      <ListField
+        label={t('Preferred vocabulary')}
+        hint={t('Words or terms the writer should prefer.')}
+        initial={getSetting(site, [...TONE, 'preferred_vocabulary'])}
+        onItems={(items) => set([...TONE, 'preferred_vocabulary'], items)}
+      />
+      <div className="span-2">
+        <Field
+          label={t('Extra writing instructions (max 5000)')}
+          hint={t(
+            'Rules that apply to every article of this site: brand facts, claims to avoid, things to stress. One rule per line works best.',
+          )}
+        >
+          <textarea
+            rows={5}
+            maxLength={5000}
+            value={textSetting(site, ['writing_prompts', 'extra_instructions'])}
+            onChange={(e) => set(['writing_prompts', 'extra_instructions'], e.target.value)}
+          />
+        </Field>
+      </div>
+      {editor.categories.length > 0 && (
+        <p className="muted span-2">
+          {t('Categories that will be created when you save: {names}', {
+            names: editor.categories.map((c) => c.name).join(', '),
+          })}
+        </p>
+      )}
+    </div>
+  );
+}
+
+type Proposal = Omit<SetupProposal, 'categories'> & {
+  categories: { name: string; description: string; on: boolean }[];
+};
+
+interface Assistant {
+  open: boolean;
+  answers: string[];
+  scanning: boolean;
+  generating: boolean;
+  proposal: Proposal | null;
+  err: string;
+}
+
+const reviewLabel = (mode: string) =>
+  mode === 'draft' ? 'First draft' : mode === 'autopilot' ? 'Autopilot' : 'Smart (default)';
+
+// What "Use this setup" writes: the proposal's brand and schedule, other keys kept.
+export function applyProposal(
+  site: EditedSite,
+  p: Omit<SetupProposal, 'categories'>,
+  rules: string,
+): EditedSite {
+  let s = setSetting(site, ['tone_of_voice'], p.tone_of_voice);
+  s = setSetting(s, ['search_intents'], p.search_intents);
+  s = setSetting(s, ['cluster_size'], p.cluster_size);
+  s = setSetting(s, ['review_mode'], p.review_mode);
+  s = setSetting(s, ['writing_prompts', 'extra_instructions'], rules);
+  return {
+    ...s,
+    min_posts_per_day: p.min_posts_per_day,
+    max_posts_per_day: p.max_posts_per_day,
+    total_posts_target: p.total_posts_target,
+  };
+}
+
+export function BrandStep({ editor }: { editor: Editor }) {
+  const { t } = useLang();
+  const alive = useAlive();
+  const [a, setA] = useState<Assistant>({
+    open: false,
+    answers: setupQuestions.map(() => ''),
+    scanning: false,
+    generating: false,
+    proposal: null,
+    err: '',
+  });
+  const { site } = editor;
+  const patch = (p: Partial<Assistant>) => setA((s) => ({ ...s, ...p }));
+  const basics = {
+    name: String(site.name ?? ''),
+    domain: String(site.domain ?? ''),
+    language: String(site.language ?? ''),
+  };
+
+  const read = async () => {
+    patch({ scanning: true, err: '' });
+    try {
+      const scan = await api.siteScanWebsite({ domain: basics.domain });
+      const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
+      if (!alive()) return;
+      // Only blank answers take a suggestion; what the user wrote stays.
+      setA((s) => ({
+        ...s,
+        scanning: false,
+        answers: s.answers.map((old, i) =>
+          old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
+        ),
+      }));
+    } catch (e) {
+      if (alive()) patch({ scanning: false, err: errorText(e) });
+    }
+  };
+
+  const generate = () => {
+    patch({ generating: true, err: '' });
+    api.siteSetupGenerate({ ...basics, answers: a.answers }).then(
+      (proposal) =>
+        alive() &&
+        patch({
+          generating: false,
+          proposal: {
+            ...proposal,
+            categories: (proposal.categories ?? []).map((c) => ({ ...c, on: true })),
+          },
+        }),
+      (e) => alive() && patch({ generating: false, err: errorText(e) }),
+    );
+  };
+
+  const use = () => {
+    const p = a.proposal!;
+    editor.update((s) => applyProposal(s, p, p.extra_instructions));
+    editor.setCategories(
+      p.categories.filter((c) => c.on).map((c) => ({ name: c.name, description: c.description })),
+    );
+    patch({ open: false, proposal: null, err: '' });
+    editor.setMessage(
+      `✓ ${t(
+        'Applied. Everything is filled in — check the fields in steps 3 and 4, change what you like, then save.',
+      )}`,
+    );
+  };
+
+  if (!a.open) {
+    return (
+      <div>
+        <div className="info-box">
+          <strong>{t('Let the AI fill this in for you')}</strong>{' '}
+          {t(
+            'Answer a few simple questions (or let the AI read your website first). It fills in your tone of voice, writing rules, schedule and categories. You can change everything afterwards.',
+          )}{' '}
+          <button type="button" className="button" onClick={() => patch({ open: true })}>
+            {t('Start the assistant')}
+          </button>
+        </div>
+        <BrandFields editor={editor} />
+      </div>
+    );
+  }
+
+  const p = a.proposal;
+  if (p) {
+    const tone = p.tone_of_voice ?? { formality: '', audience_type: '', tone_descriptors: [] };
+    const facts: [string, string][] = [
+      ['Tone', `${t(String(tone.formality ?? ''))} · ${(tone.tone_descriptors ?? []).join(', ')}`],
+      ['Readers', String(tone.audience_type ?? '')],
+      ['Search intents', (p.search_intents ?? []).map((i) => t(i)).join(', ')],
+      ['Cluster size', `${p.cluster_size?.min_articles}-${p.cluster_size?.max_articles}`],
+      [
+        'Articles per day',
+        `${p.min_posts_per_day}-${p.max_posts_per_day} · ${t('target')} ${p.total_posts_target}`,
+      ],
+      ['Review mode', t(reviewLabel(p.review_mode))],
+    ];
+    return (
+      <div className="card proposal">
+        <h3 className="step-heading">{t('This is what the AI suggests')}</h3>
+        <p className="keep-lines">{p.summary}</p>
+        <div className="columns-2 facts">
+          {facts.map(([label, value]) => (
+            <div key={label}>
+              <strong>{t(label)}: </strong>
+              {value}
+            </div>
+          ))}
+        </div>
+        <Field label={t('Writing rules for the AI (you can edit)')}>
+          <textarea
+            rows={5}
+            value={p.extra_instructions ?? ''}
+            onChange={(e) => patch({ proposal: { ...p, extra_instructions: e.target.value } })}
+          />
+        </Field>
+        {p.categories.length > 0 && (
+          <>
+            <strong>{t('Categories to create')}</strong>
+            <div className="check-row">
+              {p.categories.map((c, i) => (
+                <label key={`${c.name}-${i}`} className="check" title={c.description}>
+                  <input
+                    type="checkbox"
+                    checked={c.on}
+                    onChange={(e) =>
+                      patch({
+                        proposal: {
+                          ...p,
+                          categories: p.categories.map((x, j) =>
+                            j === i ? { ...x, on: e.target.checked } : x,
+                          ),
+                        },
+                      })
+                    }
+                  />
+                  {c.name}
+                </label>
+              ))}
+            </div>
+          </>
+        )}
+        <div className="button-row">
+          <button type="button" className="button" onClick={() => patch({ proposal: null })}>
+            {t('Back to the questions')}
+          </button>
+          <button type="button" className="button primary" onClick={use}>
+            {t('Use this setup')}
+          </button>
+        </div>
+      </div>
+    );
+  }
+
+  const blank = a.answers.every((x) => x.trim() === '');
+  return (
+    <div className="card assistant">
+      <div className="row-spread">
+        <h3 className="step-heading">{t('A few questions')}</h3>
+        <button
+          type="button"
+          className="button"
+          disabled={basics.domain === '' || a.scanning}
+          onClick={() => void read()}
+        >
+          {a.scanning ? t('Reading your website…') : t('Read my website and suggest answers')}
+        </button>
+      </div>
+      <p className="muted small">
+        {t(
+          'Short answers are fine. Skip what you do not know — the AI chooses sensible defaults for that part.',
+        )}
+      </p>
+      {setupQuestions.map((q, i) => (
+        <Field key={q.question} label={`${i + 1}. ${t(q.question)}`}>
+          <textarea
+            rows={2}
+            value={a.answers[i]}
+            placeholder={t(q.example)}
+            onChange={(e) =>
+              patch({ answers: a.answers.map((x, j) => (j === i ? e.target.value : x)) })
+            }
+          />
+        </Field>
+      ))}
+      {a.err !== '' && <p className="bad">✗ {a.err}</p>}
+      <div className="button-row">
+        <button type="button" className="button" onClick={() => patch({ open: false })}>
+          {t('Cancel')}
+        </button>
+        <button
+          type="button"
+          className="button primary"
+          disabled={a.generating || blank}
+          onClick={generate}
+        >
+          {a.generating ? t('Creating your setup…') : t('Create my setup')}
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,164 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setBridge } from '../../bridge';
+import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
+import { SiteEditor } from './SiteEditor';
+import { newSiteDefaults, type EditedSite } from './site';
+
+let door: FakeDoor;
+
+beforeEach(() => {
+  const fake = fakeBridge();
+  door = fake.door;
+  setBridge(fake.bridge);
+});
+
+afterEach(() => {
+  cleanup();
+  setBridge(null);
+});
+
+const PROPOSAL = {
+  summary: 'S',
+  tone_of_voice: { formality: 'neutral', audience_type: 'A', tone_descriptors: [] },
+  extra_instructions: '',
+  search_intents: ['practical'],
+  cluster_size: { min_articles: 4, max_articles: 8 },
+  min_posts_per_day: 1,
+  max_posts_per_day: 2,
+  total_posts_target: 50,
+  review_mode: 'smart',
+  categories: [
+    { name: 'Food', description: 'd1' },
+    { name: 'Toys', description: 'd2' },
+  ],
+};
+
+function open(site: EditedSite = { ...newSiteDefaults, name: 'Shop' }) {
+  const onSaved = vi.fn();
+  const onClose = vi.fn();
+  render(
+    <SiteEditor
+      initial={site}
+      languages={[{ code: 'nl', name: 'Dutch' }]}
+      onClose={onClose}
+      onSaved={onSaved}
+    />,
+  );
+  return { onSaved, onClose };
+}
+
+// The tabs switch on the pointer going down, as Radix tabs do.
+const openTab = (name: string) =>
+  fireEvent.mouseDown(screen.getByRole('tab', { name }), { button: 0 });
+const click = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
+const calls = (cmd: string) => door.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+
+async function takeProposal() {
+  openTab('3. Brand & style');
+  click('Start the assistant');
+  fireEvent.change(screen.getAllByRole('textbox')[0], { target: { value: 'Dog food' } });
+  click('Create my setup');
+  await screen.findByText('This is what the AI suggests');
+  click('Use this setup');
+  await screen.findByText(/Categories that will be created when you save: Food, Toys/);
+}
+
+// The whole editor renders with its five steps; a busy machine needs more than the default.
+describe('saving the site editor', { timeout: 30_000 }, () => {
+  it('keeps the editor open with the error when the site cannot be saved', async () => {
+    door.handlers = {
+      site_setup_generate: () => PROPOSAL,
+      save_site: () => {
+        throw 'A site needs a name';
+      },
+    };
+    const { onSaved } = open();
+    await takeProposal();
+    click('Save');
+    await screen.findByText('✗ A site needs a name');
+    expect(calls('save_category')).toEqual([]);
+    expect(onSaved).not.toHaveBeenCalled();
+  });
+
+  it('creates each category with the new id, skipping a failure, and closes', async () => {
+    door.handlers = {
+      site_setup_generate: () => PROPOSAL,
+      save_site: () => 12,
+      save_category: (args) => {
+        if ((args.category as { name: string }).name === 'Food') throw 'Category exists';
+        return 3;
+      },
+    };
+    const { onSaved } = open();
+    await takeProposal();
+    click('Save');
+    await waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    expect(calls('save_category')).toEqual([
+      { category: { site_id: 12, name: 'Food', description: 'd1' } },
+      { category: { site_id: 12, name: 'Toys', description: 'd2' } },
+    ]);
+    expect(calls('analytics_set_roi_config')).toEqual([]);
+  });
+
+  it('saves changed ROI fields through their command; a failure keeps the editor and the id', async () => {
+    let roiFails = true;
+    door.handlers = {
+      save_site: () => 7,
+      analytics_set_roi_config: () => {
+        if (roiFails) throw 'Site not found';
+        return null;
+      },
+    };
+    const { onSaved } = open({
+      ...newSiteDefaults,
+      name: 'Shop',
+      settings: '{"roi_config":{"currency":"USD"}}',
+    });
+    openTab('4. Schedule & strategy');
+    fireEvent.change(screen.getByLabelText('ROI: cost per article'), { target: { value: '0.3' } });
+    click('Save');
+    await screen.findByText('✗ Site not found');
+    expect(onSaved).not.toHaveBeenCalled();
+    expect(calls('analytics_set_roi_config')).toEqual([
+      { siteId: 7, conversionValue: 25, currency: 'USD', costPerArticle: 0.3, costPerPillar: 0.2 },
+    ]);
+    // The ROI figures stay out of the site's own settings.
+    expect(JSON.parse((calls('save_site')[0].site as { settings: string }).settings)).toEqual({
+      roi_config: { currency: 'USD' },
+    });
+
+    roiFails = false;
+    click('Save');
+    await waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    // The second save updates the site the first one made.
+    expect((calls('save_site')[1].site as { id: number }).id).toBe(7);
+  });
+
+  it('sends the site id with the connection test, so a masked key stands for the stored one', async () => {
+    door.handlers = { test_connection_values: () => '' };
+    open({
+      ...newSiteDefaults,
+      id: 5,
+      name: 'Shop',
+      domain: 'shop.nl',
+      webhook_url: 'https://shop.nl/quillory/ingest',
+      api_key: '••••cdef',
+      settings: '{"platform":"laravel"}',
+    });
+    openTab('2. Connect');
+    expect(screen.getByRole('button', { name: 'Copy' })).toHaveProperty('disabled', true);
+    expect(screen.queryByText(/This secret is short/)).toBeNull();
+    click('Test the connection');
+    await screen.findByText('✓ Connection OK — the site answered and accepted the secret.');
+    expect(calls('test_connection_values')).toEqual([
+      {
+        platform: 'laravel',
+        webhookUrl: 'https://shop.nl/quillory/ingest',
+        apiKey: '••••cdef',
+        custom: null,
+        siteId: 5,
+      },
+    ]);
+  });
+});

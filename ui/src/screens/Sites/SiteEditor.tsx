@@ -1,0 +1,214 @@
+import * as RadixTabs from '@radix-ui/react-tabs';
+import { useState } from 'react';
+import { api, call, errorText, type Id } from '../../bridge';
+import { Modal } from '../../frame';
+import { useLang } from '../../i18n';
+import { BasicsStep } from './BasicsStep';
+import { BrandStep } from './BrandStep';
+import { ConnectStep } from './ConnectStep';
+import type { ConnectionTest, Editor, Help, NewCategory } from './editorState';
+import { ScheduleStep, roiArguments, type RoiEdits } from './ScheduleStep';
+import { platformOf, settingsOf, stepFlags, type EditedSite } from './site';
+import { TranslationsStep } from './TranslationsStep';
+import { useAlive } from './useAlive';
+
+const STEP_NAMES = ['Basics', 'Connect', 'Brand & style', 'Schedule & strategy', 'Translations'];
+
+export function SiteEditor({
+  initial,
+  languages,
+  go,
+  onClose,
+  onSaved,
+}: {
+  initial: EditedSite;
+  languages: readonly { code: string; name: string }[];
+  go?: () => void;
+  onClose: () => void;
+  onSaved: () => void;
+}) {
+  const { t } = useLang();
+  const alive = useAlive();
+  const [site, setSite] = useState<EditedSite>(initial);
+  const [step, setStep] = useState(0);
+  const [message, setMessage] = useState('');
+  const [categories, setCategories] = useState<NewCategory[]>([]);
+  const [roi, setRoi] = useState<RoiEdits>({});
+  const [test, setTest] = useState<ConnectionTest>({
+    message: '',
+    error: '',
+    help: { loading: false, text: '' },
+  });
+  const flags = stepFlags(site, initial.api_key);
+  const flagged = flags.some(Boolean);
+
+  const runTest: Editor['runTest'] = (values) => {
+    const platform = values?.platform ?? platformOf(site);
+    setTest({ message: t('Testing connection…'), error: '', help: { loading: false, text: '' } });
+    const custom = settingsOf(site).custom;
+    api
+      .testConnectionValues({
+        platform,
+        webhookUrl: values?.webhookUrl ?? String(site.webhook_url ?? ''),
+        apiKey: values?.apiKey ?? String(site.api_key ?? ''),
+        custom:
+          platform === 'custom'
+            ? custom !== null && typeof custom === 'object'
+              ? (custom as Record<string, unknown>)
+              : {}
+            : null,
+        siteId: (site.id as Id | undefined) ?? null,
+      })
+      .then(
+        (answer) => {
+          if (!alive()) return;
+          const text = typeof answer === 'string' ? answer : '';
+          setTest((s) => ({
+            ...s,
+            message: `✓ ${
+              text !== ''
+                ? t('Your API answered: {answer}', { answer: text })
+                : t('Connection OK — the site answered and accepted the secret.')
+            }`,
+          }));
+        },
+        (e) => {
+          if (!alive()) return;
+          const error = errorText(e);
+          let hint = '';
+          if (error.includes('404') && platform === 'wordpress')
+            hint = t(
+              'WordPress answered 404: the plugin is probably not active, or the address is wrong.',
+            );
+          else if (/enotfound|dns|resolve|connect/i.test(error))
+            hint = t(
+              'The server could not be reached. Check the domain and that the site is online.',
+            );
+          setTest((s) => ({ ...s, error, message: `✗ ${error}${hint ? ` — ${hint}` : ''}` }));
+        },
+      );
+  };
+
+  const editor: Editor = {
+    site,
+    opened: initial,
+    update: (change) => setSite((s) => change(s)),
+    setMessage,
+    categories,
+    setCategories,
+    languages,
+    go,
+    openStep: setStep,
+    runTest,
+    test,
+    clearTest: () => setTest((s) => ({ ...s, message: '' })),
+    setHelp: (help: Help) => setTest((s) => ({ ...s, help })),
+  };
+
+  // The site first; then the categories waiting to be made (a failure skips one) and the
+  // return-on-investment figures, which have a command of their own.
+  const save = async () => {
+    let id: Id;
+    try {
+      id = await api.saveSite({ site });
+    } catch (e) {
+      if (alive()) setMessage(`✗ ${errorText(e)}`);
+      return;
+    }
+    if (!alive()) return;
+    // A second Save after a failure below updates this site instead of adding one.
+    setSite((s) => ({ ...s, id }));
+    for (const c of categories) {
+      await api
+        .saveCategory({ category: { site_id: id, name: c.name, description: c.description } })
+        .catch(() => {});
+    }
+    setCategories([]);
+    const roiArgs = roiArguments(site, roi);
+    if (roiArgs) {
+      try {
+        await call('analytics_set_roi_config', { siteId: id, ...roiArgs });
+      } catch (e) {
+        if (alive()) setMessage(`✗ ${errorText(e)}`);
+        return;
+      }
+      setRoi({});
+    }
+    if (alive()) onSaved();
+  };
+
+  const title = site.id ? t('Edit {name}', { name: site.name ?? '' }) : t('Connect a website');
+  const steps = [
+    <BasicsStep key="basics" editor={editor} />,
+    <ConnectStep key="connect" editor={editor} />,
+    <BrandStep key="brand" editor={editor} />,
+    <ScheduleStep key="schedule" editor={editor} roi={roi} setRoi={setRoi} />,
+    <TranslationsStep key="translations" editor={editor} />,
+  ];
+
+  return (
+    <Modal title={title} onClose={onClose} wide>
+      {!site.id && step === 0 && (
+        <div className="info-box">
+          {t(
+            'Setting up a website takes about 5 minutes: 1) basics, 2) connect it, 3) describe your brand, 4) choose a schedule. Not sure what to fill in? In step 3 the AI can ask you a few questions and fill in steps 3 and 4 for you.',
+          )}
+        </div>
+      )}
+      <RadixTabs.Root value={String(step)} onValueChange={(v) => setStep(Number(v))}>
+        <RadixTabs.List className="tabs" aria-label={title}>
+          {STEP_NAMES.map((name, i) => (
+            <RadixTabs.Trigger
+              key={name}
+              value={String(i)}
+              className={i === step ? 'tab active' : 'tab'}
+            >
+              {`${i + 1}. ${t(name)}`}
+              {flags[i] ? ' ⚠' : ''}
+            </RadixTabs.Trigger>
+          ))}
+        </RadixTabs.List>
+      </RadixTabs.Root>
+      {message !== '' && (
+        <div
+          className={message.startsWith('✗') ? 'notice notice-error' : 'notice notice-ok'}
+          role="status"
+        >
+          {message}
+        </div>
+      )}
+      {/* Every step stays mounted, so its assistants keep their answers while another
+          step is shown. */}
+      {steps.map((content, i) => (
+        <div key={STEP_NAMES[i]} hidden={i !== step} className="editor-step">
+          {content}
+        </div>
+      ))}
+      <div className="editor-footer">
+        <button type="button" className="button" onClick={onClose}>
+          {t('Cancel')}
+        </button>
+        <span className="push-right" />
+        {step > 0 && (
+          <button type="button" className="button" onClick={() => setStep(step - 1)}>
+            {t('Back')}
+          </button>
+        )}
+        {step < 4 && (
+          <button type="button" className="button" onClick={() => setStep(step + 1)}>
+            {t('Next')}
+          </button>
+        )}
+        {flagged && <span className="bad small">{t('Fix the red fields first.')}</span>}
+        <button
+          type="button"
+          className="button primary"
+          disabled={String(site.name ?? '') === '' || flagged}
+          onClick={() => void save()}
+        >
+          {t('Save')}
+        </button>
+      </div>
+    </Modal>
+  );
+}
