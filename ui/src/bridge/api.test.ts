@@ -354,6 +354,33 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'assign_template',
     { scope: 'cluster', ids: [7], templateId: null },
   ],
+  // Affiliate networks.
+  [
+    'affiliateValidate',
+    () => api.affiliateValidate({ provider: 'awin', siteId: 3 }),
+    'affiliate_validate',
+    { siteId: 3, provider: 'awin' },
+  ],
+  [
+    'affiliateCategories',
+    () => api.affiliateCategories({ provider: 'bolcom', siteId: 3 }),
+    'affiliate_categories',
+    { siteId: 3, provider: 'bolcom' },
+  ],
+  [
+    'affiliateSearch',
+    () =>
+      api.affiliateSearch({
+        pageSize: 20,
+        page: 2,
+        categoryId: null,
+        query: 'laptop',
+        provider: 'bolcom',
+        siteId: 3,
+      }),
+    'affiliate_search',
+    { siteId: 3, provider: 'bolcom', query: 'laptop', categoryId: null, page: 2, pageSize: 20 },
+  ],
 ];
 
 const sent = async (run: () => Promise<unknown>) => {

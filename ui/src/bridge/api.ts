@@ -1,5 +1,8 @@
 import { bridge } from './bridge';
 import type {
+  AffiliateCategory,
+  AffiliateSearchResult,
+  AffiliateValidation,
   Article,
   ArticleInput,
   ArticleSummary,
@@ -220,6 +223,35 @@ export const api = {
     ids: Id[];
     templateId: Id | null;
   }) => call<number>('assign_template', { scope, ids, templateId }),
+
+  // Affiliate networks.
+  affiliateValidate: ({ siteId, provider }: { siteId: Id; provider: string }) =>
+    call<AffiliateValidation>('affiliate_validate', { siteId, provider }),
+  affiliateCategories: ({ siteId, provider }: { siteId: Id; provider: string }) =>
+    call<AffiliateCategory[]>('affiliate_categories', { siteId, provider }),
+  affiliateSearch: ({
+    siteId,
+    provider,
+    query,
+    categoryId,
+    page,
+    pageSize,
+  }: {
+    siteId: Id;
+    provider: string;
+    query: string;
+    categoryId: string | null;
+    page: number;
+    pageSize: number;
+  }) =>
+    call<AffiliateSearchResult>('affiliate_search', {
+      siteId,
+      provider,
+      query,
+      categoryId,
+      page,
+      pageSize,
+    }),
 };
 
 export type Api = typeof api;

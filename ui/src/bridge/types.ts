@@ -381,7 +381,8 @@ export interface AffiliateCategory {
 }
 
 export interface AffiliateProduct {
-  ean: string;
+  // Null when the network gives none.
+  ean: string | null;
   title: string;
   description?: string | null;
   price: number | null;
