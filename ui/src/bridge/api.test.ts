@@ -381,6 +381,37 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'affiliate_search',
     { siteId: 3, provider: 'bolcom', query: 'laptop', categoryId: null, page: 2, pageSize: 20 },
   ],
+  ['affiliateProviders', () => api.affiliateProviders(), 'affiliate_providers', {}],
+  [
+    'affiliateSiteState',
+    () => api.affiliateSiteState({ siteId: 3 }),
+    'affiliate_site_state',
+    { siteId: 3 },
+  ],
+  [
+    'affiliateSaveCredentials',
+    () => api.affiliateSaveCredentials({ creds: {}, provider: 'bolcom', siteId: 3 }),
+    'affiliate_save_credentials',
+    { siteId: 3, provider: 'bolcom', creds: {} },
+  ],
+  [
+    'affiliateSetMasterfeed',
+    () => api.affiliateSetMasterfeed({ provider: 'awin', siteId: 3 }),
+    'affiliate_set_masterfeed',
+    { siteId: 3, provider: 'awin' },
+  ],
+  [
+    'affiliateFindLinks',
+    () => api.affiliateFindLinks({ excludeProvider: 'bolcom', ean: '871', siteId: 3 }),
+    'affiliate_find_links',
+    { siteId: 3, ean: '871', excludeProvider: 'bolcom' },
+  ],
+  [
+    'affiliateCreateBriefs',
+    () => api.affiliateCreateBriefs({ briefs: [], provider: 'bolcom', siteId: 3 }),
+    'affiliate_create_briefs',
+    { siteId: 3, provider: 'bolcom', briefs: [] },
+  ],
 ];
 
 const sent = async (run: () => Promise<unknown>) => {

@@ -14,7 +14,6 @@ import {
 } from '../../bridge';
 import { Field, Notice, Page } from '../../frame';
 import { useLang } from '../../i18n';
-import { affiliateCommands } from './commands';
 import { Browse } from './Browse';
 import { GroupStep, ReviewStep, type Draft } from './Review';
 import {
@@ -65,7 +64,7 @@ export function AffiliateScreen() {
       }),
     [],
   );
-  const [networks] = useLiveData<AffiliateNetwork[]>(affiliateCommands.affiliateProviders, []);
+  const [networks] = useLiveData<AffiliateNetwork[]>(api.affiliateProviders, []);
   const [blogCategories] = useLiveData<Category[]>(
     () => api.listCategories({ siteId: siteId === 0 ? null : siteId }),
     [],
@@ -95,7 +94,7 @@ export function AffiliateScreen() {
   // Loads the site state and picks the network: the one kept, else the default, else the
   // first with credentials, else bolcom.
   const loadState = (id: number, keep?: string) =>
-    affiliateCommands.affiliateSiteState({ siteId: id }).then(
+    api.affiliateSiteState({ siteId: id }).then(
       (s) => {
         const chosen = keep ?? (s.masterfeed_provider || s.providers[0] || 'bolcom');
         setState(s);
@@ -122,7 +121,7 @@ export function AffiliateScreen() {
 
   const save = (creds: AffiliateCredentials, busyName: Busy, done: string) =>
     run(busyName, async () => {
-      await affiliateCommands.affiliateSaveCredentials({ siteId, provider: network, creds });
+      await api.affiliateSaveCredentials({ siteId, provider: network, creds });
       await loadState(siteId, network);
       setNotice(`✓ ${done}`);
     });
@@ -137,7 +136,7 @@ export function AffiliateScreen() {
 
   const makeDefault = () =>
     run('default', async () => {
-      await affiliateCommands.affiliateSetMasterfeed({ siteId, provider: network });
+      await api.affiliateSetMasterfeed({ siteId, provider: network });
       await loadState(siteId, network);
       setNotice(`✓ ${t('Default network set')}`);
     });
@@ -190,7 +189,7 @@ export function AffiliateScreen() {
     for (const p of proposal.products) {
       const key = productKey(p);
       try {
-        const found = await affiliateCommands.affiliateFindLinks({
+        const found = await api.affiliateFindLinks({
           siteId,
           ean: key,
           excludeProvider: network,
@@ -206,7 +205,7 @@ export function AffiliateScreen() {
 
   const create = () =>
     run('create', async () => {
-      const r = await affiliateCommands.affiliateCreateBriefs({
+      const r = await api.affiliateCreateBriefs({
         siteId,
         provider: network,
         briefs: createPayload(proposals),

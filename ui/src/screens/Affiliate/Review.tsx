@@ -193,6 +193,7 @@ function ProposalCard({
       </Field>
       <Field label={t('Secondary keywords (one per line)')}>
         <textarea
+          className="tall"
           value={keywordText ?? p.secondary_keywords.join('\n')}
           onChange={(e) => {
             setKeywordText(e.target.value);

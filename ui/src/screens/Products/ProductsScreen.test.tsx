@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setBridge } from '../../bridge';
 import { formatDateTime } from '../../frame';
@@ -71,8 +71,11 @@ describe('the product pages', () => {
     fireEvent.change(screen.getByLabelText('Category'), { target: { value: '7' } });
     expect(create().disabled).toBe(false);
     fireEvent.click(create());
-    await screen.findByText('✗ Add at least one product name');
-    expect(screen.getByRole('dialog')).toBeTruthy();
+    // Shown on the page and, since the window covers that, in the window too.
+    await waitFor(() =>
+      expect(screen.getAllByText('✗ Add at least one product name')).toHaveLength(2),
+    );
+    within(screen.getByRole('dialog')).getByText('✗ Add at least one product name');
     expect(door.callsOf('product_page_create')[0].args).toEqual({
       siteId: 1,
       title: 'Best mice',

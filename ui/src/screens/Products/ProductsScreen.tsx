@@ -67,6 +67,7 @@ export function ProductsScreen() {
   const [notice, setNotice] = useState('');
   const [running, setRunning] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
+  const [formError, setFormError] = useState('');
   const [form, setForm] = useState<PageForm>(EMPTY_FORM);
   const [history, setHistory] = useState<{
     article: ProductArticleRow;
@@ -113,7 +114,10 @@ export function ProductsScreen() {
           setForm(EMPTY_FORM);
           reload();
         },
-        (e) => setNotice(`✗ ${errorText(e)}`),
+        (e) => {
+          setNotice(`✗ ${errorText(e)}`);
+          setFormError(`✗ ${errorText(e)}`);
+        },
       );
   };
 
@@ -139,7 +143,10 @@ export function ProductsScreen() {
             type="button"
             className="button primary"
             disabled={!site}
-            onClick={() => setFormOpen(true)}
+            onClick={() => {
+              setFormError('');
+              setFormOpen(true);
+            }}
           >
             {t('+ New product page')}
           </button>
@@ -208,6 +215,8 @@ export function ProductsScreen() {
       )}
       {formOpen && (
         <Modal title={t('New product page')} wide onClose={() => setFormOpen(false)}>
+          {/* The window covers the page's notice; a refusal must be seen where the form is. */}
+          <Notice text={formError} />
           <Field label={t('Page title')} hint={t('Max 500 characters')}>
             <input
               value={form.title}
