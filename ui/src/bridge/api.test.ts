@@ -412,6 +412,51 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'affiliate_create_briefs',
     { siteId: 3, provider: 'bolcom', briefs: [] },
   ],
+  [
+    'productPageCreate',
+    () =>
+      api.productPageCreate({
+        categoryId: null,
+        productNames: ['Acme X1'],
+        secondaryKeywords: [],
+        focusKeyword: 'best mouse',
+        title: 'Best mouse',
+        siteId: 3,
+      }),
+    'product_page_create',
+    {
+      siteId: 3,
+      title: 'Best mouse',
+      focusKeyword: 'best mouse',
+      secondaryKeywords: [],
+      productNames: ['Acme X1'],
+      categoryId: null,
+    },
+  ],
+  [
+    'productBriefsList',
+    () => api.productBriefsList({ siteId: null }),
+    'product_briefs_list',
+    { siteId: null },
+  ],
+  [
+    'productArticlesList',
+    () => api.productArticlesList({ siteId: 3 }),
+    'product_articles_list',
+    { siteId: 3 },
+  ],
+  [
+    'productPriceHistory',
+    () => api.productPriceHistory({ articleId: 8 }),
+    'product_price_history',
+    { articleId: 8 },
+  ],
+  [
+    'productPricesRunNow',
+    () => api.productPricesRunNow({ force: true }),
+    'product_prices_run_now',
+    { force: true },
+  ],
 ];
 
 const sent = async (run: () => Promise<unknown>) => {

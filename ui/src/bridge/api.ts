@@ -1,5 +1,9 @@
 import { bridge } from './bridge';
 import type {
+  PriceHistoryRow,
+  PriceRun,
+  ProductArticleRow,
+  ProductBriefRow,
   AffiliateBriefInput,
   AffiliateCategory,
   AffiliateCreated,
@@ -293,6 +297,40 @@ export const api = {
     provider: string;
     briefs: AffiliateBriefInput[];
   }) => call<AffiliateCreated>('affiliate_create_briefs', { siteId, provider, briefs }),
+
+  // Product pages and their prices.
+  // Answers the new brief's id.
+  productPageCreate: ({
+    siteId,
+    title,
+    focusKeyword,
+    secondaryKeywords,
+    productNames,
+    categoryId,
+  }: {
+    siteId: Id;
+    title: string;
+    focusKeyword: string;
+    secondaryKeywords: string[];
+    productNames: string[];
+    categoryId: Id | null;
+  }) =>
+    call<Id>('product_page_create', {
+      siteId,
+      title,
+      focusKeyword,
+      secondaryKeywords,
+      productNames,
+      categoryId,
+    }),
+  productBriefsList: ({ siteId }: { siteId: Id | null }) =>
+    call<ProductBriefRow[]>('product_briefs_list', { siteId }),
+  productArticlesList: ({ siteId }: { siteId: Id | null }) =>
+    call<ProductArticleRow[]>('product_articles_list', { siteId }),
+  productPriceHistory: ({ articleId }: { articleId: Id }) =>
+    call<PriceHistoryRow[]>('product_price_history', { articleId }),
+  productPricesRunNow: ({ force }: { force: boolean }) =>
+    call<PriceRun>('product_prices_run_now', { force }),
 };
 
 export type Api = typeof api;

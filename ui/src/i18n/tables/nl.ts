@@ -658,7 +658,7 @@ export const nl: Record<string, string> = {
     '{n} brief(s) toegevoegd aan de contentwachtrij en ingepland.',
   'Check prices now': 'Prijzen nu controleren',
   '+ New product page': '+ Nieuwe productpagina',
-  'In the queue': 'In de wachtrij',
+  'In the queue': 'In de contentwachtrij',
   unscheduled: 'niet ingepland',
   'No product pages yet. Create one to start tracking prices.':
     "Nog geen productpagina's. Maak er een om prijzen te volgen.",

@@ -21,7 +21,6 @@ import {
   formatDateTime,
 } from '../../frame';
 import { useLang } from '../../i18n';
-import { productCommands } from './commands';
 import { TagInput } from './TagInput';
 
 interface PageForm {
@@ -50,12 +49,12 @@ export function ProductsScreen() {
   const site = chosenSite(sites, siteId);
   const scope = site?.id ?? null;
   const [articles, reloadArticles] = useLiveData<ProductArticleRow[]>(
-    () => productCommands.productArticlesList({ siteId: scope }),
+    () => api.productArticlesList({ siteId: scope }),
     [],
     [scope],
   );
   const [briefs, reloadBriefs] = useLiveData<ProductBriefRow[]>(
-    () => productCommands.productBriefsList({ siteId: scope }),
+    () => api.productBriefsList({ siteId: scope }),
     [],
     [scope],
   );
@@ -84,7 +83,7 @@ export function ProductsScreen() {
     setRunning(true);
     setNotice(t('Checking prices…'));
     try {
-      const r = await productCommands.productPricesRunNow({ force: true });
+      const r = await api.productPricesRunNow({ force: true });
       setNotice(
         `✓ ${t('Prices checked: {updated} updated, {skipped} skipped, {failed} failed', { ...r })}`,
       );
@@ -98,7 +97,7 @@ export function ProductsScreen() {
 
   const create = () => {
     if (!site) return;
-    productCommands
+    api
       .productPageCreate({
         siteId: site.id,
         title: form.title,
@@ -123,7 +122,7 @@ export function ProductsScreen() {
 
   // A failing history request opens nothing.
   const openHistory = (article: ProductArticleRow) =>
-    productCommands.productPriceHistory({ articleId: article.id }).then(
+    api.productPriceHistory({ articleId: article.id }).then(
       (rows) => setHistory({ article, rows }),
       () => {},
     );
