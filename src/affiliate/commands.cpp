@@ -2,7 +2,10 @@
 
 #include <limits>
 
+#include "affiliate/briefs.h"
+#include "affiliate/links.h"
 #include "affiliate/operations.h"
+#include "affiliate/site_settings.h"
 #include "affiliate/values.h"
 #include "platform/unicode.h"
 
@@ -71,6 +74,39 @@ json validate(Ctx& ctx, const Args& a) {
           {"valid", false}};
 }
 
+json providers(Ctx&, const Args&) {
+  return providers_meta();
+}
+
+json save_creds(Ctx& ctx, const Args& a) {
+  const std::int64_t site_id = a.integer("siteId");
+  const std::string provider = a.text("provider");
+  save_credentials(*ctx.db, site_id, provider, a.value("creds"));
+  return nullptr;
+}
+
+json masterfeed(Ctx& ctx, const Args& a) {
+  const std::int64_t site_id = a.integer("siteId");
+  set_masterfeed(*ctx.db, site_id, a.opt_text("provider"));
+  return nullptr;
+}
+
+json state(Ctx& ctx, const Args& a) {
+  return site_state(*ctx.db, a.integer("siteId"));
+}
+
+json create(Ctx& ctx, const Args& a) {
+  const std::int64_t site_id = a.integer("siteId");
+  auto provider = a.opt_text("provider");
+  return create_briefs(*ctx.db, site_id, provider, a.values("briefs"));
+}
+
+json links(Ctx& ctx, const Args& a) {
+  const std::int64_t site_id = a.integer("siteId");
+  const std::string ean = a.text("ean");
+  return find_links(ctx.db, site_id, ean, a.opt_text("excludeProvider"));
+}
+
 }  // namespace
 
 void register_commands(command::CommandTable& t) {
@@ -80,6 +116,12 @@ void register_commands(command::CommandTable& t) {
       {"affiliate_product", Mode::async, product},
       {"affiliate_categories", Mode::async, categories},
       {"affiliate_validate", Mode::async, validate},
+      {"affiliate_providers", Mode::sync, providers},
+      {"affiliate_save_credentials", Mode::sync, save_creds, command::Emits::changed},
+      {"affiliate_set_masterfeed", Mode::sync, masterfeed, command::Emits::changed},
+      {"affiliate_site_state", Mode::sync, state},
+      {"affiliate_create_briefs", Mode::sync, create, command::Emits::changed},
+      {"affiliate_find_links", Mode::async, links},
   };
   t.add(entries);
 }

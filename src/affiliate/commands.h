@@ -1,6 +1,6 @@
 #pragma once
-// The affiliate commands: affiliate_search, affiliate_product, affiliate_categories and
-// affiliate_validate.
+// The affiliate commands: the catalogue (search, product, categories, validate), the
+// credential forms and site settings, product brief import and link finding.
 #include "command/table.h"
 
 namespace affiliate {

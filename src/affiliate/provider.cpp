@@ -12,24 +12,123 @@ using json = nlohmann::json;
 namespace affiliate {
 namespace {
 
+enum class FieldType { text, password, select };
+
+struct Field {
+  std::string_view key;
+  FieldType type;
+  std::string_view label;
+};
+
+using Options = std::vector<std::pair<std::string_view, std::string_view>>;
+
 struct Row {
   std::string_view key;
   std::string_view label;
+  std::string_view signup_url;
+  std::vector<Field> fields;  // form order; a select field is always the marketplace
   std::vector<std::string> required;
+  Options marketplaces;  // the options of the select field, value to label
 };
 
+// The storefront domains are the texts the Amazon and eBay clients take as marketplace.
+const Options& amazon_marketplaces() {
+  static const Options o = {
+      {"amazon.nl", "Amazon.nl"},         {"amazon.de", "Amazon.de"},
+      {"amazon.co.uk", "Amazon.co.uk"},   {"amazon.com", "Amazon.com"},
+      {"amazon.es", "Amazon.es"},         {"amazon.fr", "Amazon.fr"},
+      {"amazon.it", "Amazon.it"},         {"amazon.com.mx", "Amazon.com.mx"},
+      {"amazon.com.br", "Amazon.com.br"},
+  };
+  return o;
+}
+
+const Options& ebay_marketplaces() {
+  static const Options o = {
+      {"ebay.nl", "eBay.nl"},   {"ebay.de", "eBay.de"}, {"ebay.co.uk", "eBay.co.uk"},
+      {"ebay.com", "eBay.com"}, {"ebay.es", "eBay.es"}, {"ebay.fr", "eBay.fr"},
+  };
+  return o;
+}
+
 const std::array<Row, 10>& rows() {
+  using enum FieldType;
   static const std::array<Row, 10> table{{
-      {"bolcom", "Bol.com", {"client_id", "client_secret"}},
-      {"amazon", "Amazon", {"client_id", "client_secret", "partner_tag"}},
-      {"tradetracker", "TradeTracker", {"customer_id", "passphrase"}},
-      {"daisycon", "Daisycon", {"username", "password", "publisher_id"}},
-      {"awin", "Awin", {"api_key", "publisher_id"}},
-      {"cj", "CJ Affiliate", {"personal_access_token", "company_id"}},
-      {"ebay", "eBay Partner Network", {"client_id", "client_secret"}},
-      {"rakuten", "Rakuten Advertising", {"sid", "api_token"}},
-      {"webgains", "Webgains", {"access_token", "publisher_id", "campaign_id"}},
-      {"impact", "Impact", {"account_sid", "auth_token"}},
+      {"bolcom",
+       "Bol.com",
+       "https://partner.bol.com/",
+       {{"client_id", text, "Client ID"}, {"client_secret", password, "Client Secret"}},
+       {"client_id", "client_secret"},
+       {}},
+      {"amazon",
+       "Amazon",
+       "https://affiliate-program.amazon.com/",
+       {{"client_id", text, "Credential ID (Creators API)"},
+        {"client_secret", password, "Credential Secret"},
+        {"partner_tag", text, "Partner Tag"},
+        {"credential_version", text,
+         "Credential version (e.g. 2.2 — optional, derived from marketplace)"},
+        {"marketplace", select, "Marketplace"}},
+       {"client_id", "client_secret", "partner_tag"},
+       amazon_marketplaces()},
+      {"tradetracker",
+       "TradeTracker",
+       "https://tradetracker.com/",
+       {{"customer_id", text, "Customer ID"},
+        {"passphrase", password, "Passphrase"},
+        {"affiliate_site_id", text, "Affiliate Site ID"}},
+       {"customer_id", "passphrase"},
+       {}},
+      {"daisycon",
+       "Daisycon",
+       "https://www.daisycon.com/",
+       {{"username", text, "Username"},
+        {"password", password, "Password"},
+        {"publisher_id", text, "Publisher ID"},
+        {"media_id", text, "Media ID"}},
+       {"username", "password", "publisher_id"},
+       {}},
+      {"awin",
+       "Awin",
+       "https://www.awin.com/gb/publishers",
+       {{"api_key", password, "API Key"}, {"publisher_id", text, "Publisher ID"}},
+       {"api_key", "publisher_id"},
+       {}},
+      {"cj",
+       "CJ Affiliate",
+       "https://signup.cj.com/member/signup/publisher/",
+       {{"personal_access_token", password, "Personal Access Token"},
+        {"company_id", text, "Company ID (CID)"}},
+       {"personal_access_token", "company_id"},
+       {}},
+      {"ebay",
+       "eBay Partner Network",
+       "https://partnernetwork.ebay.com/",
+       {{"client_id", text, "Client ID (App ID)"},
+        {"client_secret", password, "Client Secret (Cert ID)"},
+        {"marketplace", select, "Marketplace"}},
+       {"client_id", "client_secret"},
+       ebay_marketplaces()},
+      {"rakuten",
+       "Rakuten Advertising",
+       "https://rakutenadvertising.com/",
+       {{"sid", text, "SID"}, {"api_token", password, "API Token"}},
+       {"sid", "api_token"},
+       {}},
+      {"webgains",
+       "Webgains",
+       "https://www.webgains.com/public/en/publishers/",
+       {{"access_token", password, "Access Token"},
+        {"publisher_id", text, "Publisher ID"},
+        {"campaign_id", text, "Campaign ID"}},
+       {"access_token", "publisher_id", "campaign_id"},
+       {}},
+      {"impact",
+       "Impact",
+       "https://impact.com/",
+       {{"account_sid", text, "Account SID"}, {"auth_token", password, "Auth Token"}},
+       {"account_sid", "auth_token"},
+       {}},
   }};
   return table;
 }
@@ -63,11 +162,58 @@ const std::vector<std::string>& Provider::required() const {
   return rows()[id].required;
 }
 
+std::string_view Provider::signup_url() const {
+  return rows()[id].signup_url;
+}
+
+json Provider::fields() const {
+  static constexpr std::string_view type_names[] = {"text", "password", "select"};
+  const Row& row = rows()[id];
+  json out = json::array();
+  for (const Field& f : row.fields) {
+    json field = {{"key", f.key}, {"label", f.label}, {"type", type_names[int(f.type)]}};
+    if (f.type == FieldType::select) {
+      json options = json::object();
+      for (const auto& [value, label] : row.marketplaces) options[std::string(value)] = label;
+      field["options"] = std::move(options);
+    }
+    out.push_back(std::move(field));
+  }
+  return out;
+}
+
+bool Provider::is_secret(std::string_view field) const {
+  for (const Field& f : rows()[id].fields)
+    if (f.key == field) return f.type == FieldType::password;
+  return false;
+}
+
 bool is_secret_field(std::string_view field) {
-  static constexpr std::string_view secret[] = {
-      "client_secret",         "passphrase", "password",     "api_key",
-      "personal_access_token", "api_token",  "access_token", "auth_token"};
-  return std::find(std::begin(secret), std::end(secret), field) != std::end(secret);
+  return std::any_of(Provider::ALL.begin(), Provider::ALL.end(),
+                     [&](const Provider& p) { return p.is_secret(field); });
+}
+
+json providers_meta() {
+  json out = json::array();
+  for (const Provider& p : Provider::ALL)
+    out.push_back({{"id", p.key()},
+                   {"label", p.label()},
+                   {"signup_url", p.signup_url()},
+                   {"fields", p.fields()},
+                   {"required", p.required()}});
+  return out;
+}
+
+std::vector<std::string> configured_providers(const json& site) {
+  std::vector<std::string> out;
+  for (const Provider& p : Provider::ALL) {
+    auto creds = credentials(site, p.key());
+    if (!creds) continue;
+    if (std::all_of(p.required().begin(), p.required().end(),
+                    [&](const std::string& field) { return fs(*creds, field).has_value(); }))
+      out.emplace_back(p.key());
+  }
+  return out;
 }
 
 json load_site(db::Db& db, std::int64_t site_id) {

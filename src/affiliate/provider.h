@@ -36,12 +36,21 @@ struct Provider {
   std::string_view label() const;
   // The credential fields a client cannot work without, in check order.
   const std::vector<std::string>& required() const;
+  // The network's publisher sign-up page.
+  std::string_view signup_url() const;
+  // The credential form: {key, label, type} objects in form order, a select with its options.
+  nlohmann::json fields() const;
+  // Whether the network's form enters this field masked ("password").
+  bool is_secret(std::string_view field) const;
 
   bool operator==(const Provider&) const = default;
 };
 
 // Whether a credential field holds a secret (entered masked in the credential forms).
 bool is_secret_field(std::string_view field);
+
+// The ten provider descriptors of the credential forms, in registry order.
+nlohmann::json providers_meta();
 
 // The site row; "Site not found." or the database's text otherwise. Takes the lock itself.
 nlohmann::json load_site(db::Db& db, std::int64_t site_id);
@@ -50,5 +59,7 @@ nlohmann::json settings_of(const nlohmann::json& site);
 // One network's credentials: each member that reads as non-blank text, opened when sealed and
 // trimmed; none when nothing counts.
 std::optional<nlohmann::json> credentials(const nlohmann::json& site, std::string_view key);
+// The networks whose credentials hold every required field, in registry order.
+std::vector<std::string> configured_providers(const nlohmann::json& site);
 
 }  // namespace affiliate

@@ -11,6 +11,7 @@
 #include "pipelines/commands.h"
 #include "planning/commands.h"
 #include "planning/schedule.h"
+#include "prices/commands.h"
 #include "prompts/templates.h"
 #include "publishing/commands.h"
 #include "publishing/driver.h"
@@ -37,6 +38,7 @@ const command::CommandTable& command_table() {
     topics::register_commands(t);
     publishing::register_commands(t);
     keyword_research::register_commands(t);
+    prices::register_commands(t);
     return t;
   }();
   return table;
@@ -51,6 +53,7 @@ void install_services() {
   analytics::install_services();
   refine::install_services();
   publishing::install_services();
+  prices::install_services();
 }
 
 }  // namespace app

@@ -13,17 +13,29 @@ namespace {
 using json = nlohmann::json;
 
 // One secret inside the settings: at `where` (a JSON pointer), either an object holding the
-// secret under `field`, or an array of such objects whose entries are paired with the stored
-// ones by `match` (else by position).
+// secret under `field`, an array of such objects whose entries are paired with the stored
+// ones by `match` (else by position), or (`match` kEachMember) an object whose every member is
+// such an object, paired with the stored one of the same name.
 struct SecretRow {
   const char* where;
   const char* field;
   const char* match;  // nullptr: `where` is one object
 };
 
-constexpr std::array<SecretRow, 2> kSecrets = {{
+constexpr const char* kEachMember = "*";
+
+constexpr std::array<SecretRow, 10> kSecrets = {{
     {"/language_versions", "token", "language"},
     {"/ga4", "credentials", nullptr},  // the analytics service account's key file
+    // The masked fields of the affiliate networks' credential forms, per network key.
+    {"/affiliate_apis", "client_secret", kEachMember},
+    {"/affiliate_apis", "passphrase", kEachMember},
+    {"/affiliate_apis", "password", kEachMember},
+    {"/affiliate_apis", "api_key", kEachMember},
+    {"/affiliate_apis", "personal_access_token", kEachMember},
+    {"/affiliate_apis", "api_token", kEachMember},
+    {"/affiliate_apis", "access_token", kEachMember},
+    {"/affiliate_apis", "auth_token", kEachMember},
 }};
 
 // Calls fn(secret, counterpart-or-null) for every text secret of `settings`, where the
@@ -49,6 +61,16 @@ void each_secret(json& settings, const json& other,
     };
     if (!row.match) {
       visit(place, old_place);
+      continue;
+    }
+    if (row.match == kEachMember) {
+      if (!place.is_object()) continue;
+      for (auto& [name, entry] : place.items()) {
+        const json* counterpart = old_place && old_place->is_object() && old_place->contains(name)
+                                      ? &(*old_place)[name]
+                                      : nullptr;
+        visit(entry, counterpart);
+      }
       continue;
     }
     if (!place.is_array()) continue;

@@ -560,6 +560,109 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
       language: 'es',
     },
   ],
+  // Affiliate networks.
+  [
+    'affiliateValidate',
+    () => api.affiliateValidate({ provider: 'awin', siteId: 3 }),
+    'affiliate_validate',
+    { siteId: 3, provider: 'awin' },
+  ],
+  [
+    'affiliateCategories',
+    () => api.affiliateCategories({ provider: 'bolcom', siteId: 3 }),
+    'affiliate_categories',
+    { siteId: 3, provider: 'bolcom' },
+  ],
+  [
+    'affiliateSearch',
+    () =>
+      api.affiliateSearch({
+        pageSize: 20,
+        page: 2,
+        categoryId: null,
+        query: 'laptop',
+        provider: 'bolcom',
+        siteId: 3,
+      }),
+    'affiliate_search',
+    { siteId: 3, provider: 'bolcom', query: 'laptop', categoryId: null, page: 2, pageSize: 20 },
+  ],
+  ['affiliateProviders', () => api.affiliateProviders(), 'affiliate_providers', {}],
+  [
+    'affiliateSiteState',
+    () => api.affiliateSiteState({ siteId: 3 }),
+    'affiliate_site_state',
+    { siteId: 3 },
+  ],
+  [
+    'affiliateSaveCredentials',
+    () => api.affiliateSaveCredentials({ creds: {}, provider: 'bolcom', siteId: 3 }),
+    'affiliate_save_credentials',
+    { siteId: 3, provider: 'bolcom', creds: {} },
+  ],
+  [
+    'affiliateSetMasterfeed',
+    () => api.affiliateSetMasterfeed({ provider: 'awin', siteId: 3 }),
+    'affiliate_set_masterfeed',
+    { siteId: 3, provider: 'awin' },
+  ],
+  [
+    'affiliateFindLinks',
+    () => api.affiliateFindLinks({ excludeProvider: 'bolcom', ean: '871', siteId: 3 }),
+    'affiliate_find_links',
+    { siteId: 3, ean: '871', excludeProvider: 'bolcom' },
+  ],
+  [
+    'affiliateCreateBriefs',
+    () => api.affiliateCreateBriefs({ briefs: [], provider: 'bolcom', siteId: 3 }),
+    'affiliate_create_briefs',
+    { siteId: 3, provider: 'bolcom', briefs: [] },
+  ],
+  [
+    'productPageCreate',
+    () =>
+      api.productPageCreate({
+        categoryId: null,
+        productNames: ['Acme X1'],
+        secondaryKeywords: [],
+        focusKeyword: 'best mouse',
+        title: 'Best mouse',
+        siteId: 3,
+      }),
+    'product_page_create',
+    {
+      siteId: 3,
+      title: 'Best mouse',
+      focusKeyword: 'best mouse',
+      secondaryKeywords: [],
+      productNames: ['Acme X1'],
+      categoryId: null,
+    },
+  ],
+  [
+    'productBriefsList',
+    () => api.productBriefsList({ siteId: null }),
+    'product_briefs_list',
+    { siteId: null },
+  ],
+  [
+    'productArticlesList',
+    () => api.productArticlesList({ siteId: 3 }),
+    'product_articles_list',
+    { siteId: 3 },
+  ],
+  [
+    'productPriceHistory',
+    () => api.productPriceHistory({ articleId: 8 }),
+    'product_price_history',
+    { articleId: 8 },
+  ],
+  [
+    'productPricesRunNow',
+    () => api.productPricesRunNow({ force: true }),
+    'product_prices_run_now',
+    { force: true },
+  ],
 ];
 
 const sent = async (run: () => Promise<unknown>) => {

@@ -6,6 +6,19 @@ import type {
   AnalyticsOverview,
   AnalyticsStatus,
   AnalyticsTestResult,
+  PriceHistoryRow,
+  PriceRun,
+  ProductArticleRow,
+  ProductBriefRow,
+  AffiliateBriefInput,
+  AffiliateCategory,
+  AffiliateCreated,
+  AffiliateCredentials,
+  AffiliateLink,
+  AffiliateNetwork,
+  AffiliateSiteState,
+  AffiliateSearchResult,
+  AffiliateValidation,
   Article,
   ArticleInput,
   ArticleSummary,
@@ -384,6 +397,103 @@ export const api = {
     domain: string;
     language: string;
   }) => call<string>('connect_help', { platform, webhookUrl, error, domain, language }),
+  // Affiliate networks.
+  affiliateValidate: ({ siteId, provider }: { siteId: Id; provider: string }) =>
+    call<AffiliateValidation>('affiliate_validate', { siteId, provider }),
+  affiliateCategories: ({ siteId, provider }: { siteId: Id; provider: string }) =>
+    call<AffiliateCategory[]>('affiliate_categories', { siteId, provider }),
+  affiliateSearch: ({
+    siteId,
+    provider,
+    query,
+    categoryId,
+    page,
+    pageSize,
+  }: {
+    siteId: Id;
+    provider: string;
+    query: string;
+    categoryId: string | null;
+    page: number;
+    pageSize: number;
+  }) =>
+    call<AffiliateSearchResult>('affiliate_search', {
+      siteId,
+      provider,
+      query,
+      categoryId,
+      page,
+      pageSize,
+    }),
+  affiliateProviders: () => call<AffiliateNetwork[]>('affiliate_providers'),
+  affiliateSiteState: ({ siteId }: { siteId: Id }) =>
+    call<AffiliateSiteState>('affiliate_site_state', { siteId }),
+  // An empty object removes the network's credentials.
+  affiliateSaveCredentials: ({
+    siteId,
+    provider,
+    creds,
+  }: {
+    siteId: Id;
+    provider: string;
+    creds: AffiliateCredentials;
+  }) => call<null>('affiliate_save_credentials', { siteId, provider, creds }),
+  affiliateSetMasterfeed: ({ siteId, provider }: { siteId: Id; provider: string | null }) =>
+    call<null>('affiliate_set_masterfeed', { siteId, provider }),
+  // Network id → the link that network has for the EAN.
+  affiliateFindLinks: ({
+    siteId,
+    ean,
+    excludeProvider,
+  }: {
+    siteId: Id;
+    ean: string;
+    excludeProvider: string;
+  }) =>
+    call<Record<string, AffiliateLink>>('affiliate_find_links', { siteId, ean, excludeProvider }),
+  affiliateCreateBriefs: ({
+    siteId,
+    provider,
+    briefs,
+  }: {
+    siteId: Id;
+    provider: string;
+    briefs: AffiliateBriefInput[];
+  }) => call<AffiliateCreated>('affiliate_create_briefs', { siteId, provider, briefs }),
+
+  // Product pages and their prices.
+  // Answers the new brief's id.
+  productPageCreate: ({
+    siteId,
+    title,
+    focusKeyword,
+    secondaryKeywords,
+    productNames,
+    categoryId,
+  }: {
+    siteId: Id;
+    title: string;
+    focusKeyword: string;
+    secondaryKeywords: string[];
+    productNames: string[];
+    categoryId: Id | null;
+  }) =>
+    call<Id>('product_page_create', {
+      siteId,
+      title,
+      focusKeyword,
+      secondaryKeywords,
+      productNames,
+      categoryId,
+    }),
+  productBriefsList: ({ siteId }: { siteId: Id | null }) =>
+    call<ProductBriefRow[]>('product_briefs_list', { siteId }),
+  productArticlesList: ({ siteId }: { siteId: Id | null }) =>
+    call<ProductArticleRow[]>('product_articles_list', { siteId }),
+  productPriceHistory: ({ articleId }: { articleId: Id }) =>
+    call<PriceHistoryRow[]>('product_price_history', { articleId }),
+  productPricesRunNow: ({ force }: { force: boolean }) =>
+    call<PriceRun>('product_prices_run_now', { force }),
 };
 
 export type Api = typeof api;

@@ -631,3 +631,125 @@ export interface SetupProposal {
   review_mode: string;
   categories: { name: string; description: string }[];
 }
+
+// Affiliate networks and product pages.
+
+export interface AffiliateField {
+  key: string;
+  label: string;
+  type: 'text' | 'password' | 'select';
+  // For a select: value → label.
+  options?: Record<string, string>;
+}
+
+export interface AffiliateNetwork {
+  id: string;
+  label: string;
+  signup_url: string;
+  fields: AffiliateField[];
+  required: string[];
+}
+
+// Secret fields come masked; saving the mask unchanged keeps the stored value.
+export type AffiliateCredentials = Record<string, string>;
+
+export interface AffiliateSiteState {
+  providers: string[];
+  masterfeed_provider: string | null;
+  language: string | null;
+  credentials: Record<string, AffiliateCredentials>;
+}
+
+export interface AffiliateCategory {
+  id: string;
+  name: string;
+  has_children?: boolean;
+  product_count?: number | null;
+}
+
+export interface AffiliateProduct {
+  // Null when the network gives none.
+  ean: string | null;
+  title: string;
+  description?: string | null;
+  price: number | null;
+  currency: string | null;
+  image_url: string | null;
+  rating: number | null;
+  rating_count: number | null;
+  brand: string | null;
+  category: string | null;
+  url: string;
+  provider?: string;
+}
+
+export interface AffiliateSearchResult {
+  products: AffiliateProduct[];
+  total: number;
+  refinements?: unknown;
+}
+
+export interface AffiliateValidation {
+  valid: boolean;
+  message: string | null;
+}
+
+export interface AffiliateLink {
+  title?: string;
+  url: string;
+  price: number | null;
+  currency: string | null;
+}
+
+export interface AffiliateBriefInput {
+  title: string;
+  focus_keyword: string;
+  secondary_keywords: string[];
+  products: AffiliateProduct[];
+  blog_category_id: number | null;
+  writing_instructions: string | null;
+  affiliate_links: Record<string, Record<string, AffiliateLink>>;
+}
+
+export interface AffiliateCreated {
+  created: number;
+  ids: Id[];
+}
+
+export interface ProductBriefRow {
+  id: Id;
+  title: string;
+  focus_keyword: string;
+  status: string;
+  error: string | null;
+  scheduled_at: Stamp | null;
+  site_name: string;
+}
+
+export interface ProductArticleRow {
+  id: Id;
+  title: string;
+  status: string;
+  site_id: Id;
+  site_name: string;
+  wordpress_post_id: number | null;
+  wordpress_url: string | null;
+  last_checked: Stamp | null;
+  history_count: number;
+  tracked_links: number;
+}
+
+export interface PriceHistoryRow {
+  id: Id;
+  ean: string;
+  provider: string;
+  price: number;
+  currency: string;
+  fetched_at: Stamp;
+}
+
+export interface PriceRun {
+  updated: number;
+  failed: number;
+  skipped: number;
+}

@@ -1,17 +1,311 @@
 import { useState } from 'react';
-import { api, useLiveData } from '../../bridge';
-import { Page, SitePicker, type SiteRef } from '../../frame';
+import {
+  api,
+  errorText,
+  useLiveData,
+  type Category,
+  type PriceHistoryRow,
+  type ProductArticleRow,
+  type ProductBriefRow,
+  type Site,
+} from '../../bridge';
+import {
+  EmptyState,
+  Field,
+  Modal,
+  Notice,
+  Page,
+  SitePicker,
+  StatusBadge,
+  chosenSite,
+  formatDateTime,
+} from '../../frame';
 import { useLang } from '../../i18n';
+import { TagInput } from './TagInput';
 
-// Placeholder until the screen is built; it already carries its site choice.
+interface PageForm {
+  title: string;
+  focusKeyword: string;
+  secondaryKeywords: string[];
+  productNames: string[];
+  category: string;
+}
+
+const EMPTY_FORM: PageForm = {
+  title: '',
+  focusKeyword: '',
+  secondaryKeywords: [],
+  productNames: [],
+  category: '',
+};
+
+export const canCreate = (siteKnown: boolean, f: PageForm): boolean =>
+  siteKnown && f.title.trim() !== '' && f.focusKeyword.trim() !== '' && f.productNames.length > 0;
+
 export function ProductsScreen() {
   const { t } = useLang();
-  const [sites] = useLiveData<SiteRef[]>(() => api.listSites(), []);
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
   const [siteId, setSiteId] = useState<number | null>(null);
+  const site = chosenSite(sites, siteId);
+  const scope = site?.id ?? null;
+  const [articles, reloadArticles] = useLiveData<ProductArticleRow[]>(
+    () => api.productArticlesList({ siteId: scope }),
+    [],
+    [scope],
+  );
+  const [briefs, reloadBriefs] = useLiveData<ProductBriefRow[]>(
+    () => api.productBriefsList({ siteId: scope }),
+    [],
+    [scope],
+  );
+  const [categories] = useLiveData<Category[]>(
+    () => api.listCategories({ siteId: scope }),
+    [],
+    [scope],
+  );
+  const [notice, setNotice] = useState('');
+  const [running, setRunning] = useState(false);
+  const [formOpen, setFormOpen] = useState(false);
+  const [formError, setFormError] = useState('');
+  const [form, setForm] = useState<PageForm>(EMPTY_FORM);
+  const [history, setHistory] = useState<{
+    article: ProductArticleRow;
+    rows: PriceHistoryRow[];
+  } | null>(null);
+
+  const reload = () => {
+    reloadArticles();
+    reloadBriefs();
+  };
+  const edit = (change: Partial<PageForm>) => setForm((f) => ({ ...f, ...change }));
+
+  const runPrices = async () => {
+    setRunning(true);
+    setNotice(t('Checking prices…'));
+    try {
+      const r = await api.productPricesRunNow({ force: true });
+      setNotice(
+        `✓ ${t('Prices checked: {updated} updated, {skipped} skipped, {failed} failed', { ...r })}`,
+      );
+      reload();
+    } catch (e) {
+      setNotice(`✗ ${errorText(e)}`);
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const create = () => {
+    if (!site) return;
+    api
+      .productPageCreate({
+        siteId: site.id,
+        title: form.title,
+        focusKeyword: form.focusKeyword,
+        secondaryKeywords: form.secondaryKeywords,
+        productNames: form.productNames,
+        categoryId: form.category === '' ? null : Number(form.category),
+      })
+      .then(
+        () => {
+          setNotice(`✓ ${t('Product page queued')}`);
+          setFormOpen(false);
+          setForm(EMPTY_FORM);
+          reload();
+        },
+        (e) => {
+          setNotice(`✗ ${errorText(e)}`);
+          setFormError(`✗ ${errorText(e)}`);
+        },
+      );
+  };
+
+  // A failing history request opens nothing.
+  const openHistory = (article: ProductArticleRow) =>
+    api.productPriceHistory({ articleId: article.id }).then(
+      (rows) => setHistory({ article, rows }),
+      () => {},
+    );
+
+  const checked = (stamp: string | null) => (stamp ? formatDateTime(stamp) : t('never'));
+
   return (
     <Page
       title={t('Product pages')}
-      actions={<SitePicker sites={sites} value={siteId} onChange={setSiteId} />}
-    />
+      actions={
+        <>
+          <SitePicker sites={sites} value={siteId} onChange={setSiteId} />
+          <button type="button" className="button" disabled={running} onClick={runPrices}>
+            {running ? t('Checking…') : t('Check prices now')}
+          </button>
+          <button
+            type="button"
+            className="button primary"
+            disabled={!site}
+            onClick={() => {
+              setFormError('');
+              setFormOpen(true);
+            }}
+          >
+            {t('+ New product page')}
+          </button>
+        </>
+      }
+    >
+      <Notice text={notice} />
+      {briefs.length > 0 && (
+        <section className="card">
+          <h2>{t('In the queue')}</h2>
+          <ul className="plain-list">
+            {briefs.map((b) => (
+              <li key={b.id} className="row-spread">
+                <span>
+                  <strong>{b.title}</strong>
+                  <br />
+                  <span className="muted small">
+                    {b.focus_keyword} ·{' '}
+                    {b.scheduled_at ? formatDateTime(b.scheduled_at) : t('unscheduled')}
+                    {b.error && <span className="bad"> · {b.error}</span>}
+                  </span>
+                </span>
+                <StatusBadge status={b.status} />
+              </li>
+            ))}
+          </ul>
+        </section>
+      )}
+      {articles.length === 0 ? (
+        <EmptyState>{t('No product pages yet. Create one to start tracking prices.')}</EmptyState>
+      ) : (
+        <section className="card">
+          <table className="data-table">
+            <thead>
+              <tr>
+                <th>{t('Article')}</th>
+                <th>{t('Status')}</th>
+                <th>{t('Tracked links')}</th>
+                <th>{t('Last price check')}</th>
+                <th aria-label={t('History')} />
+              </tr>
+            </thead>
+            <tbody>
+              {articles.map((a) => (
+                <tr key={a.id}>
+                  <td>
+                    <strong>{a.title}</strong>
+                    <br />
+                    <span className="muted small">{a.site_name}</span>
+                  </td>
+                  <td>
+                    <StatusBadge status={a.status} />
+                  </td>
+                  <td>{a.tracked_links}</td>
+                  <td>{checked(a.last_checked)}</td>
+                  <td className="end">
+                    <button type="button" className="link-button" onClick={() => openHistory(a)}>
+                      {t('History')} ({a.history_count})
+                    </button>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </section>
+      )}
+      {formOpen && (
+        <Modal title={t('New product page')} wide onClose={() => setFormOpen(false)}>
+          {/* The window covers the page's notice; a refusal must be seen where the form is. */}
+          <Notice text={formError} />
+          <Field label={t('Page title')} hint={t('Max 500 characters')}>
+            <input
+              value={form.title}
+              maxLength={500}
+              onChange={(e) => edit({ title: e.target.value })}
+            />
+          </Field>
+          <Field label={t('Focus keyword')}>
+            <input
+              value={form.focusKeyword}
+              maxLength={255}
+              onChange={(e) => edit({ focusKeyword: e.target.value })}
+            />
+          </Field>
+          <TagInput
+            label={t('Secondary keywords')}
+            hint={t('Press Enter or comma to add')}
+            max={20}
+            values={form.secondaryKeywords}
+            onChange={(secondaryKeywords) => edit({ secondaryKeywords })}
+          />
+          <TagInput
+            label={t('Product names')}
+            hint={t('1 to 15 products')}
+            placeholder={t('Add a product name')}
+            max={15}
+            values={form.productNames}
+            onChange={(productNames) => edit({ productNames })}
+          />
+          <Field label={t('Category')}>
+            <select value={form.category} onChange={(e) => edit({ category: e.target.value })}>
+              <option value="">{t('None')}</option>
+              {categories
+                .filter((c) => c.site_id === site?.id)
+                .map((c) => (
+                  <option key={c.id} value={String(c.id)}>
+                    {c.name}
+                  </option>
+                ))}
+            </select>
+          </Field>
+          <div className="button-row end">
+            <button type="button" className="button" onClick={() => setFormOpen(false)}>
+              {t('Cancel')}
+            </button>
+            <button
+              type="button"
+              className="button primary"
+              disabled={!canCreate(!!site, form)}
+              onClick={create}
+            >
+              {t('Create')}
+            </button>
+          </div>
+        </Modal>
+      )}
+      {history && (
+        <Modal
+          title={t('Price history: {title}', { title: history.article.title })}
+          wide
+          onClose={() => setHistory(null)}
+        >
+          {history.rows.length === 0 ? (
+            <EmptyState>{t('No prices recorded yet.')}</EmptyState>
+          ) : (
+            <table className="data-table">
+              <thead>
+                <tr>
+                  <th>{t('Fetched')}</th>
+                  <th>{t('EAN')}</th>
+                  <th>{t('Provider')}</th>
+                  <th>{t('Price')}</th>
+                </tr>
+              </thead>
+              <tbody>
+                {history.rows.map((r) => (
+                  <tr key={r.id}>
+                    <td>{formatDateTime(r.fetched_at)}</td>
+                    <td className="mono">{r.ean}</td>
+                    <td>{r.provider}</td>
+                    <td>
+                      {r.currency} {Number(r.price).toFixed(2)}
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </Modal>
+      )}
+    </Page>
   );
 }

@@ -1,0 +1,277 @@
+#include "prices/prices.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "affiliate/api.h"
+#include "affiliate/operations.h"
+#include "affiliate/provider.h"
+#include "affiliate/values.h"
+#include "platform/http.h"
+#include "platform/time.h"
+#include "platform/unicode.h"
+#include "publishing/sign.h"
+#include "store/records.h"
+
+using json = nlohmann::json;
+namespace http = platform::http;
+namespace unicode = platform::unicode;
+
+namespace prices {
+namespace {
+
+// A stored price: a number as it is, a trimmed decimal text, anything else 0.
+double old_price(const json& entry) {
+  if (!entry.is_object()) return 0;
+  auto it = entry.find("price");
+  if (it == entry.end()) return 0;
+  if (it->is_number()) return it->get<double>();
+  if (!it->is_string()) return 0;
+  std::string t = unicode::trim(it->get_ref<const std::string&>());
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return 0;
+  return v;
+}
+
+std::int64_t int_or(const json& row, const char* key, std::int64_t fallback) {
+  return db::int_member(row, key).value_or(fallback);
+}
+
+void log_line(db::Db& db, std::optional<std::int64_t> brief_id, const std::string& message) {
+  auto lk = db.lock();
+  db::log(lk, brief_id, message);
+}
+
+}  // namespace
+
+nlohmann::ordered_json PriceRunSummary::ordered() const {
+  nlohmann::ordered_json o = nlohmann::ordered_json::object();
+  o["updated"] = updated;
+  o["failed"] = failed;
+  o["skipped"] = skipped;
+  return o;
+}
+
+bool is_live(const json& article) {
+  auto status = db::str_member(article, "status");
+  if (!status) return false;
+  if (*status == "published") return true;
+  if (*status != "scheduled") return false;
+  auto at = db::str_member(article, "publish_at");
+  if (!at) return false;
+  auto when = platform::time::parse_rfc3339(*at);
+  return when && *when <= platform::time::now();
+}
+
+Fetch affiliate_fetcher() {
+  return [](const json& site, const std::string& provider,
+            const std::string& ean) -> std::optional<Fresh> {
+    try {
+      auto creds = affiliate::credentials(site, provider);
+      if (!creds) return std::nullopt;
+      auto api = affiliate::Api::create(provider, *creds);
+      for (const std::string& field : api.provider().required())
+        if (!affiliate::fs(*creds, field)) return std::nullopt;
+      auto product = affiliate::find_product_by_ean(api, ean);
+      if (!product) return std::nullopt;
+      auto hit = product->hit(ean);
+      if (!hit.price) return std::nullopt;
+      Fresh f;
+      f.price = *hit.price;
+      f.currency = hit.currency.empty() ? "EUR" : hit.currency;
+      if (!hit.url.empty()) f.url = hit.url;
+      return f;
+    } catch (const std::exception&) {
+      return std::nullopt;  // a failing network gives no fresh price for the pair
+    }
+  };
+}
+
+std::tuple<json, bool, std::vector<HistoryRow>> merge_prices(const json& links,
+                                                             const FreshMap& fresh) {
+  json out = json::object();
+  bool changed = false;
+  std::vector<HistoryRow> history;
+  if (!links.is_object()) return {out, changed, history};
+  for (const auto& [ean, offers] : links.items()) {
+    json inner = json::object();
+    if (offers.is_object()) {
+      for (const auto& [provider, entry] : offers.items()) {
+        auto f = fresh.find({ean, provider});
+        if (f == fresh.end()) {
+          inner[provider] = entry;
+          continue;
+        }
+        const Fresh& now = f->second;
+        const double was = old_price(entry);
+        history.push_back({ean, provider, now.currency, now.price});
+        json next = entry.is_object() ? entry : json::object();
+        next["price"] = now.price;
+        next["currency"] = now.currency;
+        if (now.url) next["url"] = *now.url;
+        inner[provider] = std::move(next);
+        if (std::fabs(now.price - was) > 0.01) changed = true;
+      }
+    }
+    out[ean] = std::move(inner);
+  }
+  return {out, changed, history};
+}
+
+std::optional<std::string> endpoint(const json& site, const std::string& post_id) {
+  std::string base;
+  for (const char* key : {"wordpress_url", "domain"}) {
+    auto text = db::str_member(site, key);
+    if (text && !unicode::trim(*text).empty()) {
+      base = unicode::trim(*text);
+      break;
+    }
+  }
+  if (base.empty()) return std::nullopt;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base.size() < 4 || !base.starts_with("http")) base = "https://" + base;
+  return base + "/wp-json/quillory/v1/update-prices/" + affiliate::path_segment(post_id);
+}
+
+void push_to_wordpress(const json& site, const std::string& post_id, const json& links) {
+  auto url = endpoint(site, post_id);
+  if (!url) throw Error("site has no WordPress URL");
+  const std::string body = json{{"affiliate_links", links}}.dump();
+  const std::string key = db::str_member(site, "api_key").value_or("");
+  http::Request req;
+  req.method = "POST";
+  req.url = *url;
+  req.text(body, "application/json");
+  req.header("X-Webhook-Signature", publish::sign(key, body));
+  req.timeout = std::chrono::seconds(30);
+  http::Response r = http::send(req);
+  if (r.ok()) return;
+  throw Error(fmt::format("WordPress answered {}: {}", http::status_text(r.status),
+                          unicode::substr(r.decoded_text(), 0, 200)));
+}
+
+bool refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
+                     std::int64_t article_id) {
+  json links, site;
+  std::int64_t brief_id = 0;
+  std::string post_id;
+  {
+    auto lk = db.lock();
+    auto article = db::row(lk, "SELECT * FROM articles WHERE id=?1", {article_id});
+    if (!article) throw Error("article not found");
+    const std::int64_t named = int_or(*article, "brief_id", -1);
+    auto brief = db::row(
+        lk, "SELECT * FROM briefs WHERE id=?1 OR article_id=?2 ORDER BY (id=?1) DESC LIMIT 1",
+        {named, article_id});
+    if (!brief) return false;
+    const json content = db::json_col(*brief, "brief_content");
+    if (content.is_object() && content.contains("affiliate_links"))
+      links = content["affiliate_links"];
+    auto site_row =
+        db::row(lk, "SELECT * FROM sites WHERE id=?1", {int_or(*article, "site_id", 0)});
+    if (!site_row) return false;
+    site = std::move(*site_row);
+    brief_id = int_or(*brief, "id", 0);
+    post_id = db::str_member(*article, "wordpress_post_id").value_or("");
+  }
+  if (!links.is_object() || links.empty()) return false;
+  const std::vector<std::string> providers = providers_of(site);
+  if (providers.empty()) return false;
+
+  FreshMap fresh;
+  for (const auto& [ean, offers] : links.items()) {
+    if (!offers.is_object()) continue;
+    for (const auto& [provider, entry] : offers.items()) {
+      if (std::find(providers.begin(), providers.end(), provider) == providers.end()) continue;
+      if (auto f = fetch(site, provider, ean)) fresh[{ean, provider}] = std::move(*f);
+    }
+  }
+  auto [merged, changed, history] = merge_prices(links, fresh);
+  {
+    // Written one by one, as they come: a failure keeps what was written before it.
+    auto lk = db.lock();
+    for (const HistoryRow& h : history)
+      lk->run(
+          "INSERT INTO prices_history (article_id, ean, provider, price, currency) VALUES "
+          "(?1,?2,?3,?4,?5)",
+          {article_id, h.ean, h.provider, h.price, h.currency});
+    lk->run(
+        "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
+        "WHERE id=?2",
+        {merged.dump(), brief_id});
+    lk->run(
+        "INSERT INTO prices_checked (article_id, checked_at) VALUES (?1, datetime('now')) ON "
+        "CONFLICT(article_id) DO UPDATE SET checked_at=datetime('now')",
+        {article_id});
+  }
+  if (changed && !post_id.empty()) {
+    std::string line = "price update sent to WordPress";
+    try {
+      lib::open_site_secrets(site);
+      push_to_wordpress(site, post_id, merged);
+    } catch (const std::exception& e) {
+      line = std::string("WordPress price update failed: ") + e.what();
+    }
+    log_line(db, brief_id, line);
+  }
+  return true;
+}
+
+PriceRunSummary update_due_prices(db::Db& db, bool force) {
+  std::vector<json> due;
+  {
+    auto lk = db.lock();
+    due = db::rows(lk,
+                   "SELECT a.id, a.status, a.publish_at FROM articles a LEFT JOIN prices_checked "
+                   "pc ON pc.article_id=a.id\n"
+                   "            WHERE a.article_type='product' AND a.status IN "
+                   "('published','scheduled') AND COALESCE(a.wordpress_post_id,'')<>''\n"
+                   "              AND (?1 OR pc.checked_at IS NULL OR pc.checked_at < "
+                   "datetime('now','-30 days')) ORDER BY a.id",
+                   {force});
+  }
+  std::vector<std::int64_t> ids;
+  for (const json& a : due)
+    if (is_live(a))
+      if (auto id = db::int_member(a, "id")) ids.push_back(*id);
+
+  const Fetch fetch = affiliate_fetcher();
+  const ProvidersOf providers = [](const json& site) {
+    return affiliate::configured_providers(site);
+  };
+  PriceRunSummary summary;
+  for (std::int64_t id : ids) {
+    try {
+      if (refresh_article(db, providers, fetch, id))
+        ++summary.updated;
+      else
+        ++summary.skipped;
+    } catch (const std::exception& e) {
+      ++summary.failed;
+      log_line(db, std::nullopt,
+               fmt::format("price update failed for article {}: {}", id, e.what()));
+    }
+  }
+  return summary;
+}
+
+std::vector<std::string> clean_list(const std::vector<std::string>& items, std::size_t maximum,
+                                    const std::string& label) {
+  std::vector<std::string> out;
+  for (const std::string& item : items) {
+    std::string t = unicode::trim(item);
+    if (t.empty()) continue;
+    if (unicode::length(t) > 255)
+      throw Error(fmt::format("{} must be at most 255 characters", label));
+    if (std::find(out.begin(), out.end(), t) != out.end()) continue;
+    out.push_back(std::move(t));
+  }
+  if (out.size() > maximum) throw Error(fmt::format("At most {} {}", maximum, label));
+  return out;
+}
+
+}  // namespace prices

@@ -1,0 +1,76 @@
+#pragma once
+// The price refresh of published product articles: the due selection, one article's refresh
+// from the networks, the merge into the brief's affiliate links and the signed push to the
+// site's WordPress plug-in.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/db.h"
+
+namespace prices {
+
+// The current offer of one product on one network.
+struct Fresh {
+  std::string currency;            // never empty
+  std::optional<std::string> url;  // only a non-empty link
+  double price = 0;
+};
+
+// One observed price for prices_history.
+struct HistoryRow {
+  std::string ean;
+  std::string provider;
+  std::string currency;
+  double price = 0;
+  bool operator==(const HistoryRow&) const = default;
+};
+
+struct PriceRunSummary {
+  std::uint32_t updated = 0;
+  std::uint32_t failed = 0;
+  std::uint32_t skipped = 0;
+  // {"updated","failed","skipped"} in that order.
+  nlohmann::ordered_json ordered() const;
+};
+
+using FreshMap = std::map<std::pair<std::string, std::string>, Fresh>;  // (EAN, provider)
+using ProvidersOf = std::function<std::vector<std::string>(const nlohmann::json& site)>;
+// (site row, provider key, EAN) → the current offer, or none.
+using Fetch = std::function<std::optional<Fresh>(
+    const nlohmann::json& site, const std::string& provider, const std::string& ean)>;
+
+// Published, or scheduled with a publish_at that parses and is not later than now.
+bool is_live(const nlohmann::json& article);
+// The fetch of the network clients: credentials of the site, every required field, the
+// product by EAN with a price. Any failure is no offer.
+Fetch affiliate_fetcher();
+// The links with the fresh offers merged in (price, currency, url when given), whether any
+// price moved by more than 0.01, and the history rows in EAN then provider order.
+std::tuple<nlohmann::json, bool, std::vector<HistoryRow>> merge_prices(const nlohmann::json& links,
+                                                                       const FreshMap& fresh);
+// "{base}/wp-json/quillory/v1/update-prices/{post id}": the base is the site's wordpress_url,
+// else its domain; none without either. The post id is one percent-encoded path segment.
+std::optional<std::string> endpoint(const nlohmann::json& site, const std::string& post_id);
+// POSTs {"affiliate_links": links} signed with the site's key (the empty key when it has none);
+// throws Error with the reason when the site does not accept it.
+void push_to_wordpress(const nlohmann::json& site, const std::string& post_id,
+                       const nlohmann::json& links);
+// Refreshes one article: true when refreshed, false when there is nothing to refresh; throws
+// Error on a database failure. Never holds the lock across a look-up or the push.
+bool refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
+                     std::int64_t article_id);
+// One run over the due (or, forced, all) live product articles with a remote post id, one
+// article after another. Throws Error when the selection fails.
+PriceRunSummary update_due_prices(db::Db& db, bool force);
+
+// Trimmed, blank and repeated entries dropped, each at most 255 characters, at most `maximum`.
+std::vector<std::string> clean_list(const std::vector<std::string>& items, std::size_t maximum,
+                                    const std::string& label);
+
+}  // namespace prices

@@ -1,0 +1,264 @@
+// The credential forms and the affiliate keys of the site settings, through the dispatcher.
+#include "affiliate/provider.h"
+#include "platform/secrets.h"
+#include "store/site_secrets.h"
+#include "support/fixture.h"
+
+using nlohmann::json;
+
+namespace site_settings_test {
+
+class SiteSettingsTest : public testsupport::StoreTest {
+ protected:
+  std::int64_t site_with_settings(const std::string& text) {
+    auto id = make_site();
+    exec("UPDATE sites SET settings=?1 WHERE id=?2", {text, id});
+    return id;
+  }
+  std::string settings_text(std::int64_t id) {
+    return query("SELECT settings FROM sites WHERE id=?1", {id})[0]["settings"];
+  }
+  // The stored settings with the sealed secrets opened.
+  json plain(std::int64_t id) { return lib::open_settings_secrets(json::parse(settings_text(id))); }
+};
+
+TEST_F(SiteSettingsTest, ProvidersAnswerTheTenDescriptorsOfTheForms) {
+  json meta = ok("affiliate_providers");
+  ASSERT_EQ(meta.size(), 10u);
+  EXPECT_EQ(meta[0]["id"], "bolcom");
+  EXPECT_EQ(meta[9]["id"], "impact");
+  EXPECT_EQ(meta[0], json::parse(R"({"fields":[
+      {"key":"client_id","label":"Client ID","type":"text"},
+      {"key":"client_secret","label":"Client Secret","type":"password"}],
+      "id":"bolcom","label":"Bol.com","required":["client_id","client_secret"],
+      "signup_url":"https://partner.bol.com/"})"));
+
+  const json& amazon = meta[1];
+  ASSERT_EQ(amazon["fields"].size(), 5u);
+  EXPECT_EQ(amazon["required"], json({"client_id", "client_secret", "partner_tag"}));
+  EXPECT_EQ(amazon["fields"][3]["label"],
+            "Credential version (e.g. 2.2 \u2014 optional, derived from marketplace)");
+  const json& market = amazon["fields"][4];
+  EXPECT_EQ(market["key"], "marketplace");
+  EXPECT_EQ(market["type"], "select");
+  ASSERT_EQ(market["options"].size(), 9u);
+  EXPECT_EQ(market["options"].begin().key(), "amazon.co.uk");  // ordered by value
+  EXPECT_EQ(market["options"]["amazon.com.mx"], "Amazon.com.mx");
+  EXPECT_EQ(meta[6]["fields"][2]["options"].size(), 6u);
+  EXPECT_EQ(meta[6]["fields"][2]["options"]["ebay.co.uk"], "eBay.co.uk");
+
+  const std::vector<std::pair<std::string, std::vector<std::string>>> required = {
+      {"bolcom", {"client_id", "client_secret"}},
+      {"amazon", {"client_id", "client_secret", "partner_tag"}},
+      {"tradetracker", {"customer_id", "passphrase"}},
+      {"daisycon", {"username", "password", "publisher_id"}},
+      {"awin", {"api_key", "publisher_id"}},
+      {"cj", {"personal_access_token", "company_id"}},
+      {"ebay", {"client_id", "client_secret"}},
+      {"rakuten", {"sid", "api_token"}},
+      {"webgains", {"access_token", "publisher_id", "campaign_id"}},
+      {"impact", {"account_sid", "auth_token"}}};
+  std::size_t secrets = 0;
+  for (std::size_t i = 0; i < meta.size(); ++i) {
+    EXPECT_EQ(meta[i]["id"], required[i].first);
+    EXPECT_EQ(meta[i]["required"], json(required[i].second));
+    EXPECT_TRUE(meta[i]["signup_url"].get<std::string>().starts_with("https://"));
+    for (const json& f : meta[i]["fields"]) {
+      for (const auto& [k, v] : f.items())
+        EXPECT_TRUE(k == "key" || k == "label" || k == "type" ||
+                    (k == "options" && f["type"] == "select"))
+            << f.dump();
+      if (f["type"] == "password") ++secrets;
+    }
+  }
+  EXPECT_EQ(secrets, 10u);
+  EXPECT_EQ(meta[4]["signup_url"], "https://www.awin.com/gb/publishers");
+  EXPECT_EQ(meta[5]["signup_url"], "https://signup.cj.com/member/signup/publisher/");
+  EXPECT_EQ(meta[8]["signup_url"], "https://www.webgains.com/public/en/publishers/");
+
+  for (const char* key : {"Bolcom", " bolcom", "bolcom ", "", "AMAZON"})
+    EXPECT_FALSE(affiliate::Provider::parse(key)) << key;
+}
+
+// One command on a site whose settings start as `before`; the affiliate keys after it (secrets
+// opened), or the error.
+struct Case {
+  const char* name;
+  std::string before;
+  const char* command;
+  json args;   // siteId is added
+  json after;  // affiliate_apis and masterfeed_provider of the stored settings; null: absent
+  const char* error = nullptr;
+};
+
+TEST_F(SiteSettingsTest, CredentialCommandsReadChangeAndWriteTheSettings) {
+  const json awin = {{"api_key", "k1"}, {"publisher_id", "7"}};
+  const std::vector<Case> cases = {
+      {"trimmed, numbers and booleans as text, foreign keys dropped, first save is masterfeed",
+       R"({"theme":"x"})",
+       "affiliate_save_credentials",
+       {{"provider", "bolcom"},
+        {"creds", {{"client_id", " 42 "}, {"client_secret", 2.5}, {"partner_tag", "t"}}}},
+       {{"affiliate_apis", {{"bolcom", {{"client_id", "42"}, {"client_secret", "2.5"}}}}},
+        {"masterfeed_provider", "bolcom"},
+        {"theme", "x"}}},
+      {"booleans as text; blanks, null, lists and objects dropped",
+       "{}",
+       "affiliate_save_credentials",
+       {{"provider", "daisycon"},
+        {"creds",
+         {{"username", true},
+          {"password", "  "},
+          {"publisher_id", nullptr},
+          {"media_id", json::array({1})}}}},
+       {{"affiliate_apis", {{"daisycon", {{"username", "true"}}}}},
+        {"masterfeed_provider", "daisycon"}}},
+      {"the whole entry is replaced; a second network leaves the masterfeed",
+       json({{"affiliate_apis", {{"awin", awin}, {"foo", {{"a", "b"}}}}},
+             {"masterfeed_provider", "bolcom"}})
+           .dump(),
+       "affiliate_save_credentials",
+       {{"provider", "awin"}, {"creds", {{"api_key", "k2"}}}},
+       {{"affiliate_apis", {{"awin", {{"api_key", "k2"}}}, {"foo", {{"a", "b"}}}}},
+        {"masterfeed_provider", "bolcom"}}},
+      {"an empty object removes the entry and the masterfeed naming it",
+       R"({"affiliate_apis":{"awin":{"api_key":"k1"}},"masterfeed_provider":"awin"})",
+       "affiliate_save_credentials",
+       {{"provider", "awin"}, {"creds", json::object()}},
+       {{"affiliate_apis", json::object()}}},
+      {"null and a list remove too; another masterfeed stays",
+       R"({"affiliate_apis":{"awin":{"api_key":"k1"}},"masterfeed_provider":"cj"})",
+       "affiliate_save_credentials",
+       {{"provider", "awin"}, {"creds", json::array({"x"})}},
+       {{"affiliate_apis", json::object()}, {"masterfeed_provider", "cj"}}},
+      {"an empty masterfeed text counts as set",
+       R"({"masterfeed_provider":""})",
+       "affiliate_save_credentials",
+       {{"provider", "cj"}, {"creds", {{"company_id", "9"}}}},
+       {{"affiliate_apis", {{"cj", {{"company_id", "9"}}}}}, {"masterfeed_provider", ""}}},
+      {"invalid settings JSON counts as an empty object",
+       "not json",
+       "affiliate_save_credentials",
+       {{"provider", "impact"}, {"creds", {{"account_sid", "a"}}}},
+       {{"affiliate_apis", {{"impact", {{"account_sid", "a"}}}}},
+        {"masterfeed_provider", "impact"}}},
+      {"a provider key with a capital is refused",
+       "{}",
+       "affiliate_save_credentials",
+       {{"provider", "Awin"}, {"creds", awin}},
+       nullptr,
+       "Unsupported affiliate provider: Awin"},
+      {"any known key becomes the masterfeed, credentials or not",
+       "{}",
+       "affiliate_set_masterfeed",
+       {{"provider", "webgains"}},
+       {{"masterfeed_provider", "webgains"}}},
+      {"an unknown key removes it",
+       R"({"masterfeed_provider":"bolcom"})",
+       "affiliate_set_masterfeed",
+       {{"provider", "Amazon"}},
+       json::object()},
+      {"null removes it",
+       R"({"masterfeed_provider":"bolcom"})",
+       "affiliate_set_masterfeed",
+       {{"provider", nullptr}},
+       json::object()},
+      {"absent removes it, invalid JSON is replaced", "[1]", "affiliate_set_masterfeed",
+       json::object(), json::object()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto site = site_with_settings(c.before);
+    json args = c.args;
+    args["siteId"] = site;
+    const int events_before = events();
+    if (c.error) {
+      EXPECT_EQ(fails(c.command, args), c.error);
+      EXPECT_EQ(settings_text(site), c.before);
+      EXPECT_EQ(events(), events_before);
+      continue;
+    }
+    ok(c.command, args);
+    EXPECT_EQ(plain(site), c.after);
+    EXPECT_EQ(events(), events_before + 1);
+  }
+  for (const char* command :
+       {"affiliate_save_credentials", "affiliate_set_masterfeed", "affiliate_site_state"})
+    EXPECT_EQ(fails(command, {{"siteId", 999}, {"provider", "awin"}, {"creds", awin}}),
+              "Site not found.")
+        << command;
+}
+
+TEST_F(SiteSettingsTest, SiteStateReportsCountedValuesAndConfiguredNetworks) {
+  const auto broken = site_with_settings("{oops");
+  EXPECT_EQ(ok("affiliate_site_state", {{"siteId", broken}}),
+            json({{"credentials", json::object()},
+                  {"language", "nl"},
+                  {"masterfeed_provider", nullptr},
+                  {"providers", json::array()}}));
+  EXPECT_EQ(settings_text(broken), "{oops");
+
+  const auto site = site_with_settings(json{
+      {"affiliate_apis",
+       {{"impact", {{"account_sid", " a "}, {"auth_token", 5}}},
+        {"awin", {{"publisher_id", "7"}}},
+        {"zzz", {{"x", "y"}}},
+        {"cj", "not an object"}}},
+      {"masterfeed_provider", "  "}}.dump());
+  json state = ok("affiliate_site_state", {{"siteId", site}});
+  EXPECT_EQ(state["credentials"],
+            json({{"awin", {{"publisher_id", "7"}}},
+                  {"impact", {{"account_sid", "a"}, {"auth_token", secrets::mask("5")}}}}));
+  EXPECT_EQ(state["providers"], json({"impact"}));
+  EXPECT_EQ(state["masterfeed_provider"], nullptr);
+}
+
+TEST_F(SiteSettingsTest, SecretFieldsAreSealedAtRestMaskedWhenShownAndKeptWhenTheMaskReturns) {
+  const auto site = make_site();
+  ok("affiliate_save_credentials",
+     {{"siteId", site},
+      {"provider", "bolcom"},
+      {"creds", {{"client_id", "public-id"}, {"client_secret", "bol-secret-1234"}}}});
+  json stored = json::parse(settings_text(site))["affiliate_apis"]["bolcom"];
+  EXPECT_EQ(stored["client_id"], "public-id");
+  const std::string sealed = stored["client_secret"];
+  EXPECT_TRUE(sealed.starts_with("enc:v1:"));
+  EXPECT_EQ(secrets::open(sealed), "bol-secret-1234");
+
+  const std::string mask = secrets::mask("bol-secret-1234");
+  json state = ok("affiliate_site_state", {{"siteId", site}});
+  EXPECT_EQ(state["credentials"]["bolcom"],
+            json({{"client_id", "public-id"}, {"client_secret", mask}}));
+  EXPECT_EQ(state["providers"], json({"bolcom"}));
+
+  json listed;
+  for (const json& s : ok("list_sites"))
+    if (s["id"] == site) listed = json::parse(s["settings"].get<std::string>());
+  EXPECT_EQ(listed["affiliate_apis"]["bolcom"]["client_secret"], mask);
+  EXPECT_EQ(listed["affiliate_apis"]["bolcom"]["client_id"], "public-id");
+
+  // The form sends back what it was shown: the stored value stays as it is.
+  ok("affiliate_save_credentials", {{"siteId", site},
+                                    {"provider", "bolcom"},
+                                    {"creds", {{"client_id", "id-2"}, {"client_secret", mask}}}});
+  stored = json::parse(settings_text(site))["affiliate_apis"]["bolcom"];
+  EXPECT_EQ(stored["client_secret"], sealed);
+  EXPECT_EQ(stored["client_id"], "id-2");
+
+  ok("affiliate_save_credentials",
+     {{"siteId", site},
+      {"provider", "bolcom"},
+      {"creds", {{"client_id", "id-2"}, {"client_secret", "new-secret"}}}});
+  EXPECT_EQ(plain(site)["affiliate_apis"]["bolcom"]["client_secret"], "new-secret");
+
+  // A value stored in the clear by an older version still reads.
+  exec("UPDATE sites SET settings=?1 WHERE id=?2",
+       {json{{"affiliate_apis", {{"awin", {{"api_key", "plain-key"}, {"publisher_id", "1"}}}}}}
+            .dump(),
+        site});
+  state = ok("affiliate_site_state", {{"siteId", site}});
+  EXPECT_EQ(state["credentials"]["awin"]["api_key"], secrets::mask("plain-key"));
+  EXPECT_EQ(state["providers"], json({"awin"}));
+}
+
+}  // namespace site_settings_test

@@ -1,0 +1,269 @@
+// Price runs against network stubs and a stub of the site's price route.
+#include "affiliate/affiliate_fixture.h"
+#include "lifecycle/scheduler.h"
+#include "platform/http.h"
+#include "prices/prices.h"
+#include "publishing/sign.h"
+
+using namespace afftest;
+
+namespace price_run_test {
+
+const char* kItems = "/Mediapartners/IR-1/Catalogs/ItemSearch";
+const char* kProducts = "/publishers/987/productfeeds/products";
+const json kImpact = {{"account_sid", "IR-1"}, {"auth_token", "im-secret"}};
+const json kDaisycon = {{"username", "u"}, {"password", "p"}, {"publisher_id", "987"}};
+
+json impact_item(const std::string& price, const std::string& url = "https://impact.example/new") {
+  return json{
+      {"Items", {{{"Name", "Tent"}, {"CurrentPrice", price}, {"Currency", "USD"}, {"Url", url}}}}};
+}
+
+class PriceRunTest : public AffiliateTest {
+ protected:
+  void SetUp() override {
+    AffiliateTest::SetUp();
+    site = site_with({{"impact", kImpact}, {"daisycon", kDaisycon}});
+    exec("UPDATE sites SET wordpress_url=?1, api_key='site-key' WHERE id=?2", {wp.url(), site});
+    wp.reply("POST", "/wp-json/quillory/v1/update-prices/*", 200, R"({"ok":true})");
+    impact.reply("GET", kItems, 200, impact_item("10.02").dump());
+    daisycon.reply("GET", kProducts, 200, json{{"data", json::array()}}.dump());
+  }
+  // A product article with a brief holding `links`; returns the article id.
+  std::int64_t article(const json& links, json columns = json::object()) {
+    auto brief = make_brief(
+        site, {{"article_type", "product"}, {"brief_content", {{"affiliate_links", links}}}});
+    json row = {{"status", "published"}, {"wordpress_post_id", "7"}, {"article_type", "product"}};
+    for (auto& [k, v] : columns.items()) row[k] = v;
+    exec(
+        "INSERT INTO articles (site_id, brief_id, title, status, wordpress_post_id, "
+        "article_type, publish_at) VALUES (?1,?2,'Tents',?3,?4,?5,?6)",
+        {site, brief, row["status"].get<std::string>(),
+         db::Param::from_json(row["wordpress_post_id"]), row["article_type"].get<std::string>(),
+         db::Param::from_json(row.value("publish_at", json()))});
+    auto id = query("SELECT MAX(id) AS id FROM articles")[0]["id"].get<std::int64_t>();
+    exec("UPDATE briefs SET article_id=?1 WHERE id=?2", {id, brief});
+    return id;
+  }
+  json links_of(std::int64_t article_id) {
+    auto r = query(
+        "SELECT b.brief_content FROM briefs b JOIN articles a ON a.brief_id=b.id WHERE "
+        "a.id=?1",
+        {article_id});
+    return json::parse(r[0]["brief_content"].get<std::string>())["affiliate_links"];
+  }
+  json run(bool force = true) { return ok("product_prices_run_now", {{"force", force}}); }
+  std::vector<json> logs() { return query("SELECT brief_id, message FROM logs ORDER BY id"); }
+
+  StubServer wp;
+  std::int64_t site = 0;
+};
+
+const json kOneOffer = {
+    {"111", {{"impact", {{"price", 10}, {"title", "T"}, {"url", "https://old"}}}}}};
+
+TEST_F(PriceRunTest, AChangedPriceIsStoredRecordedAndPushedSigned) {
+  const auto id = article(kOneOffer);
+  const int before = events();
+  json summary = run();
+  EXPECT_EQ(summary, json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(events(), before + 1);
+  EXPECT_EQ(links_of(id), json::parse(R"({"111":{"impact":{"currency":"USD","price":10.02,
+      "title":"T","url":"https://impact.example/new"}}})"));
+  auto history = ok("product_price_history", {{"articleId", id}});
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["ean"], "111");
+  EXPECT_EQ(history[0]["provider"], "impact");
+  EXPECT_EQ(history[0]["price"], 10.02);
+  EXPECT_EQ(history[0]["currency"], "USD");
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM prices_checked WHERE article_id=?1", {id})[0]["n"], 1);
+
+  ASSERT_EQ(wp.requests().size(), 1u);
+  auto push = wp.requests()[0];
+  EXPECT_EQ(push.target, "/wp-json/quillory/v1/update-prices/7");
+  const std::string body =
+      R"({"affiliate_links":{"111":{"impact":{"currency":"USD","price":10.02,"title":"T","url":"https://impact.example/new"}}}})";
+  EXPECT_EQ(push.body, body);
+  EXPECT_EQ(push.header("Content-Type"), "application/json");
+  EXPECT_EQ(push.header("X-Webhook-Signature"), publish::sign("site-key", body));
+  EXPECT_FALSE(push.has_header("Authorization"));
+  const auto brief = query("SELECT brief_id FROM articles WHERE id=?1", {id})[0]["brief_id"];
+  EXPECT_EQ(logs().back(),
+            json({{"brief_id", brief}, {"message", "price update sent to WordPress"}}));
+
+  // The stored prices are current: a second run sees no change and sends nothing.
+  run();
+  EXPECT_EQ(wp.requests().size(), 1u);
+  EXPECT_EQ(ok("product_price_history", {{"articleId", id}}).size(), 2u);
+}
+
+TEST_F(PriceRunTest, MovesOfOneCentOrLessAreNoChange) {
+  struct Case {
+    json stored;
+    std::string fresh;
+    bool pushed;
+  };
+  const std::vector<Case> cases = {
+      {10, "10.01", false},        {0, "0.01", false},       {10, "10.02", true},
+      {" 19.99 ", "19.99", false}, {"19,99", "19.99", true}, {nullptr, "0.01", false},
+      {nullptr, "0.02", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.dump() + " -> " + c.fresh);
+    exec("DELETE FROM articles");
+    affiliate::mem_clear();  // the look-ups' answers are cached in memory for an hour
+    const auto pushes = wp.requests().size();
+    impact.reply("GET", kItems, 200, impact_item(c.fresh).dump());
+    json offer = {{"url", "https://old"}};
+    if (!c.stored.is_null()) offer["price"] = c.stored;
+    const auto id = article({{"111", {{"impact", offer}}}});
+    EXPECT_EQ(run(), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+    EXPECT_EQ(wp.requests().size(), pushes + (c.pushed ? 1 : 0));
+    EXPECT_EQ(links_of(id)["111"]["impact"]["url"], "https://impact.example/new");
+    EXPECT_EQ(ok("product_price_history", {{"articleId", id}}).size(), 1u);
+  }
+}
+
+TEST_F(PriceRunTest, MergeWalksEansAndProvidersInKeyOrderAndKeepsWhatItDoesNotKnow) {
+  const json links = {
+      {"222", {{"impact", {{"price", "1"}}}, {"daisycon", {{"price", 2}}}}},
+      {"111", {{"impact", {{"price", 1}, {"title", "kept"}}}, {"awin", {{"price", 5}}}}},
+      {"333", "not an object"}};
+  prices::FreshMap fresh = {{{"222", "impact"}, {"EUR", std::nullopt, 3}},
+                            {{"222", "daisycon"}, {"USD", "https://d", 2}},
+                            {{"111", "impact"}, {"EUR", "https://i", 1.005}}};
+  auto [merged, changed, history] = prices::merge_prices(links, fresh);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(merged,
+            json::parse(R"({"111":{"awin":{"price":5},"impact":{"currency":"EUR","price":1.005,
+      "title":"kept","url":"https://i"}},"222":{"daisycon":{"currency":"USD","price":2.0,"url":"https://d"},
+      "impact":{"currency":"EUR","price":3.0}},"333":{}})"));
+  EXPECT_EQ(history, (std::vector<prices::HistoryRow>{{"111", "impact", "EUR", 1.005},
+                                                      {"222", "daisycon", "USD", 2},
+                                                      {"222", "impact", "EUR", 3}}));
+  EXPECT_EQ(std::get<0>(prices::merge_prices("x", fresh)), json::object());
+}
+
+TEST_F(PriceRunTest, TheDueAndLiveRulesChooseTheArticles) {
+  const auto now = platform::time::now();
+  const auto never = article(kOneOffer);
+  const auto recent = article(kOneOffer);
+  const auto old = article(kOneOffer);
+  exec(
+      "INSERT INTO prices_checked (article_id, checked_at) VALUES (?1, datetime('now','-29 days'))",
+      {recent});
+  exec(
+      "INSERT INTO prices_checked (article_id, checked_at) VALUES (?1, datetime('now','-31 days'))",
+      {old});
+  const auto past =
+      article(kOneOffer, {{"status", "scheduled"},
+                          {"publish_at", platform::time::rfc3339(now - std::chrono::minutes(1))}});
+  const auto future =
+      article(kOneOffer, {{"status", "scheduled"},
+                          {"publish_at", platform::time::rfc3339(now + std::chrono::minutes(1))}});
+  const auto garbled = article(kOneOffer, {{"status", "scheduled"}, {"publish_at", "soon"}});
+  const auto draft = article(kOneOffer, {{"status", "draft"}});
+  const auto other_type = article(kOneOffer, {{"article_type", "cluster"}});
+  const auto no_post = article(kOneOffer, {{"wordpress_post_id", nullptr}});
+  const auto empty_post = article(kOneOffer, {{"wordpress_post_id", ""}});
+  const auto no_links = article(json::object());
+
+  auto checked = [&] {
+    std::set<std::int64_t> out;
+    for (const json& r : query("SELECT article_id FROM prices_checked WHERE checked_at > "
+                               "datetime('now','-1 minute')"))
+      out.insert(r["article_id"].get<std::int64_t>());
+    return out;
+  };
+  EXPECT_EQ(run(false), json({{"updated", 3}, {"failed", 0}, {"skipped", 1}}));
+  EXPECT_EQ(checked(), (std::set<std::int64_t>{never, old, past}));
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 1}}));  // links: none
+  EXPECT_EQ(run(true), json({{"updated", 4}, {"failed", 0}, {"skipped", 1}}));
+  EXPECT_EQ(checked(), (std::set<std::int64_t>{never, recent, old, past}));
+  (void)future, (void)garbled, (void)draft, (void)other_type, (void)no_post, (void)empty_post,
+      (void)no_links;
+  // With nothing due the counts are all 0.
+  exec("DELETE FROM articles");
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));
+}
+
+TEST_F(PriceRunTest, FailuresAreLoggedAndCountedWithoutStoppingTheRun) {
+  // Every look-up fails: the article still counts as updated and is marked checked.
+  impact.reply("GET", kItems, 500, "down");
+  const auto first = article({{"111", {{"impact", {{"price", 10}}}, {"cj", {{"price", 3}}}}}});
+  EXPECT_EQ(run(), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(links_of(first), json::parse(R"({"111":{"cj":{"price":3},"impact":{"price":10}}})"));
+  EXPECT_EQ(ok("product_price_history", {{"articleId", first}}), json::array());
+
+  // A refused push is logged with the reason phrase and the first 200 characters; not retried.
+  impact.reply("GET", kItems, 200, impact_item("12").dump());
+  affiliate::mem_clear();
+  wp.reply("POST", "/wp-json/quillory/v1/update-prices/*", 500, std::string(300, 'x'));
+  EXPECT_EQ(run(), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back()["message"],
+            "WordPress price update failed: WordPress answered 500 Internal Server Error: " +
+                std::string(200, 'x'));
+  const auto pushes = wp.requests().size();
+  run();
+  EXPECT_EQ(wp.requests().size(), pushes);
+
+  // A broken history insert fails the article alone: nothing else of it is written.
+  exec(
+      "CREATE TRIGGER no_history BEFORE INSERT ON prices_history BEGIN SELECT RAISE(ABORT, "
+      "'history refused'); END");
+  exec("DELETE FROM prices_checked");
+  const json before = links_of(first);
+  EXPECT_EQ(run(), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back(), json({{"brief_id", nullptr},
+                                 {"message", "price update failed for article " +
+                                                 std::to_string(first) + ": history refused"}}));
+  EXPECT_EQ(links_of(first), before);
+  EXPECT_TRUE(query("SELECT * FROM prices_checked").empty());
+}
+
+TEST_F(PriceRunTest, TheAddressComesFromTheSiteAndTheIdIsOneSegment) {
+  struct Case {
+    json site;
+    std::string post_id;
+    std::optional<std::string> url;
+  };
+  const std::string path = "/wp-json/quillory/v1/update-prices/";
+  const std::vector<Case> cases = {
+      {{{"wordpress_url", " https://wp.example// "}, {"domain", "d.example"}},
+       "7",
+       "https://wp.example" + path + "7"},
+      {{{"wordpress_url", "  "}, {"domain", "d.example/"}}, "7", "https://d.example" + path + "7"},
+      {{{"wordpress_url", "htt"}, {"domain", ""}}, "7", "https://htt" + path + "7"},
+      {{{"wordpress_url", "http"}}, "7", "http" + path + "7"},
+      {{{"wordpress_url", "HTTP://x"}}, "7", "https://HTTP://x" + path + "7"},
+      {{{"wordpress_url", "http://127.0.0.1:9"}},
+       "7/../x",
+       "http://127.0.0.1:9" + path + "7%2F..%2Fx"},
+      {{{"wordpress_url", ""}, {"domain", " "}}, "7", std::nullopt},
+      {{{"wordpress_url", 5}}, "7", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(prices::endpoint(c.site, c.post_id), c.url) << c.site.dump();
+
+  // A site without a key still signs, with the empty key.
+  exec("UPDATE sites SET api_key='' WHERE id=?1", {site});
+  article(kOneOffer);
+  run();
+  auto push = wp.requests().back();
+  EXPECT_EQ(push.header("X-Webhook-Signature"), publish::sign("", push.body));
+}
+
+TEST_F(PriceRunTest, TheSchedulerRunsTheRefreshUnforcedOncePerDay) {
+  const auto due = article(kOneOffer);
+  const auto recent = article(kOneOffer);
+  exec("INSERT INTO prices_checked (article_id, checked_at) VALUES (?1, datetime('now','-1 day'))",
+       {recent});
+  lifecycle::queue_tick(app_, db_);
+  EXPECT_EQ(ok("product_price_history", {{"articleId", due}}).size(), 1u);
+  EXPECT_EQ(ok("product_price_history", {{"articleId", recent}}).size(), 0u);
+  exec("DELETE FROM prices_checked");
+  lifecycle::queue_tick(app_, db_);  // the same day: no second run
+  EXPECT_EQ(ok("product_price_history", {{"articleId", due}}).size(), 1u);
+}
+
+}  // namespace price_run_test

@@ -1,0 +1,178 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startModelStub, type ModelStub } from './modelStub';
+import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+interface BriefRow {
+  id: number;
+  title: string;
+  focus_keyword: string;
+  article_type: string;
+}
+
+describe('the product pages, served', () => {
+  let core: Core;
+  let browser: Browser;
+  let model: ModelStub;
+  let site = 0;
+
+  beforeAll(async () => {
+    model = await startModelStub();
+    // Every writer answer is the same short article.
+    model.reply = () =>
+      JSON.stringify({
+        title: 'Best mice',
+        content: `<h2>Mice</h2><p>${'A mouse for every desk and every hand. '.repeat(40)}</p>`,
+        meta_title: 'Best mice',
+        meta_description: 'The best mice.',
+        excerpt: '',
+        faq_items: [],
+      });
+    core = await startCore();
+    await ok(core, 'save_settings', {
+      values: {
+        text_provider: 'openai',
+        openai_api_key: 'sk-products-1',
+        openai_base_url: model.base,
+      },
+    });
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Product pages');
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await model?.close();
+  });
+
+  const page = () => browser.page;
+  const notice = () => page().locator('.page > .notice');
+  const button = (name: string) => page().getByRole('button', { name, exact: true });
+  const win = () => page().getByRole('dialog');
+
+  it('offers no new page without a site', async () => {
+    await page().getByText('No product pages yet. Create one to start tracking prices.').waitFor();
+    expect(await button('+ New product page').isDisabled()).toBe(true);
+    await shot(page(), 'products-no-site-en');
+  });
+
+  it('queues a product page, keeping the window open on a refusal', async () => {
+    site = await addSite(core, 'Alpha', 'en');
+    await ok(core, 'save_category', { category: { site_id: site, name: 'Mice', description: '' } });
+    await reopen(page(), 'Product pages');
+    await button('+ New product page').click();
+    await win()
+      .getByLabel(/^Page title/)
+      .fill('   ');
+    await win().getByLabel('Focus keyword').fill('best mice');
+    const names = win().getByLabel('Product names (0/15)');
+    await names.fill('Acme X1');
+    await names.press(',');
+    await win().getByText('Product names (1/15)').waitFor();
+    expect(await button('Create').isDisabled()).toBe(true);
+    await win()
+      .getByLabel(/^Page title/)
+      .fill('Best mice');
+    await win().getByLabel('Secondary keywords (0/20)').fill('wireless mouse');
+    await win().getByLabel('Secondary keywords (0/20)').press('Enter');
+    await win().getByLabel('Category').selectOption({ label: 'Mice' });
+    await shot(page(), 'products-new-page-en');
+
+    // A name over 255 characters is the core's to refuse.
+    await win().getByLabel('Product names (1/15)').fill('x'.repeat(300));
+    await win().getByLabel('Product names (1/15)').press('Enter');
+    await button('Create').click();
+    await notice().getByText(/^✗ /).waitFor();
+    expect(await win().count()).toBe(1);
+    await win()
+      .getByRole('button', { name: `× ${'x'.repeat(300)}` })
+      .click();
+
+    await button('Create').click();
+    await notice().getByText('✓ Product page queued').waitFor();
+    expect(await win().count()).toBe(0);
+    await page().getByText('In the queue').waitFor();
+    await page()
+      .locator('li', { hasText: 'Best mice' })
+      .getByText('best mice ·', { exact: false })
+      .waitFor();
+    const briefs = (await ok(core, 'product_briefs_list', { siteId: site })) as BriefRow[];
+    expect(briefs.map((b) => b.title)).toEqual(['Best mice']);
+    // The form starts empty again.
+    await button('+ New product page').click();
+    expect(
+      await win()
+        .getByLabel(/^Page title/)
+        .inputValue(),
+    ).toBe('');
+    await win().getByRole('button', { name: 'Cancel' }).click();
+  });
+
+  it('lists a written product page, never checked, with an empty history', async () => {
+    const [brief] = (await ok(core, 'product_briefs_list', { siteId: null })) as BriefRow[];
+    const step = (type: string) => ({ id: type, type, label: type, enabled: true, config: {} });
+    await ok(core, 'save_pipeline', {
+      kind: 'product',
+      siteId: null,
+      steps: [step('write'), step('clean_html')],
+    });
+    await ok(core, 'generate_brief', { id: brief.id });
+    const row = page().locator('tr', { hasText: 'Best mice' });
+    await row.getByText('never').waitFor();
+    await row.getByText('Alpha').waitFor();
+    await row.getByRole('button', { name: 'History (0)' }).click();
+    await win().getByText('Price history: Best mice').waitFor();
+    await win().getByText('No prices recorded yet.').waitFor();
+    await shot(page(), 'products-history-en');
+    await win().getByRole('button', { name: 'Close' }).click();
+    // Written, the brief has left the queue; another one waits there.
+    await ok(core, 'product_page_create', {
+      siteId: site,
+      title: 'Best keyboards',
+      focusKeyword: 'best keyboards',
+      secondaryKeywords: [],
+      productNames: ['Bolt K2'],
+      categoryId: null,
+    });
+    await page().locator('li', { hasText: 'Best keyboards' }).waitFor();
+    expect(await page().locator('li', { hasText: 'Best mice' }).count()).toBe(0);
+  });
+
+  it('checks prices at once and says how it went', async () => {
+    await button('Check prices now').click();
+    await notice()
+      .getByText(/^✓ Prices checked: \d+ updated, \d+ skipped, \d+ failed$/)
+      .waitFor();
+    expect(await button('Check prices now').isEnabled()).toBe(true);
+  });
+
+  it.each(LANGS)('speaks %s', async (lang) => {
+    const p = page();
+    await setLang(p, lang);
+    await p.reload();
+    await openScreen(p, text(lang, 'Product pages'));
+    await p.getByRole('heading', { name: text(lang, 'In the queue') }).waitFor();
+    for (const key of ['Check prices now', '+ New product page'])
+      await p.getByRole('button', { name: text(lang, key), exact: true }).waitFor();
+    await shot(p, `products-${lang}`);
+    await p.getByRole('button', { name: text(lang, '+ New product page') }).click();
+    await win().getByText(text(lang, '1 to 15 products')).waitFor();
+    await win().getByText(text(lang, 'Press Enter or comma to add')).waitFor();
+    await shot(p, `products-new-page-${lang}`);
+    await win()
+      .getByRole('button', { name: text(lang, 'Cancel') })
+      .click();
+    await p.getByRole('button', { name: `${text(lang, 'History')} (0)` }).click();
+    await win()
+      .getByText(text(lang, 'Price history: {title}', { title: 'Best mice' }))
+      .waitFor();
+    await win().getByText(text(lang, 'No prices recorded yet.')).waitFor();
+    await shot(p, `products-history-${lang}`);
+    await win()
+      .getByRole('button', { name: text(lang, 'Close') })
+      .click();
+    await setLang(p, 'en');
+  });
+});

@@ -1,0 +1,278 @@
+import { useState } from 'react';
+import type { AffiliateNetwork, Category } from '../../bridge';
+import { Field, Notice } from '../../frame';
+import { useLang } from '../../i18n';
+import {
+  MAX_BRIEFS,
+  briefCount,
+  perArticle as atLeastTwo,
+  keywordLines,
+  priceText,
+  productKey,
+  type Grouping,
+  type Proposal,
+} from './proposals';
+
+// Step 2: one article per product, or several products per roundup article.
+export function GroupStep({
+  selected,
+  grouping,
+  onGrouping,
+  perArticle,
+  onPerArticle,
+}: {
+  selected: number;
+  grouping: Grouping;
+  onGrouping: (g: Grouping) => void;
+  perArticle: string;
+  onPerArticle: (text: string) => void;
+}) {
+  const { t } = useLang();
+  const choice = (value: Grouping, title: string, text: string) => (
+    <label className={grouping === value ? 'card choice-card selected' : 'card choice-card'}>
+      <input
+        type="radio"
+        name="grouping"
+        checked={grouping === value}
+        onChange={() => onGrouping(value)}
+      />
+      <strong>{title}</strong>
+      <span className="muted small">{text}</span>
+    </label>
+  );
+  return (
+    <section className="card">
+      <p>{t('{n} product(s) selected.', { n: selected })}</p>
+      <div className="card-grid">
+        {choice(
+          'group',
+          t('Group into roundup articles'),
+          t('Several products per article (best-of / top N).'),
+        )}
+        {choice(
+          'single',
+          t('One article per product'),
+          t('A review-style brief for every product.'),
+        )}
+      </div>
+      {grouping === 'group' && (
+        <Field label={t('Products per article')}>
+          <input
+            type="number"
+            min={2}
+            max={20}
+            value={perArticle}
+            onChange={(e) => onPerArticle(e.target.value)}
+            onBlur={() => onPerArticle(String(atLeastTwo(perArticle)))}
+          />
+        </Field>
+      )}
+      <p className="muted">
+        {t('{n} brief(s) will be generated (max 50 per import).', {
+          n: briefCount(selected, grouping, atLeastTwo(perArticle)),
+        })}
+      </p>
+    </section>
+  );
+}
+
+export interface Draft extends Proposal {
+  // Tells the cards apart while earlier ones are removed.
+  uid: number;
+}
+
+// Step 3: the proposals, each editable, with the products and their alternative buy links.
+export function ReviewStep({
+  proposals,
+  onChange,
+  onRemove,
+  categories,
+  networks,
+  canFindLinks,
+  searching,
+  onFindLinks,
+}: {
+  proposals: Draft[];
+  onChange: (uid: number, change: Partial<Proposal>) => void;
+  onRemove: (uid: number) => void;
+  categories: Category[];
+  networks: AffiliateNetwork[];
+  canFindLinks: boolean;
+  searching: Record<number, boolean>;
+  onFindLinks: (uid: number) => void;
+}) {
+  const { t } = useLang();
+  if (proposals.length === 0)
+    return <p className="muted">{t('No briefs. Go back and select products.')}</p>;
+  return (
+    <>
+      {proposals.length > MAX_BRIEFS && (
+        <Notice
+          text={`✗ ${t('At most 50 briefs per import. Remove some briefs or select fewer products.')}`}
+        />
+      )}
+      {proposals.map((p, i) => (
+        <ProposalCard
+          key={p.uid}
+          n={i + 1}
+          proposal={p}
+          onChange={(change) => onChange(p.uid, change)}
+          onRemove={() => onRemove(p.uid)}
+          categories={categories}
+          networks={networks}
+          canFindLinks={canFindLinks}
+          searching={!!searching[p.uid]}
+          onFindLinks={() => onFindLinks(p.uid)}
+        />
+      ))}
+    </>
+  );
+}
+
+function ProposalCard({
+  n,
+  proposal: p,
+  onChange,
+  onRemove,
+  categories,
+  networks,
+  canFindLinks,
+  searching,
+  onFindLinks,
+}: {
+  n: number;
+  proposal: Draft;
+  onChange: (change: Partial<Proposal>) => void;
+  onRemove: () => void;
+  categories: Category[];
+  networks: AffiliateNetwork[];
+  canFindLinks: boolean;
+  searching: boolean;
+  onFindLinks: () => void;
+}) {
+  const { t } = useLang();
+  // The text as typed: a trailing space or an open line would be trimmed out of the list.
+  const [keywordText, setKeywordText] = useState<string | null>(null);
+  const label = (id: string) => networks.find((w) => w.id === id)?.label ?? id;
+
+  const removeProduct = (key: string) => {
+    const links = { ...p.affiliate_links };
+    delete links[key];
+    onChange({
+      products: p.products.filter((x) => productKey(x) !== key),
+      affiliate_links: links,
+    });
+  };
+  const removeLink = (key: string, network: string) => {
+    const forProduct = { ...p.affiliate_links[key] };
+    delete forProduct[network];
+    const links = { ...p.affiliate_links, [key]: forProduct };
+    if (Object.keys(forProduct).length === 0) delete links[key];
+    onChange({ affiliate_links: links });
+  };
+
+  return (
+    <section
+      className="card proposal-card"
+      aria-label={t('Brief {n} · {count} product(s)', { n, count: p.products.length })}
+    >
+      <div className="row-spread">
+        <h2>{t('Brief {n} · {count} product(s)', { n, count: p.products.length })}</h2>
+        <button type="button" className="button" onClick={onRemove}>
+          {t('Remove')}
+        </button>
+      </div>
+      <Field label={t('Title')}>
+        <input value={p.title} onChange={(e) => onChange({ title: e.target.value })} />
+      </Field>
+      <Field label={t('Focus keyword')}>
+        <input
+          value={p.focus_keyword}
+          onChange={(e) => onChange({ focus_keyword: e.target.value })}
+        />
+      </Field>
+      <Field label={t('Secondary keywords (one per line)')}>
+        <textarea
+          className="tall"
+          value={keywordText ?? p.secondary_keywords.join('\n')}
+          onChange={(e) => {
+            setKeywordText(e.target.value);
+            onChange({ secondary_keywords: keywordLines(e.target.value) });
+          }}
+        />
+      </Field>
+      <div className="grid-2">
+        <Field label={t('Blog category')}>
+          <select
+            value={p.blog_category_id}
+            onChange={(e) => onChange({ blog_category_id: e.target.value })}
+          >
+            <option value="">{t('None')}</option>
+            {categories.map((c) => (
+              <option key={c.id} value={String(c.id)}>
+                {c.name}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field label={t('Writing instructions')}>
+          <textarea
+            value={p.writing_instructions}
+            maxLength={2000}
+            onChange={(e) => onChange({ writing_instructions: e.target.value })}
+          />
+        </Field>
+      </div>
+      <ul className="plain-list">
+        {p.products.map((x) => {
+          const key = productKey(x);
+          const links = p.affiliate_links[key] ?? {};
+          return (
+            <li key={key}>
+              <div className="row-spread">
+                <span>
+                  {x.title} <span className="muted">{priceText(x.price, x.currency)}</span>
+                </span>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`✕ ${x.title}`}
+                  onClick={() => removeProduct(key)}
+                >
+                  ✕
+                </button>
+              </div>
+              {Object.entries(links).map(([network, link]) => (
+                <div key={network} className="row-spread small link-row">
+                  <span>
+                    <strong>{label(network)}</strong> <span className="selectable">{link.url}</span>{' '}
+                    <span className="muted">
+                      {link.price === null || link.price === undefined
+                        ? ''
+                        : priceText(link.price, link.currency)}
+                    </span>
+                  </span>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={`✕ ${label(network)}`}
+                    onClick={() => removeLink(key, network)}
+                  >
+                    ✕
+                  </button>
+                </div>
+              ))}
+            </li>
+          );
+        })}
+      </ul>
+      {canFindLinks && (
+        <div className="button-row">
+          <button type="button" className="button" disabled={searching} onClick={onFindLinks}>
+            {searching ? t('Searching other networks…') : t('Find alternative buy links')}
+          </button>
+        </div>
+      )}
+    </section>
+  );
+}
