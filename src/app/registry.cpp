@@ -11,6 +11,7 @@
 #include "pipelines/commands.h"
 #include "planning/commands.h"
 #include "planning/schedule.h"
+#include "products/product.h"
 #include "prompts/templates.h"
 #include "publishing/commands.h"
 #include "publishing/driver.h"
@@ -51,6 +52,7 @@ void install_services() {
   analytics::install_services();
   refine::install_services();
   publishing::install_services();
+  product::install_services();
 }
 
 }  // namespace app
