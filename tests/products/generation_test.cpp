@@ -23,14 +23,6 @@ std::string prose(std::size_t n) {
   return out;
 }
 
-json step(const std::string& type, const std::string& label) {
-  return {{"id", type},
-          {"type", type},
-          {"label", label},
-          {"enabled", true},
-          {"config", json::object()}};
-}
-
 bool starts_with(const std::string& s, const std::string& prefix) {
   return s.rfind(prefix, 0) == 0;
 }
@@ -113,8 +105,9 @@ TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
   });
   stub_.on("GET", "/www.*", [](const RecordedRequest&) { return StubReply{200, "shop"}; });
 
-  pipeline("product", json::array({step("product_research", "Research the products"),
-                                   step("write", "Write the article")}));
+  pipeline("product",
+           json::array({testsupport::pipeline_step("product_research", "Research the products"),
+                        testsupport::pipeline_step("write", "Write the article")}));
   const json content = {
       {"products", json::array({{{"ean", "871"},
                                  {"title", "Airfryer XL"},
@@ -223,8 +216,9 @@ TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
 }
 
 TEST_F(ProductGeneration, WithoutKeyOrProductsNothingIsSearched) {
-  pipeline("product", json::array({step("product_research", "Research the products"),
-                                   step("write", "Write the article")}));
+  pipeline("product",
+           json::array({testsupport::pipeline_step("product_research", "Research the products"),
+                        testsupport::pipeline_step("write", "Write the article")}));
   extraction_ = "not an object";  // the client refuses it, the item keeps its defaults
   auto with_names = make_brief(
       site_, {{"article_type", "product"}, {"brief_content", {{"product_names", {" Easy Fry "}}}}});
@@ -257,8 +251,9 @@ TEST_F(ProductGeneration, WithoutKeyOrProductsNothingIsSearched) {
 
 TEST_F(ProductGeneration, AutopilotRewriteSendsTheRewritePrompts) {
   exec("UPDATE sites SET settings='{\"review_mode\":\"autopilot\"}' WHERE id=?1", {site_});
-  pipeline("article", json::array({step("write", "Write the article")}));
-  pipeline("rewrite", json::array({step("rewrite", "Rewrite with feedback")}));
+  pipeline("article", json::array({testsupport::pipeline_step("write", "Write the article")}));
+  pipeline("rewrite",
+           json::array({testsupport::pipeline_step("rewrite", "Rewrite with feedback")}));
   auto id = make_brief(site_, {{"title", "Best airfryers"}, {"focus_keyword", "best airfryers"}});
   generate(id);
 
