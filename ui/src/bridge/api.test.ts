@@ -354,6 +354,80 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'assign_template',
     { scope: 'cluster', ids: [7], templateId: null },
   ],
+  [
+    'krListSessions',
+    () => api.krListSessions({ search: null, siteId: 2 }),
+    'kr_list_sessions',
+    { siteId: 2, search: null },
+  ],
+  [
+    'krCapabilities',
+    () => api.krCapabilities({ siteId: null }),
+    'kr_capabilities',
+    { siteId: null },
+  ],
+  [
+    'krCreateSession',
+    () =>
+      api.krCreateSession({
+        maxSerpAnalysis: 75,
+        maxKeywords: 150,
+        maxDepth: 0,
+        country: 'be',
+        language: 'nl',
+        seeds: ['crm software'],
+        siteId: 2,
+      }),
+    'kr_create_session',
+    {
+      siteId: 2,
+      seeds: ['crm software'],
+      language: 'nl',
+      country: 'be',
+      maxDepth: 0,
+      maxKeywords: 150,
+      maxSerpAnalysis: 75,
+    },
+  ],
+  [
+    'krGetSession',
+    () =>
+      api.krGetSession({
+        page: 2,
+        sortDir: 'asc',
+        sortBy: 'keyword',
+        minScore: 70,
+        clusterId: null,
+        intentType: null,
+        search: 'crm',
+        id: 9,
+      }),
+    'kr_get_session',
+    {
+      id: 9,
+      search: 'crm',
+      intentType: null,
+      clusterId: null,
+      minScore: 70,
+      sortBy: 'keyword',
+      sortDir: 'asc',
+      page: 2,
+    },
+  ],
+  [
+    'krPromoteCluster',
+    () =>
+      api.krPromoteCluster({
+        clusterMax: null,
+        clusterMin: 4,
+        categoryId: null,
+        clusterId: 5,
+        sessionId: 9,
+      }),
+    'kr_promote_cluster',
+    { sessionId: 9, clusterId: 5, categoryId: null, clusterMin: 4, clusterMax: null },
+  ],
+  ['krDeleteSession', () => api.krDeleteSession({ id: 9 }), 'kr_delete_session', { id: 9 }],
 ];
 
 const sent = async (run: () => Promise<unknown>) => {

@@ -19,6 +19,12 @@ import type {
   PipelineStep,
   QualityCheck,
   QualityRun,
+  ResearchCapabilities,
+  ResearchPromotion,
+  ResearchSessionQuery,
+  ResearchSessionRow,
+  ResearchSessionView,
+  ResearchStart,
   Settings,
   Site,
   SiteInput,
@@ -220,6 +226,43 @@ export const api = {
     ids: Id[];
     templateId: Id | null;
   }) => call<number>('assign_template', { scope, ids, templateId }),
+
+  krListSessions: ({ siteId, search }: { siteId: Id | null; search: string | null }) =>
+    call<ResearchSessionRow[]>('kr_list_sessions', { siteId, search }),
+  krCapabilities: ({ siteId }: { siteId: Id | null }) =>
+    call<ResearchCapabilities>('kr_capabilities', { siteId }),
+  // Answers the new session's id; the run goes on in the background.
+  krCreateSession: (a: ResearchStart) =>
+    call<Id | null>('kr_create_session', {
+      siteId: a.siteId,
+      seeds: a.seeds,
+      language: a.language,
+      country: a.country,
+      maxDepth: a.maxDepth,
+      maxKeywords: a.maxKeywords,
+      maxSerpAnalysis: a.maxSerpAnalysis,
+    }),
+  krGetSession: (q: ResearchSessionQuery) =>
+    call<ResearchSessionView>('kr_get_session', {
+      id: q.id,
+      search: q.search,
+      intentType: q.intentType,
+      clusterId: q.clusterId,
+      minScore: q.minScore,
+      sortBy: q.sortBy,
+      sortDir: q.sortDir,
+      page: q.page,
+    }),
+  // Answers the new topic's id; its cluster job runs in the background.
+  krPromoteCluster: (a: ResearchPromotion) =>
+    call<Id>('kr_promote_cluster', {
+      sessionId: a.sessionId,
+      clusterId: a.clusterId,
+      categoryId: a.categoryId,
+      clusterMin: a.clusterMin,
+      clusterMax: a.clusterMax,
+    }),
+  krDeleteSession: ({ id }: { id: Id }) => call<null>('kr_delete_session', { id }),
 };
 
 export type Api = typeof api;

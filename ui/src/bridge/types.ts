@@ -344,3 +344,98 @@ export interface AgendaRow {
   cluster_name: string | null;
   is_estimate: number | boolean;
 }
+
+// Keyword research: sessions, their keywords and clusters.
+export interface ResearchSessionRow extends Row {
+  id: Id;
+  seeds: string[] | null;
+  site_name: string | null;
+  language: string;
+  country: string;
+  keyword_count: number;
+  cluster_count: number;
+  created_at: Stamp;
+  status: string;
+  error: string | null;
+}
+
+export interface ResearchCapabilities {
+  serper: boolean;
+  llm: boolean;
+}
+
+export interface ResearchCluster {
+  id: Id;
+  name: string;
+  description: string | null;
+  cluster_type: string;
+  avg_opportunity_score: number | null;
+  keywords_count: number;
+  suggested_pillar_keyword: string | null;
+  topic_id: Id | null;
+  topic_name: string | null;
+}
+
+export interface ResearchKeyword {
+  id: Id;
+  keyword: string;
+  source: string;
+  depth: number;
+  paa_count: number;
+  ad_count: number;
+  intent_type: string | null;
+  serp_weakness_score: number | null;
+  volume_proxy_score: number | null;
+  cpc_proxy_score: number | null;
+  opportunity_score: number | null;
+  cluster_name: string | null;
+}
+
+export interface ResearchSessionView {
+  session: {
+    seeds: string[] | null;
+    site_name: string | null;
+    language: string;
+    country: string;
+    status: string;
+    error: string | null;
+    keywords_discovered: number | null;
+  };
+  in_progress: boolean;
+  stats: { total_keywords: number; avg_score: number; clusters_count: number };
+  score_distribution: { excellent: number; good: number; average: number; low: number };
+  clusters: ResearchCluster[];
+  categories: { id: Id; name: string }[];
+  keywords: ResearchKeyword[];
+  total: number;
+  page_size: number;
+}
+
+export interface ResearchSessionQuery {
+  id: Id;
+  search: string | null;
+  intentType: string | null;
+  clusterId: Id | null;
+  minScore: number | null;
+  sortBy: string;
+  sortDir: 'asc' | 'desc';
+  page: number;
+}
+
+export interface ResearchStart {
+  siteId: Id;
+  seeds: string[];
+  language: string;
+  country: string;
+  maxDepth: number;
+  maxKeywords: number;
+  maxSerpAnalysis: number;
+}
+
+export interface ResearchPromotion {
+  sessionId: Id;
+  clusterId: Id;
+  categoryId: Id | null;
+  clusterMin: number | null;
+  clusterMax: number | null;
+}
