@@ -12,6 +12,7 @@
 #include "planning/commands.h"
 #include "planning/schedule.h"
 #include "prices/commands.h"
+#include "products/product.h"
 #include "prompts/templates.h"
 #include "publishing/commands.h"
 #include "publishing/driver.h"
@@ -54,6 +55,7 @@ void install_services() {
   refine::install_services();
   publishing::install_services();
   prices::install_services();
+  product::install_services();
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/regex.h"
+#include "platform/strings.h"
 #include "platform/unicode.h"
 
 namespace html {
@@ -11,9 +12,23 @@ namespace {
 namespace rx = platform::regex;
 namespace uc = platform::unicode;
 
-const rx::Regex& tag_pattern() {
-  static const rx::Regex re("<[^>]+>");
-  return re;
+// What "<[^>]+>" replaced by `with` gives, in one pass: once a '<' has no '>' after it, no later
+// one has either, so hostile pages full of unclosed tags stay linear.
+std::string replace_tags(std::string_view html, std::string_view with) {
+  std::string out;
+  out.reserve(html.size());
+  std::size_t from = 0;
+  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    if (at + 1 < html.size() && html[at + 1] == '>') continue;
+    const std::size_t end = html.find('>', at + 1);
+    if (end == std::string_view::npos) break;
+    out.append(html, from, at - from);
+    out += with;
+    from = end + 1;
+    at = end;
+  }
+  out.append(html, from, std::string_view::npos);
+  return out;
 }
 
 // Joins the pieces between runs of Unicode white space with one blank.
@@ -32,10 +47,19 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
+// Builds a new text rather than replacing in place, which would move the rest of a long page
+// at every occurrence.
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t pos = text.find(from); pos != std::string::npos;
-       pos = text.find(from, pos + to.size()))
-    text.replace(pos, from.size(), to);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t done = 0;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, done)) {
+    out.append(text, done, at - done);
+    out += to;
+    done = at + from.size();
+  }
+  out.append(text, done, std::string::npos);
+  text = std::move(out);
 }
 
 }  // namespace
@@ -52,15 +76,29 @@ std::string strip_wrapper(std::string_view html) {
   return uc::trim(out);
 }
 
+std::string remove_elements(std::string_view html, std::string_view tag, std::string_view with) {
+  const std::string open = "<" + platform::strings::ascii_lower(tag);
+  const std::string close = "</" + platform::strings::ascii_lower(tag) + ">";
+  const std::string lower = platform::strings::ascii_lower(html);
+  std::string out;
+  out.reserve(html.size());
+  std::size_t from = 0;
+  for (std::size_t at = lower.find(open); at != std::string::npos; at = lower.find(open, from)) {
+    const std::size_t end = lower.find(close, at + open.size());
+    if (end == std::string::npos) break;
+    out.append(html, from, at - from);
+    out += with;
+    from = end + close.size();
+  }
+  out.append(html, from, std::string_view::npos);
+  return out;
+}
+
 std::string strip_html(std::string_view html) {
-  static const rx::Regex elements[] = {
-      rx::Regex("(?is)<script[\\s\\S]*?</script>"), rx::Regex("(?is)<style[\\s\\S]*?</style>"),
-      rx::Regex("(?is)<nav[\\s\\S]*?</nav>"),       rx::Regex("(?is)<footer[\\s\\S]*?</footer>"),
-      rx::Regex("(?is)<header[\\s\\S]*?</header>"), rx::Regex("(?is)<aside[\\s\\S]*?</aside>"),
-  };
   std::string out(html);
-  for (const auto& re : elements) out = re.replace_all(out, "");
-  out = tag_pattern().replace_all(out, " ");
+  for (std::string_view element : {"script", "style", "nav", "footer", "header", "aside"})
+    out = remove_elements(out, element, "");
+  out = replace_tags(out, " ");
   // In sequence, so "&amp;lt;" ends as "<".
   replace_all(out, "&nbsp;", " ");
   replace_all(out, "&amp;", "&");
@@ -71,7 +109,7 @@ std::string strip_html(std::string_view html) {
 }
 
 std::string text_of(std::string_view html) {
-  return collapse_whitespace(tag_pattern().replace_all(html, " "));
+  return collapse_whitespace(replace_tags(html, " "));
 }
 
 std::string dedupe_links_per_block(std::string_view html) {

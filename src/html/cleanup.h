@@ -10,6 +10,10 @@ namespace html {
 // element without attributes, html and body tags, meta tags), trimmed.
 std::string strip_wrapper(std::string_view html);
 
+// Every "<tag" up to the nearest "</tag>" after it (ASCII case-insensitive) replaced by `with`,
+// in one pass: once an opener has no closing tag after it, no later opener has one either.
+std::string remove_elements(std::string_view html, std::string_view tag, std::string_view with);
+
 // The visible text of a whole web page: script, style, nav, footer, header and aside elements
 // dropped, tags removed, five common entities decoded, white space collapsed.
 std::string strip_html(std::string_view html);

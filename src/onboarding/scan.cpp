@@ -1,9 +1,9 @@
 #include <chrono>
 
+#include "html/cleanup.h"
 #include "onboarding/site_setup.h"
 #include "platform/error.h"
 #include "platform/regex.h"
-#include "platform/strings.h"
 #include "platform/unicode.h"
 
 namespace site_setup {
@@ -18,30 +18,6 @@ constexpr std::size_t kResultChars = 6000;
 
 constexpr std::string_view kRemoved[] = {"script", "style", "nav",      "footer",
                                          "header", "aside", "noscript", "svg"};
-
-using platform::strings::ascii_lower;
-
-// Every "<tag" … nearest "</tag>" becomes one space, case-insensitively. One forward pass:
-// once an opener has no closing tag after it, no later opener has one either.
-std::string remove_elements(std::string html, std::string_view tag) {
-  const std::string open = "<" + std::string(tag);
-  const std::string close = "</" + std::string(tag) + ">";
-  const std::string lower = ascii_lower(html);
-  std::string out;
-  out.reserve(html.size());
-  std::size_t from = 0;
-  while (true) {
-    std::size_t start = lower.find(open, from);
-    if (start == std::string::npos) break;
-    std::size_t end = lower.find(close, start + open.size());
-    if (end == std::string::npos) break;
-    out.append(html, from, start - from);
-    out += ' ';
-    from = end + close.size();
-  }
-  out.append(html, from, std::string::npos);
-  return out;
-}
 
 std::string replace_all(std::string text, std::string_view what, std::string_view with) {
   std::string out;
@@ -73,7 +49,7 @@ std::string page_text(std::string_view html) {
   static const Regex spaces(R"(\s+)");
 
   std::string work(html);
-  for (std::string_view t : kRemoved) work = remove_elements(std::move(work), t);
+  for (std::string_view t : kRemoved) work = html::remove_elements(work, t, " ");
   std::string body = tag.replace_all(work, " ");
   for (auto [entity, plain] : {std::pair<std::string_view, std::string_view>{"&nbsp;", " "},
                                {"&amp;", "&"},

@@ -41,8 +41,25 @@ TEST(HtmlCleanup, TextOf) {
       {"<h2>One</h2>\n<p>Two</p>", "One Two"},
       {"<p>Fish &amp; chips</p>", "Fish &amp; chips"},
       {"", ""},
+      // "<>" is no tag; a '<' without a later '>' ends the tags.
+      {"a <> b<i>c</i>", "a <> b c"},
+      {"<b>x</b> y < z <i", "x y < z <i"},
+      {"<p\n class=\"a\">multi-line tag</p>", "multi-line tag"},
   };
   for (const auto& c : cases) EXPECT_EQ(html::text_of(c.input), c.expected) << c.input;
+}
+
+TEST(HtmlCleanup, RemoveElements) {
+  const Case cases[] = {
+      {"a<NAV class=x>menu</Nav>b<nav>c</nav>d", "a#b#d"},
+      // The nearest closing tag ends the element; an opener without one ends the removal.
+      {"<nav>1<nav>2</nav>3</nav>", "#3</nav>"},
+      {"x<nav>open<nav>open", "x<nav>open<nav>open"},
+      {"<navbar>x</nav> y", "# y"},
+      {"</nav><nav>", "</nav><nav>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(html::remove_elements(c.input, "nav", "#"), c.expected) << c.input;
 }
 
 TEST(HtmlCleanup, DedupeLinksPerBlock) {

@@ -8,21 +8,15 @@ namespace {
 
 using testsupport::openai_reply;
 
-json step(const std::string& type, const std::string& label) {
-  return {{"id", type},
-          {"type", type},
-          {"label", label},
-          {"enabled", true},
-          {"config", json::object()}};
-}
-
 TEST_F(ImagesTest, GenerateBriefStoresFeaturedImageAltTextAndFigures) {
   set("text_provider", "openai");
   set("openai_api_key", "sk");
   set("openai_base_url", model_.url());  // the writer and the alt text; never image generation
   set("pixabay_api_key", "pk");
   exec("INSERT INTO pipelines (kind, site_id, steps) VALUES ('article', ?1, ?2)",
-       {site_, json::array({step("write", "Write"), step("images", "Create images")}).dump()});
+       {site_, json::array({testsupport::pipeline_step("write", "Write"),
+                            testsupport::pipeline_step("images", "Create images")})
+                   .dump()});
   std::string content;
   for (int i = 1; i <= 5; ++i)
     content +=

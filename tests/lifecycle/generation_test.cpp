@@ -16,10 +16,6 @@ using testsupport::RecordedRequest;
 using testsupport::StubReply;
 using testsupport::StubServer;
 
-json step(const std::string& type, const std::string& label, json config = json::object()) {
-  return {{"id", type}, {"type", type}, {"label", label}, {"enabled", true}, {"config", config}};
-}
-
 bool starts_with(const std::string& s, const std::string& prefix) {
   return s.rfind(prefix, 0) == 0;
 }
@@ -30,7 +26,7 @@ class Generation : public LifecycleTest {
     LifecycleTest::SetUp();
     site_ = make_site();
     use_openai();
-    pipeline("article", json::array({step("write", "Write")}));
+    pipeline("article", json::array({testsupport::pipeline_step("write", "Write")}));
     stub_.on("POST", "/v1/chat/completions",
              [this](const RecordedRequest&) { return openai_reply(reply_); });
   }
@@ -127,8 +123,10 @@ TEST_F(Generation, AnthropicDialectAndDraftMode) {
 TEST_F(Generation, AutopilotRewritesUpToTheLimit) {
   site_settings({{"review_mode", "autopilot"}});
   // The rewrite pipeline writes afresh; its rewrite step may fail without stopping the run.
-  pipeline("rewrite", json::array({step("write", "Write"),
-                                   step("rewrite", "Rewrite", {{"on_error", "continue"}})}));
+  pipeline(
+      "rewrite",
+      json::array({testsupport::pipeline_step("write", "Write"),
+                   testsupport::pipeline_step("rewrite", "Rewrite", {{"on_error", "continue"}})}));
   auto id = make_brief(site_);
   generate(id);
   EXPECT_EQ(stub_.count("POST", "/v1/chat/completions"), 2u);

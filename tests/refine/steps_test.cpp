@@ -37,14 +37,6 @@ bool starts_with(const std::string& s, std::string_view prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
-json step(const std::string& type, const std::string& label) {
-  return {{"id", type},
-          {"type", type},
-          {"label", label},
-          {"enabled", true},
-          {"config", json::object()}};
-}
-
 class RefineSteps : public testsupport::StoreTest {
  protected:
   void SetUp() override {
@@ -189,10 +181,13 @@ class RefineSteps : public testsupport::StoreTest {
 };
 
 TEST_F(RefineSteps, SitePipelineResearchesReviewsRewritesCitesAndPolishes) {
-  pipeline(
-      json::array({step("research", "Research"), step("write", "Write"), step("seo_review", "SEO"),
-                   step("eeat_review", "EEAT"), step("tailored_rewrite", "Fix"),
-                   step("resolve_sources", "Sources"), step("final_polish", "Polish")}));
+  pipeline(json::array({testsupport::pipeline_step("research", "Research"),
+                        testsupport::pipeline_step("write", "Write"),
+                        testsupport::pipeline_step("seo_review", "SEO"),
+                        testsupport::pipeline_step("eeat_review", "EEAT"),
+                        testsupport::pipeline_step("tailored_rewrite", "Fix"),
+                        testsupport::pipeline_step("resolve_sources", "Sources"),
+                        testsupport::pipeline_step("final_polish", "Polish")}));
   auto id = generate();
 
   EXPECT_EQ(result_of(id, "Research"), "2 queries, 2 sources");
@@ -345,7 +340,8 @@ class AnthropicPolish : public RefineSteps {
   void SetUp() override {
     RefineSteps::SetUp();
     set("anthropic_api_key", " ak-test ");
-    pipeline(json::array({step("write", "Write"), step("final_polish", "Polish")}));
+    pipeline(json::array({testsupport::pipeline_step("write", "Write"),
+                          testsupport::pipeline_step("final_polish", "Polish")}));
   }
   std::vector<json> messages() {
     std::vector<json> out;
@@ -485,7 +481,8 @@ TEST_F(RefineSteps, ResearchFallsBackAndWorksWithoutSearchKey) {
   // A failing model call: the three fallback queries, searched for a Portuguese site in Brazil.
   exec("UPDATE sites SET language='pt', country='' WHERE id=?1", {site_});
   research_fails_ = true;
-  pipeline(json::array({step("research", "Research"), step("write", "Write")}));
+  pipeline(json::array({testsupport::pipeline_step("research", "Research"),
+                        testsupport::pipeline_step("write", "Write")}));
   auto id = generate();
   EXPECT_EQ(result_of(id, "Research"), "3 queries, 3 sources");
   std::vector<std::string> queries;
@@ -513,7 +510,8 @@ TEST_F(RefineSteps, ResearchFallsBackAndWorksWithoutSearchKey) {
 
 TEST_F(RefineSteps, SourcesWithoutSearchKeyBecomeNames) {
   exec("UPDATE settings SET value='' WHERE key='serper_api_key'");
-  pipeline(json::array({step("write", "Write"), step("resolve_sources", "Sources")}));
+  pipeline(json::array({testsupport::pipeline_step("write", "Write"),
+                        testsupport::pipeline_step("resolve_sources", "Sources")}));
   auto id = generate();
   EXPECT_EQ(result_of(id, "Sources"), "sources resolved");
   EXPECT_TRUE(serper_.requests().empty());

@@ -77,6 +77,14 @@ std::vector<float> word_vector(const std::string& text) {
   return v;
 }
 
+json pipeline_step(const std::string& type, const std::string& label, json config) {
+  return {{"id", type},
+          {"type", type},
+          {"label", label},
+          {"enabled", true},
+          {"config", std::move(config)}};
+}
+
 std::pair<std::string, std::string> prompts_of(const RecordedRequest& r) {
   json body = r.json();
   return {body["messages"][0]["content"].get<std::string>(),

@@ -38,6 +38,10 @@ void serve_embeddings(StubServer& stub,
 // A vector counting four marker words, so tests can steer similarity with plain text.
 std::vector<float> word_vector(const std::string& text);
 
+// An enabled pipeline step whose id is its type, as the pipelines table stores it.
+nlohmann::json pipeline_step(const std::string& type, const std::string& label,
+                             nlohmann::json config = nlohmann::json::object());
+
 // The system and user prompt of a recorded OpenAI chat request.
 std::pair<std::string, std::string> prompts_of(const RecordedRequest& r);
 
