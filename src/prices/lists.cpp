@@ -62,43 +62,31 @@ json product_briefs_list(db::Db& db, std::optional<std::int64_t> site_id) {
                   {site_id});
 }
 
-std::int64_t tracked_links(const json& links) {
-  if (!links.is_object()) return 0;
-  std::int64_t n = 0;
-  for (const auto& [ean, offers] : links.items())
-    if (offers.is_object()) n += static_cast<std::int64_t>(offers.size());
-  return n;
-}
-
 json product_articles_list(db::Db& db, std::optional<std::int64_t> site_id) {
+  // tracked_links is counted by SQLite's JSON functions: parsing every brief here would cost
+  // more than the whole query.
   auto lk = db.lock();
-  db::Cursor cur(
+  return db::rows(
       lk,
-      "SELECT a.id, a.title, a.status, a.site_id, a.wordpress_post_id, a.wordpress_url, s.name "
-      "AS site_name, pc.checked_at AS last_checked,\n"
+      "SELECT x.id, x.title, x.status, x.site_id, x.wordpress_post_id, x.wordpress_url, "
+      "x.site_name, x.last_checked, x.history_count,\n"
+      "  CASE WHEN json_valid(x.bc) AND json_type(x.bc,'$.affiliate_links')='object' THEN\n"
+      "    (SELECT COALESCE(SUM(CASE WHEN e.type='object' THEN (SELECT COUNT(*) FROM "
+      "json_each(e.value)) ELSE 0 END),0)\n"
+      "     FROM json_each(x.bc,'$.affiliate_links') e) ELSE 0 END AS tracked_links\n"
+      "FROM (SELECT a.id, a.title, a.status, a.site_id, a.wordpress_post_id, a.wordpress_url, "
+      "s.name AS site_name, pc.checked_at AS last_checked,\n"
       "        (SELECT COUNT(*) FROM prices_history h WHERE h.article_id=a.id) AS "
       "history_count,\n"
       // The brief the article names wins, else one naming the article. SQLite takes no outer
       // column in a subquery's ORDER BY, so the choice is two look-ups.
       "        COALESCE((SELECT brief_content FROM briefs b WHERE b.id=a.brief_id),\n"
-      "          (SELECT brief_content FROM briefs b WHERE b.article_id=a.id LIMIT 1)) AS "
-      "brief_content\n"
+      "          (SELECT brief_content FROM briefs b WHERE b.article_id=a.id LIMIT 1)) AS bc\n"
       "        FROM articles a JOIN sites s ON s.id=a.site_id LEFT JOIN prices_checked pc ON "
       "pc.article_id=a.id\n"
-      "        WHERE a.article_type='product' AND (?1 IS NULL OR a.site_id=?1) ORDER BY a.id DESC",
+      "        WHERE a.article_type='product' AND (?1 IS NULL OR a.site_id=?1)) x\n"
+      "ORDER BY x.id DESC",
       {site_id});
-  json out = json::array();
-  const int content_col = cur.columns() - 1;
-  while (cur.next()) {
-    json row = json::object();
-    for (int c = 0; c < content_col; ++c) row[cur.name(c)] = cur.value(c);
-    const json content = cur.parsed(content_col);
-    row["tracked_links"] = content.is_object() && content.contains("affiliate_links")
-                               ? tracked_links(content["affiliate_links"])
-                               : 0;
-    out.push_back(std::move(row));
-  }
-  return out;
 }
 
 json product_price_history(db::Db& db, std::int64_t article_id) {

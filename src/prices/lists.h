@@ -23,11 +23,10 @@ struct ProductPage {
 nlohmann::json product_page_create(db::Db& db, const ProductPage& page);
 // The newest 100 product briefs without an article, of one site or all.
 nlohmann::json product_briefs_list(db::Db& db, std::optional<std::int64_t> site_id);
-// Every product article with its check time, history count and tracked offers.
+// Every product article with its check time, history count and tracked offers (the offers in
+// its brief's affiliate_links: EAN → provider → offer).
 nlohmann::json product_articles_list(db::Db& db, std::optional<std::int64_t> site_id);
 // The article's observed prices, newest first.
 nlohmann::json product_price_history(db::Db& db, std::int64_t article_id);
-// The number of offers in an affiliate_links value (EAN → provider → offer).
-std::int64_t tracked_links(const nlohmann::json& links);
 
 }  // namespace prices

@@ -219,7 +219,7 @@ const std::array<Migration, 24> migrations = {{
     {"articles", "wordpress_url", "TEXT NOT NULL DEFAULT ''"},
 }};
 
-const std::array<const char*, 5> extra_indexes = {
+const std::array<const char*, 6> extra_indexes = {
     // The content queue lists briefs by planned date, newest first, 500 at a time: walking this
     // index avoids sorting every brief of a large store.
     "CREATE INDEX IF NOT EXISTS briefs_queue_order ON briefs(COALESCE(scheduled_at,'9999'), id "
@@ -232,6 +232,9 @@ const std::array<const char*, 5> extra_indexes = {
     "CREATE INDEX IF NOT EXISTS briefs_topic ON briefs(topic_id, status)",
     "CREATE INDEX IF NOT EXISTS briefs_cluster ON briefs(cluster_id)",
     "CREATE INDEX IF NOT EXISTS articles_cluster ON articles(cluster_id, status)",
+    // The price refresh and the product article list find an article's brief by its id or by
+    // the brief's article_id: without this every article scans all briefs, under the lock.
+    "CREATE INDEX IF NOT EXISTS briefs_article ON briefs(article_id)",
 };
 
 void run_extra_indexes(Conn& c) {

@@ -22,6 +22,7 @@ add_action('rest_api_init', function () {
                 'thumbnail_alt' => get_post_meta((int) get_post_thumbnail_id($post->ID), '_wp_attachment_image_alt', true),
                 'has_thumbnail' => has_post_thumbnail($post->ID),
                 'permalink' => get_permalink($post->ID),
+                'affiliate_links' => get_post_meta($post->ID, '_quillory_affiliate_links', true),
             );
         },
     ));
