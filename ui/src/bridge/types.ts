@@ -344,3 +344,28 @@ export interface AgendaRow {
   cluster_name: string | null;
   is_estimate: number | boolean;
 }
+
+// The pipeline progress of one brief: `live` while it is being written or rewritten.
+export interface ProgressStep {
+  label: string;
+  state: 'waiting' | 'running' | 'done' | 'failed' | string;
+  note: string;
+}
+
+export interface BriefProgressResult {
+  live: boolean;
+  steps: ProgressStep[];
+}
+
+// Which template applies to a brief and where the choice comes from ("brief", "topic", or a
+// match by search intent).
+export interface TemplateAssignment {
+  source: string;
+  template: Template;
+}
+
+export interface Translation extends Row {
+  language: string;
+  status: string;
+  error: string | null;
+}
