@@ -345,15 +345,17 @@ export interface AgendaRow {
   is_estimate: number | boolean;
 }
 
-// The pipeline progress of one brief: `live` while it is being written or rewritten.
+// The pipeline progress of one brief: `live` while it is being written or rewritten (absent
+// before its pipeline logged a line); each step "waiting", "running", "done" or "failed".
 export interface ProgressStep {
   label: string;
-  state: 'waiting' | 'running' | 'done' | 'failed' | string;
+  status: string;
   note: string;
 }
 
 export interface BriefProgressResult {
-  live: boolean;
+  status: string;
+  live?: boolean;
   steps: ProgressStep[];
 }
 

@@ -46,8 +46,8 @@ export function BriefProgress({
       <ul className="progress-list">
         {steps.map((s, i) => (
           <li key={i}>
-            <span className={`progress-dot state-${s.state}`} />
-            <span className={s.state === 'waiting' ? 'muted' : ''}>{t(s.label)}</span>
+            <span className={`progress-dot state-${s.status}`} />
+            <span className={s.status === 'waiting' ? 'muted' : ''}>{t(s.label)}</span>
             {s.note && <span className="muted small"> {s.note}</span>}
           </li>
         ))}
@@ -64,7 +64,7 @@ export function BriefProgress({
         {current && (
           <>
             {' '}
-            {current.state === 'running' ? '▶' : '✗'} {t(current.label)}
+            {current.status === 'running' ? '▶' : '✗'} {t(current.label)}
           </>
         )}
       </div>
@@ -72,7 +72,7 @@ export function BriefProgress({
         {steps.map((s, i) => (
           <span
             key={i}
-            className={`progress-segment state-${s.state}`}
+            className={`progress-segment state-${s.status}`}
             title={`${t(s.label)} ${s.note}`.trimEnd()}
           />
         ))}

@@ -250,7 +250,8 @@ export function QueueScreen({ openArticle }: ScreenProps) {
                 <div className="muted small">
                   {b.site_name}
                   {b.cluster_name && ` · ${b.cluster_name}`} · {b.focus_keyword} ·{' '}
-                  {String(b.content_intent ?? '')} · {t('publish')} {formatDateTime(b.scheduled_at)}
+                  {t(label(String(b.content_intent ?? '')))} · {t('publish')}{' '}
+                  {formatDateTime(b.scheduled_at)}
                 </div>
                 {b.error && <div className="bad small">{b.error}</div>}
                 {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}

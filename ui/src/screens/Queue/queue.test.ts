@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ProgressStep } from '../../bridge';
 import { hasLine, keywordList, keywordText, progressSummary, rowActions } from './queue';
 
-const step = (state: string, label = state): ProgressStep => ({ label, state, note: '' });
+const step = (state: string, label = state): ProgressStep => ({ label, status: state, note: '' });
 
 describe('the queue rows', () => {
   it.each([

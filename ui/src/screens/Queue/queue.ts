@@ -63,8 +63,8 @@ export function progressSummary(steps: ProgressStep[]): {
   done: number;
   current: ProgressStep | null;
 } {
-  const done = steps.filter((s) => s.state === 'done').length;
+  const done = steps.filter((s) => s.status === 'done').length;
   const current =
-    steps.find((s) => s.state === 'running') ?? steps.find((s) => s.state === 'failed') ?? null;
+    steps.find((s) => s.status === 'running') ?? steps.find((s) => s.status === 'failed') ?? null;
   return { done, current };
 }
