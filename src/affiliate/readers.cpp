@@ -107,18 +107,18 @@ std::vector<json> tt_items(std::string_view body) {
       }
     throw Error("TradeTracker: " + message);
   }
-  const Node* soap_body = root.find("Body");
+  Node* soap_body = root.find("Body");
   if (!soap_body || soap_body->children.empty()) return {};
-  const Node& response = soap_body->children.front();
+  Node& response = soap_body->children.front();
   if (response.children.empty()) return {};
-  const Node& value = response.children.front();
+  Node& value = response.children.front();
   if (value.children.empty()) return {};
   bool all_items = true;
   for (const auto& c : value.children) all_items = all_items && c.name == "item";
-  if (!all_items) return {node_value(value)};
+  if (!all_items) return {node_value(std::move(value))};
   std::vector<json> out;
   out.reserve(value.children.size());
-  for (const auto& c : value.children) out.push_back(node_value(c));
+  for (auto& c : value.children) out.push_back(node_value(std::move(c)));
   return out;
 }
 

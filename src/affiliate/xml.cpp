@@ -1,6 +1,8 @@
 #include "affiliate/xml.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "html/escape.h"
 #include "platform/error.h"
@@ -66,6 +68,7 @@ Node open_tag(std::string_view body) {
   }
   i = std::min(i, body.size());
   node.name = std::string(strip_prefix(body.substr(0, i)));
+  if (body.find('=', i) == std::string_view::npos) return node;  // most tags carry no attributes
   std::string rest_text = unicode::trim(body.substr(i));
   std::string_view rest = rest_text;
   std::size_t pos = 0;
@@ -141,17 +144,28 @@ Node parse_xml(std::string_view doc) {
 
 namespace {
 
-// Trimmed text; most leaves have nothing to trim, and those are copied without decoding.
-json leaf_value(const std::string& text) {
+// Trimmed text; most leaves have nothing to trim, and those are taken over without decoding.
+bool plain_ends(const std::string& text) {
   auto plain_end = [](unsigned char c) { return c > ' ' && c < 0x80; };
-  if (text.empty() || (plain_end(text.front()) && plain_end(text.back()))) return text;
-  return unicode::trim(text);
+  return text.empty() || (plain_end(text.front()) && plain_end(text.back()));
 }
 
-}  // namespace
-
-json node_value(const Node& node) {
-  if (node.children.empty()) return leaf_value(node.text);
+// Shared by the copying and the consuming reader: a large answer is read once, so its strings
+// move into the JSON instead of being allocated twice.
+template <typename N>
+json value_of(N&& node) {
+  constexpr bool consume = !std::is_const_v<std::remove_reference_t<N>>;
+  auto pass = [](auto& child) -> decltype(auto) {
+    if constexpr (consume)
+      return std::move(child);
+    else
+      return std::as_const(child);
+  };
+  if (node.children.empty()) {
+    if (!plain_ends(node.text)) return unicode::trim(node.text);
+    if constexpr (consume) return std::move(node.text);
+    return node.text;
+  }
   bool all_items = true;
   for (const auto& c : node.children)
     if (c.name != "item") {
@@ -162,14 +176,14 @@ json node_value(const Node& node) {
     json out = json::array();
     auto& items = out.get_ref<json::array_t&>();
     items.reserve(node.children.size());
-    for (const auto& c : node.children) items.push_back(node_value(c));
+    for (auto& c : node.children) items.push_back(value_of(pass(c)));
     return out;
   }
   json out = json::object();
   auto& members = out.get_ref<json::object_t&>();
-  for (const auto& c : node.children) {
+  for (auto& c : node.children) {
     auto [it, inserted] = members.emplace(c.name, nullptr);
-    json v = node_value(c);
+    json v = value_of(pass(c));
     if (inserted)
       it->second = std::move(v);
     else if (it->second.is_array())
@@ -182,6 +196,16 @@ json node_value(const Node& node) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+json node_value(const Node& node) {
+  return value_of(node);
+}
+
+json node_value(Node&& node) {
+  return value_of(std::move(node));
 }
 
 namespace {

@@ -17,6 +17,9 @@ struct Node {
 
   // Depth-first in document order, this node first; nullptr when none has the name.
   const Node* find(std::string_view wanted) const;
+  Node* find(std::string_view wanted) {
+    return const_cast<Node*>(std::as_const(*this).find(wanted));
+  }
 };
 
 // Deeper nesting is refused, so nothing that walks a tree recurses further.
@@ -28,6 +31,7 @@ Node parse_xml(std::string_view document);
 // A leaf is its trimmed text; an element of only "item" children an array; any other an object
 // keyed by child name, repeated names gathered into arrays.
 nlohmann::json node_value(const Node& node);
+nlohmann::json node_value(Node&& node);  // takes the strings over
 // &lt; &gt; &amp; &quot; &apos; and numeric references; anything else is left as written.
 std::string decode_entities(std::string_view text);
 void decode_entities_into(std::string& out, std::string_view text);

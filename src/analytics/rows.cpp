@@ -5,6 +5,7 @@
 
 #include "lifecycle/numbers.h"
 #include "platform/http.h"
+#include "platform/strings.h"
 #include "platform/time.h"
 
 using json = nlohmann::json;
@@ -177,15 +178,7 @@ std::optional<std::int64_t> match_article(db::Conn& c, std::int64_t site_id,
 
 namespace {
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string ascii_lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+using platform::strings::ascii_lower;
 
 // One character as SQLite reads UTF-8: a lead byte and the continuation bytes after it.
 std::size_t char_len(std::string_view s, std::size_t i) {
@@ -244,7 +237,7 @@ ArticleMatcher::ArticleMatcher(db::Conn& c, std::int64_t site_id) : c_(c), site_
       if (!rows.is_null(1)) by_slug_.try_emplace(rows.text(1), id);
       if (!rows.is_null(2)) {
         std::string url = rows.text(2);
-        if (!url.empty()) addresses_.push_back({id, ascii_lowered(url)});
+        if (!url.empty()) addresses_.push_back({id, ascii_lower(url)});
       }
     }
     loaded_ = true;
@@ -266,7 +259,7 @@ std::optional<std::int64_t> ArticleMatcher::match(std::string_view page_path) co
   const std::string pattern = "%" + trimmed + "%";
   if (pattern.size() > kMaxLikePattern) return std::nullopt;
   if (trimmed.find_first_of("%_") == std::string::npos) {
-    const std::string needle = ascii_lowered(trimmed);
+    const std::string needle = ascii_lower(trimmed);
     for (const auto& a : addresses_)
       if (a.lower.find(needle) != std::string::npos) return a.id;
     return std::nullopt;

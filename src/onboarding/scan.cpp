@@ -3,6 +3,7 @@
 #include "onboarding/site_setup.h"
 #include "platform/error.h"
 #include "platform/regex.h"
+#include "platform/strings.h"
 #include "platform/unicode.h"
 
 namespace site_setup {
@@ -18,12 +19,7 @@ constexpr std::size_t kResultChars = 6000;
 constexpr std::string_view kRemoved[] = {"script", "style", "nav",      "footer",
                                          "header", "aside", "noscript", "svg"};
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using platform::strings::ascii_lower;
 
 // Every "<tag" … nearest "</tag>" becomes one space, case-insensitively. One forward pass:
 // once an opener has no closing tag after it, no later opener has one either.

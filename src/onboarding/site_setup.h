@@ -81,6 +81,13 @@ Prompt generate_prompt(std::string_view name, std::string_view domain, std::stri
 json normalize_setup(const json& reply);
 std::vector<std::string> str_list(const json& value, std::size_t n);
 
+// The unsaved connection values dressed up as a stored site row, for the publishing tests.
+json connection_record(const std::string& platform, const std::string& webhook_url,
+                       const std::string& api_key, const json& custom);
+// "" after a passing test, the custom API's answer for "custom"; throws the test's message.
+std::string test_connection_values(const std::string& platform, const std::string& webhook_url,
+                                   const std::string& api_key, const json& custom);
+
 void register_commands(command::CommandTable& table);
 
 }  // namespace site_setup

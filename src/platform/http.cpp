@@ -15,21 +15,17 @@
 #include "platform/endpoints.h"
 #include "platform/error.h"
 #include "platform/json.h"
+#include "platform/strings.h"
 #include "platform/unicode.h"
 
 namespace platform::http {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using strings::ascii_lower;
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return ascii_lower(x) == ascii_lower(y);
          });
 }
 
@@ -176,8 +172,7 @@ void append(Slist& list, const std::string& line) {
 bool credential_name(std::string_view name) {
   std::string key;
   for (char c : name)
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c))) key += ascii_lower(c);
   static constexpr std::array<std::string_view, 7> suffixes = {
       "key", "token", "secret", "signature", "sig", "password", "passwd"};
   return std::any_of(suffixes.begin(), suffixes.end(), [&](std::string_view s) {
@@ -316,7 +311,7 @@ const char* reason_phrase(long status) {
 
 // The charset parameter of a Content-Type value, unquoted; "" when there is none.
 std::string charset_of(std::string_view content_type) {
-  std::string lowered = lower(content_type);
+  std::string lowered = ascii_lower(content_type);
   auto at = lowered.find("charset=");
   if (at == std::string::npos) return {};
   std::string_view value = std::string_view(content_type).substr(at + 8);
@@ -386,7 +381,7 @@ Pairs Response::header_list() const {
       auto u = static_cast<unsigned char>(c);
       return u == '\t' || (u >= 0x20 && u <= 0x7e);
     });
-    out.emplace_back(lower(name), printable ? value : std::string());
+    out.emplace_back(ascii_lower(name), printable ? value : std::string());
   }
   return out;
 }
@@ -407,7 +402,7 @@ Response send(const Request& request) {
   if (request.timeout.count() <= 0)
     throw Error(fmt::format("The request to {} has no time-out", host));
   if (!url) throw Error(fmt::format("Invalid URL: {}", redact_url(request.url)));
-  if (carries_credentials(request, *url) && lower(url->scheme) != "https" &&
+  if (carries_credentials(request, *url) && ascii_lower(url->scheme) != "https" &&
       !is_loopback_host(url->host))
     throw Error(fmt::format("Refusing to send credentials over plain http to {}", host));
   if (request.bearer && request.basic)

@@ -21,11 +21,13 @@ inline std::string join(const std::vector<std::string>& items, std::string_view 
   return out;
 }
 
-// A-Z folded to a-z; every other byte as it is.
+// A-Z folded to a-z; every other byte as it is (no locale, so UTF-8 bytes pass untouched).
+inline char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 inline std::string ascii_lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = ascii_lower(c);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "html/escape.h"
 #include "platform/log.h"
 #include "platform/regex.h"
+#include "platform/strings.h"
 #include "platform/unicode.h"
 #include "refine/refine_search.h"
 
@@ -17,15 +18,7 @@ namespace uc = platform::unicode;
 namespace refine {
 namespace {
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+using platform::strings::ascii_lower;
 
 // The host without its leading "www." (all of them).
 std::string_view without_www(std::string_view host) {

@@ -8,6 +8,7 @@
 #include "platform/runtime.h"
 #include "research/keyword_research.h"
 #include "research/keywords.h"
+#include "store/records.h"
 
 namespace keyword_research {
 
@@ -93,7 +94,10 @@ void run_inner(db::Db& db, const RunConfig& config, const Notify& notify, std::i
     session = std::move(*row);
     auto site =
         db::row(lk, "SELECT serper_api_key FROM sites WHERE id=?1", {id_param(session, "site_id")});
-    if (site) key = db::str_member(*site, "serper_api_key");
+    if (site) {
+      lib::open_site_secrets(*site);  // the site's own key is sealed at rest
+      key = db::str_member(*site, "serper_api_key");
+    }
     if (!key || key->empty()) key = db::setting(lk, "serper_api_key");
     try {
       llm = Llm::from_settings(lk);

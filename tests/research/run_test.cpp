@@ -1,5 +1,6 @@
 // Research runs against stub suggestion, web-search and model servers.
 #include "model_services/llm.h"
+#include "platform/secrets.h"
 #include "research_fixture.h"
 
 namespace researchtest {
@@ -23,7 +24,8 @@ StubReply serp(json reply) {
 
 TEST_F(ResearchRun, KeyAndModelRunEveryPhaseWithTheExactRequests) {
   with_model();
-  exec("UPDATE sites SET serper_api_key='serper-site-key' WHERE id=?1", {site_});
+  // Stored sealed, as saving a site does; the request must carry the plain key.
+  exec("UPDATE sites SET serper_api_key=?1 WHERE id=?2", {secrets::seal("serper-site-key"), site_});
   suggestions_ = {{"tent kopen", {" Tent Kopen Goedkoop ", "koepeltent", "TENT KOPEN"}},
                   {"koepeltent", {"koepeltent 4 persoons"}}};
   serper_ = {

@@ -116,6 +116,37 @@ describe('the clusters and agenda screens, served', () => {
     await setLang(page, 'en');
   });
 
+  it('puts a scheduled brief and an unscheduled one created that day in one group', async () => {
+    const { page } = browser;
+    const site = await addSite(core, 'Beta');
+    const add = (lines: string, schedule: boolean) =>
+      ok(core, 'add_briefs', {
+        siteId: site,
+        lines,
+        articleType: 'general',
+        contentIntent: 'informational',
+        schedule,
+        templateId: null,
+      });
+    await add('Beta planned', true);
+    await add('Beta unplanned', false);
+    const rows = (await ok(core, 'list_agenda', { siteId: site, clusterId: null })) as (Agenda & {
+      title: string;
+    })[];
+    const planned = rows.find((r) => r.title === 'Beta planned')!;
+    const unplanned = rows.find((r) => r.title === 'Beta unplanned')!;
+    expect(unplanned.scheduled_at).toBeNull();
+    const day = unplanned.created_at.slice(0, 10);
+    expect(planned.scheduled_at?.slice(0, 10)).toBe(day);
+
+    await page.reload();
+    await openScreen(page, 'Content agenda');
+    const group = page.locator(`section[data-day="${day}"]`);
+    await group.getByText('Beta unplanned').waitFor();
+    await group.getByText('Beta planned').waitFor();
+    expect(await page.locator('section', { hasText: 'Beta planned' }).count()).toBe(1);
+  });
+
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
     await setLang(page, lang);

@@ -1,4 +1,4 @@
-import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 
 export interface Received {
@@ -37,7 +37,7 @@ export function letterVector(text: string): number[] {
   return v.map((x) => x / norm);
 }
 
-function readBody(req: IncomingMessage): Promise<unknown> {
+export function readBody(req: IncomingMessage): Promise<unknown> {
   return new Promise((done) => {
     const parts: Buffer[] = [];
     req.on('data', (c: Buffer) => parts.push(c));
@@ -52,12 +52,43 @@ function readBody(req: IncomingMessage): Promise<unknown> {
   });
 }
 
+// Answers wait while a test holds them; `hold` returns the release.
+export function gate(): { wait: () => Promise<void>; hold: () => () => void } {
+  let held: Promise<void> = Promise.resolve();
+  return {
+    wait: () => held,
+    hold() {
+      let release!: () => void;
+      held = new Promise<void>((done) => (release = done));
+      return () => {
+        release();
+        held = Promise.resolve();
+      };
+    },
+  };
+}
+
+// Listens on a free loopback port; `close` also ends the connections still open.
+export async function listen(
+  server: Server,
+): Promise<{ base: string; close: () => Promise<void> }> {
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  return {
+    base: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
+    close: () =>
+      new Promise<void>((done) => {
+        server.closeAllConnections();
+        server.close(() => done());
+      }),
+  };
+}
+
 function json(res: ServerResponse, status: number, value: unknown): void {
   res.writeHead(status, { 'Content-Type': 'application/json' }).end(JSON.stringify(value));
 }
 
 export async function startModelStub(): Promise<ModelStub> {
-  let held: Promise<void> = Promise.resolve();
+  const held = gate();
   const server = createServer(async (req, res) => {
     const path = (req.url ?? '').split('?')[0];
     const body = await readBody(req);
@@ -77,7 +108,7 @@ export async function startModelStub(): Promise<ModelStub> {
         model: obj.model,
       });
     } else if (path === '/v1/chat/completions') {
-      await held;
+      await held.wait();
       json(res, 200, {
         id: 'chatcmpl-stub',
         object: 'chat.completion',
@@ -91,7 +122,7 @@ export async function startModelStub(): Promise<ModelStub> {
         usage: { prompt_tokens: 1, completion_tokens: 1, total_tokens: 2 },
       });
     } else if (path === '/v1/messages') {
-      await held;
+      await held.wait();
       json(res, 200, {
         id: 'msg-stub',
         type: 'message',
@@ -104,27 +135,16 @@ export async function startModelStub(): Promise<ModelStub> {
       json(res, 404, { error: { message: `no route ${path}` } });
     }
   });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const { base, close } = await listen(server);
   const stub: ModelStub = {
-    base: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
+    base,
     received: [],
     models: [],
     reply: () => 'ok',
     refuseEmbedding: null,
-    hold() {
-      let release!: () => void;
-      held = new Promise<void>((done) => (release = done));
-      return () => {
-        release();
-        held = Promise.resolve();
-      };
-    },
+    hold: held.hold,
     of: (path) => stub.received.filter((r) => r.path === path),
-    close: () =>
-      new Promise<void>((done) => {
-        server.closeAllConnections();
-        server.close(() => done());
-      }),
+    close,
   };
   return stub;
 }

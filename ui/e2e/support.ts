@@ -134,14 +134,15 @@ export async function startUpdateService(
 // Starts `quillory --serve` on its own data and home folders and reads its address line.
 // Its update checks go to `updates`, else to a loopback service that has no update: a test
 // never reaches the real update service. With `ownCopy` it runs a copy of the program, which
-// an installed update may replace.
+// an installed update may replace. `base` points further services (such as `serper` and
+// `suggest`) at stubs of the test.
 export async function startCore(
-  options: { updates?: string; ownCopy?: boolean } = {},
+  options: { updates?: string; ownCopy?: boolean; base?: Record<string, string> } = {},
 ): Promise<Core> {
   let bin = quilloryBin();
   if (!existsSync(bin)) throw new Error(`${bin} does not exist (set QUILLORY_BIN)`);
   const own = options.updates ? null : await startUpdateService('none');
-  const endpoints = { base: { updates: options.updates ?? own!.base } };
+  const endpoints = { base: { ...options.base, updates: options.updates ?? own!.base } };
   const dir = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   mkdirSync(join(dir, 'config'));
   mkdirSync(join(dir, 'home', 'Downloads'), { recursive: true });

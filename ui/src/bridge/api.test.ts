@@ -429,6 +429,145 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'integration_download',
     { kind: 'laravel' },
   ],
+
+  [
+    'krListSessions',
+    () => api.krListSessions({ search: null, siteId: 2 }),
+    'kr_list_sessions',
+    { siteId: 2, search: null },
+  ],
+  [
+    'krCapabilities',
+    () => api.krCapabilities({ siteId: null }),
+    'kr_capabilities',
+    { siteId: null },
+  ],
+  [
+    'krCreateSession',
+    () =>
+      api.krCreateSession({
+        maxSerpAnalysis: 75,
+        maxKeywords: 150,
+        maxDepth: 0,
+        country: 'be',
+        language: 'nl',
+        seeds: ['crm software'],
+        siteId: 2,
+      }),
+    'kr_create_session',
+    {
+      siteId: 2,
+      seeds: ['crm software'],
+      language: 'nl',
+      country: 'be',
+      maxDepth: 0,
+      maxKeywords: 150,
+      maxSerpAnalysis: 75,
+    },
+  ],
+  [
+    'krGetSession',
+    () =>
+      api.krGetSession({
+        page: 2,
+        sortDir: 'asc',
+        sortBy: 'keyword',
+        minScore: 70,
+        clusterId: null,
+        intentType: null,
+        search: 'crm',
+        id: 9,
+      }),
+    'kr_get_session',
+    {
+      id: 9,
+      search: 'crm',
+      intentType: null,
+      clusterId: null,
+      minScore: 70,
+      sortBy: 'keyword',
+      sortDir: 'asc',
+      page: 2,
+    },
+  ],
+  [
+    'krPromoteCluster',
+    () =>
+      api.krPromoteCluster({
+        clusterMax: null,
+        clusterMin: 4,
+        categoryId: null,
+        clusterId: 5,
+        sessionId: 9,
+      }),
+    'kr_promote_cluster',
+    { sessionId: 9, clusterId: 5, categoryId: null, clusterMin: 4, clusterMax: null },
+  ],
+  ['krDeleteSession', () => api.krDeleteSession({ id: 9 }), 'kr_delete_session', { id: 9 }],
+  // Analytics
+  ['analyticsStatus', () => api.analyticsStatus({ siteId: 2 }), 'analytics_status', { siteId: 2 }],
+  ['analyticsTest', () => api.analyticsTest({ siteId: 2 }), 'analytics_test', { siteId: 2 }],
+  ['analyticsSync', () => api.analyticsSync({ siteId: 2 }), 'analytics_sync', { siteId: 2 }],
+  [
+    'analyticsDisconnect',
+    () => api.analyticsDisconnect({ siteId: 2 }),
+    'analytics_disconnect',
+    { siteId: 2 },
+  ],
+  [
+    'analyticsConnect',
+    () =>
+      api.analyticsConnect({
+        searchConsoleUrl: null,
+        propertyId: ' 123 ',
+        credentials: '{"type":"service_account"}',
+        siteId: 2,
+      }),
+    'analytics_connect',
+    {
+      siteId: 2,
+      credentials: '{"type":"service_account"}',
+      propertyId: ' 123 ',
+      searchConsoleUrl: null,
+    },
+  ],
+  [
+    'analyticsSetRoiConfig',
+    () =>
+      api.analyticsSetRoiConfig({
+        currency: 'USD',
+        costPerPillar: 0.2,
+        costPerArticle: 0,
+        conversionValue: 25,
+        siteId: 2,
+      }),
+    'analytics_set_roi_config',
+    { siteId: 2, conversionValue: 25, costPerArticle: 0, costPerPillar: 0.2, currency: 'USD' },
+  ],
+  [
+    'analyticsOverview',
+    () => api.analyticsOverview({ days: 7, siteId: 2 }),
+    'analytics_overview',
+    { siteId: 2, days: 7 },
+  ],
+  [
+    'analyticsClusterRoi',
+    () => api.analyticsClusterRoi({ days: 30, siteId: 2 }),
+    'analytics_cluster_roi',
+    { siteId: 2, days: 30 },
+  ],
+  [
+    'analyticsClusterDetail',
+    () => api.analyticsClusterDetail({ days: 30, clusterId: 5 }),
+    'analytics_cluster_detail',
+    { clusterId: 5, days: 30 },
+  ],
+  [
+    'analyticsArticle',
+    () => api.analyticsArticle({ days: 90, articleId: 8 }),
+    'analytics_article',
+    { articleId: 8, days: 90 },
+  ],
 ];
 
 const sent = async (run: () => Promise<unknown>) => {

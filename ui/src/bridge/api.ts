@@ -1,5 +1,11 @@
 import { bridge } from './bridge';
 import type {
+  AnalyticsArticle,
+  AnalyticsClusterDetail,
+  AnalyticsClusterRoi,
+  AnalyticsOverview,
+  AnalyticsStatus,
+  AnalyticsTestResult,
   Article,
   ArticleInput,
   ArticleSummary,
@@ -22,6 +28,12 @@ import type {
   PipelineStep,
   QualityCheck,
   QualityRun,
+  ResearchCapabilities,
+  ResearchPromotion,
+  ResearchSessionQuery,
+  ResearchSessionRow,
+  ResearchSessionView,
+  ResearchStart,
   Settings,
   Site,
   SiteInput,
@@ -271,6 +283,92 @@ export const api = {
   // Answers the path of the written file.
   integrationDownload: ({ kind }: { kind: string }) =>
     call<string>('integration_download', { kind }),
+
+  krListSessions: ({ siteId, search }: { siteId: Id | null; search: string | null }) =>
+    call<ResearchSessionRow[]>('kr_list_sessions', { siteId, search }),
+  krCapabilities: ({ siteId }: { siteId: Id | null }) =>
+    call<ResearchCapabilities>('kr_capabilities', { siteId }),
+  // Answers the new session's id; the run goes on in the background.
+  krCreateSession: (a: ResearchStart) =>
+    call<Id | null>('kr_create_session', {
+      siteId: a.siteId,
+      seeds: a.seeds,
+      language: a.language,
+      country: a.country,
+      maxDepth: a.maxDepth,
+      maxKeywords: a.maxKeywords,
+      maxSerpAnalysis: a.maxSerpAnalysis,
+    }),
+  krGetSession: (q: ResearchSessionQuery) =>
+    call<ResearchSessionView>('kr_get_session', {
+      id: q.id,
+      search: q.search,
+      intentType: q.intentType,
+      clusterId: q.clusterId,
+      minScore: q.minScore,
+      sortBy: q.sortBy,
+      sortDir: q.sortDir,
+      page: q.page,
+    }),
+  // Answers the new topic's id; its cluster job runs in the background.
+  krPromoteCluster: (a: ResearchPromotion) =>
+    call<Id>('kr_promote_cluster', {
+      sessionId: a.sessionId,
+      clusterId: a.clusterId,
+      categoryId: a.categoryId,
+      clusterMin: a.clusterMin,
+      clusterMax: a.clusterMax,
+    }),
+  krDeleteSession: ({ id }: { id: Id }) => call<null>('kr_delete_session', { id }),
+  // Analytics: the connection of a site, its sync and the report views.
+  analyticsStatus: ({ siteId }: { siteId: Id }) =>
+    call<AnalyticsStatus>('analytics_status', { siteId }),
+  analyticsTest: ({ siteId }: { siteId: Id }) =>
+    call<AnalyticsTestResult>('analytics_test', { siteId }),
+  // Starts the sync in the background and answers at once.
+  analyticsSync: ({ siteId }: { siteId: Id }) => call<unknown>('analytics_sync', { siteId }),
+  analyticsDisconnect: ({ siteId }: { siteId: Id }) =>
+    call<unknown>('analytics_disconnect', { siteId }),
+  // The key travels only this way; the status never gives it back.
+  analyticsConnect: ({
+    siteId,
+    credentials,
+    propertyId,
+    searchConsoleUrl,
+  }: {
+    siteId: Id;
+    credentials: string;
+    propertyId: string;
+    searchConsoleUrl: string | null;
+  }) => call<unknown>('analytics_connect', { siteId, credentials, propertyId, searchConsoleUrl }),
+  analyticsSetRoiConfig: ({
+    siteId,
+    conversionValue,
+    costPerArticle,
+    costPerPillar,
+    currency,
+  }: {
+    siteId: Id;
+    conversionValue: number;
+    costPerArticle: number;
+    costPerPillar: number;
+    currency: string;
+  }) =>
+    call<unknown>('analytics_set_roi_config', {
+      siteId,
+      conversionValue,
+      costPerArticle,
+      costPerPillar,
+      currency,
+    }),
+  analyticsOverview: ({ siteId, days }: { siteId: Id; days: number }) =>
+    call<AnalyticsOverview>('analytics_overview', { siteId, days }),
+  analyticsClusterRoi: ({ siteId, days }: { siteId: Id; days: number }) =>
+    call<AnalyticsClusterRoi>('analytics_cluster_roi', { siteId, days }),
+  analyticsClusterDetail: ({ clusterId, days }: { clusterId: Id; days: number }) =>
+    call<AnalyticsClusterDetail>('analytics_cluster_detail', { clusterId, days }),
+  analyticsArticle: ({ articleId, days }: { articleId: Id; days: number }) =>
+    call<AnalyticsArticle>('analytics_article', { articleId, days }),
 };
 
 export type Api = typeof api;

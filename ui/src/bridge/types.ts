@@ -371,3 +371,255 @@ export interface Translation extends Row {
   status: string;
   error: string | null;
 }
+
+// Keyword research: sessions, their keywords and clusters.
+export interface ResearchSessionRow extends Row {
+  id: Id;
+  seeds: string[] | null;
+  site_name: string | null;
+  language: string;
+  country: string;
+  keyword_count: number;
+  cluster_count: number;
+  created_at: Stamp;
+  status: string;
+  error: string | null;
+}
+
+export interface ResearchCapabilities {
+  serper: boolean;
+  llm: boolean;
+}
+
+export interface ResearchCluster {
+  id: Id;
+  name: string;
+  description: string | null;
+  cluster_type: string;
+  avg_opportunity_score: number | null;
+  keywords_count: number;
+  suggested_pillar_keyword: string | null;
+  topic_id: Id | null;
+  topic_name: string | null;
+}
+
+export interface ResearchKeyword {
+  id: Id;
+  keyword: string;
+  source: string;
+  depth: number;
+  paa_count: number;
+  ad_count: number;
+  intent_type: string | null;
+  serp_weakness_score: number | null;
+  volume_proxy_score: number | null;
+  cpc_proxy_score: number | null;
+  opportunity_score: number | null;
+  cluster_name: string | null;
+}
+
+export interface ResearchSessionView {
+  session: {
+    seeds: string[] | null;
+    site_name: string | null;
+    language: string;
+    country: string;
+    status: string;
+    error: string | null;
+    keywords_discovered: number | null;
+  };
+  in_progress: boolean;
+  stats: { total_keywords: number; avg_score: number; clusters_count: number };
+  score_distribution: { excellent: number; good: number; average: number; low: number };
+  clusters: ResearchCluster[];
+  categories: { id: Id; name: string }[];
+  keywords: ResearchKeyword[];
+  total: number;
+  page_size: number;
+}
+
+export interface ResearchSessionQuery {
+  id: Id;
+  search: string | null;
+  intentType: string | null;
+  clusterId: Id | null;
+  minScore: number | null;
+  sortBy: string;
+  sortDir: 'asc' | 'desc';
+  page: number;
+}
+
+export interface ResearchStart {
+  siteId: Id;
+  seeds: string[];
+  language: string;
+  country: string;
+  maxDepth: number;
+  maxKeywords: number;
+  maxSerpAnalysis: number;
+}
+
+export interface ResearchPromotion {
+  sessionId: Id;
+  clusterId: Id;
+  categoryId: Id | null;
+  clusterMin: number | null;
+  clusterMax: number | null;
+}
+
+// Analytics: connection status and the report commands.
+export interface RoiConfig {
+  conversion_value: number;
+  cost_per_article: number;
+  cost_per_pillar: number;
+  currency: string;
+}
+
+export interface AnalyticsStatus {
+  connected: boolean;
+  service_account_email: string | null;
+  property_id: string | null;
+  search_console_url: string | null;
+  connected_at: string | null;
+  last_synced_at: string | null;
+  sync_status: string | null;
+  last_sync: { ga4_rows: number; sc_rows: number; sc_status: string; matched: number } | null;
+  last_error: string | null;
+  has_data: boolean;
+  metric_rows: number;
+  roi_config: RoiConfig;
+}
+
+export interface AnalyticsTestResult {
+  ga4: { ok: boolean; error?: string | null };
+  search_console: { ok: boolean; url?: string | null; error?: string | null };
+  properties: { url: string | null; permission: string | null }[];
+  properties_error: string | null;
+}
+
+export interface AnalyticsTotals {
+  total_pageviews: number;
+  total_sessions: number;
+  total_users: number;
+  avg_bounce_rate: number | null;
+  total_clicks: number;
+  total_impressions: number;
+  avg_position: number | null;
+  total_conversions: number;
+}
+
+export interface AnalyticsTrendDay {
+  date: string;
+  pageviews: number;
+  sessions: number;
+  users: number;
+  clicks: number;
+  impressions: number;
+}
+
+export interface AnalyticsPageRow {
+  total_pageviews: number;
+  total_sessions: number;
+  total_clicks: number;
+  total_impressions: number;
+  avg_position: number | null;
+}
+
+export interface AnalyticsArticleRow extends AnalyticsPageRow {
+  article_id: Id;
+  title: string;
+  quality_score: number | null;
+}
+
+export interface AnalyticsOverview {
+  days: number;
+  summary: AnalyticsTotals;
+  prev_summary: AnalyticsTotals;
+  daily_trend: AnalyticsTrendDay[];
+  top_articles: AnalyticsArticleRow[];
+  top_pages: (AnalyticsPageRow & { page_path: string })[];
+  underperforming: AnalyticsArticleRow[];
+  position_changes: {
+    article_id: Id;
+    title: string;
+    current_position: number | null;
+    previous_position: number | null;
+    change: number | null;
+  }[];
+}
+
+export interface AnalyticsDailyRow {
+  id: Id;
+  date: string;
+  pageviews: number;
+  sessions: number;
+  users: number;
+  clicks: number;
+  impressions: number;
+  avg_position: number | null;
+  conversions: number;
+}
+
+export interface AnalyticsArticle {
+  article: {
+    title: string;
+    article_type: string | null;
+    content_intent: string | null;
+    cluster_name: string | null;
+  };
+  days: number;
+  summary: AnalyticsTotals;
+  daily: AnalyticsDailyRow[];
+  queries: { query: string; clicks: number; impressions: number; position: number; ctr: number }[];
+}
+
+export interface ClusterRoiRow {
+  cluster_id: Id;
+  name: string;
+  article_count: number;
+  pageviews: number;
+  clicks: number;
+  conversions: number;
+  cost: number;
+  revenue: number;
+  currency: string;
+  has_data: boolean;
+  roi_percentage: number | null;
+}
+
+export interface AnalyticsClusterRoi {
+  days: number;
+  currency: string;
+  clusters: ClusterRoiRow[];
+}
+
+export interface AnalyticsClusterDetail {
+  cluster: { name: string } | null;
+  days: number;
+  roi: {
+    cost: number;
+    revenue: number;
+    currency: string;
+    roi_percentage: number | null;
+    conversions: number;
+  } | null;
+  intents: {
+    intent: string;
+    post_count: number;
+    pageviews: number;
+    clicks: number;
+    conversions: number;
+    revenue: number;
+    currency: string;
+  }[];
+  posts: {
+    article_id: Id;
+    title: string;
+    article_type: string | null;
+    content_intent: string | null;
+    total_pageviews: number;
+    total_clicks: number;
+    total_conversions: number;
+    avg_position: number | null;
+  }[];
+}

@@ -1,17 +1,66 @@
 import { useState } from 'react';
-import { api, useLiveData } from '../../bridge';
-import { Page, SitePicker, type SiteRef } from '../../frame';
+import { api, useLiveData, type AnalyticsStatus, type Id } from '../../bridge';
+import { EmptyState, Notice, Page, SitePicker, Tabs, chosenSite, type SiteRef } from '../../frame';
 import { useLang } from '../../i18n';
+import { AnalyticsSitePanel } from './AnalyticsSitePanel';
+import { ArticleReport } from './ArticleReport';
+import { ClusterRoiReport } from './ClusterRoiReport';
+import { OverviewReport } from './OverviewReport';
+import { WindowButtons } from './WindowButtons';
+import './analytics.css';
 
-// Placeholder until the screen is built; it already carries its site choice.
+const TABS = ['Overview', 'Cluster ROI'] as const;
+type Tab = (typeof TABS)[number];
+
 export function AnalyticsScreen() {
   const { t } = useLang();
   const [sites] = useLiveData<SiteRef[]>(() => api.listSites(), []);
-  const [siteId, setSiteId] = useState<number | null>(null);
+  const [picked, setPicked] = useState<Id | null>(null);
+  const [days, setDays] = useState(30);
+  const [tab, setTab] = useState<Tab>('Overview');
+  const [notice, setNotice] = useState('');
+  const [articleId, setArticleId] = useState<Id | null>(null);
+  const site = chosenSite(sites, picked);
+  const siteId = site?.id ?? null;
+  const [status, reloadStatus] = useLiveData<AnalyticsStatus | null>(
+    () => (siteId === null ? Promise.reject() : api.analyticsStatus({ siteId })),
+    null,
+    [siteId],
+  );
+
   return (
     <Page
       title={t('Analytics')}
-      actions={<SitePicker sites={sites} value={siteId} onChange={setSiteId} />}
-    />
+      actions={
+        <>
+          <SitePicker sites={sites} value={siteId} onChange={setPicked} />
+          {site && <WindowButtons value={days} onChange={setDays} />}
+        </>
+      }
+    >
+      <Notice text={notice} />
+      {site ? (
+        <div className="analytics">
+          <AnalyticsSitePanel
+            siteId={site.id}
+            status={status}
+            onNotice={setNotice}
+            onDone={reloadStatus}
+          />
+          <Tabs tabs={TABS} value={tab} onChange={setTab}>
+            {tab === 'Overview' ? (
+              <OverviewReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
+            ) : (
+              <ClusterRoiReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
+            )}
+          </Tabs>
+        </div>
+      ) : (
+        <EmptyState>{t('Add a site first.')}</EmptyState>
+      )}
+      {articleId !== null && (
+        <ArticleReport articleId={articleId} onClose={() => setArticleId(null)} />
+      )}
+    </Page>
   );
 }

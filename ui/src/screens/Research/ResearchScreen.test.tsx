@@ -1,8 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setBridge } from '../../bridge';
+import { setBridge, type ResearchCluster, type ResearchSessionView } from '../../bridge';
 import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
-import type { ResearchCluster, SessionView } from './commands';
 import { ResearchScreen } from './ResearchScreen';
 
 let door: FakeDoor;
@@ -20,7 +19,7 @@ const cluster = (over: Partial<ResearchCluster> = {}): ResearchCluster => ({
   ...over,
 });
 
-const view = (over: Partial<SessionView> = {}): SessionView => ({
+const view = (over: Partial<ResearchSessionView> = {}): ResearchSessionView => ({
   session: {
     seeds: ['crm software'],
     site_name: 'Alpha',

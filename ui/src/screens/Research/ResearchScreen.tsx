@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { api, errorText, useLiveData, type Site } from '../../bridge';
+import { api, errorText, useLiveData, type ResearchSessionRow, type Site } from '../../bridge';
 import {
   EmptyState,
   Field,
@@ -10,7 +10,6 @@ import {
   formatDateTime,
 } from '../../frame';
 import { useLang } from '../../i18n';
-import { research, type SessionRow } from './commands';
 import { canStart, languageChoices, parseSeeds } from './figures';
 import { ResearchBadge } from './ResearchBadge';
 import { SessionScreen } from './SessionScreen';
@@ -41,8 +40,8 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
   const [siteId, setSiteId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [sessions] = useLiveData<SessionRow[]>(
-    () => research.listSessions({ siteId, search: search === '' ? null : search }),
+  const [sessions] = useLiveData<ResearchSessionRow[]>(
+    () => api.krListSessions({ siteId, search: search === '' ? null : search }),
     [],
     [siteId, search],
   );
@@ -128,7 +127,7 @@ function NewSession({
   const site = chosenSite(sites, siteId);
   const usedSite = site?.id ?? null;
   const [caps] = useLiveData(
-    () => research.capabilities({ siteId: usedSite }),
+    () => api.krCapabilities({ siteId: usedSite }),
     { serper: false, llm: false },
     [usedSite],
   );
@@ -145,8 +144,8 @@ function NewSession({
     if (!site) return;
     setBusy(true);
     setNotice('');
-    research
-      .createSession({
+    api
+      .krCreateSession({
         siteId: site.id,
         seeds,
         language: lang,

@@ -1,8 +1,13 @@
 import { useState } from 'react';
-import { errorText, useLiveData } from '../../bridge';
+import {
+  api,
+  errorText,
+  useLiveData,
+  type ResearchCluster,
+  type ResearchSessionView,
+} from '../../bridge';
 import { EmptyState, Notice, Page } from '../../frame';
 import { useLang } from '../../i18n';
-import { research, type ResearchCluster, type SessionView } from './commands';
 import {
   INTENTS,
   nextSort,
@@ -50,9 +55,9 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [notice, setNotice] = useState('');
 
-  const [view, reload] = useLiveData<SessionView | null>(
+  const [view, reload] = useLiveData<ResearchSessionView | null>(
     () =>
-      research.getSession({
+      api.krGetSession({
         id,
         search: search === '' ? null : search,
         intentType: intent === '' ? null : intent,
@@ -92,11 +97,11 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   const bars = segments(view.score_distribution);
 
   const remove = () =>
-    research.deleteSession({ id }).then(onBack, (e) => setNotice(`✗ ${errorText(e)}`));
+    api.krDeleteSession({ id }).then(onBack, (e) => setNotice(`✗ ${errorText(e)}`));
 
   const promote = (cluster: ResearchCluster) =>
-    research
-      .promoteCluster({
+    api
+      .krPromoteCluster({
         sessionId: id,
         clusterId: cluster.id,
         categoryId: numberOrNull(category),
@@ -212,7 +217,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                   {c.suggested_pillar_keyword && <> · → {c.suggested_pillar_keyword}</>}
                 </p>
                 {promoting === c.id ? (
-                  <div className="row">
+                  <div className="row research-row">
                     <select
                       aria-label={t('No category')}
                       value={category}
@@ -284,7 +289,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       )}
 
       <section className="card">
-        <div className="row">
+        <div className="row research-row">
           <input
             className="search-field"
             aria-label={t('Search keywords…')}
@@ -337,7 +342,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
             {view.in_progress ? t('Keywords will appear here…') : t('No keywords match.')}
           </p>
         ) : (
-          <table className="table">
+          <table className="table research-table">
             <thead>
               <tr>
                 {COLUMNS.map(([label, column]) => (
@@ -384,7 +389,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
           </table>
         )}
         {pages > 1 && (
-          <div className="row">
+          <div className="row pager">
             <button
               type="button"
               className="button"

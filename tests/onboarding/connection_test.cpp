@@ -1,0 +1,124 @@
+// The connection test of values typed in the site editor, before the site is saved.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "onboarding/site_setup.h"
+#include "platform/secrets.h"
+#include "publishing/send.h"
+#include "support/endpoints_env.h"
+#include "support/fixture.h"
+#include "support/stub_server.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::StubServer;
+
+constexpr const char* kKey = "receiver-secret-1";
+
+class ConnectionValuesTest : public testsupport::StoreTest {
+ protected:
+  json values(const std::string& platform, const std::string& url, const std::string& key = kKey) {
+    return {{"platform", platform}, {"webhookUrl", url}, {"apiKey", key}};
+  }
+  StubServer stub_;
+};
+
+TEST(ConnectionRecord, SortedSettingsTextAndEmptyCustomObject) {
+  const json record = site_setup::connection_record("custom", "https://a.test/x", "k", nullptr);
+  EXPECT_EQ(record.dump(), R"({"api_key":"k","settings":"{\"custom\":{},\"platform\":\"custom\"}",)"
+                           R"("webhook_url":"https://a.test/x"})");
+  const json with = site_setup::connection_record("laravel", "", "", json{{"method", "PUT"}});
+  EXPECT_EQ(with["settings"], R"({"custom":{"method":"PUT"},"platform":"laravel"})");
+}
+
+TEST_F(ConnectionValuesTest, PlatformsThatAreNotExactlyCustomProbeTheWordPressHealthRoute) {
+  stub_.reply("GET", "/wp-json/quillory/v1/health", 404, "{}");
+  for (std::string platform : {"wordpress", "Custom", " custom", ""}) {
+    auto answer = call("test_connection_values",
+                       values(platform, stub_.url() + "/wp-json/quillory/v1/article"));
+    EXPECT_EQ(answer.value, stub_.url() + "/wp-json/quillory/v1/health answered 404 Not Found")
+        << "[" << platform << "]";
+  }
+  stub_.reply("GET", "/wp-json/quillory/v1/health", 200, "{}");
+  auto passed = call("test_connection_values",
+                     values("wordpress", stub_.url() + "/wp-json/quillory/v1/article"));
+  ASSERT_TRUE(passed.ok) << passed.value;
+  EXPECT_EQ(passed.value, "");
+  for (const auto& req : stub_.requests()) {
+    EXPECT_EQ(req.method, "GET");
+    EXPECT_FALSE(req.has_header("Authorization"));
+  }
+}
+
+TEST_F(ConnectionValuesTest, IngestPlatformsPostTheSignedEmptyBody) {
+  for (std::string platform : {"laravel", "shopify"}) {
+    stub_.reply("POST", "/quillory/ingest", 422, R"({"errors":{}})");
+    auto answer =
+        call("test_connection_values", values(platform, stub_.url() + "/quillory/ingest"));
+    ASSERT_TRUE(answer.ok) << platform << " " << answer.value;
+    EXPECT_EQ(answer.value, "");
+  }
+  ASSERT_EQ(stub_.requests().size(), 2u);
+  for (const auto& req : stub_.requests()) {
+    EXPECT_EQ(req.body, "{}");
+    EXPECT_EQ(req.header("Content-Type"), "application/json");
+    EXPECT_EQ(req.header("X-Quillory-Secret"), kKey);
+    EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kKey, "{}"));
+  }
+  stub_.reply("POST", "/quillory/ingest", 401, "{}");
+  EXPECT_EQ(fails("test_connection_values", values("laravel", stub_.url() + "/quillory/ingest")),
+            "The server rejected the secret (401). Check QUILLORY_INGEST_SECRET.");
+}
+
+TEST_F(ConnectionValuesTest, CustomAnswersWithTheApiReply) {
+  stub_.reply("POST", "/hook", 200, R"({"ok":true})");
+  json args = values("custom", stub_.url() + "/hook");
+  args["custom"] = nullptr;  // the custom test's defaults
+  auto answer = call("test_connection_values", args);
+  ASSERT_TRUE(answer.ok) << answer.value;
+  EXPECT_EQ(answer.value, R"(HTTP 200 — {"ok":true})");
+
+  stub_.reply("POST", "/hook", 500, "down");
+  args["custom"] = json::object();
+  EXPECT_EQ(fails("test_connection_values", args), "Your API answered 500: down");
+}
+
+TEST_F(ConnectionValuesTest, RefusalsBeforeAnyRequest) {
+  // A secret never travels in plain http to another host, even when that host is routed here.
+  testsupport::EndpointsEnv env(
+      json{{"connect_to", {"shop.test:80:127.0.0.1:" + std::to_string(stub_.port())}}}.dump());
+  const std::pair<json, const char*> cases[] = {
+      {values("wordpress", ""), "This site has no webhook URL"},
+      {values("laravel", ""), "This site has no webhook URL"},
+      {values("custom", ""), "This site has no address to send articles to"},
+      {values("laravel", "http://shop.test/quillory/ingest"),
+       "The receiving address must use https to carry the site's secret"},
+  };
+  for (const auto& [args, error] : cases) EXPECT_EQ(fails("test_connection_values", args), error);
+  EXPECT_TRUE(stub_.requests().empty());
+}
+
+TEST_F(ConnectionValuesTest, TheMaskOfASavedSiteTestsWithTheStoredKey) {
+  auto saved = call("save_site", {{"site", {{"name", "Shop"}, {"api_key", kKey}}}});
+  ASSERT_TRUE(saved.ok) << saved.value;
+  const std::int64_t id = saved.value.get<std::int64_t>();
+  const std::string url = stub_.url() + "/quillory/ingest";
+  stub_.reply("POST", "/quillory/ingest", 200, "{}");
+
+  json args = values("laravel", url, secrets::mask(kKey));
+  args["siteId"] = id;
+  ASSERT_TRUE(call("test_connection_values", args).ok);
+  args["apiKey"] = "typed-over-it";
+  ASSERT_TRUE(call("test_connection_values", args).ok);
+  args = values("laravel", url, secrets::mask(kKey));  // no site: the mask is what was typed
+  ASSERT_TRUE(call("test_connection_values", args).ok);
+
+  ASSERT_EQ(stub_.requests().size(), 3u);
+  EXPECT_EQ(stub_.requests()[0].header("X-Quillory-Secret"), kKey);
+  EXPECT_EQ(stub_.requests()[1].header("X-Quillory-Secret"), "typed-over-it");
+  EXPECT_EQ(stub_.requests()[2].header("X-Quillory-Secret"), secrets::mask(kKey));
+}
+
+}  // namespace

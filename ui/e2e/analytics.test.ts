@@ -1,0 +1,480 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startGoogleStub, serviceAccount, type GoogleStub } from './googleStub';
+import { startModelStub, type ModelStub } from './modelStub';
+import { LANGS, addSite, ok, openScreen, setLang, shot, text, type Lang } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+const EMAIL = 'quillory-bot@quillory-e2e.iam.gserviceaccount.com';
+
+// The writer's answer: a plain article long enough to pass as one.
+const ARTICLE = JSON.stringify({
+  content: `<h2>Why it matters</h2>${'<p>Trail shoes grip loose ground and keep feet steady on rocky paths in every season.</p>'.repeat(12)}`,
+});
+
+const PLAN = JSON.stringify({
+  pillar: {
+    title: 'Trail shoes guide',
+    focus_keyword: 'trail shoes',
+    content_intent: 'informational',
+  },
+  cluster_articles: [
+    { title: 'Trail shoes for beginners', focus_keyword: 'trail shoes beginners' },
+    { title: 'Best trail shoes', focus_keyword: 'best trail shoes', content_intent: 'comparison' },
+  ],
+});
+
+interface ArticleRow {
+  id: number;
+  title: string;
+  slug: string;
+  site_id: number;
+}
+
+// Asks until `done` holds for the answer of a command; the jobs run in the background.
+async function until<T>(
+  core: Core,
+  cmd: string,
+  args: Record<string, unknown>,
+  done: (v: T) => boolean,
+) {
+  for (let i = 0; i < 5000; i++) {
+    const value = (await ok(core, cmd, args)) as T;
+    if (done(value)) return value;
+  }
+  throw new Error(`${cmd} never reached its state`);
+}
+
+describe('the analytics screen, served', () => {
+  let core: Core;
+  let browser: Browser;
+  let model: ModelStub;
+  let google: GoogleStub;
+  let key: string;
+  let alpha: number;
+  let beta: number;
+  let articles: ArticleRow[] = [];
+
+  const button = (name: string) => browser.page.getByRole('button', { name, exact: true });
+  const notice = () => browser.page.locator('.notice');
+
+  beforeAll(async () => {
+    const account = serviceAccount(EMAIL);
+    key = account.key;
+    google = await startGoogleStub(account.publicKey);
+    google.domain = 'alpha.test';
+    model = await startModelStub();
+    core = await startCore({
+      base: { google_oauth: google.base, ga4: google.base, search_console: google.base },
+    });
+    browser = await openBrowser();
+    const statusAsked: string[] = [];
+    browser.page.on('request', (r) => {
+      if (r.url().includes('/invoke/analytics_status')) statusAsked.push(r.url());
+    });
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Analytics');
+    // Without any site: only the way to add one, and no status asked.
+    await browser.page.getByText('Add a site first.').waitFor();
+    expect(await browser.page.locator('.analytics').count()).toBe(0);
+    await shot(browser.page, 'analytics-no-site-en');
+    expect(statusAsked).toEqual([]);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await model?.close();
+    await google?.close();
+  });
+
+  describe('with two sites', () => {
+    beforeAll(async () => {
+      model.reply = (body) => (JSON.stringify(body).includes('cluster_articles') ? PLAN : ARTICLE);
+      await ok(core, 'save_settings', {
+        values: {
+          text_provider: 'openai',
+          openai_api_key: 'sk-analytics-1',
+          openai_base_url: model.base,
+          keyword_topup: '0',
+        },
+      });
+      alpha = await addSite(core, 'Alpha', 'en');
+      beta = await addSite(core, 'Beta', 'en');
+      await ok(core, 'analytics_set_roi_config', {
+        siteId: beta,
+        conversionValue: 40,
+        costPerArticle: 1.5,
+        costPerPillar: 3,
+        currency: 'USD',
+      });
+      const topic = (await ok(core, 'save_topic', {
+        topic: { site_id: alpha, name: 'Trail shoes', keywords: [] },
+      })) as number;
+      await ok(core, 'topic_generate_cluster', { id: topic, fromSuggestions: false });
+      await until<{ status: string }>(
+        core,
+        'get_topic',
+        { id: topic },
+        (t) => t.status === 'generated',
+      );
+      await ok(core, 'save_pipeline', {
+        kind: 'article',
+        siteId: alpha,
+        steps: [
+          { id: 'write', type: 'write', label: 'Write the article', enabled: true, config: {} },
+        ],
+      });
+      const briefs = (await ok(core, 'list_briefs', {
+        status: null,
+        siteId: alpha,
+        search: null,
+      })) as {
+        id: number;
+      }[];
+      for (const b of briefs) {
+        await ok(core, 'generate_brief', { id: b.id });
+        await until<{ brief: { status: string } } | { status: string }>(
+          core,
+          'get_brief',
+          { id: b.id },
+          (v) => {
+            const status = 'brief' in v ? v.brief.status : v.status;
+            return !['pending', 'writing', 'quality_check', 'rewriting'].includes(status);
+          },
+        );
+      }
+      const listed = ((await ok(core, 'list_articles')) as ArticleRow[]).filter(
+        (a) => a.site_id === alpha,
+      );
+      // The list leaves out the slug, which the page paths are made of.
+      articles = await Promise.all(
+        listed.map(async (a) => (await ok(core, 'get_article', { id: a.id })) as ArticleRow),
+      );
+      expect(articles).toHaveLength(3);
+      const figures = [
+        [1500, 1, 20, 400, 12],
+        [100, 0, 4, 90, 8],
+        [5, 0, 0, 0, 0],
+      ];
+      google.pages = [
+        ...articles.map((a, i) => ({
+          path: `/${a.slug}/`,
+          pageviews: figures[i][0],
+          conversions: figures[i][1],
+          clicks: figures[i][2],
+          impressions: figures[i][3],
+          position: figures[i][4],
+          queries:
+            figures[i][3] > 0 ? [`${a.slug.replaceAll('-', ' ')} review`, 'trail running'] : [],
+        })),
+        {
+          path: '/',
+          pageviews: 50,
+          conversions: 0,
+          clicks: 0,
+          impressions: 0,
+          position: 0,
+          queries: [],
+        },
+      ];
+      await browser.page.reload();
+      await openScreen(browser.page, 'Analytics');
+    });
+
+    it('shows the refusals of a key that is not JSON or lacks client_email', async () => {
+      const { page } = browser;
+      const area = page.getByRole('textbox', { name: 'Service account JSON' });
+      await page.getByRole('textbox', { name: /^GA4 property id/ }).fill(' 123456789 ');
+      for (const [typed, refusal] of [
+        ['not a key', 'The credentials file is not valid JSON.'],
+        [
+          '{"type":"service_account","private_key":"x"}',
+          'Invalid service account JSON: client_email is missing.',
+        ],
+      ]) {
+        await area.fill(typed);
+        await button('Connect').click();
+        await notice().getByText(`✗ ${refusal}`).waitFor();
+        await expect.poll(() => area.inputValue()).toBe(typed);
+      }
+      expect(google.calls).toEqual([]);
+    });
+
+    it('connects against the Google stubs and never shows the key again', async () => {
+      const { page } = browser;
+      const area = page.getByRole('textbox', { name: 'Service account JSON' });
+      await area.fill('   ');
+      expect(await button('Connect').isDisabled()).toBe(true);
+      await area.fill(key);
+      await button('Connect').click();
+      await notice().getByText('✓ Connected').waitFor();
+      await page.getByText('Google Analytics 4 connected').waitFor();
+      await page.getByText(EMAIL).waitFor();
+      await page.getByText('123456789', { exact: true }).waitFor();
+      await page.getByText('· Search Console: auto from domain').waitFor();
+      await page.getByText(`${'Last sync:'} never`).waitFor();
+      const report = google.of('/v1beta/properties/123456789:runReport');
+      expect(report).toHaveLength(1);
+      expect(report[0].authorization).toBe('Bearer ya29.e2e-token');
+      expect(await page.content()).not.toContain('BEGIN PRIVATE KEY');
+    });
+
+    it('tests the connection and lists the properties', async () => {
+      const { page } = browser;
+      await button('Test connection').click();
+      await notice().getByText('✓ Test finished').waitFor();
+      await page.locator('.ok-box', { hasText: 'GA4:' }).getByText('OK').waitFor();
+      await page
+        .locator('.ok-box', { hasText: 'Search Console:' })
+        .getByText('OK (sc-domain:alpha.test)')
+        .waitFor();
+      const listed = await page.locator('.property-list li').allTextContents();
+      expect(listed).toEqual([
+        'sc-domain:alpha.test (siteOwner)',
+        'https://alpha.test/ (siteRestrictedUser)',
+      ]);
+      await shot(page, 'analytics-test-en');
+    });
+
+    it('keeps "Sync now" disabled while the sync runs, also after coming back', async () => {
+      const { page } = browser;
+      const release = google.hold();
+      await button('Sync now').click();
+      await notice().getByText('✓ Sync started (last 7 days)').waitFor();
+      const syncing = button('Syncing…');
+      await syncing.waitFor();
+      expect(await syncing.isDisabled()).toBe(true);
+      await page.locator('.analytics .pill', { hasText: 'writing' }).waitFor();
+      await openScreen(page, 'Articles');
+      await openScreen(page, 'Analytics');
+      await syncing.waitFor();
+      expect(await syncing.isDisabled()).toBe(true);
+      await page
+        .getByText(
+          'No analytics data for this period yet. Connect Google Analytics and run a sync.',
+        )
+        .waitFor();
+      release();
+      await page.locator('.analytics .pill', { hasText: 'done' }).waitFor();
+      await button('Sync now').waitFor();
+      expect(await button('Sync now').isDisabled()).toBe(false);
+      await page
+        .getByText('28 GA4 rows, 14 SC rows (ok), 21 matched to articles', { exact: false })
+        .waitFor();
+      // The job's "data-changed" brought the reports without any click.
+      await page.locator('.metric-card', { hasText: 'Pageviews' }).getByText('11.6K').waitFor();
+    });
+
+    it('renders the seeded overview', async () => {
+      const { page } = browser;
+      const card = (label: string) =>
+        page.locator('.metric-card', { hasText: label }).locator('.metric-value');
+      expect(await card('Conversions').textContent()).toBe('7');
+      expect(await card('Clicks (search)').textContent()).toBe('168');
+      expect(await card('Impressions').textContent()).toBe('3.430');
+      await page.getByText('Change is relative to the previous 30 days.').waitFor();
+      expect(await page.locator('.report-bar').count()).toBe(7);
+      expect(await page.locator('.line-chart polyline').count()).toBe(2);
+      const top = page.locator('.report-section', { hasText: 'Top articles' }).locator('tbody tr');
+      expect(await top.count()).toBe(3);
+      const first = await top.first().locator('td').allTextContents();
+      expect([first[0], ...first.slice(2)]).toEqual([
+        articles[0].title,
+        '10.5K',
+        '8.400',
+        '140',
+        '2.800',
+        '12.0',
+      ]);
+      const pages = page.locator('.report-section', { hasText: 'Top pages' }).locator('tbody tr');
+      expect(await pages.count()).toBe(4);
+      const changes = page
+        .locator('.report-section', { hasText: 'Position changes' })
+        .locator('tbody tr');
+      expect(
+        await changes.filter({ hasText: articles[1].title }).locator('td').allTextContents(),
+      ).toEqual([articles[1].title, '8.0', '—', 'new']);
+      await shot(page, 'analytics-overview-en');
+      await page.locator('.report-section', { hasText: 'Top pages' }).scrollIntoViewIfNeeded();
+      await shot(page, 'analytics-overview-tables-en');
+    });
+
+    it('opens the article report with its own window', async () => {
+      const { page } = browser;
+      await page
+        .locator('.report-section', { hasText: 'Top articles' })
+        .getByRole('button', { name: articles[0].title })
+        .click();
+      const win = page.getByRole('dialog');
+      await win.getByRole('heading', { name: articles[0].title }).waitFor();
+      expect(await win.getByRole('button', { name: '90d' }).getAttribute('aria-pressed')).toBe(
+        'true',
+      );
+      await win.getByText('cluster: Trail shoes guide', { exact: false }).waitFor();
+      await win.locator('.metric-card', { hasText: 'Pageviews' }).getByText('10.5K').waitFor();
+      const queries = await win
+        .locator('.report-section', { hasText: 'Search queries' })
+        .locator('tbody tr')
+        .count();
+      expect(queries).toBe(2);
+      expect(
+        await win
+          .locator('.report-section', { hasText: 'Daily metrics' })
+          .locator('tbody tr')
+          .count(),
+      ).toBe(7);
+      await win.getByRole('button', { name: '7d' }).click();
+      await expect
+        .poll(() => win.getByRole('button', { name: '7d' }).getAttribute('aria-pressed'))
+        .toBe('true');
+      await win.locator('.metric-card', { hasText: 'Pageviews' }).waitFor();
+      await shot(page, 'analytics-article-en');
+      await page.keyboard.press('Escape');
+      await win.waitFor({ state: 'detached' });
+    });
+
+    it('shows the cluster return and hands over from the cluster to an article', async () => {
+      const { page } = browser;
+      await page.getByRole('tab', { name: 'Cluster ROI' }).click();
+      const row = page.locator('.report-table tbody tr', { hasText: 'Trail shoes guide' });
+      await row.waitFor();
+      const cells = await row.locator('td').allTextContents();
+      expect(cells.slice(0, 7)).toEqual([
+        'Trail shoes guide',
+        '3',
+        '11.2K',
+        '168',
+        '7',
+        'EUR 0,30',
+        'EUR 175,00',
+      ]);
+      expect(cells[7]).toMatch(/^58\d+(\.\d)?%$/);
+      await shot(page, 'analytics-roi-en');
+      await row.click();
+      const win = page.getByRole('dialog');
+      await win.getByRole('heading', { name: 'Trail shoes guide' }).waitFor();
+      await win.locator('.metric-card', { hasText: 'Revenue' }).getByText('EUR 175,00').waitFor();
+      expect(
+        await win
+          .locator('.report-section', { hasText: 'Article performance' })
+          .locator('tbody tr')
+          .count(),
+      ).toBe(3);
+      await shot(page, 'analytics-cluster-en');
+      await win.getByRole('button', { name: articles[1].title }).click();
+      await page.getByRole('dialog').getByRole('heading', { name: articles[1].title }).waitFor();
+      expect(await page.getByRole('dialog').count()).toBe(1);
+      await page.keyboard.press('Escape');
+      await page.getByRole('tab', { name: 'Overview' }).click();
+    });
+
+    it("fills the ROI form with each site's own settings", async () => {
+      const { page } = browser;
+      const values = () =>
+        Promise.all(
+          ['Conversion value', 'Cost / article', 'Cost / pillar', 'Currency'].map((l) =>
+            page.getByLabel(l, { exact: true }).inputValue(),
+          ),
+        );
+      await page.getByText('ROI settings', { exact: true }).click();
+      expect(await values()).toEqual(['25', '0.05', '0.2', 'EUR']);
+      await page
+        .getByRole('combobox', { name: 'Site', exact: true })
+        .selectOption({ label: 'Beta' });
+      await page.getByText('Connect Google Analytics 4').waitFor();
+      await expect.poll(values).toEqual(['40', '1.5', '3', 'USD']);
+      // An emptied number field is saved as 0.
+      await page.getByLabel('Cost / article', { exact: true }).fill('');
+      await page.getByLabel('Currency', { exact: true }).fill('GBP');
+      await button('Save').click();
+      await notice().getByText('✓ ROI settings saved').waitFor();
+      const saved = (await ok(core, 'analytics_status', { siteId: beta })) as {
+        roi_config: unknown;
+      };
+      expect(saved.roi_config).toEqual({
+        conversion_value: 40,
+        cost_per_article: 0,
+        cost_per_pillar: 3,
+        currency: 'GBP',
+      });
+      await expect.poll(values).toEqual(['40', '0', '3', 'GBP']);
+      await page
+        .getByRole('combobox', { name: 'Site', exact: true })
+        .selectOption({ label: 'Alpha' });
+      await expect.poll(values).toEqual(['25', '0.05', '0.2', 'EUR']);
+    });
+
+    it('changes nothing when the disconnect question is declined', async () => {
+      const { page } = browser;
+      await page.getByText('Google Analytics 4 connected').waitFor();
+      const before = await notice().allTextContents();
+      await button('Disconnect').click();
+      const ask = page.locator('.dialog');
+      await ask
+        .getByText('Disconnect Google Analytics for this site? Stored metrics are kept.')
+        .waitFor();
+      await ask.getByRole('button', { name: 'Cancel' }).click();
+      await ask.waitFor({ state: 'detached' });
+      expect(await notice().allTextContents()).toEqual(before);
+      const status = (await ok(core, 'analytics_status', { siteId: alpha })) as {
+        connected: boolean;
+      };
+      expect(status.connected).toBe(true);
+      await page.getByText('Google Analytics 4 connected').waitFor();
+    });
+
+    it.each(LANGS)('speaks %s', async (lang: Lang) => {
+      const { page } = browser;
+      await setLang(page, lang);
+      await page.reload();
+      await openScreen(page, text(lang, 'Analytics'));
+      await page.getByText(text(lang, 'Google Analytics 4 connected')).waitFor();
+      await page
+        .getByText(text(lang, 'Change is relative to the previous {days} days.', { days: 30 }))
+        .waitFor();
+      await page.getByRole('button', { name: '7d' }).click();
+      await page
+        .getByText(text(lang, 'Change is relative to the previous {days} days.', { days: 7 }))
+        .waitFor();
+      await page.getByText(text(lang, 'Top articles')).waitFor();
+      await shot(page, `analytics-connected-${lang}`);
+      await page.getByRole('tab', { name: text(lang, 'Cluster ROI') }).click();
+      await page
+        .getByText(
+          text(
+            lang,
+            'Cost = pillars × pillar cost + other articles × article cost. Revenue = conversions × conversion value (see ROI settings).',
+          ),
+        )
+        .waitFor();
+      await shot(page, `analytics-roi-${lang}`);
+      await page.locator('.report-table tbody tr').first().click();
+      await page.getByRole('dialog').getByText(text(lang, 'Intent breakdown')).waitFor();
+      await shot(page, `analytics-cluster-${lang}`);
+      await page.getByRole('dialog').locator('.link-button').first().click();
+      await page.getByRole('dialog').getByText(text(lang, 'Search queries')).waitFor();
+      await shot(page, `analytics-article-${lang}`);
+      await page.keyboard.press('Escape');
+      await page.getByRole('tab', { name: text(lang, 'Overview') }).click();
+      await page
+        .getByRole('combobox', { name: text(lang, 'Site'), exact: true })
+        .selectOption({ label: 'Beta' });
+      await page.getByText(text(lang, 'Connect Google Analytics 4')).waitFor();
+      await page
+        .getByText(
+          text(
+            lang,
+            'No analytics data for this period yet. Connect Google Analytics and run a sync.',
+          ),
+        )
+        .waitFor();
+      await page.getByText(text(lang, 'ROI settings'), { exact: true }).click();
+      await shot(page, `analytics-not-connected-${lang}`);
+      await page.getByRole('tab', { name: text(lang, 'Cluster ROI') }).click();
+      await page.getByText(text(lang, 'No clusters for this site yet.')).waitFor();
+      await shot(page, `analytics-not-connected-roi-${lang}`);
+      await page.getByRole('tab', { name: text(lang, 'Overview') }).click();
+      await setLang(page, 'en');
+    });
+  });
+});

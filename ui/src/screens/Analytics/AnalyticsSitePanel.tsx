@@ -1,0 +1,330 @@
+import { useState, type ChangeEvent } from 'react';
+import {
+  api,
+  errorText,
+  type AnalyticsStatus,
+  type AnalyticsTestResult,
+  type Id,
+  type RoiConfig,
+} from '../../bridge';
+import { Field, StatusBadge, askConfirm } from '../../frame';
+import { useLang } from '../../i18n';
+
+type Busy = '' | 'test' | 'sync' | 'disc' | 'connect' | 'roi';
+
+const KEY_EXAMPLE =
+  '{"type":"service_account","client_email":"name@project.iam.gserviceaccount.com","private_key":"-----BEGIN PRIVATE KEY-----\\n…"}';
+
+const BADGE: Record<string, string> = { ok: 'done', running: 'writing' };
+
+// The ROI form holds what the user types; an emptied number field counts as 0.
+interface RoiForm {
+  conversion: string;
+  article: string;
+  pillar: string;
+  currency: string;
+}
+
+const formOf = (roi: RoiConfig): RoiForm => ({
+  conversion: String(roi.conversion_value),
+  article: String(roi.cost_per_article),
+  pillar: String(roi.cost_per_pillar),
+  currency: roi.currency,
+});
+
+const DEFAULT_ROI: RoiConfig = {
+  conversion_value: 25,
+  cost_per_article: 0.05,
+  cost_per_pillar: 0.2,
+  currency: 'EUR',
+};
+
+const numberOf = (text: string) => Number(text) || 0;
+
+// "Last sync" in the default numeric form of the Dutch locale.
+function syncedAt(value: string): string {
+  const date = new Date(value);
+  return Number.isNaN(date.getTime()) ? value : date.toLocaleString('nl-NL');
+}
+
+export function AnalyticsSitePanel({
+  siteId,
+  status,
+  onNotice,
+  onDone,
+}: {
+  siteId: Id;
+  status: AnalyticsStatus | null;
+  onNotice: (text: string) => void;
+  onDone: () => void;
+}) {
+  const { t } = useLang();
+  const [key, setKey] = useState('');
+  const [propertyId, setPropertyId] = useState('');
+  const [scUrl, setScUrl] = useState('');
+  const [busy, setBusy] = useState<Busy>('');
+  const [test, setTest] = useState<AnalyticsTestResult | null>(null);
+  const [roi, setRoi] = useState<RoiForm>(() => formOf(DEFAULT_ROI));
+  const [seenRoi, setSeenRoi] = useState('');
+
+  // The form follows the stored settings whenever they differ from the last ones seen, so
+  // a change of site shows that site's values.
+  const storedRoi = status ? JSON.stringify(status.roi_config) : '';
+  if (status && storedRoi !== seenRoi) {
+    setSeenRoi(storedRoi);
+    setRoi(formOf(status.roi_config));
+  }
+
+  if (!status) return null;
+
+  async function run<R>(
+    name: Busy,
+    action: () => Promise<R>,
+    success: string,
+    after?: (r: R) => void,
+  ) {
+    setBusy(name);
+    try {
+      const result = await action();
+      onNotice(`✓ ${success}`);
+      after?.(result);
+    } catch (e) {
+      onNotice(`✗ ${errorText(e)}`);
+    } finally {
+      setBusy('');
+      onDone();
+    }
+  }
+
+  const disconnect = async () => {
+    if (
+      !(await askConfirm(t('Disconnect Google Analytics for this site? Stored metrics are kept.')))
+    )
+      return;
+    await run('disc', () => api.analyticsDisconnect({ siteId }), t('Disconnected'));
+  };
+
+  const chooseFile = async (e: ChangeEvent<HTMLInputElement>) => {
+    const file = e.target.files?.[0];
+    if (file) setKey(await file.text());
+    e.target.value = '';
+  };
+
+  const running = status.sync_status === 'running';
+  const sync = status.last_sync;
+
+  return (
+    <section className="card analytics-panel">
+      {status.connected ? (
+        <>
+          <div className="row">
+            <strong>{t('Google Analytics 4 connected')}</strong>
+            {status.sync_status && <StatusBadge status={BADGE[status.sync_status] ?? 'failed'} />}
+          </div>
+          <p className="small">
+            {t('Service account:')} <span className="mono">{status.service_account_email}</span>{' '}
+            {t('· Property')} <span className="mono">{status.property_id}</span>{' '}
+            {status.search_console_url ? (
+              <>
+                {t('· Search Console')} <span className="mono">{status.search_console_url}</span>
+              </>
+            ) : (
+              t('· Search Console: auto from domain')
+            )}
+          </p>
+          <p className="small muted">
+            {t('Last sync:')} {status.last_synced_at ? syncedAt(status.last_synced_at) : t('never')}
+            {sync &&
+              ` · ${t('{ga4} GA4 rows, {sc} SC rows ({status}), {matched} matched to articles', {
+                ga4: sync.ga4_rows,
+                sc: sync.sc_rows,
+                status: sync.sc_status,
+                matched: sync.matched,
+              })}`}
+          </p>
+          {status.last_error && <p className="small bad">{status.last_error}</p>}
+          <div className="button-row">
+            <button
+              type="button"
+              className="button"
+              disabled={busy !== ''}
+              onClick={() =>
+                run('test', () => api.analyticsTest({ siteId }), t('Test finished'), setTest)
+              }
+            >
+              {busy === 'test' ? t('Testing…') : t('Test connection')}
+            </button>
+            <button
+              type="button"
+              className="button"
+              disabled={busy !== '' || running}
+              onClick={() =>
+                run('sync', () => api.analyticsSync({ siteId }), t('Sync started (last 7 days)'))
+              }
+            >
+              {running ? t('Syncing…') : t('Sync now')}
+            </button>
+            <button
+              type="button"
+              className="button danger"
+              disabled={busy !== ''}
+              onClick={disconnect}
+            >
+              {t('Disconnect')}
+            </button>
+          </div>
+          {test && (
+            <div className="test-result">
+              <div className="columns-2">
+                <div className={test.ga4.ok ? 'test-box ok-box' : 'test-box fail-box'}>
+                  <strong>{t('GA4:')}</strong> {test.ga4.ok ? 'OK' : test.ga4.error}
+                </div>
+                <div className={test.search_console.ok ? 'test-box ok-box' : 'test-box fail-box'}>
+                  <strong>{t('Search Console:')}</strong>{' '}
+                  {test.search_console.ok
+                    ? `OK (${test.search_console.url ?? ''})`
+                    : test.search_console.error}
+                </div>
+              </div>
+              <div className="test-box">
+                <strong>{t('Search Console properties this account can access:')}</strong>
+                {test.properties.length > 0 ? (
+                  <ul className="property-list">
+                    {test.properties.map((p, i) => (
+                      <li key={`${p.url}-${i}`}>
+                        <span className="mono">{p.url}</span> ({p.permission})
+                      </li>
+                    ))}
+                  </ul>
+                ) : (
+                  <span>
+                    {' '}
+                    {t('none')}
+                    {test.properties_error && ` (${test.properties_error})`}
+                  </span>
+                )}
+              </div>
+            </div>
+          )}
+        </>
+      ) : (
+        <>
+          <h2>{t('Connect Google Analytics 4')}</h2>
+          <p className="small muted">
+            {t(
+              'Create a service account in Google Cloud, add its email as a viewer in GA4 (and as a user in Search Console), then paste or upload its JSON key.',
+            )}
+          </p>
+          <Field label={t('Service account JSON')}>
+            <textarea
+              className="mono"
+              value={key}
+              placeholder={KEY_EXAMPLE}
+              autoComplete="off"
+              spellCheck={false}
+              onChange={(e) => setKey(e.target.value)}
+            />
+          </Field>
+          <input
+            type="file"
+            accept=".json,application/json"
+            aria-label={t('Service account JSON')}
+            onChange={chooseFile}
+          />
+          <Field label={t('GA4 property id')} hint={t('Numeric id from GA4 admin, e.g. 123456789')}>
+            <input
+              value={propertyId}
+              autoComplete="off"
+              onChange={(e) => setPropertyId(e.target.value)}
+            />
+          </Field>
+          <Field
+            label={t('Search Console URL (optional)')}
+            hint={t(
+              'sc-domain:example.com for a domain property, or https://www.example.com/ for a site address — blank = derive from the site domain',
+            )}
+          >
+            <input value={scUrl} autoComplete="off" onChange={(e) => setScUrl(e.target.value)} />
+          </Field>
+          <button
+            type="button"
+            className="button primary"
+            disabled={key.trim() === '' || propertyId.trim() === '' || busy !== ''}
+            onClick={() =>
+              run(
+                'connect',
+                () =>
+                  api.analyticsConnect({
+                    siteId,
+                    credentials: key,
+                    propertyId,
+                    searchConsoleUrl: scUrl === '' ? null : scUrl,
+                  }),
+                t('Connected'),
+                () => setKey(''),
+              )
+            }
+          >
+            {busy === 'connect' ? t('Connecting…') : t('Connect')}
+          </button>
+        </>
+      )}
+      <details className="roi-settings">
+        <summary>{t('ROI settings')}</summary>
+        <div className="field-row bottom">
+          <Field label={t('Conversion value')}>
+            <input
+              type="number"
+              step="0.01"
+              value={roi.conversion}
+              onChange={(e) => setRoi({ ...roi, conversion: e.target.value })}
+            />
+          </Field>
+          <Field label={t('Cost / article')}>
+            <input
+              type="number"
+              step="0.01"
+              value={roi.article}
+              onChange={(e) => setRoi({ ...roi, article: e.target.value })}
+            />
+          </Field>
+          <Field label={t('Cost / pillar')}>
+            <input
+              type="number"
+              step="0.01"
+              value={roi.pillar}
+              onChange={(e) => setRoi({ ...roi, pillar: e.target.value })}
+            />
+          </Field>
+          <Field label={t('Currency')}>
+            <input
+              value={roi.currency}
+              onChange={(e) => setRoi({ ...roi, currency: e.target.value })}
+            />
+          </Field>
+          <button
+            type="button"
+            className="button"
+            disabled={busy !== ''}
+            onClick={() =>
+              run(
+                'roi',
+                () =>
+                  api.analyticsSetRoiConfig({
+                    siteId,
+                    conversionValue: numberOf(roi.conversion),
+                    costPerArticle: numberOf(roi.article),
+                    costPerPillar: numberOf(roi.pillar),
+                    currency: roi.currency,
+                  }),
+                t('ROI settings saved'),
+              )
+            }
+          >
+            {t('Save')}
+          </button>
+        </div>
+      </details>
+    </section>
+  );
+}
