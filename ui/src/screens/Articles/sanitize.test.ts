@@ -46,7 +46,7 @@ describe('the article sanitiser', () => {
   });
 });
 
-describe('a pasted piece of HTML', () => {
+describe('pasted HTML', () => {
   it('keeps text, links and images without their other attributes or scripts', () => {
     const pasted =
       '<meta charset="utf-8"><style>b{}</style><p style="color:red" class="x">Hi ' +

@@ -2,7 +2,7 @@ import { Check, Minus } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { Page, Tabs } from '../../frame';
 import { useLang } from '../../i18n';
-import { Callout, CodeBlock, DownloadButton, GuideStep, ValueRow } from './pieces';
+import { Callout, CodeBlock, DownloadButton, GuideStep, ValueRow } from './widgets';
 import {
   COMPARE_ROWS,
   CUSTOM_BODY,
