@@ -28,6 +28,9 @@ export interface Core {
   token: string;
   // The program this core runs: its own copy when `ownCopy` was asked for.
   executable: string;
+  // Its home folder (with a Downloads folder, as a desktop has) and its data folder.
+  home: string;
+  dataDir: string;
   // The next address line; a restart prints one with a new token.
   nextAddress(): Promise<string>;
   // A command call from outside the page, as another client of the same core would make it.
@@ -151,7 +154,7 @@ export async function startCore(
   };
   const dir = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   mkdirSync(join(dir, 'config'));
-  mkdirSync(join(dir, 'home'));
+  mkdirSync(join(dir, 'home', 'Downloads'), { recursive: true });
   if (options.ownCopy) {
     mkdirSync(join(dir, 'bin'));
     copyFileSync(bin, join(dir, 'bin', 'quillory'));
@@ -217,6 +220,8 @@ export async function startCore(
     origin: url.origin,
     token,
     executable: bin,
+    home: join(dir, 'home'),
+    dataDir: join(dir, 'config', 'nl.quillory.desktop'),
     async nextAddress() {
       // Later calls go to the restarted program.
       const next = new URL(await nextAddress());

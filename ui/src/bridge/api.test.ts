@@ -112,6 +112,7 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
       articleType: 'general',
       contentIntent: 'informational',
       schedule: true,
+      templateId: null,
     },
   ],
   ['deleteBrief', () => api.deleteBrief({ id: 3 }), 'delete_brief', { id: 3 }],
@@ -218,7 +219,12 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     { article: { id: 7, title: 'Nieuw' } },
   ],
   ['deleteArticle', () => api.deleteArticle({ id: 7 }), 'delete_article', { id: 7 }],
-  ['publishArticle', () => api.publishArticle({ id: 7 }), 'publish_article', { id: 7 }],
+  [
+    'publishArticle',
+    () => api.publishArticle({ id: 7, asDraft: true }),
+    'publish_article',
+    { id: 7, asDraft: true },
+  ],
   [
     'listCategories',
     () => api.listCategories({ siteId: null }),
@@ -354,6 +360,76 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'assign_template',
     { scope: 'cluster', ids: [7], templateId: null },
   ],
+
+  // The content queue, its brief window and the articles editor.
+  ['briefProgress', () => api.briefProgress({ id: 4 }), 'brief_progress', { id: 4 }],
+  [
+    'templateForBrief',
+    () => api.templateForBrief({ briefId: 4 }),
+    'template_for_brief',
+    { briefId: 4 },
+  ],
+  [
+    'setTemplateData',
+    () => api.setTemplateData({ briefId: 4, data: { price: '9' } }),
+    'set_template_data',
+    { briefId: 4, data: { price: '9' } },
+  ],
+  [
+    'rejectBrief',
+    () => api.rejectBrief({ id: 4, action: 'rewrite', feedback: '' }),
+    'reject_brief',
+    { id: 4, action: 'rewrite', feedback: '' },
+  ],
+  [
+    'learningLearnNow',
+    () => api.learningLearnNow({ articleId: 2 }),
+    'learning_learn_now',
+    { articleId: 2 },
+  ],
+  [
+    'searchStockImages',
+    () => api.searchStockImages({ query: 'tent' }),
+    'search_stock_images',
+    { query: 'tent' },
+  ],
+  [
+    'setFeaturedImage',
+    () => api.setFeaturedImage({ articleId: 2, url: 'https://img.test/a.jpg' }),
+    'set_featured_image',
+    { articleId: 2, url: 'https://img.test/a.jpg' },
+  ],
+  [
+    'generateFeaturedAlt',
+    () => api.generateFeaturedAlt({ articleId: 2 }),
+    'generate_featured_alt',
+    { articleId: 2 },
+  ],
+  [
+    'regenerateImages',
+    () => api.regenerateImages({ articleId: 2 }),
+    'regenerate_images',
+    { articleId: 2 },
+  ],
+  [
+    'translateArticle',
+    () => api.translateArticle({ articleId: 2 }),
+    'translate_article',
+    { articleId: 2, languages: null },
+  ],
+  [
+    'listTranslations',
+    () => api.listTranslations({ articleId: 2 }),
+    'list_translations',
+    { articleId: 2 },
+  ],
+  [
+    'integrationDownload',
+    () => api.integrationDownload({ kind: 'laravel' }),
+    'integration_download',
+    { kind: 'laravel' },
+  ],
+
   [
     'krListSessions',
     () => api.krListSessions({ search: null, siteId: 2 }),

@@ -23,6 +23,9 @@ import type {
   ArticleInput,
   ArticleSummary,
   BriefDetail,
+  BriefProgressResult,
+  TemplateAssignment,
+  Translation,
   AgendaRow,
   BriefListRow,
   Category,
@@ -142,13 +145,23 @@ export const api = {
     articleType,
     contentIntent,
     schedule,
+    templateId,
   }: {
     siteId: Id;
     lines: string;
     articleType: string;
     contentIntent: string;
     schedule: boolean;
-  }) => call<number>('add_briefs', { siteId, lines, articleType, contentIntent, schedule }),
+    templateId?: Id | null;
+  }) =>
+    call<number>('add_briefs', {
+      siteId,
+      lines,
+      articleType,
+      contentIntent,
+      schedule,
+      templateId: orNull(templateId),
+    }),
   deleteBrief: ({ id }: { id: Id }) => call<null>('delete_brief', { id }),
   generateBrief: ({ id }: { id: Id }) => call<null>('generate_brief', { id }),
 
@@ -186,7 +199,8 @@ export const api = {
   updateArticle: ({ article }: { article: ArticleInput }) =>
     call<null>('update_article', { article }),
   deleteArticle: ({ id }: { id: Id }) => call<null>('delete_article', { id }),
-  publishArticle: ({ id }: { id: Id }) => call<null>('publish_article', { id }),
+  publishArticle: ({ id, asDraft }: { id: Id; asDraft?: boolean }) =>
+    call<null>('publish_article', { id, asDraft: orNull(asDraft) }),
 
   listCategories: ({ siteId }: { siteId: Id | null }) =>
     call<Category[]>('list_categories', { siteId }),
@@ -244,10 +258,47 @@ export const api = {
     ids,
     templateId,
   }: {
-    scope: 'topic' | 'cluster' | 'briefs';
+    scope: 'topic' | 'cluster' | 'brief';
     ids: Id[];
     templateId: Id | null;
   }) => call<number>('assign_template', { scope, ids, templateId }),
+
+  // The content queue, its brief window and the articles editor.
+  briefProgress: ({ id }: { id: Id }) => call<BriefProgressResult>('brief_progress', { id }),
+  templateForBrief: ({ briefId }: { briefId: Id }) =>
+    call<TemplateAssignment | null>('template_for_brief', { briefId }),
+  setTemplateData: ({ briefId, data }: { briefId: Id; data: Record<string, string> }) =>
+    call<null>('set_template_data', { briefId, data }),
+  rejectBrief: ({
+    id,
+    action,
+    feedback,
+  }: {
+    id: Id;
+    action: 'rewrite' | 'discard';
+    feedback: string;
+  }) => call<null>('reject_brief', { id, action, feedback }),
+  // Answers how many new rules were learned.
+  learningLearnNow: ({ articleId }: { articleId: Id }) =>
+    call<number>('learning_learn_now', { articleId }),
+  // Answers image addresses.
+  searchStockImages: ({ query }: { query: string }) =>
+    call<string[]>('search_stock_images', { query }),
+  setFeaturedImage: ({ articleId, url }: { articleId: Id; url: string }) =>
+    call<null>('set_featured_image', { articleId, url }),
+  generateFeaturedAlt: ({ articleId }: { articleId: Id }) =>
+    call<string>('generate_featured_alt', { articleId }),
+  // Answers what was done, as text.
+  regenerateImages: ({ articleId }: { articleId: Id }) =>
+    call<string>('regenerate_images', { articleId }),
+  // Null languages: every language version of the site.
+  translateArticle: ({ articleId, languages }: { articleId: Id; languages?: string[] | null }) =>
+    call<null>('translate_article', { articleId, languages: orNull(languages) }),
+  listTranslations: ({ articleId }: { articleId: Id }) =>
+    call<Translation[]>('list_translations', { articleId }),
+  // Answers the path of the written file.
+  integrationDownload: ({ kind }: { kind: string }) =>
+    call<string>('integration_download', { kind }),
 
   krListSessions: ({ siteId, search }: { siteId: Id | null; search: string | null }) =>
     call<ResearchSessionRow[]>('kr_list_sessions', { siteId, search }),

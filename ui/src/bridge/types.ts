@@ -345,6 +345,33 @@ export interface AgendaRow {
   is_estimate: number | boolean;
 }
 
+// The pipeline progress of one brief: `live` while it is being written or rewritten (absent
+// before its pipeline logged a line); each step "waiting", "running", "done" or "failed".
+export interface ProgressStep {
+  label: string;
+  status: string;
+  note: string;
+}
+
+export interface BriefProgressResult {
+  status: string;
+  live?: boolean;
+  steps: ProgressStep[];
+}
+
+// Which template applies to a brief and where the choice comes from ("brief", "topic", or a
+// match by search intent).
+export interface TemplateAssignment {
+  source: string;
+  template: Template;
+}
+
+export interface Translation extends Row {
+  language: string;
+  status: string;
+  error: string | null;
+}
+
 // Keyword research: sessions, their keywords and clusters.
 export interface ResearchSessionRow extends Row {
   id: Id;

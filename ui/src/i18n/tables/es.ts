@@ -1133,4 +1133,220 @@ export const es: Record<string, string> = {
   EAN: 'EAN',
   Provider: 'Red',
   Price: 'Precio',
+
+  // Integrations, content queue and articles
+  'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Publishing), enter the address and the secret, and press Test.':
+    'Quillory Desktop escribe el artículo y lo envía a tu sitio web. Cómo llega depende de tu plataforma. Elige la plataforma por sitio (Sitios → Publicación), introduce la dirección y el secreto, y pulsa Probar.',
+  Compare: 'Comparar',
+  Copied: 'Copiado',
+  'The Quillory plugin receives your articles, creates the post, handles categories, tags, FAQ, images (converted to WebP) and turns the [INTERNAL_LINK] placeholders into real links. This is the most complete integration.':
+    'El plugin de Quillory recibe tus artículos, crea la entrada, gestiona categorías, etiquetas, FAQ e imágenes (convertidas a WebP) y convierte los marcadores [INTERNAL_LINK] en enlaces reales. Es la integración más completa.',
+  'Install the plugin': 'Instala el plugin',
+  'Download the plugin zip (version 2.4.0). Older versions cannot schedule posts or receive images from the app, so replace an older plugin with this one.':
+    'Descarga el zip del plugin (versión 2.4.0). Las versiones anteriores no pueden programar entradas ni recibir imágenes de la app, así que sustituye un plugin antiguo por este.',
+  'Download the WordPress plugin (zip)': 'Descargar el plugin de WordPress (zip)',
+  'In WordPress: Plugins → Add New → Upload Plugin → choose the zip → Activate.':
+    'En WordPress: Plugins → Añadir nuevo → Subir plugin → elige el zip → Activar.',
+  'Set a secret in the plugin': 'Define un secreto en el plugin',
+  "Open the plugin's settings page in WordPress and enter a long random secret. You will use the same secret in the app.":
+    'Abre en WordPress la página de ajustes del plugin e introduce un secreto largo y aleatorio. Usarás el mismo secreto en la app.',
+  'Connect the site in the app': 'Conecta el sitio en la app',
+  'Sites → Connect site (or Edit) → Publishing tab:':
+    'Sitios → Conectar sitio (o Editar) → pestaña Publicación:',
+  Platform: 'Plataforma',
+  'Plugin API key / secret': 'Clave API / secreto del plugin',
+  'the secret from step 2': 'el secreto del paso 2',
+  'Press Test on the site card. A green message means WordPress answered.':
+    'Pulsa Probar en la tarjeta del sitio. Un mensaje verde significa que WordPress respondió.',
+  'What happens when you publish': 'Qué pasa cuando publicas',
+  'Publishing the same article again updates the existing post (it is found by its id), including status, FAQ and images.':
+    'Publicar el mismo artículo otra vez actualiza la entrada existente (se encuentra por su id), incluidos el estado, las FAQ y las imágenes.',
+  'A future publish date makes WordPress publish the post itself at that time, even if your computer is off.':
+    'Con una fecha de publicación futura, WordPress publica la entrada por sí mismo en ese momento, aunque tu ordenador esté apagado.',
+  "'Send as draft' creates the post as a draft so you can finish it in WordPress.":
+    "'Enviar como borrador' crea la entrada como borrador para que la termines en WordPress.",
+  'Product articles can have their prices updated automatically by the app (daily).':
+    'En los artículos de producto, la app puede actualizar los precios automáticamente (a diario).',
+  'If the test fails: check that the REST API is not blocked by a security plugin or firewall, that the site uses https, and that the secret is identical on both sides.':
+    '¿Falla la prueba? Comprueba que ningún plugin de seguridad ni cortafuegos bloquee la API REST, que el sitio use https y que el secreto sea idéntico en ambos lados.',
+  'The Laravel package adds an endpoint to your own application that receives articles, resolves internal link placeholders, rehosts images, builds the FAQ and saves the post in your database. It also links the articles of a cluster to each other.':
+    'El paquete de Laravel añade a tu propia aplicación un endpoint que recibe artículos, resuelve los marcadores de enlaces internos, aloja las imágenes, construye las FAQ y guarda la entrada en tu base de datos. También enlaza entre sí los artículos de un clúster.',
+  'Install the package in your Laravel project': 'Instala el paquete en tu proyecto Laravel',
+  "Not on Packagist for you? Download the package, unzip it into your project's packages/ folder and add it as a path repository in composer.json. Version 1.1.0 contains the endpoint the app publishes to; version 1.0.0 does not.":
+    '¿No está en Packagist para ti? Descarga el paquete, descomprímelo en la carpeta packages/ de tu proyecto y añádelo como repositorio de tipo path en composer.json. La versión 1.1.0 contiene el endpoint al que publica la app; la 1.0.0 no.',
+  'Download the Laravel package (zip)': 'Descargar el paquete de Laravel (zip)',
+  'Choose a secret': 'Elige un secreto',
+  'Add to your .env (without a secret the endpoint stays switched off):':
+    'Añade a tu .env (sin secreto el endpoint sigue desactivado):',
+  'Use the built-in posts, or your own model': 'Usa las entradas incluidas o tu propio modelo',
+  "By default articles are saved in the package's own tables (ql_blog_posts, ql_blog_categories). To save them in your existing blog table, point QUILLORY_POST_MODEL at your model and implement the BlogReceivable contract; see the package README.":
+    'Por defecto los artículos se guardan en las tablas propias del paquete (ql_blog_posts, ql_blog_categories). Para guardarlos en tu tabla de blog existente, apunta QUILLORY_POST_MODEL a tu modelo e implementa el contrato BlogReceivable; consulta el README del paquete.',
+  'the value of QUILLORY_INGEST_SECRET': 'el valor de QUILLORY_INGEST_SECRET',
+  'Press Test. A positive result means the address is right and the secret was accepted.':
+    'Pulsa Probar. Un resultado positivo significa que la dirección es correcta y que se aceptó el secreto.',
+  'Link the cluster articles': 'Enlaza los artículos del clúster',
+  'After publishing a batch, run the distribute command to add links between the articles of a cluster (pillar first):':
+    'Después de publicar una tanda, ejecuta el comando distribute para añadir enlaces entre los artículos de un clúster (primero el pilar):',
+  "Good to know: sending the same article again updates it (matched on the slug). A draft or a future date is sent as 'unpublished' — Laravel has no scheduling here, so publish it yourself later. The featured image must be a web address; an image generated on your computer is not sent.":
+    "Conviene saber: enviar de nuevo el mismo artículo lo actualiza (se busca por el slug). Un borrador o una fecha futura se envía como 'unpublished' — aquí Laravel no programa nada, así que publícalo tú más tarde. La imagen destacada debe ser una dirección web; una imagen generada en tu ordenador no se envía.",
+  'Test results: 401 = wrong secret. 503 = QUILLORY_INGEST_SECRET is not set on the server. 404 = wrong address (it must end in /quillory/ingest).':
+    'Resultados de la prueba: 401 = secreto incorrecto. 503 = QUILLORY_INGEST_SECRET no está definido en el servidor. 404 = dirección incorrecta (debe terminar en /quillory/ingest).',
+  'Shopify has no installable plugin. Quillory offers a Liquid bundle for your theme that shows article types and related cluster articles. Publishing articles into Shopify is done by the Quillory Shopify app.':
+    'Shopify no tiene un plugin instalable. Quillory ofrece un paquete Liquid para tu tema que muestra los tipos de artículo y los artículos relacionados del clúster. La publicación de artículos en Shopify la hace la app de Quillory para Shopify.',
+  'Honest status: the Liquid bundle is complete, but sending articles from this desktop app to the Shopify app uses the same format as Laravel and has not been tested against a real Shopify store.':
+    'Estado sincero: el paquete Liquid está completo, pero el envío de artículos desde esta app de escritorio a la app de Shopify usa el mismo formato que Laravel y no se ha probado con una tienda Shopify real.',
+  'Add the Liquid bundle to your theme': 'Añade el paquete Liquid a tu tema',
+  'Download the Shopify bundle (zip)': 'Descargar el paquete de Shopify (zip)',
+  'Online Store → Themes → Edit code. Add these files from the plugin-shopify-quillory folder:':
+    'Tienda online → Temas → Editar código. Añade estos archivos de la carpeta plugin-shopify-quillory:',
+  'Load the stylesheet and show the related articles':
+    'Carga la hoja de estilos y muestra los artículos relacionados',
+  'In layout/theme.liquid, inside <head>:': 'En layout/theme.liquid, dentro de <head>:',
+  'At the bottom of your article template:': 'Al final de tu plantilla de artículo:',
+  'Create the metafields': 'Crea los metacampos',
+  'Settings → Custom data → Articles:': 'Configuración → Datos personalizados → Artículos:',
+  'single-line text (pillar, cluster, commercial, …)':
+    'texto de una línea (pillar, cluster, commercial, …)',
+  'single-line text': 'texto de una línea',
+  'list of article references': 'lista de referencias a artículos',
+  'article reference (optional)': 'referencia a artículo (opcional)',
+  'Publishing from the app': 'Publicar desde la app',
+  'the secret of your Shopify app': 'el secreto de tu app de Shopify',
+  'The app sends title, body, handle, blog, tags, FAQ and the published flag, with the secret in the X-Quillory-Secret header.':
+    'La app envía título, cuerpo, handle, blog, etiquetas, FAQ y el indicador de publicado, con el secreto en la cabecera X-Quillory-Secret.',
+  'The bundle never changes the article text: sources and external links stay as they are. Inline link injection is skipped for articles that already contain links.':
+    'El paquete nunca cambia el texto del artículo: las fuentes y los enlaces externos se quedan como están. No se insertan enlaces en el texto de los artículos que ya contienen enlaces.',
+  'Use this when your website or system has its own API. Quillory sends every article as a JSON request to an address you choose, with the key the way your API expects it.':
+    'Usa esto cuando tu sitio web o sistema tiene su propia API. Quillory envía cada artículo como una petición JSON a la dirección que elijas, con la clave tal como la espera tu API.',
+  'Choose Custom API for the site': 'Elige API propia para el sitio',
+  'Sites → Connect site (or Edit) → step 2 → Custom API.':
+    'Sitios → Conectar sitio (o Editar) → paso 2 → API propia.',
+  'the key your API gives you': 'la clave que te da tu API',
+  'Tell it how to send the key': 'Indica cómo enviar la clave',
+  'your own header name, for example': 'tu propio nombre de cabecera, por ejemplo',
+  'a SHA-256 signature of the body in the X-Webhook-Signature header':
+    'una firma SHA-256 del cuerpo en la cabecera X-Webhook-Signature',
+  'Choose what the request looks like': 'Elige cómo es la petición',
+  'The standard body is one flat JSON object:': 'El cuerpo estándar es un único objeto JSON plano:',
+  'Or pick the Laravel or WordPress format, or write your own body with {{variables}}:':
+    'O elige el formato de Laravel o de WordPress, o escribe tu propio cuerpo con {{variables}}:',
+  'Updates and ids': 'Actualizaciones e ids',
+  'When your API answers with an id (id, post_id or data.id, or a path you choose), Quillory remembers it. Publishing the same article again then uses the update address (with {id}) and method, for example PUT ':
+    'Cuando tu API responde con un id (id, post_id o data.id, o una ruta que elijas), Quillory lo recuerda. Al publicar de nuevo el mismo artículo se usan la dirección de actualización (con {id}) y el método, por ejemplo PUT ',
+  '. Without an update address the article is sent to the same address again.':
+    '. Sin dirección de actualización, el artículo se envía de nuevo a la misma dirección.',
+  'Test it': 'Pruébalo',
+  "'Send a test draft' sends one clearly marked test article (not published) and shows what your API answers, including its error message if it refuses. Delete the test article in your system afterwards.":
+    "'Enviar un borrador de prueba' envía un artículo de prueba claramente marcado (sin publicar) y muestra lo que responde tu API, incluido su mensaje de error si lo rechaza. Después borra el artículo de prueba en tu sistema.",
+  'Internal link placeholders like [INTERNAL_LINK: …] stay in the text unless your system resolves them. Images from your computer are only sent as base64 in the body.':
+    'Los marcadores de enlaces internos como [INTERNAL_LINK: …] se quedan en el texto salvo que tu sistema los resuelva. Las imágenes de tu ordenador solo se envían como base64 en el cuerpo.',
+  Feature: 'Función',
+  'Publish and update an article': 'Publicar y actualizar un artículo',
+  'via the Shopify app': 'mediante la app de Shopify',
+  'Send as draft': 'Enviar como borrador',
+  'Schedule for later (also when your computer is off)':
+    'Programar para más tarde (también con el ordenador apagado)',
+  'if your API supports publish_date': 'si tu API admite publish_date',
+  'Featured image from your computer': 'Imagen destacada desde tu ordenador',
+  'as base64 in the body': 'como base64 en el cuerpo',
+  'Images inside the article text': 'Imágenes dentro del texto del artículo',
+  'web addresses only': 'solo direcciones web',
+  'your API decides': 'decide tu API',
+  'Internal link placeholders become real links':
+    'Los marcadores de enlaces internos se convierten en enlaces reales',
+  'FAQ with schema markup': 'FAQ con marcado schema',
+  'sent as data': 'se envía como datos',
+  'Links between the articles of a cluster': 'Enlaces entre los artículos de un clúster',
+  'plugin, automatic': 'plugin, automático',
+  'artisan command': 'comando artisan',
+  'Liquid related-articles block': 'bloque Liquid de artículos relacionados',
+  'Price updates for product articles': 'Actualización de precios de artículos de producto',
+  'Translations to other language sites': 'Traducciones a sitios en otros idiomas',
+  '+ Add keywords': '+ Añadir palabras clave',
+  'Resend {n}': 'Reenviar {n}',
+  'All statuses': 'Todos los estados',
+  'Add keywords': 'Añadir palabras clave',
+  general: 'general',
+  product: 'producto',
+  'Article template': 'Plantilla de artículo',
+  'One per line: keyword or keyword | title':
+    'Una por línea: palabra clave o palabra clave | título',
+  'Publish dates are planned automatically (articles per day, excluded days). For clusters use Topics.':
+    'Las fechas de publicación se planifican automáticamente (artículos por día, días excluidos). Para clústeres usa Temas.',
+  'Add to queue': 'Añadir a la cola',
+  'Connect a site first.': 'Conecta primero un sitio.',
+  'The queue is empty.': 'La cola está vacía.',
+  publish: 'publicación',
+  'Write now': 'Escribir ahora',
+  Approve: 'Aprobar',
+  Reject: 'Rechazar',
+  'What should be improved?': '¿Qué hay que mejorar?',
+  'Rewriting…': 'Reescribiendo…',
+  Rejected: 'Rechazado',
+  'Queued again': 'De nuevo en la cola',
+  'Queued for writing again': 'De nuevo en la cola para escribir',
+  Brief: 'Briefing',
+  'Secondary keywords (comma separated)': 'Palabras clave secundarias (separadas por comas)',
+  'Chosen for this article': 'Elegida para este artículo',
+  "From the topic's default": 'Predeterminada del tema',
+  'Matched automatically by search intent': 'Elegida automáticamente por intención de búsqueda',
+  'No template matches — the writer uses its standard structure.':
+    'Ninguna plantilla encaja: el redactor usa su estructura estándar.',
+  Instructions: 'Instrucciones',
+  'retries {n}/{max}': 'reintentos {n}/{max}',
+  'Pipeline progress': 'Progreso del pipeline',
+  'Pipeline log': 'Registro del pipeline',
+  'No articles yet. Generate one from the content queue.':
+    'Aún no hay artículos. Genera uno desde la cola de contenido.',
+  created: 'creado',
+  'Delete this article?': '¿Eliminar este artículo?',
+  'Edit article': 'Editar artículo',
+  'Approve & publish': 'Aprobar y publicar',
+  'Send as draft to WordPress': 'Enviar como borrador a WordPress',
+  'Schedule on site': 'Programar en el sitio',
+  Publish: 'Publicar',
+  'Publishing…': 'Publicando…',
+  'Sent to your site': 'Enviado a tu sitio',
+  'Sending to WordPress as a draft…': 'Enviando a WordPress como borrador…',
+  'Sent to WordPress as a draft': 'Enviado a WordPress como borrador',
+  'Approved and published': 'Aprobado y publicado',
+  Slug: 'Slug',
+  'Publish date (empty = now)': 'Fecha de publicación (vacía = ahora)',
+  'Meta title': 'Metatítulo',
+  'Meta description': 'Metadescripción',
+  cluster: 'clúster',
+  'Search stock photos': 'Buscar fotos de stock',
+  'Generate alt text': 'Generar texto alternativo',
+  'Create missing images': 'Crear las imágenes que faltan',
+  'Creating images…': 'Creando imágenes…',
+  'No results': 'Sin resultados',
+  'Featured image set': 'Imagen destacada establecida',
+  'Featured image alt text': 'Texto alternativo de la imagen destacada',
+  'Learn from this': 'Aprende de esto',
+  '{n} new rule(s) learned': '{n} regla(s) nueva(s) aprendida(s)',
+  'Re-check': 'Volver a comprobar',
+  'Article text': 'Texto del artículo',
+  Visual: 'Visual',
+  'Translate now': 'Traducir ahora',
+  'Translating in the background…': 'Traduciendo en segundo plano…',
+  'No translations yet. Add language versions in the site settings.':
+    'Aún no hay traducciones. Añade versiones de idioma en los ajustes del sitio.',
+  FAQ: 'FAQ',
+  '+ Add': '+ Añadir',
+  Question: 'Pregunta',
+  Answer: 'Respuesta',
+  Bold: 'Negrita',
+  Italic: 'Cursiva',
+  'Heading 2': 'Encabezado 2',
+  'Heading 3': 'Encabezado 3',
+  Paragraph: 'Párrafo',
+  'Bulleted list': 'Lista con viñetas',
+  'Numbered list': 'Lista numerada',
+  'Add link': 'Añadir enlace',
+  'Remove link': 'Quitar enlace',
+  'Clear formatting': 'Borrar formato',
+  Undo: 'Deshacer',
+  Redo: 'Rehacer',
+  'Link address (https://…)': 'Dirección del enlace (https://…)',
+  // end Integrations, content queue and articles
 };

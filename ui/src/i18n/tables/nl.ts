@@ -1135,4 +1135,219 @@ export const nl: Record<string, string> = {
   EAN: 'EAN',
   Provider: 'Netwerk',
   Price: 'Prijs',
+
+  // Integrations, content queue and articles
+  'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Publishing), enter the address and the secret, and press Test.':
+    'Quillory Desktop schrijft het artikel en stuurt het naar je website. Hoe het aankomt, hangt af van je platform. Kies per site het platform (Sites → Publiceren), vul het adres en het geheim in en druk op Testen.',
+  Compare: 'Vergelijken',
+  Copied: 'Gekopieerd',
+  'The Quillory plugin receives your articles, creates the post, handles categories, tags, FAQ, images (converted to WebP) and turns the [INTERNAL_LINK] placeholders into real links. This is the most complete integration.':
+    'De Quillory-plugin ontvangt je artikelen, maakt het bericht aan, regelt categorieën, tags, FAQ en afbeeldingen (omgezet naar WebP) en maakt van de [INTERNAL_LINK]-plaatshouders echte links. Dit is de meest complete integratie.',
+  'Install the plugin': 'Installeer de plugin',
+  'Download the plugin zip (version 2.4.0). Older versions cannot schedule posts or receive images from the app, so replace an older plugin with this one.':
+    'Download de plugin-zip (versie 2.4.0). Oudere versies kunnen geen berichten inplannen of afbeeldingen uit de app ontvangen, dus vervang een oudere plugin door deze.',
+  'Download the WordPress plugin (zip)': 'Download de WordPress-plugin (zip)',
+  'In WordPress: Plugins → Add New → Upload Plugin → choose the zip → Activate.':
+    'In WordPress: Plugins → Nieuwe plugin → Plugin uploaden → kies de zip → Activeren.',
+  'Set a secret in the plugin': 'Stel een geheim in de plugin in',
+  "Open the plugin's settings page in WordPress and enter a long random secret. You will use the same secret in the app.":
+    'Open in WordPress de instellingenpagina van de plugin en vul een lang, willekeurig geheim in. Hetzelfde geheim gebruik je in de app.',
+  'Connect the site in the app': 'Koppel de site in de app',
+  'Sites → Connect site (or Edit) → Publishing tab:':
+    'Sites → Site koppelen (of Bewerken) → tabblad Publiceren:',
+  Platform: 'Platform',
+  'Plugin API key / secret': 'API-sleutel / geheim van de plugin',
+  'the secret from step 2': 'het geheim uit stap 2',
+  'Press Test on the site card. A green message means WordPress answered.':
+    'Druk op Testen op de sitekaart. Een groene melding betekent dat WordPress antwoordde.',
+  'What happens when you publish': 'Wat er gebeurt als je publiceert',
+  'Publishing the same article again updates the existing post (it is found by its id), including status, FAQ and images.':
+    'Als je hetzelfde artikel opnieuw publiceert, wordt het bestaande bericht bijgewerkt (het wordt op id gevonden), inclusief status, FAQ en afbeeldingen.',
+  'A future publish date makes WordPress publish the post itself at that time, even if your computer is off.':
+    'Met een publicatiedatum in de toekomst publiceert WordPress het bericht zelf op dat moment, ook als je computer uit staat.',
+  "'Send as draft' creates the post as a draft so you can finish it in WordPress.":
+    "'Als concept versturen' maakt het bericht aan als concept, zodat je het in WordPress kunt afmaken.",
+  'Product articles can have their prices updated automatically by the app (daily).':
+    'Bij productartikelen kan de app de prijzen automatisch bijwerken (dagelijks).',
+  'If the test fails: check that the REST API is not blocked by a security plugin or firewall, that the site uses https, and that the secret is identical on both sides.':
+    'Mislukt de test? Controleer of de REST API niet door een beveiligingsplugin of firewall wordt geblokkeerd, of de site https gebruikt en of het geheim aan beide kanten gelijk is.',
+  'The Laravel package adds an endpoint to your own application that receives articles, resolves internal link placeholders, rehosts images, builds the FAQ and saves the post in your database. It also links the articles of a cluster to each other.':
+    'Het Laravel-pakket voegt een endpoint toe aan je eigen applicatie dat artikelen ontvangt, plaatshouders voor interne links oplost, afbeeldingen zelf host, de FAQ opbouwt en het bericht in je database opslaat. Het linkt ook de artikelen van een cluster aan elkaar.',
+  'Install the package in your Laravel project': 'Installeer het pakket in je Laravel-project',
+  "Not on Packagist for you? Download the package, unzip it into your project's packages/ folder and add it as a path repository in composer.json. Version 1.1.0 contains the endpoint the app publishes to; version 1.0.0 does not.":
+    'Niet op Packagist voor jou? Download het pakket, pak het uit in de map packages/ van je project en voeg het als path-repository toe in composer.json. Versie 1.1.0 bevat het endpoint waar de app naar publiceert; versie 1.0.0 niet.',
+  'Download the Laravel package (zip)': 'Download het Laravel-pakket (zip)',
+  'Choose a secret': 'Kies een geheim',
+  'Add to your .env (without a secret the endpoint stays switched off):':
+    'Zet in je .env (zonder geheim blijft het endpoint uit):',
+  'Use the built-in posts, or your own model': 'Gebruik de ingebouwde berichten of je eigen model',
+  "By default articles are saved in the package's own tables (ql_blog_posts, ql_blog_categories). To save them in your existing blog table, point QUILLORY_POST_MODEL at your model and implement the BlogReceivable contract; see the package README.":
+    'Standaard worden artikelen opgeslagen in de eigen tabellen van het pakket (ql_blog_posts, ql_blog_categories). Wil je ze in je bestaande blogtabel opslaan, laat QUILLORY_POST_MODEL dan naar je model wijzen en implementeer het BlogReceivable-contract; zie de README van het pakket.',
+  'the value of QUILLORY_INGEST_SECRET': 'de waarde van QUILLORY_INGEST_SECRET',
+  'Press Test. A positive result means the address is right and the secret was accepted.':
+    'Druk op Testen. Een positief resultaat betekent dat het adres klopt en het geheim is geaccepteerd.',
+  'Link the cluster articles': 'Link de clusterartikelen',
+  'After publishing a batch, run the distribute command to add links between the articles of a cluster (pillar first):':
+    'Voer na het publiceren van een reeks het distribute-commando uit om links tussen de artikelen van een cluster toe te voegen (pijler eerst):',
+  "Good to know: sending the same article again updates it (matched on the slug). A draft or a future date is sent as 'unpublished' — Laravel has no scheduling here, so publish it yourself later. The featured image must be a web address; an image generated on your computer is not sent.":
+    "Goed om te weten: hetzelfde artikel opnieuw versturen werkt het bij (gevonden op de slug). Een concept of een datum in de toekomst wordt als 'unpublished' verstuurd — Laravel plant hier niets in, dus publiceer het later zelf. De uitgelichte afbeelding moet een webadres zijn; een afbeelding die op je computer is gemaakt, wordt niet verstuurd.",
+  'Test results: 401 = wrong secret. 503 = QUILLORY_INGEST_SECRET is not set on the server. 404 = wrong address (it must end in /quillory/ingest).':
+    'Testresultaten: 401 = verkeerd geheim. 503 = QUILLORY_INGEST_SECRET is niet ingesteld op de server. 404 = verkeerd adres (het moet eindigen op /quillory/ingest).',
+  'Shopify has no installable plugin. Quillory offers a Liquid bundle for your theme that shows article types and related cluster articles. Publishing articles into Shopify is done by the Quillory Shopify app.':
+    'Shopify heeft geen installeerbare plugin. Quillory biedt een Liquid-bundel voor je thema die artikeltypes en verwante clusterartikelen toont. Artikelen in Shopify publiceren doet de Quillory Shopify-app.',
+  'Honest status: the Liquid bundle is complete, but sending articles from this desktop app to the Shopify app uses the same format as Laravel and has not been tested against a real Shopify store.':
+    'Eerlijke stand van zaken: de Liquid-bundel is compleet, maar het versturen van artikelen vanuit deze desktop-app naar de Shopify-app gebruikt hetzelfde formaat als Laravel en is niet getest met een echte Shopify-winkel.',
+  'Add the Liquid bundle to your theme': 'Voeg de Liquid-bundel toe aan je thema',
+  'Download the Shopify bundle (zip)': 'Download de Shopify-bundel (zip)',
+  'Online Store → Themes → Edit code. Add these files from the plugin-shopify-quillory folder:':
+    "Onlinewinkel → Thema's → Code bewerken. Voeg deze bestanden uit de map plugin-shopify-quillory toe:",
+  'Load the stylesheet and show the related articles':
+    'Laad het stylesheet en toon de verwante artikelen',
+  'In layout/theme.liquid, inside <head>:': 'In layout/theme.liquid, binnen <head>:',
+  'At the bottom of your article template:': 'Onderaan je artikelsjabloon:',
+  'Create the metafields': 'Maak de metavelden aan',
+  'Settings → Custom data → Articles:': 'Instellingen → Aangepaste data → Artikelen:',
+  'single-line text (pillar, cluster, commercial, …)':
+    'tekst van één regel (pillar, cluster, commercial, …)',
+  'single-line text': 'tekst van één regel',
+  'list of article references': 'lijst van artikelverwijzingen',
+  'article reference (optional)': 'artikelverwijzing (optioneel)',
+  'Publishing from the app': 'Publiceren vanuit de app',
+  'the secret of your Shopify app': 'het geheim van je Shopify-app',
+  'The app sends title, body, handle, blog, tags, FAQ and the published flag, with the secret in the X-Quillory-Secret header.':
+    'De app verstuurt titel, tekst, handle, blog, tags, FAQ en de publicatievlag, met het geheim in de header X-Quillory-Secret.',
+  'The bundle never changes the article text: sources and external links stay as they are. Inline link injection is skipped for articles that already contain links.':
+    'De bundel verandert de artikeltekst nooit: bronnen en externe links blijven zoals ze zijn. Links in de tekst worden niet toegevoegd bij artikelen die al links bevatten.',
+  'Use this when your website or system has its own API. Quillory sends every article as a JSON request to an address you choose, with the key the way your API expects it.':
+    'Gebruik dit als je website of systeem een eigen API heeft. Quillory stuurt elk artikel als JSON-verzoek naar een adres dat jij kiest, met de sleutel zoals je API die verwacht.',
+  'Choose Custom API for the site': 'Kies Eigen API voor de site',
+  'Sites → Connect site (or Edit) → step 2 → Custom API.':
+    'Sites → Site koppelen (of Bewerken) → stap 2 → Eigen API.',
+  'the key your API gives you': 'de sleutel die je API je geeft',
+  'Tell it how to send the key': 'Geef aan hoe de sleutel wordt verstuurd',
+  'your own header name, for example': 'je eigen headernaam, bijvoorbeeld',
+  'a SHA-256 signature of the body in the X-Webhook-Signature header':
+    'een SHA-256-handtekening van de body in de header X-Webhook-Signature',
+  'Choose what the request looks like': 'Kies hoe het verzoek eruitziet',
+  'The standard body is one flat JSON object:': 'De standaardbody is één plat JSON-object:',
+  'Or pick the Laravel or WordPress format, or write your own body with {{variables}}:':
+    'Of kies het Laravel- of WordPress-formaat, of schrijf je eigen body met {{variabelen}}:',
+  'Updates and ids': "Updates en id's",
+  'When your API answers with an id (id, post_id or data.id, or a path you choose), Quillory remembers it. Publishing the same article again then uses the update address (with {id}) and method, for example PUT ':
+    'Als je API antwoordt met een id (id, post_id of data.id, of een pad dat jij kiest), onthoudt Quillory die. Publiceer je hetzelfde artikel opnieuw, dan worden het update-adres (met {id}) en de methode gebruikt, bijvoorbeeld PUT ',
+  '. Without an update address the article is sent to the same address again.':
+    '. Zonder update-adres gaat het artikel opnieuw naar hetzelfde adres.',
+  'Test it': 'Test het',
+  "'Send a test draft' sends one clearly marked test article (not published) and shows what your API answers, including its error message if it refuses. Delete the test article in your system afterwards.":
+    "'Testconcept versturen' stuurt één duidelijk gemarkeerd testartikel (niet gepubliceerd) en toont wat je API antwoordt, ook de foutmelding als die weigert. Verwijder het testartikel daarna in je systeem.",
+  'Internal link placeholders like [INTERNAL_LINK: …] stay in the text unless your system resolves them. Images from your computer are only sent as base64 in the body.':
+    'Plaatshouders voor interne links zoals [INTERNAL_LINK: …] blijven in de tekst staan, tenzij je systeem ze oplost. Afbeeldingen van je computer gaan alleen als base64 in de body mee.',
+  Feature: 'Functie',
+  'Publish and update an article': 'Een artikel publiceren en bijwerken',
+  'via the Shopify app': 'via de Shopify-app',
+  'Send as draft': 'Als concept versturen',
+  'Schedule for later (also when your computer is off)':
+    'Inplannen voor later (ook als je computer uit staat)',
+  'if your API supports publish_date': 'als je API publish_date ondersteunt',
+  'Featured image from your computer': 'Uitgelichte afbeelding van je computer',
+  'as base64 in the body': 'als base64 in de body',
+  'Images inside the article text': 'Afbeeldingen in de artikeltekst',
+  'web addresses only': 'alleen webadressen',
+  'your API decides': 'je API beslist',
+  'Internal link placeholders become real links':
+    'Plaatshouders voor interne links worden echte links',
+  'FAQ with schema markup': 'FAQ met schema-opmaak',
+  'sent as data': 'als data verstuurd',
+  'Links between the articles of a cluster': 'Links tussen de artikelen van een cluster',
+  'plugin, automatic': 'plugin, automatisch',
+  'artisan command': 'artisan-commando',
+  'Liquid related-articles block': 'Liquid-blok met verwante artikelen',
+  'Price updates for product articles': 'Prijsupdates voor productartikelen',
+  'Translations to other language sites': 'Vertalingen naar sites in andere talen',
+  '+ Add keywords': '+ Zoekwoorden toevoegen',
+  'Resend {n}': '{n} opnieuw versturen',
+  'All statuses': 'Alle statussen',
+  'Add keywords': 'Zoekwoorden toevoegen',
+  general: 'algemeen',
+  product: 'product',
+  'Article template': 'Artikelsjabloon',
+  'One per line: keyword or keyword | title': 'Eén per regel: zoekwoord of zoekwoord | titel',
+  'Publish dates are planned automatically (articles per day, excluded days). For clusters use Topics.':
+    'Publicatiedatums worden automatisch gepland (artikelen per dag, uitgesloten dagen). Gebruik Onderwerpen voor clusters.',
+  'Add to queue': 'Aan wachtrij toevoegen',
+  'Connect a site first.': 'Koppel eerst een site.',
+  'The queue is empty.': 'De wachtrij is leeg.',
+  publish: 'publicatie',
+  'Write now': 'Nu schrijven',
+  Approve: 'Goedkeuren',
+  Reject: 'Afwijzen',
+  'What should be improved?': 'Wat moet er beter?',
+  'Rewriting…': 'Herschrijven…',
+  Rejected: 'Afgewezen',
+  'Queued again': 'Weer in de wachtrij',
+  'Queued for writing again': 'Opnieuw in de wachtrij om te schrijven',
+  Brief: 'Briefing',
+  'Secondary keywords (comma separated)': "Secundaire zoekwoorden (gescheiden door komma's)",
+  'Chosen for this article': 'Gekozen voor dit artikel',
+  "From the topic's default": 'Standaard van het onderwerp',
+  'Matched automatically by search intent': 'Automatisch gekozen op zoekintentie',
+  'No template matches — the writer uses its standard structure.':
+    'Geen sjabloon past — de schrijver gebruikt zijn standaardopbouw.',
+  Instructions: 'Instructies',
+  'retries {n}/{max}': 'pogingen {n}/{max}',
+  'Pipeline progress': 'Voortgang van de pipeline',
+  'Pipeline log': 'Pipeline-logboek',
+  'No articles yet. Generate one from the content queue.':
+    'Nog geen artikelen. Laat er een schrijven vanuit de contentwachtrij.',
+  created: 'gemaakt',
+  'Delete this article?': 'Dit artikel verwijderen?',
+  'Edit article': 'Artikel bewerken',
+  'Approve & publish': 'Goedkeuren & publiceren',
+  'Send as draft to WordPress': 'Als concept naar WordPress sturen',
+  'Schedule on site': 'Inplannen op de site',
+  Publish: 'Publiceren',
+  'Publishing…': 'Publiceren…',
+  'Sent to your site': 'Naar je site verstuurd',
+  'Sending to WordPress as a draft…': 'Als concept naar WordPress sturen…',
+  'Sent to WordPress as a draft': 'Als concept naar WordPress verstuurd',
+  'Approved and published': 'Goedgekeurd en gepubliceerd',
+  Slug: 'Slug',
+  'Publish date (empty = now)': 'Publicatiedatum (leeg = nu)',
+  'Meta title': 'Metatitel',
+  'Meta description': 'Metabeschrijving',
+  cluster: 'cluster',
+  'Search stock photos': "Stockfoto's zoeken",
+  'Generate alt text': 'Alt-tekst maken',
+  'Create missing images': 'Ontbrekende afbeeldingen maken',
+  'Creating images…': 'Afbeeldingen maken…',
+  'No results': 'Geen resultaten',
+  'Featured image set': 'Uitgelichte afbeelding ingesteld',
+  'Featured image alt text': 'Alt-tekst van de uitgelichte afbeelding',
+  'Learn from this': 'Leer hiervan',
+  '{n} new rule(s) learned': '{n} nieuwe regel(s) geleerd',
+  'Re-check': 'Opnieuw controleren',
+  'Article text': 'Artikeltekst',
+  Visual: 'Visueel',
+  'Translate now': 'Nu vertalen',
+  'Translating in the background…': 'Vertalen op de achtergrond…',
+  'No translations yet. Add language versions in the site settings.':
+    'Nog geen vertalingen. Voeg taalversies toe in de site-instellingen.',
+  FAQ: 'FAQ',
+  '+ Add': '+ Toevoegen',
+  Question: 'Vraag',
+  Answer: 'Antwoord',
+  Bold: 'Vet',
+  Italic: 'Cursief',
+  'Heading 2': 'Kop 2',
+  'Heading 3': 'Kop 3',
+  Paragraph: 'Alinea',
+  'Bulleted list': 'Lijst met opsommingstekens',
+  'Numbered list': 'Genummerde lijst',
+  'Add link': 'Link toevoegen',
+  'Remove link': 'Link verwijderen',
+  'Clear formatting': 'Opmaak wissen',
+  Undo: 'Ongedaan maken',
+  Redo: 'Opnieuw doen',
+  'Link address (https://…)': 'Linkadres (https://…)',
+  // end Integrations, content queue and articles
 };

@@ -1,8 +1,95 @@
-import { Page } from '../../frame';
+import { useEffect, useState } from 'react';
+import { api, useLiveData, type ArticleSummary, type Category } from '../../bridge';
+import {
+  EmptyState,
+  Page,
+  ScoreBadge,
+  StatusBadge,
+  askConfirm,
+  formatDateTime,
+  type ScreenProps,
+} from '../../frame';
 import { useLang } from '../../i18n';
+import { ArticleEditor, loadArticle } from './ArticleEditor';
 
-// Placeholder until the screen is built.
-export function ArticlesScreen() {
+type Opened = Awaited<ReturnType<typeof loadArticle>>;
+
+export function ArticlesScreen({ initialArticle }: ScreenProps) {
   const { t } = useLang();
-  return <Page title={t('Articles')} />;
+  const [articles, reload] = useLiveData<ArticleSummary[]>(api.listArticles, []);
+  const [categories] = useLiveData<Category[]>(() => api.listCategories({ siteId: null }), []);
+  const [opening, setOpening] = useState<number | null>(initialArticle);
+  const [open, setOpen] = useState<Opened | null>(null);
+
+  // The open article is loaded once; "data-changed" reloads only the list.
+  useEffect(() => {
+    if (opening === null) return;
+    let current = true;
+    loadArticle(opening).then(
+      (loaded) => current && setOpen(loaded),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [opening]);
+
+  if (open) {
+    return (
+      <ArticleEditor
+        key={open.article.id}
+        initial={open}
+        categories={categories}
+        onBack={() => {
+          setOpen(null);
+          setOpening(null);
+        }}
+        onChanged={reload}
+      />
+    );
+  }
+  if (opening !== null) return <Page title={t('Edit article')} />;
+
+  return (
+    <Page title={t('Articles')}>
+      {articles.length === 0 ? (
+        <EmptyState>{t('No articles yet. Generate one from the content queue.')}</EmptyState>
+      ) : (
+        <ul className="card plain-list article-list">
+          {articles.map((a) => (
+            <li key={a.id} className="row-spread">
+              <span>
+                <strong>{a.title}</strong>
+                <br />
+                <span className="muted small">
+                  {a.site_name} · {a.focus_keyword} ·{' '}
+                  {a.publish_at
+                    ? `${t('publish')} ${formatDateTime(a.publish_at)}`
+                    : `${t('created')} ${formatDateTime(a.created_at)}`}
+                </span>
+              </span>
+              <span className="row">
+                <ScoreBadge score={a.quality_score} failed={a.failed_checks} />
+                <StatusBadge status={a.status} />
+                <button type="button" className="button small" onClick={() => setOpening(a.id)}>
+                  {t('Open')}
+                </button>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`✕ ${a.title}`}
+                  onClick={async () => {
+                    if (await askConfirm(t('Delete this article?')))
+                      api.deleteArticle({ id: a.id }).then(reload, () => {});
+                  }}
+                >
+                  ✕
+                </button>
+              </span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Page>
+  );
 }

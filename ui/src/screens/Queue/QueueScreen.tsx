@@ -1,8 +1,372 @@
-import { Page } from '../../frame';
+import { useEffect, useState } from 'react';
+import {
+  api,
+  errorText,
+  useLiveData,
+  type BriefDetail,
+  type BriefListRow,
+  type Site,
+  type TemplateAssignment,
+} from '../../bridge';
+import { TemplatePicker } from '../../components';
+import {
+  EmptyState,
+  Field,
+  Modal,
+  Notice,
+  Page,
+  ScoreBadge,
+  StatusBadge,
+  askText,
+  formatDateTime,
+  type ScreenProps,
+} from '../../frame';
 import { useLang } from '../../i18n';
+import { BriefProgress } from './BriefProgress';
+import { BriefWindow, type Act } from './BriefWindow';
+import { INTENTS, STATUSES, TYPES, hasLine, isBusy, label, rowActions } from './queue';
 
-// Placeholder until the screen is built.
-export function QueueScreen() {
+const POLL_MS = 3000;
+
+interface AddForm {
+  open: boolean;
+  siteId: number | null;
+  type: string;
+  intent: string;
+  templateId: number | null;
+  lines: string;
+}
+
+export function QueueScreen({ openArticle }: ScreenProps) {
   const { t } = useLang();
-  return <Page title={t('Content queue')} />;
+  const [search, setSearch] = useState('');
+  const [siteFilter, setSiteFilter] = useState<number | null>(null);
+  const [status, setStatus] = useState('');
+  const [briefs, reload] = useLiveData<BriefListRow[]>(
+    () =>
+      api.listBriefs({
+        status: status === '' ? null : status,
+        siteId: siteFilter,
+        search: search === '' ? null : search,
+      }),
+    [],
+    [search, siteFilter, status],
+  );
+  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [selected, setSelected] = useState<number[]>([]);
+  const [notice, setNotice] = useState('');
+  // The add window covers the page, so a failed add is shown inside it as well.
+  const [addFailed, setAddFailed] = useState(false);
+  const [form, setForm] = useState<AddForm>({
+    open: false,
+    siteId: null,
+    type: 'general',
+    intent: 'informational',
+    templateId: null,
+    lines: '',
+  });
+  const [open, setOpen] = useState<{
+    detail: BriefDetail;
+    assignment: TemplateAssignment | null;
+  } | null>(null);
+
+  // The list follows running briefs every 3 seconds and stops once none is left.
+  const busy = briefs.some((b) => isBusy(b.status));
+  useEffect(() => {
+    if (!busy) return;
+    const timer = setInterval(reload, POLL_MS);
+    return () => clearInterval(timer);
+  }, [busy, reload]);
+
+  const act: Act = (run, success) =>
+    run().then(
+      () => {
+        setNotice(success ? `✓ ${success}` : '');
+        reload();
+        return true;
+      },
+      (e) => {
+        setNotice(`✗ ${errorText(e)}`);
+        return false;
+      },
+    );
+
+  const formSite = form.siteId ?? sites[0]?.id ?? null;
+  const add = async () => {
+    const added = await act(() => {
+      if (formSite === null) return Promise.reject(new Error(t('Connect a site first.')));
+      return api.addBriefs({
+        siteId: formSite,
+        lines: form.lines,
+        articleType: form.type,
+        contentIntent: form.intent,
+        schedule: true,
+        templateId: form.templateId,
+      });
+    });
+    setAddFailed(!added);
+    if (added) setForm((f) => ({ ...f, open: false, lines: '' }));
+  };
+
+  // Failed loads of the window show nothing.
+  const openBrief = (id: number) =>
+    api.getBrief({ id }).then(
+      (detail) =>
+        api.templateForBrief({ briefId: id }).then(
+          (assignment) => setOpen({ detail, assignment }),
+          () => {},
+        ),
+      () => {},
+    );
+
+  const rewrite = async (id: number) => {
+    const feedback = await askText(t('What should be improved?'));
+    if (feedback === undefined) return;
+    await act(() => api.rejectBrief({ id, action: 'rewrite', feedback }), t('Rewriting…'));
+  };
+
+  const resend = async () => {
+    const ok = await act(() => api.resendBriefs({ ids: selected }), t('Queued for writing again'));
+    if (ok) setSelected([]);
+  };
+
+  const button = (brief: BriefListRow, action: ReturnType<typeof rowActions>[number]) => {
+    const id = brief.id;
+    const runs: Record<typeof action, [string, () => void, boolean?]> = {
+      write: ['Write now', () => act(() => api.generateBrief({ id })), true],
+      approve: [
+        'Approve',
+        () => act(() => api.approveBrief({ id, publishNow: false }), t('Approved')),
+        true,
+      ],
+      rewrite: ['Rewrite', () => rewrite(id)],
+      reject: [
+        'Reject',
+        () => act(() => api.rejectBrief({ id, action: 'discard', feedback: '' }), t('Rejected')),
+      ],
+      retry: ['Retry', () => act(() => api.resendBriefs({ ids: [id] }), t('Queued again'))],
+      article: ['Article', () => brief.article_id !== null && openArticle(brief.article_id)],
+    };
+    const [text, run, primary] = runs[action];
+    return (
+      <button
+        key={action}
+        type="button"
+        className={primary ? 'button primary small' : 'button small'}
+        onClick={run}
+      >
+        {t(text)}
+      </button>
+    );
+  };
+
+  return (
+    <Page
+      title={t('Content queue')}
+      actions={
+        <>
+          {selected.length > 0 && (
+            <button type="button" className="button" onClick={resend}>
+              {t('Resend {n}', { n: selected.length })}
+            </button>
+          )}
+          <button
+            type="button"
+            className="button primary"
+            onClick={() => {
+              setAddFailed(false);
+              setForm((f) => ({ ...f, open: true }));
+            }}
+          >
+            {t('+ Add keywords')}
+          </button>
+        </>
+      }
+    >
+      <div className="row filter-row">
+        <input
+          type="search"
+          className="search-field"
+          aria-label={t('Search…')}
+          placeholder={t('Search…')}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
+        <select
+          aria-label={t('Site')}
+          value={siteFilter === null ? '' : String(siteFilter)}
+          onChange={(e) => setSiteFilter(e.target.value === '' ? null : Number(e.target.value))}
+        >
+          <option value="">{t('All sites')}</option>
+          {sites.map((s) => (
+            <option key={s.id} value={String(s.id)}>
+              {s.name}
+            </option>
+          ))}
+        </select>
+        <select
+          aria-label={t('All statuses')}
+          value={status}
+          onChange={(e) => setStatus(e.target.value)}
+        >
+          <option value="">{t('All statuses')}</option>
+          {STATUSES.map((s) => (
+            <option key={s} value={s}>
+              {t(label(s))}
+            </option>
+          ))}
+        </select>
+      </div>
+      <Notice text={notice} />
+      {briefs.length === 0 ? (
+        <EmptyState>{t('The queue is empty.')}</EmptyState>
+      ) : (
+        <ul className="card plain-list queue-list">
+          {briefs.map((b) => (
+            <li key={b.id} className="queue-row">
+              <input
+                type="checkbox"
+                aria-label={b.title}
+                checked={selected.includes(b.id)}
+                onChange={(e) =>
+                  setSelected((sel) =>
+                    e.target.checked ? [...sel, b.id] : sel.filter((id) => id !== b.id),
+                  )
+                }
+              />
+              <div className="queue-main">
+                <div>
+                  {b.article_type === 'pillar' && (
+                    <span className="pill pill-purple">{t('pillar')}</span>
+                  )}{' '}
+                  <button
+                    type="button"
+                    className="link-button queue-title"
+                    onClick={() => openBrief(b.id)}
+                  >
+                    {b.title}
+                  </button>
+                </div>
+                <div className="muted small">
+                  {b.site_name}
+                  {b.cluster_name && ` · ${b.cluster_name}`} · {b.focus_keyword} ·{' '}
+                  {t(label(String(b.content_intent ?? '')))} · {t('publish')}{' '}
+                  {formatDateTime(b.scheduled_at)}
+                </div>
+                {b.error && <div className="bad small">{b.error}</div>}
+                {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}
+              </div>
+              <div className="row queue-actions">
+                <ScoreBadge score={b.quality_score} failed={b.failed_checks} />
+                <StatusBadge status={b.status} />
+                {rowActions(b.status, b.article_id).map((action) => button(b, action))}
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`✕ ${b.title}`}
+                  onClick={() => act(() => api.deleteBrief({ id: b.id }))}
+                >
+                  ✕
+                </button>
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+      {form.open && (
+        <Modal title={t('Add keywords')} onClose={() => setForm((f) => ({ ...f, open: false }))}>
+          <Notice text={addFailed ? notice : ''} />
+          <div className="field-row">
+            <Field label={t('Site')}>
+              <select
+                value={formSite === null ? '' : String(formSite)}
+                onChange={(e) =>
+                  setForm((f) => ({ ...f, siteId: Number(e.target.value), templateId: null }))
+                }
+              >
+                {sites.map((s) => (
+                  <option key={s.id} value={String(s.id)}>
+                    {s.name}
+                  </option>
+                ))}
+              </select>
+            </Field>
+            <Field label={t('Type')}>
+              <select
+                value={form.type}
+                onChange={(e) => setForm((f) => ({ ...f, type: e.target.value }))}
+              >
+                {TYPES.map((v) => (
+                  <option key={v} value={v}>
+                    {t(v)}
+                  </option>
+                ))}
+              </select>
+            </Field>
+          </div>
+          <div className="field-row">
+            <Field label={t('Article template')}>
+              <TemplatePicker
+                siteId={formSite}
+                value={form.templateId}
+                onChange={(id) => setForm((f) => ({ ...f, templateId: id }))}
+              />
+            </Field>
+            <Field label={t('Intent')}>
+              <select
+                value={form.intent}
+                onChange={(e) => setForm((f) => ({ ...f, intent: e.target.value }))}
+              >
+                {INTENTS.map((v) => (
+                  <option key={v} value={v}>
+                    {t(label(v))}
+                  </option>
+                ))}
+              </select>
+            </Field>
+          </div>
+          <Field
+            label={t('One per line: keyword or keyword | title')}
+            hint={t(
+              'Publish dates are planned automatically (articles per day, excluded days). For clusters use Topics.',
+            )}
+          >
+            <textarea
+              rows={8}
+              value={form.lines}
+              placeholder={t('One per line: keyword or keyword | title')}
+              onChange={(e) => setForm((f) => ({ ...f, lines: e.target.value }))}
+            />
+          </Field>
+          <div className="modal-actions">
+            <button
+              type="button"
+              className="button"
+              onClick={() => setForm((f) => ({ ...f, open: false }))}
+            >
+              {t('Cancel')}
+            </button>
+            <button
+              type="button"
+              className="button primary"
+              disabled={!hasLine(form.lines)}
+              onClick={add}
+            >
+              {t('Add to queue')}
+            </button>
+          </div>
+        </Modal>
+      )}
+      {open && (
+        <BriefWindow
+          key={open.detail.brief.id}
+          detail={open.detail}
+          initialAssignment={open.assignment}
+          act={act}
+          notice={notice}
+          onClose={() => setOpen(null)}
+        />
+      )}
+    </Page>
+  );
 }

@@ -1,0 +1,82 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { LANGS, openScreen, setLang, shot, text } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+describe('the integrations screen, served', () => {
+  let core: Core;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    core = await startCore();
+    browser = await openBrowser();
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], {
+      origin: core.origin,
+    });
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Integrations');
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+  });
+
+  it('writes the plug-in to the Downloads folder and keeps the result across tabs', async () => {
+    const { page } = browser;
+    const button = page.getByRole('button', { name: 'Download the WordPress plugin (zip)' });
+    await button.click();
+    const saved = page.getByText(/^Saved to /);
+    await saved.waitFor();
+    const path = (await saved.textContent())!.replace('Saved to ', '');
+    expect(path).toBe(join(core.home, 'Downloads', 'quillory-wordpress-plugin-2.4.0.zip'));
+    expect(readFileSync(path).subarray(0, 2).toString()).toBe('PK');
+
+    // A second press writes the file again and shows the same path.
+    await button.click();
+    await expect.poll(async () => saved.textContent()).toBe(`Saved to ${path}`);
+    expect(existsSync(path)).toBe(true);
+
+    await page.getByRole('tab', { name: 'Laravel' }).click();
+    await page.getByRole('tab', { name: 'WordPress' }).click();
+    await page.getByText(`Saved to ${path}`).waitFor();
+  });
+
+  it('copies a code block exactly, with the spaces before the comments', async () => {
+    const { page } = browser;
+    await page.getByRole('tab', { name: 'Laravel' }).click();
+    const block = page.locator('.code-block', { hasText: 'quillory:distribute my-topic' });
+    await block.getByRole('button', { name: 'Copy' }).click();
+    await block.getByRole('button', { name: 'Copied' }).waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    expect(copied).toBe(
+      'php artisan quillory:distribute            # every cluster\n' +
+        'php artisan quillory:distribute my-topic   # one cluster',
+    );
+  });
+
+  it('shows every tab in three languages', async () => {
+    const { page } = browser;
+    const tabs = [
+      ['WordPress', 'Install the plugin'],
+      ['Laravel', 'Install the package in your Laravel project'],
+      ['Shopify', 'Add the Liquid bundle to your theme'],
+      ['Custom API', 'Choose Custom API for the site'],
+      ['Compare', 'Publish and update an article'],
+    ];
+    for (const lang of LANGS) {
+      await setLang(page, lang);
+      await page.reload();
+      await openScreen(page, text(lang, 'Integrations'));
+      for (const [tab, line] of tabs) {
+        await page.getByRole('tab', { name: text(lang, tab), exact: true }).click();
+        await page.getByText(text(lang, line), { exact: true }).first().waitFor();
+        await shot(page, `integrations-${tab.toLowerCase().replace(' ', '-')}-${lang}`);
+      }
+    }
+    await setLang(page, 'en');
+    await page.reload();
+    expect(browser.errors).toEqual([]);
+  });
+});

@@ -1,0 +1,249 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startModelStub, type ModelStub } from './modelStub';
+import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+const prose = (n: number) =>
+  Array.from({ length: n }, (_, i) => `Tents keep campers dry on trail ${i}.`).join(' ');
+
+const ARTICLE = {
+  title: 'Best tents',
+  content: `<h2>Intro</h2><p>${prose(60)}</p>`,
+  meta_title: 'Best tents guide',
+  meta_description: 'All about tents.',
+  excerpt: '',
+  faq_items: [{ question: 'Q?', answer: 'A.' }],
+};
+
+interface BriefRow {
+  id: number;
+  title: string;
+  focus_keyword: string;
+  status: string;
+  article_id: number | null;
+}
+
+describe('the content queue, served', () => {
+  let core: Core;
+  let browser: Browser;
+  let stub: ModelStub;
+  let siteId: number;
+  // The command calls the page made, by command name.
+  const calls: string[] = [];
+
+  beforeAll(async () => {
+    stub = await startModelStub();
+    stub.reply = () => JSON.stringify(ARTICLE);
+    core = await startCore();
+    await ok(core, 'save_settings', {
+      values: {
+        text_provider: 'openai',
+        openai_api_key: 'sk-queue-1',
+        openai_base_url: stub.base,
+        review_mode: 'draft',
+      },
+    });
+    browser = await openBrowser();
+    browser.page.on('request', (r) => {
+      const m = /\/invoke\/([a-z_]+)/.exec(r.url());
+      if (m) calls.push(m[1]);
+    });
+    await browser.page.clock.install();
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Content queue');
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await stub?.close();
+  });
+
+  const briefs = async () => (await ok(core, 'list_briefs', {})) as BriefRow[];
+  const byTitle = async (title: string) => (await briefs()).find((b) => b.title === title)!;
+  const row = (title: string) => browser.page.locator('li.queue-row', { hasText: title });
+  const notice = () => browser.page.locator('.page > .notice');
+  const count = (cmd: string) => calls.filter((c) => c === cmd).length;
+
+  it('refuses to add lines while no site is connected', async () => {
+    const { page } = browser;
+    await page.getByRole('button', { name: '+ Add keywords' }).click();
+    const win = page.getByRole('dialog');
+    const add = win.getByRole('button', { name: 'Add to queue' });
+    await win.locator('textarea').fill('  \n ');
+    expect(await add.isDisabled()).toBe(true);
+    await win.locator('textarea').fill('tent');
+    await add.click();
+    await win.getByText('✗ Connect a site first.').waitFor();
+    await win.getByRole('button', { name: 'Cancel' }).click();
+    await win.waitFor({ state: 'detached' });
+  });
+
+  it('turns the typed lines into briefs', async () => {
+    const { page } = browser;
+    siteId = await addSite(core, 'Alpha');
+    await ok(core, 'save_pipeline', {
+      kind: 'article',
+      siteId,
+      steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
+    });
+    // Saving a site tells no screen: the queue loads its sites when shown.
+    await reopen(page, 'Content queue');
+    await page.getByRole('button', { name: '+ Add keywords' }).click();
+    const win = page.getByRole('dialog');
+    expect(await win.getByLabel('Site').inputValue()).toBe(String(siteId));
+    await win.locator('textarea').fill('  tent |  Best tents \n\n  tarp  \n');
+    await shot(page, 'queue-add-en');
+    await win.getByRole('button', { name: 'Add to queue' }).click();
+    await win.waitFor({ state: 'detached' });
+    await row('Best tents').waitFor();
+    const rows = await briefs();
+    expect(rows.map((b) => [b.focus_keyword, b.title]).sort()).toEqual([
+      ['tarp', 'tarp'],
+      ['tent', 'Best tents'],
+    ]);
+    expect(rows.every((b) => b.status === 'pending')).toBe(true);
+  });
+
+  it('writes a brief now, polls while it runs and ends in pending approval', async () => {
+    const { page } = browser;
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    const release = stub.hold();
+    await row('Best tents').getByRole('button', { name: 'Write now' }).click();
+    const progress = row('Best tents').locator('.progress-compact');
+    await progress.getByText('0/1 ▶ Write the article').waitFor();
+    await shot(page, 'queue-writing-en');
+
+    // The list asks again every 3 seconds, the progress every 1.5 seconds.
+    for (const [cmd, ms] of [
+      ['brief_progress', 1500],
+      ['brief_progress', 1500],
+      ['list_briefs', 3000],
+    ] as const) {
+      const before = count(cmd);
+      await page.clock.runFor(ms);
+      await expect.poll(() => count(cmd)).toBeGreaterThan(before);
+    }
+
+    release();
+    await expect.poll(async () => (await byTitle('Best tents')).status).toBe('pending_approval');
+    await page.clock.runFor(3000);
+    await row('Best tents').getByRole('button', { name: 'Approve' }).waitFor();
+    await expect.poll(async () => progress.count()).toBe(0);
+
+    // Nothing is running any more: the list stops asking.
+    await page.clock.runFor(1000);
+    const after = count('list_briefs');
+    await page.clock.runFor(9000);
+    expect(count('list_briefs')).toBe(after);
+  });
+
+  it('approves, leaves a cancelled rewrite unsent, rejects, retries and resends', async () => {
+    const { page } = browser;
+    await row('Best tents').getByRole('button', { name: 'Approve' }).click();
+    await notice().getByText('✓ Approved').waitFor();
+    await expect.poll(async () => (await byTitle('Best tents')).status).toBe('approved');
+
+    const tarp = await byTitle('tarp');
+    await ok(core, 'generate_brief', { id: tarp.id });
+    await expect.poll(async () => (await byTitle('tarp')).status).toBe('pending_approval');
+    await row('tarp').getByRole('button', { name: 'Rewrite' }).click();
+    const ask = page.getByRole('alertdialog');
+    await ask.getByText('What should be improved?').waitFor();
+    await ask.getByRole('button', { name: 'Cancel' }).click();
+    await ask.waitFor({ state: 'detached' });
+    expect(count('reject_brief')).toBe(0);
+    expect((await byTitle('tarp')).status).toBe('pending_approval');
+
+    await row('tarp').getByRole('button', { name: 'Reject' }).click();
+    await notice().getByText('✓ Rejected').waitFor();
+    await row('tarp').getByRole('button', { name: 'Retry' }).click();
+    await notice().getByText('✓ Queued again').waitFor();
+    await expect.poll(async () => (await byTitle('tarp')).status).toBe('pending');
+
+    await row('tarp').getByRole('checkbox').check();
+    await row('Best tents').getByRole('checkbox').check();
+    await page.getByRole('button', { name: 'Resend 2' }).click();
+    await notice().getByText('✓ Queued for writing again').waitFor();
+    await expect.poll(async () => (await byTitle('Best tents')).status).toBe('pending');
+    expect(await page.getByRole('button', { name: /^Resend/ }).count()).toBe(0);
+  });
+
+  it('keeps typed keywords, saves them trimmed and assigns a template at once', async () => {
+    const { page } = browser;
+    await ok(core, 'save_template', {
+      template: {
+        name: 'Buying guide',
+        site_id: siteId,
+        description: '',
+        instructions: 'Compare prices.',
+        word_count: null,
+        match_intents: ['comparison'],
+        fields: [{ key: 'budget', label: 'Budget' }],
+      },
+    });
+    const tarp = await byTitle('tarp');
+    await row('tarp').getByRole('button', { name: 'tarp', exact: true }).click();
+    const win = page.getByRole('dialog');
+    const before = await ok(core, 'template_for_brief', { briefId: tarp.id });
+    await win
+      .getByText(
+        before === null
+          ? 'No template matches — the writer uses its standard structure.'
+          : 'Matched automatically by search intent',
+      )
+      .waitFor();
+    const keywords = win.getByLabel('Secondary keywords (comma separated)');
+    await keywords.pressSequentially('rain fly,ground sheet, ');
+    expect(await keywords.inputValue()).toBe('rain fly,ground sheet, ');
+
+    await win.getByLabel('Article template').selectOption({ label: 'Buying guide (Alpha)' });
+    await win.getByText('Chosen for this article').waitFor();
+    const stored = (await ok(core, 'get_brief', { id: tarp.id })) as {
+      brief: { template_id: number | null; secondary_keywords: string };
+    };
+    expect(stored.brief.template_id).not.toBeNull();
+    await win.getByLabel('Budget').fill('under 100');
+    await win.getByLabel('Instructions').fill('Mention weight.');
+    await shot(page, 'queue-brief-en');
+    await win.getByRole('button', { name: 'Save' }).click();
+    await win.waitFor({ state: 'detached' });
+    await notice().getByText('✓ Saved').waitFor();
+    const saved = (await ok(core, 'get_brief', { id: tarp.id })) as {
+      brief: { secondary_keywords: string; brief_content: string };
+    };
+    expect(JSON.parse(saved.brief.secondary_keywords)).toEqual(['rain fly', 'ground sheet']);
+    const content = JSON.parse(saved.brief.brief_content);
+    expect(content.instructions).toBe('Mention weight.');
+    expect(content.template_data).toEqual({ budget: 'under 100' });
+  });
+
+  it('shows the queue, the add window and the brief window in three languages', async () => {
+    const { page } = browser;
+    await page.clock.resume();
+    for (const lang of LANGS) {
+      await setLang(page, lang);
+      await page.reload();
+      await openScreen(page, text(lang, 'Content queue'));
+      await row('Best tents').waitFor();
+      await page.getByRole('heading', { name: text(lang, 'Content queue') }).waitFor();
+      await row('Best tents')
+        .getByRole('button', { name: text(lang, 'Write now') })
+        .waitFor();
+      await shot(page, `queue-${lang}`);
+      await page.getByRole('button', { name: text(lang, '+ Add keywords') }).click();
+      await page.getByRole('dialog').getByText(text(lang, 'Add to queue')).waitFor();
+      await shot(page, `queue-add-${lang}`);
+      await page.keyboard.press('Escape');
+      await row('tarp').getByRole('button', { name: 'tarp', exact: true }).click();
+      await page.getByRole('dialog').getByText(text(lang, 'Pipeline log')).waitFor();
+      await shot(page, `queue-brief-${lang}`);
+      await page.keyboard.press('Escape');
+      await page.getByRole('dialog').waitFor({ state: 'detached' });
+    }
+    await setLang(page, 'en');
+    await page.reload();
+    await openScreen(page, 'Content queue');
+    expect(browser.errors).toEqual([]);
+  });
+});

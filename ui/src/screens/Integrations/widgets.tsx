@@ -1,0 +1,96 @@
+import { Check, Copy } from 'lucide-react';
+import { useEffect, useState, type ReactNode } from 'react';
+import { api, errorText } from '../../bridge';
+import { useLang } from '../../i18n';
+
+export function GuideStep({
+  number,
+  title,
+  children,
+}: {
+  number: number;
+  title: string;
+  children: ReactNode;
+}) {
+  return (
+    <section className="guide-step">
+      <div className="guide-step-head">
+        <span className="step-number">{number}</span>
+        <strong>{title}</strong>
+      </div>
+      <div className="guide-step-body">{children}</div>
+    </section>
+  );
+}
+
+export function CodeBlock({ text }: { text: string }) {
+  const { t } = useLang();
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return;
+    const timer = setTimeout(() => setCopied(false), 1500);
+    return () => clearTimeout(timer);
+  }, [copied]);
+  const copy = () => {
+    // A refused clipboard leaves nothing to report.
+    navigator.clipboard?.writeText(text).then(
+      () => setCopied(true),
+      () => {},
+    );
+  };
+  return (
+    <div className="code-block">
+      <button type="button" className="code-copy" onClick={copy}>
+        {copied ? <Check size={13} aria-hidden /> : <Copy size={13} aria-hidden />}
+        {copied ? t('Copied') : t('Copy')}
+      </button>
+      <pre className="mono">{text}</pre>
+    </div>
+  );
+}
+
+// The last result of one download stays beside its button while the screen is open, across
+// tab changes, so the results live in the screen and arrive here as props.
+export function DownloadButton({
+  kind,
+  label,
+  result,
+  onResult,
+}: {
+  kind: string;
+  label: string;
+  result: string;
+  onResult: (text: string) => void;
+}) {
+  const { t } = useLang();
+  const download = () =>
+    api.integrationDownload({ kind }).then(
+      (path) => onResult(t('Saved to {path}', { path })),
+      (e) => onResult(`✗ ${errorText(e)}`),
+    );
+  return (
+    <div className="row download-row">
+      <button type="button" className="button primary" onClick={download}>
+        {label}
+      </button>
+      {result !== '' && (
+        <span className={result.startsWith('✗') ? 'bad small selectable' : 'small selectable'}>
+          {result}
+        </span>
+      )}
+    </div>
+  );
+}
+
+export function Callout({ tone, children }: { tone: 'warn' | 'info'; children: ReactNode }) {
+  return <div className={tone === 'warn' ? 'callout callout-warn' : 'info-box'}>{children}</div>;
+}
+
+export function ValueRow({ label, value }: { label: string; value: string }) {
+  return (
+    <div className="value-row">
+      <span className="value-label">{label}</span>
+      <code className="mono selectable">{value}</code>
+    </div>
+  );
+}
