@@ -82,6 +82,7 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     { values: { default_provider: 'openai' } },
   ],
   ['listSites', () => api.listSites(), 'list_sites', {}],
+  ['contentLanguages', () => api.contentLanguages(), 'content_languages', {}],
   [
     'saveSite',
     () => api.saveSite({ site: { name: 'Tuinblog', domain: 'tuinblog.test' } }),

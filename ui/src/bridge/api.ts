@@ -59,6 +59,7 @@ import type {
   Topic,
   TopicAutofill,
   TopicRow,
+  ContentLanguage,
 } from './types';
 
 type Args = Record<string, unknown>;
@@ -299,6 +300,7 @@ export const api = {
   // Answers the path of the written file.
   integrationDownload: ({ kind }: { kind: string }) =>
     call<string>('integration_download', { kind }),
+  contentLanguages: () => call<ContentLanguage[]>('content_languages'),
 
   krListSessions: ({ siteId, search }: { siteId: Id | null; search: string | null }) =>
     call<ResearchSessionRow[]>('kr_list_sessions', { siteId, search }),

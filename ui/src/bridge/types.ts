@@ -780,3 +780,9 @@ export interface PriceRun {
   failed: number;
   skipped: number;
 }
+
+// A language articles can be written in.
+export interface ContentLanguage {
+  code: string;
+  name: string;
+}

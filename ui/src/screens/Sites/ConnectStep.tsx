@@ -1,6 +1,6 @@
 import { Check, Copy } from 'lucide-react';
 import { useState } from 'react';
-import { api, call, errorText } from '../../bridge';
+import { api, errorText } from '../../bridge';
 import { Field } from '../../frame';
 import { useLang } from '../../i18n';
 import { ConnectAssistant } from './ConnectAssistant';
@@ -48,7 +48,7 @@ export function ConnectStep({ editor }: { editor: Editor }) {
   const format = customText('format', 'standard');
 
   const download = () =>
-    call<string>('integration_download', { kind: platform }).then(
+    api.integrationDownload({ kind: platform }).then(
       (path) => alive() && editor.setMessage(`✓ ${t('Saved to {path}', { path })}`),
       (e) => alive() && editor.setMessage(`✗ ${errorText(e)}`),
     );

@@ -49,17 +49,21 @@ function roiShown(site: EditedSite, key: string, fallback: string | number): str
 
 // The arguments of the ROI command when a field was changed: the changed values, and what
 // the other fields show. None when nothing was changed.
-export function roiArguments(
-  site: EditedSite,
-  edits: RoiEdits,
-): Record<string, string | number> | null {
+export interface RoiArguments {
+  conversionValue: number;
+  costPerArticle: number;
+  costPerPillar: number;
+  currency: string;
+}
+
+export function roiArguments(site: EditedSite, edits: RoiEdits): RoiArguments | null {
   if (Object.keys(edits).length === 0) return null;
   const out: Record<string, string | number> = {};
   for (const f of ROI_FIELDS) {
     const text = edits[f.key] ?? roiShown(site, f.key, f.shown);
     out[f.arg] = f.key === 'currency' ? text : Number(text) || 0;
   }
-  return out;
+  return out as unknown as RoiArguments;
 }
 
 const dayNumber = (text: string) => (text === '' ? 0 : Number(text));

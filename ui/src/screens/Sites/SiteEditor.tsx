@@ -1,6 +1,6 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
-import { api, call, errorText, type Id } from '../../bridge';
+import { api, errorText, type Id } from '../../bridge';
 import { Modal } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
@@ -127,7 +127,7 @@ export function SiteEditor({
     const roiArgs = roiArguments(site, roi);
     if (roiArgs) {
       try {
-        await call('analytics_set_roi_config', { siteId: id, ...roiArgs });
+        await api.analyticsSetRoiConfig({ siteId: id, ...roiArgs });
       } catch (e) {
         if (alive()) setMessage(`✗ ${errorText(e)}`);
         return;

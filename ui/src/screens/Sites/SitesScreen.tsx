@@ -1,22 +1,14 @@
 import { useState } from 'react';
-import { api, call, errorText, useLiveData, type Site } from '../../bridge';
+import { api, errorText, useLiveData, type ContentLanguage, type Site } from '../../bridge';
 import { EmptyState, Notice, Page, askConfirm, type ScreenProps } from '../../frame';
 import { useLang } from '../../i18n';
 import { SiteEditor } from './SiteEditor';
 import { newSiteDefaults, type EditedSite } from './site';
 
-interface ContentLanguage {
-  code: string;
-  name: string;
-}
-
 export function SitesScreen({ go }: ScreenProps) {
   const { t } = useLang();
   const [sites, reload] = useLiveData<Site[]>(api.listSites, []);
-  const [languages] = useLiveData<ContentLanguage[]>(
-    () => call<ContentLanguage[]>('content_languages'),
-    [],
-  );
+  const [languages] = useLiveData<ContentLanguage[]>(api.contentLanguages, []);
   const [editing, setEditing] = useState<EditedSite | null>(null);
   const [notice, setNotice] = useState('');
 
