@@ -106,3 +106,20 @@ export function startAwin(): Promise<NetworkStub> {
     json(res, 404, { error: 'not found' });
   });
 }
+
+// bol.com for the price run: the token and the product by EAN, at the price given for it.
+export function startBolPrices(prices: Record<string, number>): Promise<NetworkStub> {
+  return startStub((req, res) => {
+    if (req.method === 'POST' && req.path === '/token')
+      return json(res, 200, { access_token: 'bol-token', expires_in: 299, token_type: 'Bearer' });
+    const found = /^\/marketing\/catalog\/v1\/products\/(\d+)$/.exec(req.path);
+    if (req.method === 'GET' && found && found[1] in prices)
+      return json(res, 200, {
+        ean: found[1],
+        title: `Product ${found[1]}`,
+        offers: [{ price: prices[found[1]] }],
+        url: `https://www.bol.test/p/${found[1]}`,
+      });
+    json(res, 404, { title: 'Not Found' });
+  });
+}

@@ -1,7 +1,12 @@
+import { execFileSync } from 'node:child_process';
+import { createHmac } from 'node:crypto';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startBolPrices, type NetworkStub } from './affiliateStubs';
 import { startModelStub, type ModelStub } from './modelStub';
 import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
+import { startStub } from './websites';
 
 interface BriefRow {
   id: number;
@@ -10,10 +15,28 @@ interface BriefRow {
   article_type: string;
 }
 
+interface HistoryRow {
+  ean: string;
+  provider: string;
+  price: number;
+  fetched_at: string;
+}
+
+interface ProductArticle {
+  id: number;
+  title: string;
+  last_checked: string | null;
+}
+
+// The tracked product and its price at bol.com now; the page still shows the old one.
+const EAN = '8712345678906';
+const NEW_PRICE = 54.5;
+
 describe('the product pages, served', () => {
   let core: Core;
   let browser: Browser;
   let model: ModelStub;
+  let bol: NetworkStub;
   let site = 0;
 
   beforeAll(async () => {
@@ -28,7 +51,8 @@ describe('the product pages, served', () => {
         excerpt: '',
         faq_items: [],
       });
-    core = await startCore();
+    bol = await startBolPrices({ [EAN]: NEW_PRICE });
+    core = await startCore({ base: { bolcom: bol.base } });
     await ok(core, 'save_settings', {
       values: {
         text_provider: 'openai',
@@ -45,6 +69,7 @@ describe('the product pages, served', () => {
     await browser?.close();
     await core?.stop();
     await model?.close();
+    await bol?.close();
   });
 
   const page = () => browser.page;
@@ -174,5 +199,105 @@ describe('the product pages, served', () => {
       .getByRole('button', { name: text(lang, 'Close') })
       .click();
     await setLang(p, 'en');
+  });
+
+  it('checks a live page at bol.com, sends the new price and lists it in local time', async () => {
+    const wp = await startStub(() => ({
+      status: 200,
+      headers: { 'Content-Type': 'application/json' },
+      body: '{"success":true}',
+    }));
+    const cdp = await browser.context.newCDPSession(page());
+    try {
+      const beta = (await ok(core, 'save_site', {
+        site: {
+          name: 'Beta',
+          domain: 'beta.test',
+          language: 'en',
+          wordpress_url: wp.base,
+          api_key: 'wp-price-key',
+        },
+      })) as number;
+      await ok(core, 'affiliate_save_credentials', {
+        siteId: beta,
+        provider: 'bolcom',
+        creds: { client_id: 'bol-id', client_secret: 'bol-secret' },
+      });
+      // A product page published yesterday as post 42 with one tracked bol.com offer, written
+      // into the store as publishing would have left it.
+      const links = { [EAN]: { bolcom: { price: 59.99, currency: 'EUR', url: 'https://x.test' } } };
+      const content = JSON.stringify({ affiliate_links: links });
+      execFileSync('sqlite3', [
+        join(core.dataDir, 'quillory.db'),
+        '.timeout 5000',
+        `INSERT INTO briefs (site_id, title, focus_keyword, article_type, status, brief_content)
+           VALUES (${beta}, 'Best headsets', 'best headsets', 'product', 'published', '${content}');
+         INSERT INTO articles (site_id, brief_id, title, article_type, status, wordpress_post_id,
+           published_at) VALUES (${beta}, last_insert_rowid(), 'Best headsets', 'product',
+           'published', '42', datetime('now', '-1 day'));
+         UPDATE briefs SET article_id=last_insert_rowid() WHERE title='Best headsets';`,
+      ]);
+
+      // Kathmandu is 5:45 ahead of UTC, so no stored time reads the same there.
+      const zone = 'Asia/Kathmandu';
+      await cdp.send('Emulation.setTimezoneOverride', { timezoneId: zone });
+      await page().reload();
+      await openScreen(page(), 'Product pages');
+      await page().getByLabel('Site', { exact: true }).selectOption({ label: 'Beta' });
+      const row = page().locator('tr', { hasText: 'Best headsets' });
+      await row.getByText('never').waitFor();
+
+      await button('Check prices now').click();
+      await notice().getByText('✓ Prices checked: 1 updated, 0 skipped, 0 failed').waitFor();
+      const asked = bol.received.filter((r) => r.method === 'GET');
+      expect(asked.map((r) => r.path)).toEqual([`/marketing/catalog/v1/products/${EAN}`]);
+      expect(asked[0].headers.authorization).toBe('Bearer bol-token');
+      // The changed price went to the site's price route, signed with the site's key.
+      expect(wp.seen.map((r) => `${r.method} ${r.path}`)).toEqual([
+        'POST /wp-json/quillory/v1/update-prices/42',
+      ]);
+      const [push] = wp.seen;
+      expect(push.headers['x-webhook-signature']).toBe(
+        createHmac('sha256', 'wp-price-key').update(push.body).digest('hex'),
+      );
+      const sent = JSON.parse(push.body) as { affiliate_links: typeof links };
+      expect(sent.affiliate_links[EAN].bolcom.price).toBe(NEW_PRICE);
+
+      const articles = (await ok(core, 'product_articles_list', {
+        siteId: beta,
+      })) as ProductArticle[];
+      const [history] = (await ok(core, 'product_price_history', {
+        articleId: articles[0].id,
+      })) as HistoryRow[];
+      // The stored UTC time as the browser writes it in the emulated zone, and in UTC.
+      const shown = (at: string) =>
+        page().evaluate(
+          ([stamp, tz]) => {
+            const when = new Date(`${stamp.replace(' ', 'T')}Z`);
+            const form = (timeZone: string) =>
+              new Intl.DateTimeFormat('nl-NL', {
+                dateStyle: 'medium',
+                timeStyle: 'short',
+                timeZone,
+              }).format(when);
+            return { local: form(tz), utc: form('UTC') };
+          },
+          [at, zone],
+        );
+      const fetched = await shown(history.fetched_at);
+      expect(fetched.local).not.toBe(fetched.utc);
+      await row.getByText((await shown(articles[0].last_checked!)).local).waitFor();
+
+      await row.getByRole('button', { name: 'History (1)' }).click();
+      await win().getByText('Price history: Best headsets').waitFor();
+      const cells = await win().locator('tbody tr').locator('td').allTextContents();
+      expect(cells).toEqual([fetched.local, EAN, 'bolcom', 'EUR 54.50']);
+      await shot(page(), 'products-history-rows-en');
+      await win().getByRole('button', { name: 'Close' }).click();
+    } finally {
+      await cdp.send('Emulation.setTimezoneOverride', { timezoneId: '' });
+      await cdp.detach();
+      await wp.close();
+    }
   });
 });
