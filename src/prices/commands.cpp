@@ -37,7 +37,7 @@ json history(Ctx& ctx, const Args& a) {
 
 json run_now(Ctx& ctx, const Args& a) {
   const bool force = a.opt_boolean("force").value_or(true);
-  return json::parse(update_due_prices(*ctx.db, force).ordered().dump());
+  return update_due_prices(*ctx.db, force).to_json();
 }
 
 }  // namespace

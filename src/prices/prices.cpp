@@ -48,12 +48,8 @@ void log_line(db::Db& db, std::optional<std::int64_t> brief_id, const std::strin
 
 }  // namespace
 
-nlohmann::ordered_json PriceRunSummary::ordered() const {
-  nlohmann::ordered_json o = nlohmann::ordered_json::object();
-  o["updated"] = updated;
-  o["failed"] = failed;
-  o["skipped"] = skipped;
-  return o;
+json PriceRunSummary::to_json() const {
+  return {{"updated", updated}, {"failed", failed}, {"skipped", skipped}};
 }
 
 bool is_live(const json& article) {

@@ -35,8 +35,8 @@ struct PriceRunSummary {
   std::uint32_t updated = 0;
   std::uint32_t failed = 0;
   std::uint32_t skipped = 0;
-  // {"updated","failed","skipped"} in that order.
-  nlohmann::ordered_json ordered() const;
+  // The command's answer; the dispatcher's JSON keeps its keys sorted.
+  nlohmann::json to_json() const;
 };
 
 using FreshMap = std::map<std::pair<std::string, std::string>, Fresh>;  // (EAN, provider)
