@@ -12,25 +12,6 @@ namespace {
 namespace rx = platform::regex;
 namespace uc = platform::unicode;
 
-// What "<[^>]+>" replaced by `with` gives, in one pass: once a '<' has no '>' after it, no later
-// one has either, so hostile pages full of unclosed tags stay linear.
-std::string replace_tags(std::string_view html, std::string_view with) {
-  std::string out;
-  out.reserve(html.size());
-  std::size_t from = 0;
-  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
-    if (at + 1 < html.size() && html[at + 1] == '>') continue;
-    const std::size_t end = html.find('>', at + 1);
-    if (end == std::string_view::npos) break;
-    out.append(html, from, at - from);
-    out += with;
-    from = end + 1;
-    at = end;
-  }
-  out.append(html, from, std::string_view::npos);
-  return out;
-}
-
 // Joins the pieces between runs of Unicode white space with one blank.
 std::string collapse_whitespace(std::string_view text) {
   std::string out;
@@ -47,22 +28,28 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
-// Builds a new text rather than replacing in place, which would move the rest of a long page
-// at every occurrence.
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t done = 0;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, done)) {
-    out.append(text, done, at - done);
-    out += to;
-    done = at + from.size();
-  }
-  out.append(text, done, std::string::npos);
-  text = std::move(out);
+  text = platform::strings::replace_all(text, from, to);
 }
 
 }  // namespace
+
+std::string replace_tags(std::string_view html, std::string_view with) {
+  std::string out;
+  out.reserve(html.size());
+  std::size_t from = 0;
+  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    if (at + 1 < html.size() && html[at + 1] == '>') continue;
+    const std::size_t end = html.find('>', at + 1);
+    if (end == std::string_view::npos) break;
+    out.append(html, from, at - from);
+    out += with;
+    from = end + 1;
+    at = end;
+  }
+  out.append(html, from, std::string_view::npos);
+  return out;
+}
 
 std::string strip_wrapper(std::string_view html) {
   static const rx::Regex patterns[] = {

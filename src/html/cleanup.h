@@ -10,6 +10,10 @@ namespace html {
 // element without attributes, html and body tags, meta tags), trimmed.
 std::string strip_wrapper(std::string_view html);
 
+// What "<[^>]+>" replaced by `with` gives, in one pass: once a '<' has no '>' after it, no later
+// one has either, so hostile pages full of unclosed tags stay linear.
+std::string replace_tags(std::string_view html, std::string_view with);
+
 // Every "<tag" up to the nearest "</tag>" after it (ASCII case-insensitive) replaced by `with`,
 // in one pass: once an opener has no closing tag after it, no later opener has one either.
 std::string remove_elements(std::string_view html, std::string_view tag, std::string_view with);

@@ -4,6 +4,7 @@
 #include "onboarding/site_setup.h"
 #include "platform/error.h"
 #include "platform/regex.h"
+#include "platform/strings.h"
 #include "platform/unicode.h"
 
 namespace site_setup {
@@ -19,18 +20,6 @@ constexpr std::size_t kResultChars = 6000;
 constexpr std::string_view kRemoved[] = {"script", "style", "nav",      "footer",
                                          "header", "aside", "noscript", "svg"};
 
-std::string replace_all(std::string text, std::string_view what, std::string_view with) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(what, from)) != std::string::npos; from = at + what.size()) {
-    out.append(text, from, at - from);
-    out += with;
-  }
-  out.append(text, from, std::string::npos);
-  return out;
-}
-
 std::string first_group(const platform::regex::Regex& re, std::string_view html) {
   auto m = re.find(html);
   return m ? platform::unicode::trim(m->str(1)) : std::string();
@@ -45,17 +34,16 @@ std::string page_text(std::string_view html) {
   static const Regex description(
       R"(<meta[^>]+name=["']description["'][^>]+content=["']([^"']*)["'])",
       platform::regex::icase | platform::regex::dotall);
-  static const Regex tag(R"(<[^>]+>)");
   static const Regex spaces(R"(\s+)");
 
   std::string work(html);
   for (std::string_view t : kRemoved) work = html::remove_elements(work, t, " ");
-  std::string body = tag.replace_all(work, " ");
+  std::string body = html::replace_tags(work, " ");
   for (auto [entity, plain] : {std::pair<std::string_view, std::string_view>{"&nbsp;", " "},
                                {"&amp;", "&"},
                                {"&quot;", "\""},
                                {"&#39;", "'"}})
-    body = replace_all(std::move(body), entity, plain);
+    body = platform::strings::replace_all(body, entity, plain);
   body = platform::unicode::trim(spaces.replace_all(body, " "));
 
   return platform::unicode::trim(first_group(title, html) + "\n" + first_group(description, html) +

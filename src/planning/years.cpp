@@ -4,17 +4,14 @@
 #include "planning/topics.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/strings.h"
 #include "platform/time.h"
 #include "research/keywords.h"
 
 namespace topics {
 namespace {
 
-std::string replace_all(std::string s, std::string_view from, const std::string& to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-    s.replace(at, from.size(), to);
-  return s;
-}
+using platform::strings::replace_all;
 
 // A brief's secondary list; invalid JSON or a non-text element reads as none.
 std::vector<std::string> secondary_list(const std::string& text) {

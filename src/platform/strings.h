@@ -31,6 +31,22 @@ inline std::string ascii_lower(std::string_view s) {
   return out;
 }
 
+// Every occurrence of `from` replaced by `to`, left to right, in one pass that builds a new text
+// (replacing in place would move the rest of a long page at every occurrence).
+inline std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t done = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, done)) {
+    out.append(text, done, at - done);
+    out += to;
+    done = at + from.size();
+  }
+  out.append(text, done, std::string_view::npos);
+  return out;
+}
+
 inline std::string in_quotes(std::string_view s) {
   std::string out = "\"";
   out += s;

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "html/cleanup.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 #include "products/product.h"
@@ -104,8 +105,7 @@ json parse_rewrite(const json& reply) {
     title = t.get<std::string>();
   } else {
     static const platform::regex::Regex h1("(?is)<h1[^>]*>(.*?)</h1>");
-    static const platform::regex::Regex tag("<[^>]+>");
-    if (auto m = h1.find(content)) title = uc::trim(tag.replace_all(m->str(1), ""));
+    if (auto m = h1.find(content)) title = uc::trim(html::replace_tags(m->str(1), ""));
   }
   const json& mt = member(reply, "meta_title");
   auto text_or_empty = [&](const char* key) {

@@ -38,12 +38,6 @@ std::optional<std::string> whole_placeholder(const std::string& text) {
   return name;
 }
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 // RFC 7230 token characters.
 bool is_token(std::string_view name) {
   if (name.empty()) return false;
@@ -156,7 +150,7 @@ json render_template(const json& tpl, const json& vars) {
   }
   std::string out = text;
   for (const auto& [name, value] : vars.items())  // nlohmann::json keeps names sorted
-    replace_all(out, "{{" + name + "}}", as_text(value));
+    out = platform::strings::replace_all(out, "{{" + name + "}}", as_text(value));
   return out;
 }
 
@@ -220,7 +214,7 @@ CustomReply custom_send(const json& site, const json& article, const std::string
   std::string url, method;
   if (!remote_id.empty() && !platform::unicode::trim(update_url).empty()) {
     url = update_url;
-    replace_all(url, "{id}", remote_id_segment(remote_id));
+    url = platform::strings::replace_all(url, "{id}", remote_id_segment(remote_id));
     method = setting_text(settings, "update_method", "PUT");
   } else {
     url = platform::text_member(site, "webhook_url");

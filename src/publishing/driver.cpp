@@ -74,12 +74,6 @@ std::string settle_status(db::Db& db, const json& site,
   return db::setting(lk, "wordpress_status").value_or("publish");
 }
 
-bool is_scheduled(const json& article) {
-  const std::string at = platform::text_member(article, "publish_at");
-  auto when = platform::time::parse_rfc3339(at);
-  return when && *when > platform::time::now();
-}
-
 }  // namespace
 
 void do_publish(db::Db& db, std::int64_t article_id,
@@ -112,7 +106,7 @@ void do_publish(db::Db& db, std::int64_t article_id,
   const std::string status = settle_status(db, site, requested_status);
   const bool draft = status == "draft" || status == "pending";
   const std::string remote_id = publish(site, article, status);
-  const bool scheduled = !draft && is_scheduled(article);
+  const bool scheduled = !draft && is_future(article, "publish");
   const char* article_status = draft ? "wp_draft" : scheduled ? "scheduled" : "published";
 
   {

@@ -37,10 +37,6 @@ std::optional<std::int64_t> whole(const json& v) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> whole_member(const json& row, const char* key) {
-  return whole(stored(row, key));
-}
-
 // Wraps instead of overflowing, as a 64-bit sum on the receiving side would.
 std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
@@ -98,10 +94,10 @@ bool published_flag(const json& article, const std::string& requested_status) {
 
 json wordpress_body(const json& site, const json& article, const std::string& requested_status) {
   std::int64_t brief_id = kBriefOffset;
-  if (auto b = whole_member(article, "brief_id")) {
+  if (auto b = db::int_member(article, "brief_id")) {
     brief_id = wrapping_add(*b, kBriefOffset);
   } else {
-    std::int64_t id = whole_member(article, "id").value_or(0);
+    std::int64_t id = db::int_member(article, "id").value_or(0);
     brief_id = wrapping_add(wrapping_add(id, kArticleOffset), kBriefOffset);
   }
   const std::string image = platform::text_member(article, "featured_image");
@@ -201,7 +197,7 @@ std::string wordpress_remote_id(const json& reply) {
   json wp = stored(reply, "wordpress_post_id");
   if (wp.is_string()) return wp.get<std::string>();
   if (auto n = whole(wp)) return std::to_string(*n);
-  if (auto n = whole_member(reply, "post_id")) return std::to_string(*n);
+  if (auto n = db::int_member(reply, "post_id")) return std::to_string(*n);
   return "";
 }
 

@@ -80,7 +80,6 @@ void run_session(db::DbPtr db, command::App& app, std::int64_t session_id) {
     }
   }
   notify();
-  command::changed(app);
 }
 
 void run_inner(db::Db& db, const RunConfig& config, const Notify& notify, std::int64_t session_id) {
