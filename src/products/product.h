@@ -30,6 +30,8 @@ std::string show(const nlohmann::json& value);
 std::string nf(double x);
 // English name of the seven prompt languages, else "English".
 std::string lang_name(std::string_view code);
+// The English name of one of the languages above, or none for another code.
+std::optional<std::string> known_language(std::string_view code);
 // Search country of the seven prompt languages, else "us".
 std::string gl_for(std::string_view code);
 

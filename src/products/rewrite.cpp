@@ -17,13 +17,7 @@ namespace {
 // Unlike lang_name, an unknown code stands for itself.
 std::string rewrite_language(const std::string& code) {
   const std::string c = code.empty() ? "nl" : code;
-  static const std::pair<std::string_view, std::string_view> kNames[] = {
-      {"nl", "Dutch"},   {"en", "English"},    {"de", "German"},  {"fr", "French"},
-      {"es", "Spanish"}, {"pt", "Portuguese"}, {"it", "Italian"},
-  };
-  for (auto [k, name] : kNames)
-    if (k == c) return std::string(name);
-  return c;
+  return known_language(c).value_or(c);
 }
 
 bool non_empty_text(const json& v) {

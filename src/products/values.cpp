@@ -126,16 +126,25 @@ constexpr Language kLanguages[] = {
     {"it", "Italian", "it"},
 };
 
-const Language& language(std::string_view code) {
+const Language* find_language(std::string_view code) {
   for (const auto& l : kLanguages)
-    if (l.code == code) return l;
-  return kLanguages[1];
+    if (l.code == code) return &l;
+  return nullptr;
+}
+
+const Language& language(std::string_view code) {
+  const Language* l = find_language(code);
+  return l ? *l : kLanguages[1];
 }
 
 }  // namespace
 
 std::string lang_name(std::string_view code) {
   return std::string(language(code).name);
+}
+std::optional<std::string> known_language(std::string_view code) {
+  const Language* l = find_language(code);
+  return l ? std::optional<std::string>(l->name) : std::nullopt;
 }
 std::string gl_for(std::string_view code) {
   return std::string(language(code).country);

@@ -7,6 +7,7 @@
 #include "lifecycle/text_helpers.h"
 #include "platform/json.h"
 #include "platform/regex.h"
+#include "platform/strings.h"
 #include "platform/zip.h"
 #include "publishing/packages.h"
 
@@ -44,18 +45,8 @@ std::string csv_quoted(std::string_view value) {
 }
 
 std::string keyword_list(const json& row) {
-  json list = db::json_col(row, "secondary_keywords");
-  if (!row.contains("secondary_keywords") || !row["secondary_keywords"].is_string())
-    list = json::array();
-  if (!list.is_array()) return "";
-  std::vector<std::string> words;
-  for (const json& k : list) {
-    if (!k.is_string()) return "";
-    words.push_back(k.get<std::string>());
-  }
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) out += (i ? ", " : "") + words[i];
-  return out;
+  auto words = platform::string_array(db::json_col(row, "secondary_keywords"));
+  return words ? platform::strings::join(*words, ", ") : "";
 }
 
 std::string rating(const json& row) {
