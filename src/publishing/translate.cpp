@@ -174,7 +174,10 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
     throw Error("The model returned no translated content");
   body["content"] = sanitize::article_html(body["content"].get<std::string>());
   // The token goes only where nobody on the way can read it.
-  if (!job.token.empty()) publish::require_secure_transport(job.url);
+  if (!job.token.empty()) {
+    publish::require_secure_transport(job.url);
+    publish::require_header_safe(job.token);  // libcurl would send a line break on as it is
+  }
 
   const std::string text = body.dump();
   http::Request req;

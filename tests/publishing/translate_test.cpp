@@ -184,6 +184,9 @@ TEST_F(TranslateTest, RefusedAttemptsSendNothing) {
       {model_answer(),
        {{"language", "de"}, {"url", "http://de.example.test/t"}, {"token", "secret-1"}},
        "The receiving address must use https to carry the site's secret"},
+      {model_answer(),
+       {{"language", "de"}, {"url", target("/t")}, {"token", "secret-1\r\nX-Evil: 1"}},
+       "The site's key holds a line break or NUL and cannot be sent in a header"},
   };
   for (const auto& c : cases) {
     answer_ = c.answer;
