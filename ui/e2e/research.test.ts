@@ -180,12 +180,19 @@ describe('the keyword research screen, served', () => {
     await score.click();
     await page.getByText('Page 1 / 2').waitFor();
     await expect.poll(() => score.textContent()).toBe('Score ↑');
+    // The heading flips at once; the rows follow when the new page arrives.
+    const sortedBy = async (order: (a: number, b: number) => number) => {
+      const shown = await scores();
+      return shown.length > 0 && shown.join() === [...shown].sort(order).join() ? shown : null;
+    };
+    await expect.poll(() => sortedBy((a, b) => a - b)).not.toBeNull();
     const ascending = await scores();
     expect(ascending).toEqual([...ascending].sort((a, b) => a - b));
     expect(ascending[0]).toBe(lowest);
 
     await score.click();
     await expect.poll(() => score.textContent()).toBe('Score ↓');
+    await expect.poll(() => sortedBy((a, b) => b - a)).not.toBeNull();
     const descending = await scores();
     expect(descending).toEqual([...descending].sort((a, b) => b - a));
   });
