@@ -5,6 +5,7 @@
 // header values or credential-like URL parts.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,6 +16,18 @@
 namespace platform::http {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Bodies past this many bytes, counted after decompression, fail unless the request states more.
+inline constexpr std::size_t kDefaultMaxBody = std::size_t{16} << 20;
+
+// Which addresses a request may reach, checked after name resolution on every hop.
+enum class Reach {
+  service,  // a configured service or the user's own receiver: no address check
+  // An address from outside (a typed site, its scan, a review page, an image): the first host is
+  // fetched as given (link-local never); a redirect to another host must resolve to a public
+  // address. A host routed by QUILLORY_ENDPOINTS' connect_to counts as public.
+  outside,
+};
 
 struct Header {
   std::string name{};
@@ -43,7 +56,13 @@ struct Request {
   bool follow_redirects = true;
   bool accept_encoding = true;  // false: no Accept-Encoding header, the body comes as sent
   bool read_body = true;        // false: the transfer ends after the head; the body stays empty
-  std::size_t max_body = 0;     // 0 = unlimited; beyond it send() throws "response too large"
+  // Beyond it send() throws "{service} answered more than {N} MB".
+  std::size_t max_body = kDefaultMaxBody;
+  std::string service{};  // names the party in error texts; empty: the host
+  Reach reach = Reach::service;
+  // When set, the body goes here chunk by chunk as it arrives instead of into Response::body
+  // (max_body still counts it); returning false ends the transfer early, without an error.
+  std::function<bool(std::string_view chunk)> on_data{};
 
   Request& header(std::string name, std::string value);
   Request& sensitive_header(std::string name, std::string value);

@@ -302,13 +302,14 @@ char32_t decode_before(std::string_view s, std::size_t i) {
   return k + d.len == i ? d.cp : 0xFFFD;
 }
 
-namespace {
-
-// Valid UTF-8 stays as it is; each ill-formed sequence becomes one U+FFFD.
-std::string utf8_repaired(std::string_view bytes) {
+std::string valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  if (i == bytes.size()) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
+  out.append(bytes.substr(0, i));
+  while (i < bytes.size()) {
     Decoded d = decode(bytes, i);
     if (d.cp == 0xFFFD && !(d.len == 3 && bytes.substr(i, 3) == "\xEF\xBF\xBD"))
       out += "\xEF\xBF\xBD";
@@ -319,27 +320,25 @@ std::string utf8_repaired(std::string_view bytes) {
   return out;
 }
 
-}  // namespace
-
 std::string from_charset(std::string_view bytes, std::string_view charset) {
   std::string name(trim(charset));
   for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (name.empty() || name == "utf-8" || name == "utf8") return utf8_repaired(bytes);
+  if (name.empty() || name == "utf-8" || name == "utf8") return valid_utf8(bytes);
   UErrorCode status = U_ZERO_ERROR;
   UConverter* conv = ucnv_open(name.c_str(), &status);
-  if (U_FAILURE(status) || !conv) return utf8_repaired(bytes);
+  if (U_FAILURE(status) || !conv) return valid_utf8(bytes);
   // The default substitution of ICU's to-Unicode side is U+FFFD.
   std::u16string wide(bytes.size() * 2 + 16, u'\0');
   int32_t n = ucnv_toUChars(conv, wide.data(), static_cast<int32_t>(wide.size()), bytes.data(),
                             static_cast<int32_t>(bytes.size()), &status);
   ucnv_close(conv);
-  if (U_FAILURE(status)) return utf8_repaired(bytes);
+  if (U_FAILURE(status)) return valid_utf8(bytes);
   std::string out(static_cast<std::size_t>(n) * 3 + 1, '\0');
   int32_t written = 0;
   status = U_ZERO_ERROR;
   u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written,
                      reinterpret_cast<const UChar*>(wide.data()), n, 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return utf8_repaired(bytes);
+  if (U_FAILURE(status)) return valid_utf8(bytes);
   out.resize(static_cast<std::size_t>(written));
   return out;
 }
