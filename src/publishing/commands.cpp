@@ -1,9 +1,5 @@
 #include "publishing/commands.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/unicode.h"
@@ -22,28 +18,6 @@ namespace fs = std::filesystem;
 
 std::string path_text(const fs::path& p) {
   return platform::unicode::to_utf8(platform::unicode::to_u32(p.string()));
-}
-
-// Writes the bytes to a temporary file beside `path` and renames it into place.
-void write_file(const fs::path& path, std::string_view bytes) {
-  fs::path part = path;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::string why = std::strerror(errno);
-      std::error_code ignored;
-      fs::remove(part, ignored);
-      throw Error(why);
-    }
-  }
-  std::error_code ec;
-  fs::rename(part, path, ec);
-  if (ec) {
-    fs::remove(part, ec);
-    throw Error(ec.message());
-  }
 }
 
 json translate_article(Ctx& ctx, const Args& a) {
@@ -73,12 +47,7 @@ json list_translations(Ctx& ctx, const Args& a) {
 
 json export_site_zip(Ctx& ctx, const Args& a) {
   const std::int64_t site_id = a.integer("siteId");
-  std::string name;
-  {
-    auto lk = ctx.db->lock();
-    if (auto r = db::row(lk, "SELECT name FROM sites WHERE id=?1", {site_id}))
-      name = db::str_member(*r, "name").value_or("");
-  }
+  const std::string name = db::str_member(get_site(*ctx.db, site_id), "name").value_or("");
   fs::path path = db::downloads_dir() / extras::export_file_name(name, platform::time::now());
   extras::build_export_zip(*ctx.db, site_id, path);
   return path_text(path);
@@ -88,7 +57,7 @@ json integration_download(Ctx&, const Args& a) {
   auto package = extras::package(a.text("kind"));
   if (!package) throw Error("Unknown integration");
   fs::path path = db::downloads_dir() / std::string(package->file_name);
-  write_file(path, package->bytes);
+  extras::write_file(path, package->bytes);
   return path_text(path);
 }
 

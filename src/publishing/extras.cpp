@@ -1,10 +1,17 @@
 #include "publishing/extras.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <system_error>
 
+#include "html/escape.h"
+#include "html/sanitize.h"
 #include "lifecycle/text_helpers.h"
+#include "platform/crypto.h"
 #include "platform/json.h"
 #include "platform/regex.h"
 #include "platform/strings.h"
@@ -35,8 +42,13 @@ std::string text_of(const json& row, const char* key) {
   return platform::text_member(row, key);
 }
 
+// A spreadsheet reads a cell that begins with one of these as a formula.
+bool opens_formula(std::string_view value) {
+  return !value.empty() && std::string_view("=+-@").find(value.front()) != std::string_view::npos;
+}
+
 std::string csv_quoted(std::string_view value) {
-  std::string out = "\"";
+  std::string out = opens_formula(value) ? "\"'" : "\"";
   for (char c : value) {
     if (c == '"') out += '"';
     out += c;
@@ -69,23 +81,47 @@ std::string csv_line(const json& row, std::int64_t id, const std::string& entry)
   return line + "\n";
 }
 
+// Escaped, and without "--", so the value can neither end the comment nor break its rules.
+std::string comment_text(std::string_view value) {
+  std::string out;
+  for (char c : html::escape_all(value)) {
+    if (c == '-' && !out.empty() && out.back() == '-')
+      out += "&#45;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::string page(const json& row) {
   std::string title = text_of(row, "meta_title");
   if (title.empty()) title = text_of(row, "title");
-  std::string description = text_of(row, "meta_description");
-  std::string escaped;
-  for (char c : description) {
-    if (c == '"')
-      escaped += "&quot;";
-    else
-      escaped += c;
-  }
+  // Rendering a marker that spans markup can open an attribute; the sanitiser closes that again
+  // and leaves clean content as it was.
   return fmt::format(
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>{}</title>\n"
       "<meta name=\"description\" content=\"{}\">\n<!-- focus keyword: {} | status: {} -->\n"
       "</head><body>\n{}\n</body></html>\n",
-      title, escaped, text_of(row, "focus_keyword"), text_of(row, "status"),
-      render_markers(text_of(row, "content")));
+      html::escape_all(title), html::escape_all(text_of(row, "meta_description")),
+      comment_text(text_of(row, "focus_keyword")), comment_text(text_of(row, "status")),
+      sanitize::article_html(render_markers(text_of(row, "content"))));
+}
+
+// Letters, digits and "-_." stand in an entry name; every other run becomes one "-".
+std::string safe_name(std::string_view text, std::size_t max_bytes) {
+  std::string out;
+  bool replaced = false;
+  for (char c : text) {
+    if (out.size() >= max_bytes) break;
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
+    if (safe)
+      out += c;
+    else if (!replaced)
+      out += '-';
+    replaced = !safe;
+  }
+  return out;
 }
 
 }  // namespace
@@ -95,11 +131,9 @@ std::string render_markers(std::string_view content) {
   return marker.replace_all(content, "<strong>$1</strong>");
 }
 
-std::string page_entry_name(const std::string& slug, std::int64_t id) {
-  std::string safe = slug;
-  for (char& c : safe)
-    if (c == '/' || c == '\\') c = '-';
-  return fmt::format("articles/{}-{}.html", safe, id);
+std::string page_entry_name(std::string_view slug, std::int64_t id) {
+  constexpr std::size_t kMaxSlugBytes = 120;
+  return fmt::format("articles/{}-{}.html", safe_name(slug, kMaxSlugBytes), id);
 }
 
 std::string export_file_name(const std::string& site_name, platform::time::TimePoint now) {
@@ -126,6 +160,28 @@ void build_export_zip(db::Db& db, std::int64_t site_id, const std::filesystem::p
   }
   zip.add("articles.csv", std::move(csv));
   zip.finish();
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path part = path;
+  part += ".part-" + platform::crypto::hex(platform::crypto::random_bytes(8));
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw Error(std::generic_category().message(errno));
+  int failed = 0;
+  for (std::size_t done = 0; done < bytes.size() && !failed;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      failed = n < 0 ? errno : EIO;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && !failed) failed = errno;
+  if (!failed && ::rename(part.c_str(), path.c_str()) != 0) failed = errno;
+  if (failed) {
+    ::unlink(part.c_str());
+    throw Error(std::generic_category().message(failed));
+  }
 }
 
 std::optional<Package> package(std::string_view kind) {

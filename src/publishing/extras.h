@@ -23,9 +23,15 @@ std::string export_file_name(const std::string& site_name, platform::time::TimeP
 // An internal-link marker shows as its anchor phrase in bold.
 std::string render_markers(std::string_view content);
 
-// The entry name of an article's page; "/" and "\" of the slug become "-" so every page stays
-// inside "articles/" when unpacked.
-std::string page_entry_name(const std::string& slug, std::int64_t id);
+// The entry name of an article's page: the slug's letters, digits and "-_." with every other
+// run as one "-", at most 120 bytes of it, so every page unpacks inside "articles/" on any
+// file system.
+std::string page_entry_name(std::string_view slug, std::int64_t id);
+
+// Writes the bytes to a new file beside `path`, created exclusively (nothing planted there is
+// followed), and renames it over `path`. Throws Error with the system's text; a failed write
+// leaves `path` as it was.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 struct Package {
   std::string_view kind;

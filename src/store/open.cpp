@@ -29,9 +29,20 @@ fs::path data_dir() {
 }
 
 fs::path downloads_dir() {
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) throw Error("unknown path");
-  return fs::path(home) / "Downloads";
+  fs::path dir;
+  // A relative value is invalid for the XDG variables and counts as unset.
+  const char* xdg = std::getenv("XDG_DOWNLOAD_DIR");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+    dir = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw Error("unknown path");
+    dir = fs::path(home) / "Downloads";
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw Error(ec.message() + ": " + dir.string());
+  return dir;
 }
 
 namespace {

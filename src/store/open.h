@@ -12,8 +12,9 @@ inline constexpr const char* kAppIdentifier = "nl.quillory.desktop";
 // $XDG_CONFIG_HOME (default ~/.config) joined with the application identifier.
 std::filesystem::path data_dir();
 
-// The user's Downloads folder: $HOME joined with "Downloads". Throws Error("unknown path")
-// without a home folder. The folder need not exist.
+// The user's Downloads folder: $XDG_DOWNLOAD_DIR when set, else $HOME joined with "Downloads";
+// created when missing. Throws Error("unknown path") without either, or the system's text when
+// the folder cannot be created.
 std::filesystem::path downloads_dir();
 
 // Opens or creates quillory.db in the directory (made private to the user) and brings it up to

@@ -1,6 +1,7 @@
 #include "publishing/extras.h"
 
 #include <gtest/gtest.h>
+#include <gumbo.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -52,6 +53,49 @@ std::string file_bytes(const fs::path& p) {
   return s.str();
 }
 
+// What a browser would run or show of a page: its script elements and on* attributes, its
+// comments, and the title and description it reads.
+struct Parsed {
+  int scripts = 0;
+  int event_attributes = 0;
+  std::vector<std::string> comments;
+  std::string title;
+  std::string description;
+};
+
+Parsed parse_page(const std::string& page) {
+  Parsed p;
+  GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+  std::vector<const GumboNode*> stack{out->document};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    if (node->type == GUMBO_NODE_COMMENT) p.comments.emplace_back(node->v.text.text);
+    const GumboVector* kids = nullptr;
+    if (node->type == GUMBO_NODE_DOCUMENT) kids = &node->v.document.children;
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      const GumboElement& el = node->v.element;
+      kids = &el.children;
+      if (el.tag == GUMBO_TAG_SCRIPT) ++p.scripts;
+      if (el.tag == GUMBO_TAG_TITLE && el.children.length == 1)
+        p.title = static_cast<const GumboNode*>(el.children.data[0])->v.text.text;
+      for (unsigned i = 0; i < el.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
+        std::string name = a->name;
+        if (name.size() > 2 && (name[0] == 'o' || name[0] == 'O') &&
+            (name[1] == 'n' || name[1] == 'N'))
+          ++p.event_attributes;
+        if (el.tag == GUMBO_TAG_META && name == "content") p.description = a->value;
+      }
+    }
+    if (kids)
+      for (unsigned i = 0; i < kids->length; ++i)
+        stack.push_back(static_cast<const GumboNode*>(kids->data[i]));
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, out);
+  return p;
+}
+
 const char* kBom = "\xEF\xBB\xBF";
 const std::string kHeader =
     std::string(kBom) +
@@ -62,6 +106,7 @@ class ExportTest : public testsupport::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    ::unsetenv("XDG_DOWNLOAD_DIR");
     fs::create_directories(downloads());
     clock_ = std::make_shared<platform::time::FixedClock>(
         *platform::time::parse_rfc3339("2026-01-02T03:04:59Z"));
@@ -149,21 +194,160 @@ TEST_F(ExportTest, ArchiveHoldsAPagePerArticleAndTheIndex) {
   EXPECT_EQ(std::distance(fs::directory_iterator(downloads()), fs::directory_iterator()), 1);
 }
 
-TEST_F(ExportTest, UnknownSiteAndMissingFolders) {
-  json path = ok("export_site_zip", {{"siteId", 404}});
-  EXPECT_EQ(path, (downloads() / "quillory--20260102-0304.zip").string());
-  EXPECT_EQ(read_zip(path.get<std::string>()).at(0).bytes, kHeader);
+TEST_F(ExportTest, UnknownSiteWritesNothing) {
+  EXPECT_EQ(fails("export_site_zip", {{"siteId", 404}}), "Site not found");
+  EXPECT_TRUE(fs::is_empty(downloads()));
+}
 
-  fs::remove_all(downloads());
-  EXPECT_FALSE(fails("export_site_zip", {{"siteId", 404}}).empty());
-  EXPECT_FALSE(fails("integration_download", {{"kind", "shopify"}}).empty());
-  EXPECT_FALSE(fs::exists(downloads()));
+TEST_F(ExportTest, DownloadsFolderIsFoundAndCreated) {
+  const auto site = make_site("S");
+  const std::string zip_name = "quillory-s-20260102-0304.zip";
+  const std::string package = "quillory-shopify-bundle-1.0.0.zip";
+  const fs::path xdg = home_.path() / "elsewhere" / "Downloads here";
+  struct Case {
+    const char* what;
+    const char* xdg_download_dir;  // null: unset
+    fs::path folder;
+  };
+  for (const Case& c :
+       {Case{"missing ~/Downloads", nullptr, downloads()}, Case{"empty variable", "", downloads()},
+        Case{"relative variable", "rel/dir", downloads()},
+        Case{"missing XDG_DOWNLOAD_DIR", xdg.c_str(), xdg}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(downloads());
+    fs::remove_all(xdg);
+    if (c.xdg_download_dir)
+      ::setenv("XDG_DOWNLOAD_DIR", c.xdg_download_dir, 1);
+    else
+      ::unsetenv("XDG_DOWNLOAD_DIR");
+    EXPECT_EQ(ok("export_site_zip", {{"siteId", site}}), (c.folder / zip_name).string());
+    EXPECT_EQ(read_zip(c.folder / zip_name).size(), 1u);
+    fs::remove_all(c.folder);
+    EXPECT_EQ(ok("integration_download", {{"kind", "shopify"}}), (c.folder / package).string());
+    EXPECT_EQ(file_bytes(c.folder / package), extras::package("shopify")->bytes);
+  }
+  EXPECT_FALSE(fs::exists("rel"));
 
+  // The variable stands on its own; without it, there is no folder without a home.
   std::string home = std::getenv("HOME");
   ::unsetenv("HOME");
-  EXPECT_EQ(fails("export_site_zip", {{"siteId", 404}}), "unknown path");
+  ::setenv("XDG_DOWNLOAD_DIR", xdg.c_str(), 1);
+  EXPECT_EQ(ok("integration_download", {{"kind", "shopify"}}), (xdg / package).string());
+  ::unsetenv("XDG_DOWNLOAD_DIR");
+  EXPECT_EQ(fails("export_site_zip", {{"siteId", site}}), "unknown path");
   EXPECT_EQ(fails("integration_download", {{"kind", "laravel"}}), "unknown path");
   ::setenv("HOME", home.c_str(), 1);
+
+  // A file where the folder should be is the system's error, not a silent failure.
+  fs::remove_all(downloads());
+  std::ofstream(downloads()) << "x";
+  EXPECT_EQ(fails("integration_download", {{"kind", "shopify"}}),
+            "Not a directory: " + downloads().string());
+}
+
+TEST_F(ExportTest, PlantedSymlinksAreNotFollowed) {
+  const auto site = make_site("S");
+  const fs::path outside = home_.path() / "outside.txt";
+  std::ofstream(outside) << "keep";
+  const fs::path package = downloads() / "quillory-laravel-package-1.1.0.zip";
+  const fs::path archive = downloads() / "quillory-s-20260102-0304.zip";
+  for (const fs::path& target : {package, archive}) {
+    fs::create_symlink(outside, target);
+    fs::path part = target;
+    fs::create_symlink(outside, part += ".part");
+  }
+  EXPECT_EQ(ok("integration_download", {{"kind", "laravel"}}), package.string());
+  EXPECT_EQ(ok("export_site_zip", {{"siteId", site}}), archive.string());
+
+  EXPECT_TRUE(file_bytes(outside) == "keep") << "the file the links point to was written";
+  for (const fs::path& target : {package, archive}) EXPECT_FALSE(fs::is_symlink(target)) << target;
+  EXPECT_EQ(file_bytes(package), extras::package("laravel")->bytes);
+  EXPECT_EQ(read_zip(archive).size(), 1u);
+}
+
+TEST_F(ExportTest, HostileTextsLeaveNoLiveMarkup) {
+  struct Case {
+    const char* what;
+    std::string title, meta_title, description, keyword, status, content;
+  };
+  const std::vector<Case> cases = {
+      {"title closes its element", "A</title><script>alert(1)</script>", "",
+       "x\" onmouseover=\"alert(2)", "kw --><script>alert(3)</script><!--", "draft", "<p>x</p>"},
+      {"meta title, quotes and the other comment closer", "T",
+       "M</title><img src=x onerror=alert(1)>", "it's a \"test\" & <b>more</b>",
+       "kw --!><img src=x onerror=alert(2)>", "draft", "<p>[INTERNAL_LINK: a</p><p> | b]</p>"},
+      {"a marker spanning markup opens an attribute", "T", "", "d", "--", "draft",
+       "<img alt=\"[INTERNAL_LINK: a |x\"><span>] \" onerror=\"alert(1)\" y=\"</span>"
+       "<i title=\"q\">z</i>"},
+  };
+  const auto site = make_site("S");
+  for (const Case& c : cases)
+    exec(
+        "INSERT INTO articles (site_id, title, slug, content, meta_title, meta_description, "
+        "focus_keyword, status) VALUES (?1,?2,'p',?3,?4,?5,?6,?7)",
+        {site, c.title, c.content, c.meta_title, c.description, c.keyword, c.status});
+
+  auto entries = read_zip(ok("export_site_zip", {{"siteId", site}}).get<std::string>());
+  ASSERT_EQ(entries.size(), cases.size() + 1);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    Parsed page = parse_page(entries[i].bytes);
+    EXPECT_EQ(page.scripts, 0);
+    EXPECT_EQ(page.event_attributes, 0);
+    // Each text reads back as it was written, as text.
+    EXPECT_EQ(page.title, c.meta_title.empty() ? c.title : c.meta_title);
+    EXPECT_EQ(page.description, c.description);
+    ASSERT_EQ(page.comments.size(), 1u);
+    EXPECT_EQ(page.comments[0].find("--"), std::string::npos) << page.comments[0];
+  }
+  // A page of clean text is written as it was.
+  EXPECT_NE(entries[1].bytes.find("<p><strong>a</p><p></strong></p>"), std::string::npos)
+      << entries[1].bytes;
+}
+
+TEST_F(ExportTest, EntryNamesAreSafe) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string slug;
+    std::string entry;  // before "-{id}.html"
+  };
+  const std::vector<Case> cases = {
+      {"a\0b/../c"s, "articles/a-b-..-c"},
+      {std::string(5000, 'x'), "articles/" + std::string(120, 'x')},
+      {std::string(200, '\0'), "articles/-"},
+      {"café <b>ü\\x\t"s, "articles/caf-b-x-"},
+      {"Keep_This.slug-1", "articles/Keep_This.slug-1"},
+  };
+  const auto site = make_site("S");
+  for (const Case& c : cases)
+    exec("INSERT INTO articles (site_id, title, slug) VALUES (?1,'t',?2)", {site, c.slug});
+  auto entries = read_zip(ok("export_site_zip", {{"siteId", site}}).get<std::string>());
+  ASSERT_EQ(entries.size(), cases.size() + 1);
+  std::string csv = entries.back().bytes;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string expected = cases[i].entry + "-" + std::to_string(i + 1) + ".html";
+    EXPECT_EQ(entries[i].name, expected);
+    EXPECT_NE(csv.find(std::to_string(i + 1) + ",\"" + expected + "\""), std::string::npos)
+        << expected;
+  }
+}
+
+TEST_F(ExportTest, CsvCellsNeverOpenAsFormulas) {
+  const auto site = make_site("S");
+  exec("INSERT INTO categories (site_id, name, slug) VALUES (?1,'@SUM(A1)','c')", {site});
+  exec(
+      "INSERT INTO articles (site_id, category_id, title, slug, meta_title, meta_description, "
+      "focus_keyword, secondary_keywords, quality_score) VALUES (?1,1,'=HYPERLINK(\"x\")',"
+      "'-s','+1','a=b','-10% off','[\"=x\",\"y\"]',-3)",
+      {site});
+  auto entries = read_zip(ok("export_site_zip", {{"siteId", site}}).get<std::string>());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].bytes,
+            kHeader +
+                "1,\"articles/-s-1.html\",\"'=HYPERLINK(\"\"x\"\")\",\"'-s\",\"'+1\","
+                "\"a=b\",\"'-10% off\",\"'=x, y\",\"draft\",-3,\"\",\"'@SUM(A1)\","
+                "\"informational\",\"informational\",\"\",\"\"\n");
 }
 
 TEST_F(ExportTest, PackagesAreWrittenAsEmbedded) {
