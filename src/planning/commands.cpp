@@ -38,6 +38,13 @@ std::string text_or(const json& obj, const char* key, const char* fallback) {
   return db::str_member(obj, key).value_or(fallback);
 }
 
+// A list column's JSON text: the value as sent, and an empty list when none was sent, so the
+// column never holds the text null.
+std::string json_list_text(const json& obj, const char* key) {
+  auto it = obj.find(key);  // end() for anything but an object
+  return it == obj.end() || it->is_null() ? std::string("[]") : it->dump();
+}
+
 // --- Categories ---------------------------------------------------------------------------------
 
 json list_categories(Call& ctx, const Args& a) {
@@ -64,7 +71,10 @@ json save_category(Call& ctx, const Args& a) {
             {int_or_null(cat, "site_id"), name, slug, description});
     return lk->last_insert_id();
   } catch (const std::exception&) {
-    throw Error("A category with that name exists");
+    // Only the slug's uniqueness means a duplicate; any other refusal keeps its own text.
+    if (sqlite3_extended_errcode(lk->handle()) == SQLITE_CONSTRAINT_UNIQUE)
+      throw Error("A category with that name exists");
+    throw;
   }
 }
 
@@ -103,6 +113,9 @@ json import_categories(Call& ctx, const Args& a) {
     site_of.push_back(*found);
   }
   std::int32_t imported = 0, skipped = 0;
+  // One transaction: the import lands whole or not at all. A row's refused insert is skipped;
+  // a failure that ends the transaction itself ends the import.
+  db::Transaction tx(lk.conn());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string name = platform::unicode::trim(platform::text_member(rows[i], "name"));
     if (name.empty()) {
@@ -117,9 +130,11 @@ json import_categories(Call& ctx, const Args& a) {
            platform::text_member(rows[i], "description")});
       (n == 1 ? imported : skipped) += 1;
     } catch (const std::exception&) {
+      if (sqlite3_get_autocommit(lk->handle())) throw;
       ++skipped;
     }
   }
+  tx.commit();
   return std::to_string(imported) + " imported, " + std::to_string(skipped) + " skipped";
 }
 
@@ -144,23 +159,22 @@ json get_topic(Call& ctx, const Args& a) {
 
 json save_topic(Call& ctx, const Args& a) {
   const json t = a.value("topic");
-  auto json_text = [&](const char* key) {
-    return t.is_object() && t.contains(key) ? t[key].dump() : std::string("null");
-  };
   const db::Param name = t.is_object() && t.contains("name") && t["name"].is_string()
                              ? db::Param(t["name"].get<std::string>())
                              : db::Param(nullptr);
   const db::Params fields = {name,
                              platform::text_member(t, "description"),
                              platform::text_member(t, "writing_instructions"),
-                             json_text("keywords"),
-                             json_text("cluster_ideas"),
+                             json_list_text(t, "keywords"),
+                             json_list_text(t, "cluster_ideas"),
                              int_or_null(t, "cluster_min"),
                              int_or_null(t, "cluster_max"),
                              text_or(t, "strategic_intent", "traffic"),
                              int_or_null(t, "category_id")};
   auto lk = ctx.db->lock();
   if (auto id = db::int_member(t, "id")) {
+    // The topic and the category copy in what was made from it are saved together or not at all.
+    db::Transaction tx(lk.conn());
     db::Params p = fields;
     p.push_back(*id);
     lk->run(
@@ -178,6 +192,7 @@ json save_topic(Call& ctx, const Args& a) {
         "UPDATE articles SET category_id=?1 WHERE brief_id IN (SELECT id FROM briefs WHERE "
         "topic_id=?2)",
         copy);
+    tx.commit();
     return *id;
   }
   db::Params p = {int_or_null(t, "site_id")};
@@ -324,8 +339,7 @@ json site_idea_commit(Call& ctx, const Args& a) {
          idea->contains("name") && (*idea)["name"].is_string()
              ? db::Param((*idea)["name"].get<std::string>())
              : db::Param(nullptr),
-         platform::text_member(*idea, "description"),
-         idea->contains("keywords") ? (*idea)["keywords"].dump() : std::string("null"),
+         platform::text_member(*idea, "description"), json_list_text(*idea, "keywords"),
          text_or(*idea, "strategic_intent", "traffic"), int_or_null(*idea, "blog_category_id")});
     topic_id = lk->last_insert_id();
     json rest = json::array();

@@ -254,7 +254,10 @@ void expand_topic(db::Db& db, std::int64_t topic_id, std::uint64_t count) {
 
     std::vector<std::int64_t> written;
     {
+      // The cluster appears with its briefs and the count or not at all: an expansion that
+      // writes nothing leaves no empty cluster behind.
       auto lk = db.lock();
+      db::Transaction tx(lk.conn());
       const std::int64_t n = db::int_member(ctx.topic, "expansion_count").value_or(0) + 1;
       const std::int64_t cluster_id =
           new_cluster(lk, ctx, ctx.input.name + " \u2014 expansion " + std::to_string(n));
@@ -265,6 +268,7 @@ void expand_topic(db::Db& db, std::int64_t topic_id, std::uint64_t count) {
         throw Error("All generated articles were duplicates of existing keywords");
       lk->run("UPDATE topics SET expansion_count=?1, status='generated', error=NULL WHERE id=?2",
               {n, topic_id});
+      tx.commit();
     }
     top_up(db, ctx, written);
     plan_schedule(db, ctx.site_id);

@@ -1,6 +1,7 @@
 // Topic ideas for a whole site, kept under the site setting topic_suggestions.
 #include "planning/topics.h"
 #include "platform/json.h"
+#include "platform/log.h"
 #include "platform/time.h"
 #include "research/keywords.h"
 
@@ -15,20 +16,33 @@ std::int64_t count_of(db::Conn& c, const std::string& sql, const db::Params& par
   return q.integer(0);
 }
 
-}  // namespace
-
-void set_site_setting(db::Conn& c, std::int64_t site_id, const std::string& key,
-                      const std::optional<json>& value) {
-  json settings = json::object();
+// The site's settings object; a missing or unreadable row reads as an empty one.
+json settings_of(db::Conn& c, std::int64_t site_id) {
   try {
     auto r = db::row(c, "SELECT settings FROM sites WHERE id=?1", {site_id});
     if (r) {
       json parsed = platform::read_json(db::str_member(*r, "settings").value_or("{}"));
-      if (parsed.is_object()) settings = std::move(parsed);
+      if (parsed.is_object()) return parsed;
     }
   } catch (const std::exception&) {
-    // An unreadable row starts from an empty object, as a missing one does.
+    platform::log::ignored("unreadable site settings read as an empty object");
   }
+  return json::object();
+}
+
+// The job's outcome lands only on the generating shape it was started for: a save, discard or
+// commit made while it ran is the user's newer word.
+void store_outcome(db::Conn& c, std::int64_t site_id, const json& outcome) {
+  const json ideas = settings_of(c, site_id).value("topic_suggestions", json());
+  if (platform::text_member(ideas, "status") != "generating") return;
+  set_site_setting(c, site_id, "topic_suggestions", outcome);
+}
+
+}  // namespace
+
+void set_site_setting(db::Conn& c, std::int64_t site_id, const std::string& key,
+                      const std::optional<json>& value) {
+  json settings = settings_of(c, site_id);
   if (value)
     settings[key] = *value;
   else
@@ -107,14 +121,13 @@ void make_site_ideas(db::Db& db, std::int64_t site_id) {
       idea["id"] = uid(at);
       idea["status"] = "approved";
     });
-    set_site_setting(lk, site_id, "topic_suggestions",
-                     json{{"generated_at", platform::time::rfc3339(platform::time::now())},
-                          {"status", "ready"},
-                          {"suggestions", ideas}});
+    store_outcome(lk, site_id,
+                  json{{"generated_at", platform::time::rfc3339(platform::time::now())},
+                       {"status", "ready"},
+                       {"suggestions", ideas}});
   } catch (const std::exception& e) {
     auto lk = db.lock();
-    set_site_setting(lk, site_id, "topic_suggestions",
-                     json{{"error", e.what()}, {"status", "failed"}});
+    store_outcome(lk, site_id, json{{"error", e.what()}, {"status", "failed"}});
     throw;
   }
 }

@@ -22,6 +22,11 @@ std::string text_or_empty(const db::Cursor& q, int col) {
   return q.type(col) == db::Cursor::Type::text ? q.text(col) : "";
 }
 
+// A row counts as repaired only when its update wrote it: a refused one is still outdated.
+std::int64_t changed_any(std::int64_t changes) {
+  return changes > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 json fix_outdated_years(db::Db& db, std::int64_t site_id) {
@@ -58,13 +63,12 @@ json fix_outdated_years(db::Db& db, std::int64_t site_id) {
       changes.push_back(std::move(c));
     }
     for (const auto& c : changes) {
-      ++briefs;
       try {
-        lk->run(
-            "UPDATE briefs SET title=?1, focus_keyword=?2, secondary_keywords=?3, "
-            "brief_content=json_set(brief_content,'$.title',?1,'$.focus_keyword',?2,"
-            "'$.secondary_keywords',json(?3)) WHERE id=?4",
-            {c.title, c.focus, c.secondary, db::Param::from_json(c.id)});
+        briefs += changed_any(
+            lk->run("UPDATE briefs SET title=?1, focus_keyword=?2, secondary_keywords=?3, "
+                    "brief_content=json_set(brief_content,'$.title',?1,'$.focus_keyword',?2,"
+                    "'$.secondary_keywords',json(?3)) WHERE id=?4",
+                    {c.title, c.focus, c.secondary, db::Param::from_json(c.id)}));
       } catch (const std::exception&) {
         platform::log::ignored("a brief's years could not be updated");
       }
@@ -93,12 +97,11 @@ json fix_outdated_years(db::Db& db, std::int64_t site_id) {
       if (!same) changes.push_back(std::move(c));
     }
     for (const auto& c : changes) {
-      ++articles;
       try {
-        lk->run(
+        articles += changed_any(lk->run(
             "UPDATE articles SET title=?1, meta_title=?2, meta_description=?3, content=?4 WHERE "
             "id=?5",
-            {c.texts[0], c.texts[1], c.texts[2], c.texts[3], db::Param::from_json(c.id)});
+            {c.texts[0], c.texts[1], c.texts[2], c.texts[3], db::Param::from_json(c.id)}));
       } catch (const std::exception&) {
         platform::log::ignored("an article's years could not be updated");
       }

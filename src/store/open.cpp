@@ -132,6 +132,15 @@ void recover_interrupted(Db& db) {
         "completed_at=datetime('now') WHERE status IN "
         "('discovering','analyzing','scoring','clustering')");
   }
+  {
+    // Site ideas left generating would keep the screen waiting for a job that no longer runs.
+    auto lk = db.lock();
+    lk->run(
+        "UPDATE sites SET settings=json_set(settings,'$.topic_suggestions',json_object('error',"
+        "'Interrupted because the app was closed. Press the button to try again.','status',"
+        "'failed')) WHERE CASE WHEN json_valid(settings) THEN "
+        "json_extract(settings,'$.topic_suggestions.status') END = 'generating'");
+  }
 }
 
 DbPtr open_store(const std::function<void(Conn&)>& seed) {

@@ -1,5 +1,7 @@
 // The planning jobs against a stub model: cluster plans, suggestions, expansion, site ideas and
 // autofill.
+#include <atomic>
+
 #include "planning_fixture.h"
 
 namespace planningtest {
@@ -307,22 +309,92 @@ TEST_F(Jobs, ExpansionRefusesTakenKeywordsAndNumbersItsClusters) {
   EXPECT_FALSE(written[0]["scheduled_at"].is_null());
   EXPECT_EQ(query("SELECT name FROM clusters")[0]["name"], "Tenten kopen \u2014 expansion 1");
 
-  // Everything refused: an empty cluster, the error, and the count unchanged.
+  // Everything refused: the error, the count unchanged and no empty cluster left behind.
   model_calls_ = 0;
   run("topic_expand", {{"id", id}, {"count", 50}});
   t = topic(id);
   EXPECT_EQ(t["status"], "generated");
   EXPECT_EQ(t["error"], "All generated articles were duplicates of existing keywords");
   EXPECT_EQ(t["expansion_count"], 1);
-  auto names = query("SELECT name, slug FROM clusters ORDER BY id");
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[1]["name"], "Tenten kopen \u2014 expansion 2");
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM clusters")[0]["n"], 1);
 
   exec("PRAGMA foreign_keys=OFF");
   exec("UPDATE topics SET site_id=999, status='pending' WHERE id=?1", {id});
   run("topic_expand", {{"id", id}, {"count", 3}});
   EXPECT_EQ(topic(id)["status"], "generated");
   EXPECT_EQ(topic(id)["error"], "site not found");
+}
+
+TEST_F(Jobs, AFailedExpansionCountLeavesNoClusterOrBriefs) {
+  const auto id = make_topic({{"status", "generated"}});
+  exec(
+      "CREATE TRIGGER refuse_count BEFORE UPDATE OF expansion_count ON topics BEGIN SELECT "
+      "RAISE(ABORT, 'count refused'); END");
+  answers({{{"cluster_articles", articles(3)}}});
+  run("topic_expand", {{"id", id}, {"count", 3}});
+  auto t = topic(id);
+  EXPECT_EQ(t["status"], "generated");
+  EXPECT_EQ(t["error"], "count refused");
+  EXPECT_EQ(t["expansion_count"], 0);
+  EXPECT_TRUE(query("SELECT * FROM clusters").empty());
+  EXPECT_TRUE(query("SELECT * FROM briefs").empty());
+  EXPECT_TRUE(query("SELECT * FROM keyword_registry").empty());
+}
+
+TEST_F(Jobs, SiteIdeasJobKeepsWhatTheUserDidWhileItRan) {
+  ok("save_category", {{"category", {{"site_id", site_}, {"name", "Tenten"}}}});
+  const json mine = {{"id", "mine"}, {"name", "Mijn idee"}, {"status", "rejected"}};
+  const json other = {{"id", "other"}, {"name", "Ander idee"}, {"status", "approved"}};
+  const json reply = {{"suggestions", {{{"name", "Nieuw"}, {"category_slug", "tenten"}}}}};
+  auto save = [&](const json& list) {
+    ok("site_ideas_save", {{"siteId", site_}, {"suggestions", list}});
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;  // the user's action while the model is asked
+    int model_status;
+    json want;  // topic_suggestions afterwards; null: absent
+  };
+  const Case cases[] = {
+      {"a save outlives the ideas",
+       [&] { save(json::array({mine})); },
+       200,
+       {{"status", "ready"}, {"suggestions", json::array({mine})}}},
+      {"a save outlives the failure",
+       [&] { save(json::array({mine})); },
+       500,
+       {{"status", "ready"}, {"suggestions", json::array({mine})}}},
+      {"a discard outlives the ideas",
+       [&] {
+         ok("site_ideas_discard", {{"siteId", site_}});
+       },
+       200, json()},
+      {"a discard outlives the failure",
+       [&] {
+         ok("site_ideas_discard", {{"siteId", site_}});
+       },
+       500, json()},
+      {"a commit outlives the ideas",
+       [&] {
+         save(json::array({mine, other}));
+         ok("site_idea_commit", {{"siteId", site_}, {"suggestionId", "mine"}});
+       },
+       200,
+       {{"status", "ready"}, {"suggestions", json::array({other})}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> acted = false;  // only the ideas request: a committed idea's job asks too
+    stub_.on("POST", "/v1/chat/completions", [&](const RecordedRequest&) {
+      if (!acted.exchange(true)) c.meanwhile();
+      return c.model_status == 200 ? testsupport::openai_reply(reply)
+                                   : StubReply{c.model_status, R"({"error":{"message":"down"}})"};
+    });
+    run("site_ideas_generate", {{"siteId", site_}});
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(site_settings().value("topic_suggestions", json()), c.want);
+  }
+  EXPECT_EQ(query("SELECT name FROM topics").at(0)["name"], "Mijn idee");
 }
 
 TEST_F(Jobs, SiteIdeasAreMeasuredStoredAndCommitted) {
@@ -384,7 +456,7 @@ TEST_F(Jobs, SiteIdeasAreMeasuredStoredAndCommitted) {
 
   const auto second =
       run("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f01"}}).get<std::int64_t>();
-  EXPECT_EQ(topic(second)["keywords"], "null");
+  EXPECT_EQ(topic(second)["keywords"], "[]");  // an idea without keywords has none
   const json saved = {{{"id", "z"}, {"name", "Zet"}}};
   ok("site_ideas_save", {{"siteId", site_}, {"suggestions", saved}});
   EXPECT_EQ(ideas_of(), (json{{"status", "ready"}, {"suggestions", saved}}));

@@ -176,5 +176,24 @@ TEST_F(KeywordJobs, OutdatedYearsAreRepairedInPendingBriefsAndAllArticles) {
   EXPECT_EQ(ok("fix_outdated_years", {{"siteId", 999}}).dump(), R"({"articles":0,"briefs":0})");
 }
 
+TEST_F(KeywordJobs, OutdatedYearsCountOnlyTheRowsTheirUpdateWrote) {
+  make_brief(site_, {{"title", "Tenten (2024)"}, {"focus_keyword", "tent"}});
+  const auto refused = make_brief(site_, {{"title", "Kampeer (2024)"}, {"focus_keyword", "kamp"}});
+  exec("INSERT INTO articles (site_id, title, status) VALUES (?1,'Gids 2024','published')",
+       {site_});
+  exec("INSERT INTO articles (site_id, title, status) VALUES (?1,'Lijst 2024','published')",
+       {site_});
+  exec(
+      "CREATE TRIGGER refuse_brief BEFORE UPDATE ON briefs WHEN OLD.focus_keyword='kamp' BEGIN "
+      "SELECT RAISE(ABORT, 'refused'); END");
+  // An update that a trigger skips changes nothing either.
+  exec(
+      "CREATE TRIGGER skip_article BEFORE UPDATE ON articles WHEN OLD.title LIKE 'Lijst%' BEGIN "
+      "SELECT RAISE(IGNORE); END");
+  EXPECT_EQ(ok("fix_outdated_years", {{"siteId", site_}}).dump(), R"({"articles":1,"briefs":1})");
+  EXPECT_EQ(row(refused)["title"], "Kampeer (2024)");
+  EXPECT_EQ(query("SELECT title FROM articles ORDER BY id")[1]["title"], "Lijst 2024");
+}
+
 }  // namespace
 }  // namespace planningtest

@@ -32,7 +32,9 @@ TEST_F(Records, SaveCategoryTrimsDerivesTheSlugAndRefusesDuplicates) {
       {{{"site_id", other}, {"name", "Beste Tenten"}}, nullptr},
       {{{"site_id", site_}, {"name", "   "}}, "Name is required"},
       {{{"site_id", site_}, {"name", 5}}, "Name is required"},
-      {{{"name", "Zonder site"}}, "A category with that name exists"},
+      // Other refusals answer the database's own text.
+      {{{"name", "Zonder site"}}, "NOT NULL constraint failed: categories.site_id"},
+      {{{"site_id", 999}, {"name", "Geen site"}}, "FOREIGN KEY constraint failed"},
       {{{"site_id", site_}, {"name", "!!!"}}, nullptr},
       {{{"site_id", site_}, {"name", "???"}}, "A category with that name exists"},
   };
@@ -72,6 +74,48 @@ TEST_F(Records, ImportResolvesEverySiteFirstAndCountsSkips) {
   EXPECT_EQ(names[1]["name"], "Slaapzakken");
 }
 
+TEST_F(Records, ImportIsOneTransaction) {
+  const auto before = events();
+  // A row whose insert is refused is skipped; the others are stored.
+  exec(
+      "CREATE TRIGGER refuse_row BEFORE INSERT ON categories WHEN NEW.name='Refused' BEGIN "
+      "SELECT RAISE(ABORT, 'row refused'); END");
+  // A failure that ends the transaction stores none of the rows, also those before it.
+  exec(
+      "CREATE TRIGGER end_import BEFORE INSERT ON categories WHEN NEW.name='Broken' BEGIN "
+      "SELECT RAISE(ROLLBACK, 'disk gone'); END");
+  auto rows = [](const char* middle) {
+    return json{{"rows",
+                 {{{"site_name", "Kamperen"}, {"name", "Tenten"}},
+                  {{"site_name", "Kamperen"}, {"name", middle}},
+                  {{"site_name", "Kamperen"}, {"name", "Matten"}}}}};
+  };
+  EXPECT_EQ(fails("import_categories", rows("Broken")), "disk gone");
+  EXPECT_TRUE(query("SELECT * FROM categories").empty());
+  EXPECT_EQ(ok("import_categories", rows("Refused")), "2 imported, 1 skipped");
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM categories")[0]["n"], 2);
+  EXPECT_EQ(events(), before);
+}
+
+TEST_F(Records, ATopicIsSavedTogetherWithItsCategoryCopy) {
+  const auto cat = ok("save_category", {{"category", {{"site_id", site_}, {"name", "Tenten"}}}});
+  const auto id = make_topic();
+  const auto brief = make_brief(site_, {{"topic_id", id}});
+  exec("INSERT INTO articles (site_id, brief_id, title, status) VALUES (?1,?2,'A','published')",
+       {site_, brief});
+  exec(
+      "CREATE TRIGGER refuse_copy BEFORE UPDATE OF category_id ON articles BEGIN SELECT "
+      "RAISE(ABORT, 'copy refused'); END");
+  const auto before = events();
+  EXPECT_EQ(fails("save_topic", {{"topic", {{"id", id}, {"name", "Nieuw"}, {"category_id", cat}}}}),
+            "copy refused");
+  EXPECT_EQ(topic(id)["name"], "Tenten kopen");
+  EXPECT_TRUE(topic(id)["category_id"].is_null());
+  EXPECT_FALSE(json::parse(briefs_of_topic(id)[0]["brief_content"].get<std::string>())
+                   .contains("blog_category_id"));
+  EXPECT_EQ(events(), before);
+}
+
 TEST_F(Records, TopicsListCountsAndCopyTheCategoryIntoBriefsAndArticles) {
   const auto cat = ok("save_category", {{"category", {{"site_id", site_}, {"name", "Tenten"}}}});
   const auto id =
@@ -81,7 +125,8 @@ TEST_F(Records, TopicsListCountsAndCopyTheCategoryIntoBriefsAndArticles) {
   auto t = topic(id);
   EXPECT_EQ(t["strategic_intent"], "traffic");
   EXPECT_EQ(t["status"], "pending");
-  EXPECT_EQ(t["keywords"], "null");  // a missing key is written as the text null
+  EXPECT_EQ(t["keywords"], "[]");  // missing lists are stored empty, not as the text null
+  EXPECT_EQ(t["cluster_ideas"], "[]");
 
   std::vector<std::int64_t> briefs;
   for (const char* status : {"pending", "published", "failed"})

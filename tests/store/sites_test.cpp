@@ -1,4 +1,5 @@
 #include "platform/secrets.h"
+#include "store/open.h"
 #include "support/fixture.h"
 
 using nlohmann::json;
@@ -165,4 +166,33 @@ TEST_F(SitesTest, ContentLanguages) {
   ASSERT_EQ(l.size(), 26u);
   EXPECT_EQ(l[0], json::parse(R"({"code":"nl","name":"Dutch"})"));
   EXPECT_EQ(l[25], json::parse(R"({"code":"is","name":"Icelandic"})"));
+}
+
+TEST_F(SitesTest, SiteIdeasLeftGeneratingFailAtTheNextStart) {
+  const std::string failed =
+      R"({"error":"Interrupted because the app was closed. Press the button to try again.",)"
+      R"("status":"failed"})";
+  struct Case {
+    const char* settings;
+    std::string after;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"topic_suggestions":{"status":"generating"},"z":[2]})",
+       R"({"a":1,"topic_suggestions":)" + failed + R"(,"z":[2]})"},
+      {R"({"topic_suggestions":{"status":"ready","suggestions":[]}})",
+       R"({"topic_suggestions":{"status":"ready","suggestions":[]}})"},
+      {R"({"topic_suggestions":{"error":"old","status":"failed"}})",
+       R"({"topic_suggestions":{"error":"old","status":"failed"}})"},
+      {R"({"topic_suggestions":"generating"})", R"({"topic_suggestions":"generating"})"},
+      {"{}", "{}"},
+      {"not json", "not json"},
+  };
+  for (const auto& c : cases)
+    exec("UPDATE sites SET settings=?1 WHERE id=?2", {c.settings, make_site()});
+  auto db2 = db::open_store();  // the next start on the same data directory
+  auto lk = db2->lock();
+  auto rows = db::rows(lk, "SELECT settings FROM sites ORDER BY id");
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i]["settings"], cases[i].after) << cases[i].settings;
 }
