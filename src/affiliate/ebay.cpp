@@ -31,6 +31,9 @@ http::Request ebay_get(const Api& api, const std::string& url, const Pairs& quer
   request.header("X-EBAY-C-MARKETPLACE-ID",
                  ebay_marketplace_code(fs(api.credentials(), "marketplace").value_or("")));
   request.header("Accept", "application/json");
+  // Only with the partner campaign named do answers carry the affiliate item address.
+  if (auto campaign = fs(api.credentials(), "campaign_id"))
+    request.header("X-EBAY-C-ENDUSERCTX", "affiliateCampaignId=" + *campaign);
   return request;
 }
 

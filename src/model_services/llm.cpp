@@ -38,6 +38,22 @@ bool blank(std::string_view text) {
   return platform::unicode::trim(text).empty();
 }
 
+// At most 200 characters of the trimmed text, line feeds shown as spaces.
+std::string excerpt(std::string_view text) {
+  std::string shown = platform::unicode::substr(platform::unicode::trim(text), 0, 200);
+  for (auto& ch : shown)
+    if (ch == '\n') ch = ' ';
+  return shown;
+}
+
+constexpr const char* kCutOff = "The model's answer was cut off (the token limit was reached)";
+
+// What the model itself answered (a refusal, a cut-off text): never a quirk to learn from, even
+// when its words mention a temperature or a thinking type.
+struct AnswerError : Error {
+  using Error::Error;
+};
+
 // The slice from the first "{" to the last "}", when it parses.
 std::optional<Json> json_object_in(const std::string& text) {
   auto open = text.find('{');
@@ -102,11 +118,22 @@ platform::http::Request Llm::request(const std::string& system, const std::strin
 Llm::Reply Llm::send_once(const std::string& system, const std::string& user, double temperature,
                           Format format, Temperature temp) const {
   auto response = platform::http::send(request(system, user, temperature, format, temp));
-  // The body is read before the status: a proxy's HTML error page is a decode error.
-  Json reply = response.json();
+  const char* who = is_anthropic() ? "Claude" : "OpenAI";
+  Json reply;
+  try {
+    reply = response.json();
+  } catch (const std::exception&) {
+    // A proxy's error page: its status says what happened.
+    if (!response.ok())
+      throw Error(fmt::format("{} {}: the answer was not JSON", who,
+                              platform::http::status_text(response.status)));
+    throw;
+  }
   if (!response.ok())
-    throw Error(model_services::provider_error(is_anthropic() ? "Claude" : "OpenAI",
-                                               response.status, reply, "unknown error"));
+    throw Error(model_services::provider_error(who, response.status, reply, "unknown error"));
+  // Gateways also answer 200 with the provider's error in the body.
+  if (auto message = model_services::error_message(reply))
+    throw Error(fmt::format("{}: {}", who, *message));
 
   Reply out;
   if (is_anthropic()) {
@@ -121,15 +148,23 @@ Llm::Reply Llm::send_once(const std::string& system, const std::string& user, do
         }
       }
     }
+    const std::string stop_reason = string_at(reply, {"stop_reason"}, "?");
+    const Json* details = member(reply, "stop_details");
+    if (stop_reason == "refusal") {
+      std::string reason = !blank(out.text)                  ? excerpt(out.text)
+                           : details && details->is_object() ? details->dump()
+                                                             : "no reason given";
+      throw AnswerError("The model refused: " + reason);
+    }
     if (blank(out.text)) {
       const Json* usage = member(reply, "usage");
       const Json* tokens = usage ? member(*usage, "output_tokens") : nullptr;
-      const Json* details = member(reply, "stop_details");
       throw Error(fmt::format(
           "Claude returned an empty answer (stop_reason: {}, blocks: [{}], output tokens: {}){}",
-          string_at(reply, {"stop_reason"}, "?"), blocks, tokens ? tokens->dump() : "null",
+          stop_reason, blocks, tokens ? tokens->dump() : "null",
           details && details->is_object() ? ", details: " + details->dump() : ""));
     }
+    if (stop_reason == "max_tokens") throw AnswerError(kCutOff);
     return out;
   }
 
@@ -137,11 +172,17 @@ Llm::Reply Llm::send_once(const std::string& system, const std::string& user, do
   const Json* first =
       choices && choices->is_array() && !choices->empty() ? &(*choices)[0] : nullptr;
   if (first) out.text = string_at(*first, {"message", "content"}, "");
+  const std::string finish_reason = first ? string_at(*first, {"finish_reason"}, "?") : "?";
+  if (first)
+    if (std::string refusal = string_at(*first, {"message", "refusal"}, ""); !blank(refusal))
+      throw AnswerError("The model refused: " + excerpt(refusal));
+  // An empty answer keeps its own text below; a partial one must never pass for the whole.
+  if (finish_reason == "length" && !blank(out.text)) throw AnswerError(kCutOff);
   const Json* usage = member(reply, "usage");
   const Json* tokens = usage ? member(*usage, "completion_tokens") : nullptr;
-  out.empty_error = fmt::format(
-      "OpenAI returned an empty answer (finish_reason: {}, output tokens: {})",
-      first ? string_at(*first, {"finish_reason"}, "?") : "?", tokens ? tokens->dump() : "null");
+  out.empty_error =
+      fmt::format("OpenAI returned an empty answer (finish_reason: {}, output tokens: {})",
+                  finish_reason, tokens ? tokens->dump() : "null");
   return out;
 }
 
@@ -157,6 +198,8 @@ Llm::Reply Llm::raw_reply(const std::string& system, const std::string& user, do
   for (;;) {
     try {
       return send_once(system, user, temperature, format, temp);
+    } catch (const AnswerError&) {
+      throw;
     } catch (const std::exception& e) {
       std::string message = e.what();
       if (temp == Temperature::send &&
@@ -207,8 +250,9 @@ Json Llm::json(const std::string& system, const std::string& user, double temper
     throw Error(
         "The model returned an empty answer (no JSON). Try again or pick another model in "
         "Settings.");
-  std::string shown = platform::unicode::substr(trimmed, 0, 200);
-  for (auto& ch : shown)
-    if (ch == '\n') ch = ' ';
-  throw Error(fmt::format("The model returned no JSON. It answered: \"{}\"", shown));
+  throw Error(no_json_error(trimmed));
+}
+
+std::string Llm::no_json_error(std::string_view reply) {
+  return fmt::format("The model returned no JSON. It answered: \"{}\"", excerpt(reply));
 }

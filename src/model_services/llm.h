@@ -36,6 +36,10 @@ struct Llm {
 
   bool is_anthropic() const { return provider == "anthropic"; }
 
+  // "The model returned no JSON. It answered: "…"" with at most 200 characters of the trimmed
+  // reply, line feeds shown as spaces.
+  static std::string no_json_error(std::string_view reply);
+
   // A free-text reply. An answer without text is an error for both providers.
   std::string text(const std::string& system, const std::string& user, double temperature) const;
   // A reply holding one JSON object, parsed; a reply without one is an error.

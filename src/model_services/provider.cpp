@@ -29,14 +29,18 @@ std::string base_url(std::string_view service, const std::optional<std::string>&
   return base;
 }
 
-std::string provider_error(std::string_view who, long status, const nlohmann::json& reply,
-                           std::string_view fallback) {
-  std::string message(fallback);
+std::optional<std::string> error_message(const nlohmann::json& reply) {
   if (reply.is_object())
     if (auto e = reply.find("error"); e != reply.end() && e->is_object())
       if (auto m = e->find("message"); m != e->end() && m->is_string())
-        message = m->get<std::string>();
-  return fmt::format("{} {}: {}", who, platform::http::status_text(status), message);
+        return m->get<std::string>();
+  return std::nullopt;
+}
+
+std::string provider_error(std::string_view who, long status, const nlohmann::json& reply,
+                           std::string_view fallback) {
+  return fmt::format("{} {}: {}", who, platform::http::status_text(status),
+                     error_message(reply).value_or(std::string(fallback)));
 }
 
 }  // namespace model_services

@@ -17,6 +17,9 @@ inline constexpr std::string_view kOpenAiApi = "https://api.openai.com";
 // leaves the program.
 std::string base_url(std::string_view service, const std::optional<std::string>& configured);
 
+// The `error.message` text of a provider's reply, when it carries one.
+std::optional<std::string> error_message(const nlohmann::json& reply);
+
 // A refused call as the user reads it: "<who> 401 Unauthorized: <error.message of the reply>",
 // with `fallback` when the reply carries no such message.
 std::string provider_error(std::string_view who, long status, const nlohmann::json& reply,

@@ -41,7 +41,10 @@ nlohmann::json thinking_off(std::string_view model) {
     std::lock_guard lk(t.mu);
     if (auto it = t.types.find(std::string(model)); it != t.types.end()) type = it->second;
   }
-  return {{"type", type}};
+  nlohmann::json out = {{"type", type}};
+  // The Messages API takes this type only with a budget.
+  if (type == "enabled") out["budget_tokens"] = kThinkingBudget;
+  return out;
 }
 
 bool learn_thinking_fix(std::string_view model, std::uint16_t status, std::string_view message) {

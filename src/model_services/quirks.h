@@ -13,7 +13,12 @@ namespace quirks {
 // turn would otherwise be asked for ever.
 inline constexpr int kThinkingResends = 2;
 
-// {"type": <the type learned for the model, else "disabled">}
+// The least budget the Messages API accepts with thinking "enabled"; every request that sends
+// thinking_off() asks for more output tokens than this.
+inline constexpr int kThinkingBudget = 1024;
+
+// {"type": <the type learned for the model, else "disabled">}, with "budget_tokens":
+// kThinkingBudget when that type is "enabled".
 nlohmann::json thinking_off(std::string_view model);
 
 // Reads a thinking type out of a provider's 400 error message and stores it for the model.

@@ -41,6 +41,16 @@ double temperature_of(const json& config, double fallback) {
 
 namespace {
 
+// Whether the reply opens with a JSON object or array, a code fence line allowed before it.
+bool begins_as_json(std::string_view text) {
+  std::string t = uc::trim(text);
+  if (t.starts_with("```")) {
+    auto eol = t.find('\n');
+    t = eol == std::string::npos ? std::string() : uc::trim(std::string_view(t).substr(eol + 1));
+  }
+  return !t.empty() && (t.front() == '{' || t.front() == '[');
+}
+
 // The extra instructions, a blank line and the quality rules.
 std::string with_quality_rules(const std::string& extra) {
   return extra + "\n\n" + std::string(writer::quality_rules());
@@ -56,12 +66,8 @@ std::string write(const Step& step, const Env& env, State& state, const std::str
     article = std::move(*value);
   } else {
     const std::string& text = std::get<std::string>(answer);
-    if (count_words(text) <= 299) {
-      std::string shown = uc::substr(uc::trim(text), 0, 200);
-      for (char& c : shown)
-        if (c == '\n') c = ' ';
-      throw Error(fmt::format("The model returned no JSON. It answered: \"{}\"", shown));
-    }
+    // JSON that did not parse (cut off, or two objects) is no prose, however long.
+    if (count_words(text) <= 299 || begins_as_json(text)) throw Error(Llm::no_json_error(text));
     std::string html = strip_code_fences(text);
     static const platform::regex::Regex h1("(?is)<h1[^>]*>(.*?)</h1>");
     auto m = h1.find(html);

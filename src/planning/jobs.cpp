@@ -39,9 +39,14 @@ std::vector<Suggestion> approved_suggestions(const json& topic) {
   return out;
 }
 
+constexpr const char* kNoPillar = "The model returned no pillar article";
+
+// A reply without articles adds none; articles in any other shape than a list would be lost
+// without a word, so that plan is refused.
 void append_articles(json& into, const json& reply) {
   auto it = reply.find("cluster_articles");
-  if (it == reply.end() || !it->is_array()) return;
+  if (it == reply.end() || it->is_null()) return;
+  if (!it->is_array()) throw Error("The model returned no list of cluster articles");
   for (const auto& a : *it) into.push_back(a);
 }
 
@@ -180,7 +185,7 @@ std::int64_t generate_cluster_inner(db::Db& db, std::int64_t topic_id, bool from
   Plan plan = from_suggestions               ? plan_from_suggestions(ctx)
               : ctx.input.max_articles <= 20 ? plan_at_once(ctx)
                                              : plan_in_batches(ctx);
-  if (!plan.pillar.is_object()) throw Error("The model returned no pillar article");
+  if (!plan.pillar.is_object()) throw Error(kNoPillar);
 
   std::vector<std::int64_t> written;
   {
@@ -189,8 +194,10 @@ std::int64_t generate_cluster_inner(db::Db& db, std::int64_t topic_id, bool from
     auto lk = db.lock();
     db::Transaction tx(lk.conn());
     const std::int64_t cluster_id = new_cluster(lk, ctx, cluster_name(ctx, plan.pillar));
-    if (auto id = insert_brief(lk, ctx, cluster_id, plan.pillar, "pillar", Refusal::off))
-      written.push_back(*id);
+    // A cluster without its pillar is no plan: nothing of it stays.
+    auto pillar_id = insert_brief(lk, ctx, cluster_id, plan.pillar, "pillar", Refusal::off);
+    if (!pillar_id) throw Error(kNoPillar);
+    written.push_back(*pillar_id);
     for (const auto& a : plan.articles)
       if (auto id = insert_brief(lk, ctx, cluster_id, a, "cluster", Refusal::off))
         written.push_back(*id);

@@ -72,6 +72,32 @@ TEST_F(EbayTest, SearchSendsTheBrowseRequest) {
   EXPECT_EQ(query("SELECT ckey FROM aff_cache WHERE kind='search'").at(0)["ckey"], "tent|888|2|20");
 }
 
+TEST_F(EbayTest, CampaignIdNamesThePartnerCampaignOnEveryBrowseRequest) {
+  ebay.reply("GET", kSummaries, 200, json{{"itemSummaries", {summary("1", "Tent")}}}.dump());
+  ebay.on("GET", "/buy/browse/v1/item/*", [](const RecordedRequest&) -> StubReply {
+    return {200, summary("9", "Tent").dump()};
+  });
+  auto browse_all = [&](const std::string& query) {
+    ok("affiliate_search", {{"siteId", site}, {"query", query}, {"provider", "ebay"}});
+    ok("affiliate_product", {{"siteId", site}, {"ean", query}, {"provider", "ebay"}});
+  };
+  browse_all("tent");
+  for (const auto& r : browse_requests()) EXPECT_FALSE(r.has_header("X-EBAY-C-ENDUSERCTX"));
+
+  // Saved the way the form saves it: trimmed, kept beside the sealed secret.
+  json creds = kCreds;
+  creds["campaign_id"] = " 5338123456 ";
+  ok("affiliate_save_credentials", {{"siteId", site}, {"provider", "ebay"}, {"creds", creds}});
+  affiliate::mem_clear();
+  const auto before = browse_requests().size();
+  browse_all("stove");
+  auto reqs = browse_requests();
+  ASSERT_EQ(reqs.size(), before + 2);
+  for (auto i = before; i < reqs.size(); ++i)
+    EXPECT_EQ(reqs[i].header("X-EBAY-C-ENDUSERCTX"), "affiliateCampaignId=5338123456")
+        << reqs[i].path;
+}
+
 TEST_F(EbayTest, PagingCapsTheLimitAndComputesTheOffset) {
   ebay.reply("GET", kSummaries, 200, R"({"itemSummaries": []})");
   auto api = affiliate::Api::create("ebay", json{{"client_id", "a"}, {"client_secret", "b"}});

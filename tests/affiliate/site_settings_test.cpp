@@ -46,6 +46,10 @@ TEST_F(SiteSettingsTest, ProvidersAnswerTheTenDescriptorsOfTheForms) {
   EXPECT_EQ(market["options"]["amazon.com.mx"], "Amazon.com.mx");
   EXPECT_EQ(meta[6]["fields"][2]["options"].size(), 6u);
   EXPECT_EQ(meta[6]["fields"][2]["options"]["ebay.co.uk"], "eBay.co.uk");
+  // Optional and no secret: the campaign id only turns on affiliate addresses.
+  EXPECT_EQ(meta[6]["fields"][3], (json{{"key", "campaign_id"},
+                                        {"label", "Campaign ID (for affiliate links)"},
+                                        {"type", "text"}}));
 
   const std::vector<std::pair<std::string, std::vector<std::string>>> required = {
       {"bolcom", {"client_id", "client_secret"}},

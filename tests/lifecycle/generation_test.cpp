@@ -176,6 +176,99 @@ TEST_F(Generation, FailingModelCallFailsTheBrief) {
   EXPECT_TRUE(query("SELECT id FROM articles").empty());
 }
 
+// An Anthropic message as the provider shapes it, whatever its stop reason.
+std::string anthropic_message(const json& content, const std::string& stop_reason) {
+  return json{{"content", content},
+              {"role", "assistant"},
+              {"stop_reason", stop_reason},
+              {"type", "message"}}
+      .dump();
+}
+
+TEST_F(Generation, ImperfectModelRepliesStoreNoArticle) {
+  set("anthropic_api_key", "ak-test");
+  set("anthropic_base_url", stub_.url());
+  json long_article = article_reply();
+  long_article["content"] = "<h2>Intro</h2><p>" + prose(700) + "</p>";
+  const std::string whole = long_article.dump();
+  const std::string cut = whole.substr(0, whole.size() * 2 / 3);  // some 460 words
+  ASSERT_GE(platform::unicode::count_words(cut), 300u);
+  const std::string no_json = "The model returned no JSON. It answered: \"{";
+  const std::string cut_off = "The model's answer was cut off (the token limit was reached)";
+
+  struct Case {
+    const char* what;
+    const char* provider;
+    StubReply reply;
+    std::string error;  // after "Write: "; a prefix when it ends in "{"
+  };
+  const Case cases[] = {
+      {"OpenAI cut off", "openai", {200, testsupport::openai_body(cut, "length")}, cut_off},
+      {"Claude cut off",
+       "anthropic",
+       {200, anthropic_message({{{"type", "text"}, {"text", cut}}}, "max_tokens")},
+       cut_off},
+      {"a second object after the first",
+       "openai",
+       {200, testsupport::openai_body(whole + "\n" + whole, "stop")},
+       no_json},
+      {"unparsable JSON in a fence, not marked as cut off",
+       "openai",
+       {200, testsupport::openai_body("```json\n" + cut, "stop")},
+       "The model returned no JSON. It answered: \"```json {"},
+      {"OpenAI refusal",
+       "openai",
+       {200, testsupport::openai_body(nullptr, "stop",
+                                      {{"refusal", "I'm sorry, I can't help with that."}})},
+       "The model refused: I'm sorry, I can't help with that."},
+      {"Claude refusal",
+       "anthropic",
+       {200, anthropic_message(json::array(), "refusal")},
+       "The model refused: no reason given"},
+      {"OpenAI error in a 200 body",
+       "openai",
+       {200, R"({"error":{"message":"The server had an error processing your request.",)"
+             R"("type":"server_error"}})"},
+       "OpenAI: The server had an error processing your request."},
+      {"Claude error in a 200 body",
+       "anthropic",
+       {200, R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"},
+       "Claude: Overloaded"},
+      {"a proxy's 502 page",
+       "openai",
+       {502, "<html><head><title>502 Bad Gateway</title></head></html>", "text/html"},
+       "OpenAI 502 Bad Gateway: the answer was not JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set("text_provider", c.provider);
+    stub_.on("POST", "/v1/chat/completions", [&](const RecordedRequest&) { return c.reply; });
+    stub_.on("POST", "/v1/messages", [&](const RecordedRequest&) { return c.reply; });
+    auto id = make_brief(site_);
+    generate(id);
+    json b = brief(id);
+    EXPECT_EQ(b["status"], "failed");
+    const std::string error = b["error"].is_string() ? b["error"].get<std::string>() : "";
+    if (c.error.ends_with("{")) {
+      EXPECT_TRUE(starts_with(error, "Write: " + c.error)) << error;
+    } else {
+      EXPECT_EQ(error, "Write: " + c.error);
+    }
+    EXPECT_TRUE(b["article_id"].is_null());
+  }
+  EXPECT_TRUE(query("SELECT id FROM articles").empty());
+
+  // Real prose of 300 words or more still becomes the article.
+  stub_.on("POST", "/v1/chat/completions", [](const RecordedRequest&) -> StubReply {
+    return {200, testsupport::openai_body("<h1>Tents</h1><p>" + prose(350) + "</p>", "stop")};
+  });
+  set("text_provider", "openai");
+  auto id = make_brief(site_);
+  generate(id);
+  EXPECT_EQ(brief(id)["status"], "pending_approval");
+  EXPECT_EQ(article_of(id)["title"], "Tents");
+}
+
 TEST_F(Generation, MissingKeyFailsWithoutWriting) {
   auto keyless = make_brief(site_, {{"status", "pending_approval"}});
   exec("DELETE FROM settings WHERE key='openai_api_key'");

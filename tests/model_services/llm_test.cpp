@@ -139,9 +139,18 @@ TEST_F(LlmTest, ReplyTexts) {
       {"anthropic",
        R"({"content":[{"type":"thinking"},{"type":"text","text":" "}],"stop_reason":"refusal",)"
        R"("stop_details":{"b":1,"a":"x"}})",
-       "Claude returned an empty answer (stop_reason: refusal, blocks: [thinking,text], output "
-       "tokens: null), details: {\"a\":\"x\",\"b\":1}",
-       true},
+       "The model refused: {\"a\":\"x\",\"b\":1}", true},
+      {"anthropic", R"({"content":[],"stop_reason":"refusal"})",
+       "The model refused: no reason given", true},
+      {"anthropic",
+       R"({"content":[{"type":"text","text":"I can't help\nwith that."}],"stop_reason":"refusal"})",
+       "The model refused: I can't help with that.", true},
+      {"anthropic",
+       R"({"content":[{"type":"text","text":"{\"title\": \"Te"}],"stop_reason":"max_tokens"})",
+       "The model's answer was cut off (the token limit was reached)", true},
+      {"anthropic",
+       R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
+       "Claude: Overloaded", true},
       {"anthropic", R"({"content":"nope","stop_details":"not an object"})",
        "Claude returned an empty answer (stop_reason: ?, blocks: [], output tokens: null)", true},
       {"openai", openai_body(" answer "), " answer ", false},
@@ -149,6 +158,22 @@ TEST_F(LlmTest, ReplyTexts) {
        "OpenAI returned an empty answer (finish_reason: stop, output tokens: 0)", true},
       {"openai", R"({"choices":[]})",
        "OpenAI returned an empty answer (finish_reason: ?, output tokens: null)", true},
+      {"openai",
+       R"({"choices":[{"finish_reason":"stop","index":0,"message":{"role":"assistant",)"
+       R"("content":null,"refusal":"I'm sorry, I cannot assist with that request."}}]})",
+       "The model refused: I'm sorry, I cannot assist with that request.", true},
+      {"openai",
+       R"({"choices":[{"finish_reason":"length","message":{"content":"{\"title\": \"Te"}}]})",
+       "The model's answer was cut off (the token limit was reached)", true},
+      // Nothing written at all keeps the empty-answer text, which names the reason.
+      {"openai",
+       R"({"choices":[{"finish_reason":"length","message":{"content":null}}],)"
+       R"("usage":{"completion_tokens":4096}})",
+       "OpenAI returned an empty answer (finish_reason: length, output tokens: 4096)", true},
+      {"openai",
+       R"({"error":{"message":"The server had an error while processing your request.",)"
+       R"("type":"server_error"}})",
+       "OpenAI: The server had an error while processing your request.", true},
   };
   for (const auto& c : cases) {
     stub.reply("POST", c.provider == "anthropic" ? "/v1/messages" : "/v1/chat/completions", 200,
@@ -160,6 +185,14 @@ TEST_F(LlmTest, ReplyTexts) {
       EXPECT_EQ(llm.text("s", "u", 0), c.want) << c.body;
     }
   }
+  // A cut-off reply is not asked again for JSON: the second attempt would be cut off too.
+  stub.reply("POST", "/v1/chat/completions", 200,
+             R"({"choices":[{"finish_reason":"length","message":{"content":"{\"a\": [1, 2"}}]})");
+  const auto before = stub.requests().size();
+  EXPECT_EQ(error_of([&] { openai(fresh_model("gpt-cut")).json_or_text("s", "u", 0); }),
+            "The model's answer was cut off (the token limit was reached)");
+  EXPECT_EQ(stub.requests().size(), before + 1);
+
   // raw() keeps OpenAI's empty answer as a success; only text() refuses it.
   stub.reply("POST", "/v1/chat/completions", 200, openai_body(nullptr));
   EXPECT_EQ(openai("gpt-raw").raw("s", "u", 0, Llm::Format::text), "");
@@ -181,7 +214,9 @@ TEST_F(LlmTest, RefusedRequests) {
       {"openai", 500, R"({"error":{"code":1}})", "application/json",
        "OpenAI 500 Internal Server Error: unknown error"},
       {"anthropic", 502, "<html><body>Bad gateway</body></html>", "text/html",
-       "The reply is not valid JSON"},
+       "Claude 502 Bad Gateway: the answer was not JSON"},
+      {"openai", 503, "upstream connect error", "text/plain",
+       "OpenAI 503 Service Unavailable: the answer was not JSON"},
       {"openai", 200, "not json", "text/plain", "The reply is not valid JSON"},
   };
   for (const auto& c : cases) {
@@ -216,19 +251,41 @@ TEST_F(LlmTest, TemperatureRefusalIsLearnedOnce) {
   EXPECT_EQ(error_of([&] { openai(other).text("s", "u", 9); }),
             "OpenAI 422 Unprocessable Entity: temperature out of range");
   EXPECT_FALSE(quirks::rejects_temperature(other));
+
+  // A refusal is the model's own answer, not a refused parameter, whatever its words.
+  auto cook = fresh_model("o-temp");
+  stub.reply("POST", "/v1/chat/completions", 200,
+             openai_body(nullptr, "stop", {{"refusal", "Not at 400 degrees temperature."}}));
+  const auto before = stub.requests().size();
+  EXPECT_EQ(error_of([&] { openai(cook).text("s", "u", 0.7); }),
+            "The model refused: Not at 400 degrees temperature.");
+  EXPECT_EQ(stub.requests().size(), before + 1);
+  EXPECT_FALSE(quirks::rejects_temperature(cook));
 }
 
 TEST_F(LlmTest, ThinkingTypeResends) {
   auto model = fresh_model("claude-think");
-  stub.replies("POST", "/v1/messages",
-               {{400, error_body(R"(thinking: {"type": "enabled"} is required for this model)")},
-                {200, anthropic_body("done")}});
+  // As the Messages API judges it: this model wants "enabled", which needs a budget of at least
+  // 1024 tokens below max_tokens.
+  stub.on("POST", "/v1/messages", [](const RecordedRequest& r) -> StubReply {
+    json body = r.json();
+    const json& thinking = body["thinking"];
+    if (thinking["type"] != "enabled")
+      return {400, error_body(R"(thinking: {"type": "enabled"} is required for this model)")};
+    if (!thinking.contains("budget_tokens") || thinking["budget_tokens"] < 1024 ||
+        thinking["budget_tokens"] >= body["max_tokens"])
+      return {400, error_body("thinking.enabled.budget_tokens: Field required")};
+    return {200, anthropic_body("done")};
+  });
   EXPECT_EQ(anthropic(model).text("s", "u", 1), "done");
   auto b = bodies();
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0]["thinking"], json({{"type", "disabled"}}));
-  EXPECT_EQ(b[1]["thinking"], json({{"type", "enabled"}}));
+  EXPECT_EQ(b[1]["thinking"], json({{"type", "enabled"}, {"budget_tokens", 1024}}));
   EXPECT_EQ(b[1]["temperature"], 1);
+  // Later calls start with it.
+  EXPECT_EQ(anthropic(model).text("s", "u", 1), "done");
+  EXPECT_EQ(stub.requests().size(), 3u);
 
   // The escaped form, whatever the status, names "adaptive"; then the same type again is the
   // answer.
@@ -238,7 +295,7 @@ TEST_F(LlmTest, ThinkingTypeResends) {
   EXPECT_EQ(error_of([&] { anthropic(model).text("s", "u", 1); }),
             "Claude 400 Bad Request: thinking: {\"type\": \"adaptive\"} still wrong");
   EXPECT_EQ(quirks::thinking_off(model), json({{"type", "adaptive"}}));
-  EXPECT_EQ(stub.requests().size(), 4u);
+  EXPECT_EQ(stub.requests().size(), 5u);
 }
 
 TEST_F(LlmTest, ThinkingResendsStopAfterTwo) {
@@ -314,7 +371,7 @@ TEST_F(LlmTest, JsonAndItsSecondAttempt) {
   stub.replies("POST", "/v1/chat/completions",
                {{200, openai_body("prose")}, {502, "<html></html>", "text/html"}});
   EXPECT_EQ(error_of([&] { openai(fresh_model("gpt-json")).json("S", "U", 0); }),
-            "The reply is not valid JSON");
+            "OpenAI 502 Bad Gateway: the answer was not JSON");
 }
 
 class LlmSettingsTest : public ModelTest {};

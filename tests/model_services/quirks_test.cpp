@@ -12,6 +12,7 @@ TEST(QuirksTest, LearningThinkingTypes) {
     std::string message;
     bool learned;
     std::string type_after;
+    json budget = nullptr;  // "enabled" is sent with the least budget the API takes
   };
   // One model, steps in order: each sees what the ones before stored.
   const std::vector<Step> steps = {
@@ -20,8 +21,8 @@ TEST(QuirksTest, LearningThinkingTypes) {
       {400, "thinking is not supported here", false, "disabled"},
       {400, R"(thinking: {'type': 'enabled'})", false, "disabled"},
       {400, R"("thinking": {"type": "disabled"} is wrong)", false, "disabled"},
-      {400, R"(THINKING : { TYPE : enabled })", true, "enabled"},
-      {400, R"(thinking: {"type": "enabled"})", false, "enabled"},
+      {400, R"(THINKING : { TYPE : enabled })", true, "enabled", 1024},
+      {400, R"(thinking: {"type": "enabled"})", false, "enabled", 1024},
       {400, R"(thinking: {"type": "Enabled"})", true, "Enabled"},
       {400, R"({\"thinking\": {\"type\": \"adaptive_v2\"}})", true, "adaptive_v2"},
   };
@@ -29,7 +30,9 @@ TEST(QuirksTest, LearningThinkingTypes) {
   EXPECT_EQ(quirks::thinking_off(model), json({{"type", "disabled"}}));
   for (const auto& s : steps) {
     EXPECT_EQ(quirks::learn_thinking_fix(model, s.status, s.message), s.learned) << s.message;
-    EXPECT_EQ(quirks::thinking_off(model)["type"], s.type_after) << s.message;
+    json want = {{"type", s.type_after}};
+    if (!s.budget.is_null()) want["budget_tokens"] = s.budget;
+    EXPECT_EQ(quirks::thinking_off(model), want) << s.message;
   }
   // Model ids are exact keys.
   EXPECT_EQ(quirks::thinking_off("Claude-quirk-table")["type"], "disabled");

@@ -182,6 +182,27 @@ TEST_F(Jobs, FailuresReturnTheTopicToItsRestingStatus) {
        [] {},
        "pending",
        "The model returned no pillar article"},
+      {"a pillar that makes no brief",
+       json::array(),
+       false,
+       {plan(proposal("Pijler", ""), articles(3))},
+       [] {},
+       "pending",
+       "The model returned no pillar article"},
+      {"cluster articles that are no list",
+       json::array(),
+       false,
+       {plan(proposal("Pijler", "pijler"), {{"1", proposal("Een", "een")}})},
+       [] {},
+       "pending",
+       "The model returned no list of cluster articles"},
+      {"a batch whose cluster articles are no list",
+       approved,
+       true,
+       {plan(proposal("Pijler", "pijler"), "see the pillar")},
+       [] {},
+       "suggestions_ready",
+       "The model returned no list of cluster articles"},
       {"missing key",
        json::array(),
        false,
@@ -205,6 +226,51 @@ TEST_F(Jobs, FailuresReturnTheTopicToItsRestingStatus) {
   EXPECT_TRUE(query("SELECT * FROM briefs").empty());
   // An unknown topic: the command still answers null.
   EXPECT_TRUE(run("topic_generate_cluster", {{"id", 999}, {"fromSuggestions", false}}).is_null());
+}
+
+TEST_F(Jobs, ImperfectModelRepliesWriteNoPlan) {
+  json whole = plan(proposal("Pijler", "pijler"), articles(60, "een lang artikel over tenten"));
+  const std::string text = whole.dump();
+  const std::string cut = text.substr(0, text.size() * 2 / 3);
+  struct Case {
+    const char* what;
+    StubReply reply;
+    std::string error;  // a prefix when it ends in "{"
+  };
+  const Case cases[] = {
+      {"cut off",
+       {200, testsupport::openai_body(cut, "length")},
+       "The model's answer was cut off (the token limit was reached)"},
+      {"a second object",
+       {200, testsupport::openai_body(text + text)},
+       "The model returned no JSON. It answered: \"{"},
+      {"a refusal",
+       {200, testsupport::openai_body(nullptr, "stop", {{"refusal", "I can't help with that."}})},
+       "The model refused: I can't help with that."},
+      {"an error in a 200 body",
+       {200, R"({"error":{"message":"Upstream model overloaded","code":503}})"},
+       "OpenAI: Upstream model overloaded"},
+      {"a 502 page",
+       {502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"},
+       "OpenAI 502 Bad Gateway: the answer was not JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    stub_.on("POST", "/v1/chat/completions", [&](const RecordedRequest&) { return c.reply; });
+    const auto id = make_topic();
+    run("topic_generate_cluster", {{"id", id}, {"fromSuggestions", false}});
+    auto t = topic(id);
+    EXPECT_EQ(t["status"], "pending");
+    const std::string error = t["error"].is_string() ? t["error"].get<std::string>() : "";
+    if (c.error.ends_with("{")) {
+      EXPECT_TRUE(error.starts_with(c.error)) << error;
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(t["cluster_plan"], "{}");
+  }
+  EXPECT_TRUE(query("SELECT * FROM clusters").empty());
+  EXPECT_TRUE(query("SELECT * FROM briefs").empty());
 }
 
 TEST_F(Jobs, AFailedPlanUpdateLeavesNoClusterOrBriefs) {

@@ -26,11 +26,13 @@ std::string words(std::size_t count, const std::string& word) {
   return out;
 }
 
-std::string openai_body(const json& content) {
+std::string openai_body(const json& content, const std::string& finish_reason,
+                        const json& message_extra) {
+  json message = {{"content", content}, {"role", "assistant"}};
+  message.update(message_extra);
   return json{
-      {"choices", json::array({{{"finish_reason", "stop"},
-                                {"index", 0},
-                                {"message", {{"content", content}, {"role", "assistant"}}}}})},
+      {"choices",
+       json::array({{{"finish_reason", finish_reason}, {"index", 0}, {"message", message}}})},
       {"object", "chat.completion"},
       {"usage", {{"completion_tokens", 0}}}}
       .dump();

@@ -19,8 +19,9 @@ std::string words(std::size_t count, const std::string& word = "word");
 std::string repeat(const std::string& piece, int times);
 
 // Body of an OpenAI chat completion with `content` as the message content as is, so a test can
-// send null or a non-string.
-std::string openai_body(const nlohmann::json& content);
+// send null or a non-string; `message_extra` members (such as "refusal") join the message.
+std::string openai_body(const nlohmann::json& content, const std::string& finish_reason = "stop",
+                        const nlohmann::json& message_extra = nlohmann::json::object());
 
 // Body of an Anthropic message with one text block.
 std::string anthropic_body(const std::string& text);
