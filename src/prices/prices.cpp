@@ -1,9 +1,13 @@
 #include "prices/prices.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <charconv>
 #include <cmath>
+#include <future>
+#include <map>
+#include <mutex>
 
 #include "affiliate/api.h"
 #include "affiliate/operations.h"
@@ -66,24 +70,20 @@ bool is_live(const json& article) {
 Fetch affiliate_fetcher() {
   return [](const json& site, const std::string& provider,
             const std::string& ean) -> std::optional<Fresh> {
-    try {
-      auto creds = affiliate::credentials(site, provider);
-      if (!creds) return std::nullopt;
-      auto api = affiliate::Api::create(provider, *creds);
-      for (const std::string& field : api.provider().required())
-        if (!affiliate::fs(*creds, field)) return std::nullopt;
-      auto product = affiliate::find_product_by_ean(api, ean);
-      if (!product) return std::nullopt;
-      auto hit = product->hit(ean);
-      if (!hit.price) return std::nullopt;
-      Fresh f;
-      f.price = *hit.price;
-      f.currency = hit.currency.empty() ? "EUR" : hit.currency;
-      if (!hit.url.empty()) f.url = hit.url;
-      return f;
-    } catch (const std::exception&) {
-      return std::nullopt;  // a failing network gives no fresh price for the pair
-    }
+    auto creds = affiliate::credentials(site, provider);
+    if (!creds) return std::nullopt;
+    auto api = affiliate::Api::create(provider, *creds);
+    for (const std::string& field : api.provider().required())
+      if (!affiliate::fs(*creds, field)) return std::nullopt;
+    auto product = affiliate::find_product_by_ean(api, ean);
+    if (!product) return std::nullopt;
+    auto hit = product->hit(ean);
+    if (!hit.price) return std::nullopt;
+    Fresh f;
+    f.price = *hit.price;
+    f.currency = hit.currency.empty() ? "EUR" : hit.currency;
+    if (!hit.url.empty()) f.url = hit.url;
+    return f;
   };
 }
 
@@ -138,6 +138,8 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
   if (!url) throw Error("site has no WordPress URL");
   const std::string body = json{{"affiliate_links", links}}.dump();
   const std::string key = db::str_member(site, "api_key").value_or("");
+  // The plug-in refuses unsigned writes, and a signature with the empty key proves nothing.
+  if (key.empty()) throw Error("the site has no API key");
   http::Request req;
   req.method = "POST";
   req.url = *url;
@@ -150,11 +152,12 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
                           unicode::substr(r.decoded_text(), 0, 200)));
 }
 
-bool refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
-                     std::int64_t article_id) {
+Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
+                        std::int64_t article_id) {
   json links, site;
   std::int64_t brief_id = 0;
   std::string post_id;
+  bool pending = false;
   {
     auto lk = db.lock();
     auto article = db::row(lk, "SELECT * FROM articles WHERE id=?1", {article_id});
@@ -163,61 +166,96 @@ bool refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& f
     auto brief = db::row(
         lk, "SELECT * FROM briefs WHERE id=?1 OR article_id=?2 ORDER BY (id=?1) DESC LIMIT 1",
         {named, article_id});
-    if (!brief) return false;
+    if (!brief) return Outcome::skipped;
     const json content = db::json_col(*brief, "brief_content");
     if (content.is_object() && content.contains("affiliate_links"))
       links = content["affiliate_links"];
     auto site_row =
         db::row(lk, "SELECT * FROM sites WHERE id=?1", {int_or(*article, "site_id", 0)});
-    if (!site_row) return false;
+    if (!site_row) return Outcome::skipped;
     site = std::move(*site_row);
     brief_id = int_or(*brief, "id", 0);
     post_id = db::str_member(*article, "wordpress_post_id").value_or("");
+    auto checked =
+        db::row(lk, "SELECT push_pending FROM prices_checked WHERE article_id=?1", {article_id});
+    pending = checked && int_or(*checked, "push_pending", 0) != 0;
   }
-  if (!links.is_object() || links.empty()) return false;
+  if (!links.is_object() || links.empty()) return Outcome::skipped;
   const std::vector<std::string> providers = providers_of(site);
-  if (providers.empty()) return false;
+  if (providers.empty()) return Outcome::skipped;
 
   FreshMap fresh;
+  std::size_t asked = 0;
+  std::vector<std::string> failures;
   for (const auto& [ean, offers] : links.items()) {
     if (!offers.is_object()) continue;
     for (const auto& [provider, entry] : offers.items()) {
       if (std::find(providers.begin(), providers.end(), provider) == providers.end()) continue;
-      if (auto f = fetch(site, provider, ean)) fresh[{ean, provider}] = std::move(*f);
+      ++asked;
+      try {
+        if (auto f = fetch(site, provider, ean)) fresh[{ean, provider}] = std::move(*f);
+      } catch (const std::exception& e) {
+        failures.push_back(fmt::format("{}: {}", provider, e.what()));
+      }
     }
   }
+  // An outage or refused credentials of every network is no check: the article stays due.
+  if (asked > 0 && failures.size() == asked)
+    throw Error(fmt::format("every price look-up failed: {}", fmt::join(failures, "; ")));
+
   auto [merged, changed, history] = merge_prices(links, fresh);
+  // A push that failed before is sent again with the stored links, moved or not.
+  const bool push = (changed || pending) && !post_id.empty();
   {
-    // Written one by one, as they come: a failure keeps what was written before it.
     auto lk = db.lock();
+    db::Transaction tx(lk);
     for (const HistoryRow& h : history)
       lk->run(
           "INSERT INTO prices_history (article_id, ean, provider, price, currency) VALUES "
           "(?1,?2,?3,?4,?5)",
           {article_id, h.ean, h.provider, h.price, h.currency});
+    if (run_seams().after_history) run_seams().after_history(article_id);
     lk->run(
         "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
         "WHERE id=?2",
         {merged.dump(), brief_id});
     lk->run(
-        "INSERT INTO prices_checked (article_id, checked_at) VALUES (?1, datetime('now')) ON "
-        "CONFLICT(article_id) DO UPDATE SET checked_at=datetime('now')",
-        {article_id});
+        "INSERT INTO prices_checked (article_id, checked_at, push_pending) VALUES (?1, "
+        "datetime('now'), ?2) ON CONFLICT(article_id) DO UPDATE SET checked_at=datetime('now'), "
+        "push_pending=excluded.push_pending",
+        {article_id, push});
+    tx.commit();
   }
-  if (changed && !post_id.empty()) {
-    std::string line = "price update sent to WordPress";
-    try {
-      lib::open_site_secrets(site);
-      push_to_wordpress(site, post_id, merged);
-    } catch (const std::exception& e) {
-      line = std::string("WordPress price update failed: ") + e.what();
-    }
-    log_line(db, brief_id, line);
+  if (!push) return Outcome::updated;
+  try {
+    lib::open_site_secrets(site);
+    push_to_wordpress(site, post_id, merged);
+  } catch (const std::exception& e) {
+    log_line(db, brief_id, std::string("WordPress price update failed: ") + e.what());
+    return Outcome::failed;
   }
-  return true;
+  {
+    auto lk = db.lock();
+    lk->run("UPDATE prices_checked SET push_pending=0 WHERE article_id=?1", {article_id});
+    db::log(lk, brief_id, "price update sent to WordPress");
+  }
+  return Outcome::updated;
 }
 
-PriceRunSummary update_due_prices(db::Db& db, bool force) {
+namespace {
+
+// The run in progress per store, so that the daily run and "run now" never overlap.
+struct RunGate {
+  std::mutex mu;
+  std::map<const db::Db*, std::shared_future<PriceRunSummary>> running;
+};
+
+RunGate& run_gate() {
+  static RunGate gate;
+  return gate;
+}
+
+PriceRunSummary run_once(db::Db& db, bool force) {
   std::vector<json> due;
   {
     auto lk = db.lock();
@@ -227,7 +265,7 @@ PriceRunSummary update_due_prices(db::Db& db, bool force) {
                    "            WHERE a.article_type='product' AND a.status IN "
                    "('published','scheduled') AND COALESCE(a.wordpress_post_id,'')<>''\n"
                    "              AND (?1 OR pc.checked_at IS NULL OR pc.checked_at < "
-                   "datetime('now','-30 days')) ORDER BY a.id",
+                   "datetime('now','-30 days') OR pc.push_pending=1) ORDER BY a.id",
                    {force});
   }
   std::vector<std::int64_t> ids;
@@ -242,10 +280,17 @@ PriceRunSummary update_due_prices(db::Db& db, bool force) {
   PriceRunSummary summary;
   for (std::int64_t id : ids) {
     try {
-      if (refresh_article(db, providers, fetch, id))
-        ++summary.updated;
-      else
-        ++summary.skipped;
+      switch (refresh_article(db, providers, fetch, id)) {
+        case Outcome::updated:
+          ++summary.updated;
+          break;
+        case Outcome::skipped:
+          ++summary.skipped;
+          break;
+        case Outcome::failed:
+          ++summary.failed;
+          break;
+      }
     } catch (const std::exception& e) {
       ++summary.failed;
       log_line(db, std::nullopt,
@@ -253,6 +298,42 @@ PriceRunSummary update_due_prices(db::Db& db, bool force) {
     }
   }
   return summary;
+}
+
+}  // namespace
+
+RunSeams& run_seams() {
+  static RunSeams seams;
+  return seams;
+}
+
+PriceRunSummary update_due_prices(db::Db& db, bool force) {
+  RunGate& gate = run_gate();
+  std::promise<PriceRunSummary> mine;
+  {
+    std::unique_lock lk(gate.mu);
+    if (auto it = gate.running.find(&db); it != gate.running.end()) {
+      std::shared_future<PriceRunSummary> current = it->second;
+      lk.unlock();
+      if (run_seams().joined) run_seams().joined();
+      return current.get();
+    }
+    gate.running.emplace(&db, mine.get_future().share());
+  }
+  auto finish = [&] {
+    std::lock_guard lk(gate.mu);
+    gate.running.erase(&db);
+  };
+  try {
+    PriceRunSummary summary = run_once(db, force);
+    finish();
+    mine.set_value(summary);
+    return summary;
+  } catch (...) {
+    finish();
+    mine.set_exception(std::current_exception());
+    throw;
+  }
 }
 
 std::vector<std::string> clean_list(const std::vector<std::string>& items, std::size_t maximum,

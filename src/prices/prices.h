@@ -39,16 +39,21 @@ struct PriceRunSummary {
   nlohmann::json to_json() const;
 };
 
+// What became of one article in a run.
+enum class Outcome { updated, skipped, failed };
+
 using FreshMap = std::map<std::pair<std::string, std::string>, Fresh>;  // (EAN, provider)
 using ProvidersOf = std::function<std::vector<std::string>(const nlohmann::json& site)>;
-// (site row, provider key, EAN) → the current offer, or none.
+// (site row, provider key, EAN) → the current offer, or none when the network has none; throws
+// Error with the network's reason when the look-up fails.
 using Fetch = std::function<std::optional<Fresh>(
     const nlohmann::json& site, const std::string& provider, const std::string& ean)>;
 
 // Published, or scheduled with a publish_at that parses and is not later than now.
 bool is_live(const nlohmann::json& article);
 // The fetch of the network clients: credentials of the site, every required field, the
-// product by EAN with a price. Any failure is no offer.
+// product by EAN with a price. Missing credentials or product are no offer; a failing network
+// throws.
 Fetch affiliate_fetcher();
 // The links with the fresh offers merged in (price, currency, url when given), whether any
 // price moved by more than 0.01, and the history rows in EAN then provider order.
@@ -57,17 +62,29 @@ std::tuple<nlohmann::json, bool, std::vector<HistoryRow>> merge_prices(const nlo
 // "{base}/wp-json/quillory/v1/update-prices/{post id}": the base is the site's wordpress_url,
 // else its domain; none without either. The post id is one percent-encoded path segment.
 std::optional<std::string> endpoint(const nlohmann::json& site, const std::string& post_id);
-// POSTs {"affiliate_links": links} signed with the site's key (the empty key when it has none);
-// throws Error with the reason when the site does not accept it.
+// POSTs {"affiliate_links": links} signed with the site's key; throws Error with the reason when
+// the site has no address or key, or does not accept it.
 void push_to_wordpress(const nlohmann::json& site, const std::string& post_id,
                        const nlohmann::json& links);
-// Refreshes one article: true when refreshed, false when there is nothing to refresh; throws
-// Error on a database failure. Never holds the lock across a look-up or the push.
-bool refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
-                     std::int64_t article_id);
+// Refreshes one article: updated, skipped when there is nothing to refresh, failed when its
+// push failed (logged); throws Error on a database failure or when every look-up failed. The
+// history, links and check mark are written together or not at all. Never holds the lock across
+// a look-up or the push.
+Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
+                        std::int64_t article_id);
 // One run over the due (or, forced, all) live product articles with a remote post id, one
-// article after another. Throws Error when the selection fails.
+// article after another, and over those whose last push failed. Throws Error when the selection
+// fails. A call while a run of the same store is in progress waits for that run and answers its
+// result instead of starting another.
 PriceRunSummary update_due_prices(db::Db& db, bool force);
+
+// Test seams, empty in production: called inside an article's write transaction after its
+// history rows, and when a call joins the run in progress.
+struct RunSeams {
+  std::function<void(std::int64_t article_id)> after_history;
+  std::function<void()> joined;
+};
+RunSeams& run_seams();
 
 // Trimmed, blank and repeated entries dropped, each at most 255 characters, at most `maximum`.
 std::vector<std::string> clean_list(const std::vector<std::string>& items, std::size_t maximum,

@@ -192,7 +192,7 @@ CREATE TABLE IF NOT EXISTS article_templates (
 )sql",
 };
 
-const std::array<Migration, 24> migrations = {{
+const std::array<Migration, 25> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -217,6 +217,8 @@ const std::array<Migration, 24> migrations = {{
     {"articles", "quality_score", "REAL"},
     {"articles", "featured_image_alt", "TEXT NOT NULL DEFAULT ''"},
     {"articles", "wordpress_url", "TEXT NOT NULL DEFAULT ''"},
+    // A price push the site did not accept, sent again by the next price run.
+    {"prices_checked", "push_pending", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
 const std::array<const char*, 6> extra_indexes = {

@@ -1,4 +1,8 @@
 // Price runs against network stubs and a stub of the site's price route.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "affiliate/affiliate_fixture.h"
 #include "lifecycle/scheduler.h"
 #include "platform/http.h"
@@ -29,6 +33,10 @@ class PriceRunTest : public AffiliateTest {
     impact.reply("GET", kItems, 200, impact_item("10.02").dump());
     daisycon.reply("GET", kProducts, 200, json{{"data", json::array()}}.dump());
   }
+  void TearDown() override {
+    prices::run_seams() = {};
+    AffiliateTest::TearDown();
+  }
   // A product article with a brief holding `links`; returns the article id.
   std::int64_t article(const json& links, json columns = json::object()) {
     auto brief = make_brief(
@@ -54,6 +62,16 @@ class PriceRunTest : public AffiliateTest {
   }
   json run(bool force = true) { return ok("product_prices_run_now", {{"force", force}}); }
   std::vector<json> logs() { return query("SELECT brief_id, message FROM logs ORDER BY id"); }
+  std::size_t history_of(std::int64_t article_id) {
+    return ok("product_price_history", {{"articleId", article_id}}).size();
+  }
+  json brief_of(std::int64_t article_id) {
+    return query("SELECT brief_id FROM articles WHERE id=?1", {article_id})[0]["brief_id"];
+  }
+  json pending_of(std::int64_t article_id) {
+    auto r = query("SELECT push_pending FROM prices_checked WHERE article_id=?1", {article_id});
+    return r.empty() ? json() : r[0]["push_pending"];
+  }
 
   StubServer wp;
   std::int64_t site = 0;
@@ -187,38 +205,137 @@ TEST_F(PriceRunTest, TheDueAndLiveRulesChooseTheArticles) {
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));
 }
 
-TEST_F(PriceRunTest, FailuresAreLoggedAndCountedWithoutStoppingTheRun) {
-  // Every look-up fails: the article still counts as updated and is marked checked.
+TEST_F(PriceRunTest, AnArticleWhoseNetworksAllFailIsNotCheckedAndTriedAgain) {
   impact.reply("GET", kItems, 500, "down");
-  const auto first = article({{"111", {{"impact", {{"price", 10}}}, {"cj", {{"price", 3}}}}}});
-  EXPECT_EQ(run(), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
-  EXPECT_EQ(links_of(first), json::parse(R"({"111":{"cj":{"price":3},"impact":{"price":10}}})"));
-  EXPECT_EQ(ok("product_price_history", {{"articleId", first}}), json::array());
-
-  // A refused push is logged with the reason phrase and the first 200 characters; not retried.
-  impact.reply("GET", kItems, 200, impact_item("12").dump());
-  affiliate::mem_clear();
-  wp.reply("POST", "/wp-json/quillory/v1/update-prices/*", 500, std::string(300, 'x'));
-  EXPECT_EQ(run(), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
-  EXPECT_EQ(logs().back()["message"],
-            "WordPress price update failed: WordPress answered 500 Internal Server Error: " +
-                std::string(200, 'x'));
-  const auto pushes = wp.requests().size();
-  run();
-  EXPECT_EQ(wp.requests().size(), pushes);
-
-  // A broken history insert fails the article alone: nothing else of it is written.
-  exec(
-      "CREATE TRIGGER no_history BEFORE INSERT ON prices_history BEGIN SELECT RAISE(ABORT, "
-      "'history refused'); END");
-  exec("DELETE FROM prices_checked");
-  const json before = links_of(first);
-  EXPECT_EQ(run(), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
-  EXPECT_EQ(logs().back(), json({{"brief_id", nullptr},
-                                 {"message", "price update failed for article " +
-                                                 std::to_string(first) + ": history refused"}}));
-  EXPECT_EQ(links_of(first), before);
+  daisycon.reply("GET", kProducts, 503, "maintenance");
+  const json links = {{"111", {{"impact", {{"price", 10}}}, {"cj", {{"price", 3}}}}},
+                      {"222", {{"daisycon", {{"price", 4}}}}}};
+  const auto id = article(links);
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  const std::string line = logs().back()["message"];
+  EXPECT_EQ(line.rfind("price update failed for article " + std::to_string(id) +
+                           ": every price look-up failed: impact: ",
+                       0),
+            0u)
+      << line;
+  EXPECT_NE(line.find("500"), std::string::npos) << line;
+  EXPECT_NE(line.find("; daisycon: "), std::string::npos) << line;
+  EXPECT_NE(line.find("503"), std::string::npos) << line;
+  EXPECT_EQ(links_of(id), links);
+  EXPECT_EQ(history_of(id), 0u);
   EXPECT_TRUE(query("SELECT * FROM prices_checked").empty());
+  EXPECT_TRUE(wp.requests().empty());
+
+  // One network back is enough: the next unforced run refreshes the article.
+  impact.reply("GET", kItems, 200, impact_item("12").dump());
+  EXPECT_EQ(run(false), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(history_of(id), 1u);
+  EXPECT_EQ(links_of(id)["222"], links["222"]);
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));
+}
+
+TEST_F(PriceRunTest, ARefusedPushCountsAsFailedAndIsSentAgainByTheNextRun) {
+  wp.replies("POST", "/wp-json/quillory/v1/update-prices/*",
+             {{500, std::string(300, 'x')}, {200, R"({"ok":true})"}});
+  const auto id = article(kOneOffer);
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back(),
+            json({{"brief_id", brief_of(id)},
+                  {"message",
+                   "WordPress price update failed: WordPress answered 500 Internal Server Error: " +
+                       std::string(200, 'x')}}));
+  EXPECT_EQ(history_of(id), 1u);  // the new prices are kept
+  EXPECT_EQ(pending_of(id), 1);
+
+  // Checked a moment ago and the price has not moved since, yet the push is owed.
+  EXPECT_EQ(run(false), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  ASSERT_EQ(wp.requests().size(), 2u);
+  EXPECT_EQ(wp.requests()[1].body, wp.requests()[0].body);
+  EXPECT_EQ(logs().back()["message"], "price update sent to WordPress");
+  EXPECT_EQ(pending_of(id), 0);
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(wp.requests().size(), 2u);
+}
+
+TEST_F(PriceRunTest, ASiteWithoutAKeyGetsNoPush) {
+  exec("UPDATE sites SET api_key='' WHERE id=?1", {site});
+  const auto id = article(kOneOffer);
+  EXPECT_EQ(run(), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back(),
+            json({{"brief_id", brief_of(id)},
+                  {"message", "WordPress price update failed: the site has no API key"}}));
+  EXPECT_TRUE(wp.requests().empty());
+  EXPECT_EQ(pending_of(id), 1);
+}
+
+TEST_F(PriceRunTest, AFailureInsideTheWritesLeavesNothingAndTheNextRunWritesOnce) {
+  const auto id = article(kOneOffer);
+  const json before = links_of(id);
+  prices::run_seams().after_history = [](std::int64_t) { throw Error("disk went away"); };
+  EXPECT_EQ(run(), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back()["message"],
+            "price update failed for article " + std::to_string(id) + ": disk went away");
+  EXPECT_EQ(history_of(id), 0u);
+  EXPECT_EQ(links_of(id), before);
+  EXPECT_TRUE(query("SELECT * FROM prices_checked").empty());
+  EXPECT_TRUE(wp.requests().empty());
+
+  prices::run_seams().after_history = nullptr;
+  EXPECT_EQ(run(false), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(history_of(id), 1u);
+  EXPECT_EQ(wp.requests().size(), 1u);
+
+  // A database failure inside the writes undoes them the same way.
+  exec(
+      "CREATE TRIGGER no_check BEFORE UPDATE ON prices_checked BEGIN SELECT RAISE(ABORT, "
+      "'check refused'); END");
+  affiliate::mem_clear();
+  impact.reply("GET", kItems, 200, impact_item("15").dump());
+  EXPECT_EQ(run(), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back()["message"],
+            "price update failed for article " + std::to_string(id) + ": check refused");
+  EXPECT_EQ(history_of(id), 1u);
+  EXPECT_EQ(links_of(id)["111"]["impact"]["price"], 10.02);
+}
+
+TEST_F(PriceRunTest, RunsStartedTogetherShareOneRun) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false, joined = false;
+  int lookups = 0;
+  impact.on("GET", kItems, [&](const RecordedRequest&) {
+    std::unique_lock lk(m);
+    ++lookups;
+    cv.notify_all();
+    cv.wait(lk, [&] { return open; });
+    return StubReply{200, impact_item("10.02").dump()};
+  });
+  prices::run_seams().joined = [&] {
+    std::lock_guard lk(m);
+    joined = true;
+    cv.notify_all();
+  };
+  const auto id = article(kOneOffer);
+  std::thread daily([&] { lifecycle::queue_tick(app_, db_); });
+  {
+    std::unique_lock lk(m);
+    cv.wait(lk, [&] { return lookups == 1; });
+  }
+  json manual;
+  std::thread button([&] { manual = run(); });
+  {
+    // Without the guard the second run would stand in the look-up too and never join.
+    std::unique_lock lk(m);
+    EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(30), [&] { return joined; }));
+    open = true;
+  }
+  cv.notify_all();
+  daily.join();
+  button.join();
+  EXPECT_EQ(manual, json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(lookups, 1);
+  EXPECT_EQ(history_of(id), 1u);
+  EXPECT_EQ(wp.requests().size(), 1u);
 }
 
 TEST_F(PriceRunTest, TheAddressComesFromTheSiteAndTheIdIsOneSegment) {
@@ -244,13 +361,6 @@ TEST_F(PriceRunTest, TheAddressComesFromTheSiteAndTheIdIsOneSegment) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(prices::endpoint(c.site, c.post_id), c.url) << c.site.dump();
-
-  // A site without a key still signs, with the empty key.
-  exec("UPDATE sites SET api_key='' WHERE id=?1", {site});
-  article(kOneOffer);
-  run();
-  auto push = wp.requests().back();
-  EXPECT_EQ(push.header("X-Webhook-Signature"), publish::sign("", push.body));
 }
 
 TEST_F(PriceRunTest, TheSchedulerRunsTheRefreshUnforcedOncePerDay) {

@@ -73,7 +73,7 @@ TEST_F(WordPressPrices, ThePlugInStoresASignedPushAndRefusesAWrongKey) {
   exec("UPDATE sites SET api_key='not-the-secret' WHERE id=?1", {site});
   affiliate::mem_clear();
   impact.reply("GET", kItems, 200, item("14").dump());
-  EXPECT_EQ(ok("product_prices_run_now"), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(ok("product_prices_run_now"), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
   const std::string line = query("SELECT message FROM logs ORDER BY id DESC LIMIT 1")[0]["message"];
   EXPECT_EQ(line.rfind("WordPress price update failed: WordPress answered 401 Unauthorized: ", 0),
             0u)
