@@ -155,65 +155,6 @@ TEST(LaravelPackage, ProbeAnswers) {
   EXPECT_NE(stale.body.find("older than five minutes"), std::string::npos) << stale.body;
 }
 
-// Image addresses into this machine or a private network are refused on every hop, before any
-// connection. In the test application the name images.test stands in for a public host and
-// reaches the stub; 127.0.0.1 written out gets the package's own check.
-TEST(LaravelPackage, ImageAddressesIntoPrivateNetworksAreRefused) {
-  REQUIRE_LARAVEL();
-  testsupport::StubServer images;
-  const std::string png = *platform::crypto::base64_decode(
-      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
-      "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
-  const std::string port = images.url().substr(images.url().rfind(':') + 1);
-  const std::string pub = "http://images.test:" + port;
-  const std::string loop = "http://127.0.0.1:" + port;
-  auto moved = [](const std::string& to) {
-    return testsupport::StubReply{302, "", "text/plain", {{"Location", to}}};
-  };
-  for (const char* path : {"/tent.png", "/direct.png", "/named.png", "/hopped.png"})
-    images.reply("GET", path, {200, png, "image/png"});
-  images.reply("GET", "/moved", moved("/tent.png"));
-  images.reply("GET", "/to-loopback", moved(loop + "/hopped.png"));
-  images.reply("GET", "/to-metadata", moved("http://169.254.169.254/latest/meta-data/"));
-  images.reply("GET", "/to-private", moved("http://10.0.0.1/x.png"));
-  images.reply("GET", "/loop", moved("/loop"));
-
-  struct Case {
-    const char* slug;
-    std::string url;
-    bool stored;
-  };
-  const std::vector<Case> cases = {
-      {"img-public", pub + "/tent.png", true},
-      {"img-redirected", pub + "/moved", true},
-      {"img-loopback", loop + "/direct.png", false},
-      {"img-localhost", "http://localhost:" + port + "/named.png", false},
-      {"img-hop-to-loopback", pub + "/to-loopback", false},
-      {"img-hop-to-metadata", pub + "/to-metadata", false},
-      {"img-hop-to-private", pub + "/to-private", false},
-      {"img-metadata", "http://169.254.169.254/latest/meta-data/", false},
-      {"img-private-10", "http://10.1.2.3/x.png", false},
-      {"img-private-192", "http://192.168.1.10/x.png", false},
-      {"img-private-172", "http://172.16.0.5/x.png", false},
-      {"img-ipv6-loopback", "http://[::1]:" + port + "/direct.png", false},
-      {"img-ipv6-mapped", "http://[::ffff:127.0.0.1]:" + port + "/direct.png", false},
-      {"img-endless-redirects", pub + "/loop", false},
-  };
-  for (const Case& c : cases) {
-    json body = ingest_body(c.slug, "cluster", c.slug);
-    body["featured_image_url"] = c.url;
-    auto res = ingest(app.url, body.dump(), all(app.secret));
-    ASSERT_EQ(res.status, 201) << c.slug << ": " << res.body;
-    auto row = rows(
-        app, "SELECT featured_image FROM ql_blog_posts WHERE slug='" + std::string(c.slug) + "'");
-    ASSERT_EQ(row.size(), 1u) << c.slug;
-    EXPECT_EQ(row[0]["featured_image"].is_string(), c.stored) << c.slug << " " << row[0].dump();
-  }
-  for (const char* path : {"/direct.png", "/named.png", "/hopped.png"})
-    EXPECT_EQ(images.count("GET", path), 0u) << path << " was fetched";
-  EXPECT_EQ(images.count("GET", "/loop"), 4u) << "three redirects at most";
-}
-
 TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   REQUIRE_LARAVEL();
   testsupport::StubServer images;
@@ -283,6 +224,66 @@ TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(rows(app, "SELECT body FROM ql_blog_posts ORDER BY id")[0]["body"], linked_pillar)
       << "a second run replaces the list";
+}
+
+// Image addresses into this machine or a private network are refused on every hop, before any
+// connection (last: its posts would count in the tests above). In the test application the name
+// images.test stands in for a public host and reaches the stub; 127.0.0.1 written out gets the
+// package's own check.
+TEST(LaravelPackage, ImageAddressesIntoPrivateNetworksAreRefused) {
+  REQUIRE_LARAVEL();
+  testsupport::StubServer images;
+  const std::string png = *platform::crypto::base64_decode(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+      "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+  const std::string port = images.url().substr(images.url().rfind(':') + 1);
+  const std::string pub = "http://images.test:" + port;
+  const std::string loop = "http://127.0.0.1:" + port;
+  auto moved = [](const std::string& to) {
+    return testsupport::StubReply{302, "", "text/plain", {{"Location", to}}};
+  };
+  for (const char* path : {"/tent.png", "/direct.png", "/named.png", "/hopped.png"})
+    images.reply("GET", path, {200, png, "image/png"});
+  images.reply("GET", "/moved", moved("/tent.png"));
+  images.reply("GET", "/to-loopback", moved(loop + "/hopped.png"));
+  images.reply("GET", "/to-metadata", moved("http://169.254.169.254/latest/meta-data/"));
+  images.reply("GET", "/to-private", moved("http://10.0.0.1/x.png"));
+  images.reply("GET", "/loop", moved("/loop"));
+
+  struct Case {
+    const char* slug;
+    std::string url;
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"img-public", pub + "/tent.png", true},
+      {"img-redirected", pub + "/moved", true},
+      {"img-loopback", loop + "/direct.png", false},
+      {"img-localhost", "http://localhost:" + port + "/named.png", false},
+      {"img-hop-to-loopback", pub + "/to-loopback", false},
+      {"img-hop-to-metadata", pub + "/to-metadata", false},
+      {"img-hop-to-private", pub + "/to-private", false},
+      {"img-metadata", "http://169.254.169.254/latest/meta-data/", false},
+      {"img-private-10", "http://10.1.2.3/x.png", false},
+      {"img-private-192", "http://192.168.1.10/x.png", false},
+      {"img-private-172", "http://172.16.0.5/x.png", false},
+      {"img-ipv6-loopback", "http://[::1]:" + port + "/direct.png", false},
+      {"img-ipv6-mapped", "http://[::ffff:127.0.0.1]:" + port + "/direct.png", false},
+      {"img-endless-redirects", pub + "/loop", false},
+  };
+  for (const Case& c : cases) {
+    json body = ingest_body(c.slug, "cluster", c.slug);
+    body["featured_image_url"] = c.url;
+    auto res = ingest(app.url, body.dump(), all(app.secret));
+    ASSERT_EQ(res.status, 201) << c.slug << ": " << res.body;
+    auto row = rows(
+        app, "SELECT featured_image FROM ql_blog_posts WHERE slug='" + std::string(c.slug) + "'");
+    ASSERT_EQ(row.size(), 1u) << c.slug;
+    EXPECT_EQ(row[0]["featured_image"].is_string(), c.stored) << c.slug << " " << row[0].dump();
+  }
+  for (const char* path : {"/direct.png", "/named.png", "/hopped.png"})
+    EXPECT_EQ(images.count("GET", path), 0u) << path << " was fetched";
+  EXPECT_EQ(images.count("GET", "/loop"), 4u) << "three redirects at most";
 }
 
 }  // namespace
