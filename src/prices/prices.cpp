@@ -144,7 +144,8 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
   req.method = "POST";
   req.url = *url;
   req.text(body, "application/json");
-  req.header("X-Webhook-Signature", publish::sign(key, body));
+  // The post id is signed with the body: the push cannot be replayed onto another post.
+  publish::sign_request(req, key, post_id + "." + body);
   req.timeout = std::chrono::seconds(30);
   http::Response r = http::send(req);
   if (r.ok()) return;

@@ -115,6 +115,11 @@ void do_publish(db::Db& db, std::int64_t article_id,
         "UPDATE articles SET status=?1, wordpress_post_id=?2, published_at=datetime('now') "
         "WHERE id=?3",
         {article_status, remote_id, article_id});
+    if (ingest_leaves_out_image(site, article))
+      db::log(lk, std::nullopt,
+              fmt::format("article {}: featured image not sent: it is stored as a data URL and "
+                          "the ingest request carries only http(s) image addresses",
+                          article_id));
     if (draft) {
       db::log(lk, std::nullopt,
               fmt::format("sent article {} to WordPress as {} (wordpress id {})", article_id,

@@ -187,7 +187,7 @@ json post(const json& site, const json& body) {
   req.header("Content-Type", "application/json");
   if (!key.empty()) {
     req.sensitive_header("Authorization", "Bearer " + key);
-    req.header("X-Webhook-Signature", sign(key, text));
+    sign_request(req, key, text);
   }
   req.bytes(text, "application/json");
   return site_reply(req, kWordPressCut);
@@ -235,11 +235,17 @@ json build_ingest_payload(const json& article, bool published) {
   return body;
 }
 
+bool ingest_leaves_out_image(const json& site, const json& article) {
+  const std::string p = platform(site);
+  return (p == "laravel" || p == "shopify") &&
+         starts_with(platform::text_member(article, "featured_image"), "data:");
+}
+
 void ingest_headers(http::Request& req, const std::string& secret, const std::string& body) {
   if (secret.empty()) return;
   req.sensitive_header("Authorization", "Bearer " + secret);
   req.sensitive_header("X-Quillory-Secret", secret);
-  req.header("X-Webhook-Signature", sign(secret, body));
+  sign_request(req, secret, body);
 }
 
 http::Request ingest_request(const json& site, const std::string& body,

@@ -53,7 +53,12 @@ std::string ingest_article_type(const nlohmann::json& article);
 // The body of the ingest route of our Laravel package and the Shopify app.
 nlohmann::json build_ingest_payload(const nlohmann::json& article, bool published);
 
-// Adds the bearer, "X-Quillory-Secret" and the signature of `body`; nothing for an empty secret.
+// Whether the ingest body leaves out the article's featured image: the ingest route receives
+// only http(s) image addresses, and this image is stored as a data URL.
+bool ingest_leaves_out_image(const nlohmann::json& site, const nlohmann::json& article);
+
+// Adds the bearer, "X-Quillory-Secret", the timestamp and the signature of `body`; nothing for
+// an empty secret.
 void ingest_headers(platform::http::Request& req, const std::string& secret,
                     const std::string& body);
 

@@ -188,7 +188,7 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   req.bytes(text, "application/json");
   if (!job.token.empty()) {
     req.sensitive_header("Authorization", "Bearer " + job.token);
-    req.header("X-Webhook-Signature", publish::sign(job.token, text));
+    publish::sign_request(req, job.token, text);
   }
   http::Response res = http::send(req);
   if (!res.ok())

@@ -8,6 +8,7 @@
 #include "platform/http.h"
 #include "prices/prices.h"
 #include "publishing/sign.h"
+#include "support/builders.h"
 
 using namespace afftest;
 
@@ -103,7 +104,10 @@ TEST_F(PriceRunTest, AChangedPriceIsStoredRecordedAndPushedSigned) {
       R"({"affiliate_links":{"111":{"impact":{"currency":"USD","price":10.02,"title":"T","url":"https://impact.example/new"}}}})";
   EXPECT_EQ(push.body, body);
   EXPECT_EQ(push.header("Content-Type"), "application/json");
-  EXPECT_EQ(push.header("X-Webhook-Signature"), publish::sign("site-key", body));
+  // The signature covers the timestamp, the post id of the address and the body.
+  EXPECT_EQ(push.header("X-Quillory-Timestamp"), testsupport::unix_now());
+  EXPECT_EQ(push.header("X-Webhook-Signature"),
+            testsupport::receiver_signature(push, "site-key", "7." + body));
   EXPECT_FALSE(push.has_header("Authorization"));
   const auto brief = query("SELECT brief_id FROM articles WHERE id=?1", {id})[0]["brief_id"];
   EXPECT_EQ(logs().back(),

@@ -84,7 +84,8 @@ TEST_F(ConnectionTest, IngestProbeMessages) {
   EXPECT_EQ(req.header("Accept"), "application/json");
   EXPECT_EQ(req.header("Authorization"), std::string("Bearer ") + kSecret);
   EXPECT_EQ(req.header("X-Quillory-Secret"), kSecret);
-  EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kSecret, "{}"));
+  EXPECT_EQ(req.header("X-Quillory-Timestamp"), "1780315200");
+  EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kSecret, "1780315200.{}"));
 }
 
 TEST_F(ConnectionTest, FailuresBeforeAnyRequest) {

@@ -40,7 +40,8 @@ TEST_F(IngestTest, BodyHeadersAndRemoteId) {
   EXPECT_EQ(req.header("Content-Type"), "application/json");
   EXPECT_EQ(req.header("Authorization"), std::string("Bearer ") + kSecret);
   EXPECT_EQ(req.header("X-Quillory-Secret"), kSecret);
-  EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kSecret, req.body));
+  EXPECT_EQ(req.header("X-Quillory-Timestamp"), "1780315200");
+  EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kSecret, "1780315200." + req.body));
   json expected = {{"title", "Best tents"},
                    {"body", "<p>Tents</p>"},
                    {"handle", "best-tents"},
@@ -120,11 +121,43 @@ TEST_F(IngestTest, RepliesAndFailures) {
   }
 }
 
+// The ingest body carries only image addresses: an image stored as a data URL is left out, and
+// the log says so; an address, and any image on a WordPress site, write no such line.
+TEST_F(IngestTest, ADataImageIsLeftOutWithALogLine) {
+  const std::string note = "featured image not sent: it is stored as a data URL";
+  struct Case {
+    const char* platform;
+    const char* image;
+    bool noted;
+  };
+  const Case cases[] = {{"laravel", "data:image/png;base64,AA", true},
+                        {"shopify", "data:image/png;base64,AA", true},
+                        {"laravel", "https://img.test/t.jpg", false},
+                        {"wordpress", "data:image/png;base64,AA", false}};
+  stub_.reply("POST", publishtest::kArticlePath, 201, R"({"wordpress_post_id":3})");
+  for (const auto& c : cases) {
+    const bool ingest = std::string(c.platform) != "wordpress";
+    configure_site(c.platform, stub_.url() + (ingest ? kIngestPath : publishtest::kArticlePath),
+                   kSecret);
+    exec("DELETE FROM logs");
+    std::int64_t id = make_article({{"featured_image", c.image}});
+    ok("publish_article", {{"id", id}});
+    const json sent = stub_.requests().back().json();
+    if (ingest) EXPECT_EQ(sent.contains("featured_image_url"), !c.noted) << c.platform;
+    bool noted = false;
+    for (const auto& line : log_lines())
+      noted = noted || line == "article " + std::to_string(id) + ": " + note +
+                                   " and the ingest request carries only http(s) image addresses";
+    EXPECT_EQ(noted, c.noted) << c.platform << " " << c.image;
+  }
+}
+
 TEST_F(IngestTest, NoSecretNoAuthHeaders) {
   configure_site("shopify", stub_.url() + kIngestPath, "");
   ok("publish_article", {{"id", make_article()}});
   auto req = stub_.requests().at(0);
-  for (const char* h : {"Authorization", "X-Quillory-Secret", "X-Webhook-Signature"})
+  for (const char* h :
+       {"Authorization", "X-Quillory-Secret", "X-Webhook-Signature", "X-Quillory-Timestamp"})
     EXPECT_FALSE(req.has_header(h)) << h;
 }
 

@@ -33,6 +33,9 @@ std::optional<App> laravel() {
 
 struct Headers {
   std::string secret, bearer, signing_key;
+  // Signed as the sender does now, with a timestamp this far in the past; without one, the body
+  // alone is signed, as earlier senders did.
+  std::optional<std::chrono::seconds> age{};
 };
 
 // An ingest request as the site sender makes it; each credential may be left out ("").
@@ -45,12 +48,26 @@ http::Response ingest(const std::string& base, const std::string& body, const He
   r.bytes(body, "application/json");
   if (!h.bearer.empty()) r.sensitive_header("Authorization", "Bearer " + h.bearer);
   if (!h.secret.empty()) r.sensitive_header("X-Quillory-Secret", h.secret);
-  if (!h.signing_key.empty()) r.header("X-Webhook-Signature", publish::sign(h.signing_key, body));
+  if (h.age) {
+    const std::string ts =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                           (std::chrono::system_clock::now() - *h.age).time_since_epoch())
+                           .count());
+    r.header("X-Quillory-Timestamp", ts);
+    if (!h.signing_key.empty())
+      r.header("X-Webhook-Signature", publish::sign(h.signing_key, ts + "." + body));
+  } else if (!h.signing_key.empty()) {
+    r.header("X-Webhook-Signature", publish::sign(h.signing_key, body));
+  }
   return http::send(r);
 }
 
 Headers all(const std::string& secret) {
   return {secret, secret, secret};
+}
+
+Headers timed(const std::string& secret, int age_seconds) {
+  return {secret, secret, secret, std::chrono::seconds(age_seconds)};
 }
 
 std::vector<json> rows(const App& app, const std::string& sql) {
@@ -105,12 +122,37 @@ TEST(LaravelPackage, ProbeAnswers) {
       {"no signature", app.url, {app.secret, app.secret, ""}, 401},
       {"signed with another key", app.url, {app.secret, app.secret, "wrong"}, 401},
       {"nothing configured on the server", app.bare_url, all(app.secret), 503},
+      {"signed with a fresh timestamp", app.url, timed(app.secret, 0), 422},
+      {"signed four minutes ago", app.url, timed(app.secret, 240), 422},
+      {"signed six minutes ago", app.url, timed(app.secret, 360), 401},
+      {"signed six minutes ahead", app.url, timed(app.secret, -360), 401},
+      {"a timestamp with the wrong key",
+       app.url,
+       {app.secret, app.secret, "wrong", std::chrono::seconds(0)},
+       401},
   };
   for (const auto& c : cases) EXPECT_EQ(ingest(c.base, "{}", c.headers).status, c.status) << c.what;
   http::Request get;
   get.url = app.url + "/quillory/ingest";
   get.timeout = std::chrono::seconds(30);
   EXPECT_EQ(http::send(get).status, 405);
+
+  // A timestamp sent beside an older sender's body-only signature is not signed: refused.
+  http::Request r;
+  r.method = "POST";
+  r.url = app.url + "/quillory/ingest";
+  r.timeout = std::chrono::seconds(30);
+  r.bytes("{}", "application/json");
+  r.sensitive_header("Authorization", "Bearer " + app.secret);
+  r.sensitive_header("X-Quillory-Secret", app.secret);
+  r.header("X-Quillory-Timestamp",
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count()));
+  r.header("X-Webhook-Signature", publish::sign(app.secret, "{}"));
+  EXPECT_EQ(http::send(r).status, 401);
+  auto stale = ingest(app.url, "{}", timed(app.secret, 360));
+  EXPECT_NE(stale.body.find("older than five minutes"), std::string::npos) << stale.body;
 }
 
 TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
@@ -133,12 +175,14 @@ TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   cluster["body"] =
       "<p>See [INTERNAL_LINK: all tents | Tents] and [INTERNAL_LINK: <none> | missing].</p>";
   cluster["published"] = false;
-  cluster["featured_image_url"] = images.url() + "/tent.png";
+  const std::string image_host =
+      "http://images.test:" + images.url().substr(images.url().rfind(':') + 1);
+  cluster["featured_image_url"] = image_host + "/tent.png";
   ASSERT_EQ(ingest(app.url, cluster.dump(), all(app.secret)).status, 201);
 
   // The same slug again updates the post.
   pillar["title"] = "All tents, renewed";
-  pillar["featured_image_url"] = images.url() + "/page.html";
+  pillar["featured_image_url"] = image_host + "/page.html";
   auto updated = ingest(app.url, pillar.dump(), all(app.secret));
   ASSERT_EQ(updated.status, 200) << updated.body;
   EXPECT_EQ(updated.json()["post_id"], id);
@@ -180,6 +224,66 @@ TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(rows(app, "SELECT body FROM ql_blog_posts ORDER BY id")[0]["body"], linked_pillar)
       << "a second run replaces the list";
+}
+
+// Image addresses into this machine or a private network are refused on every hop, before any
+// connection (last: its posts would count in the tests above). In the test application the name
+// images.test stands in for a public host and reaches the stub; 127.0.0.1 written out gets the
+// package's own check.
+TEST(LaravelPackage, ImageAddressesIntoPrivateNetworksAreRefused) {
+  REQUIRE_LARAVEL();
+  testsupport::StubServer images;
+  const std::string png = *platform::crypto::base64_decode(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+      "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+  const std::string port = images.url().substr(images.url().rfind(':') + 1);
+  const std::string pub = "http://images.test:" + port;
+  const std::string loop = "http://127.0.0.1:" + port;
+  auto moved = [](const std::string& to) {
+    return testsupport::StubReply{302, "", "text/plain", {{"Location", to}}};
+  };
+  for (const char* path : {"/tent.png", "/direct.png", "/named.png", "/hopped.png"})
+    images.reply("GET", path, {200, png, "image/png"});
+  images.reply("GET", "/moved", moved("/tent.png"));
+  images.reply("GET", "/to-loopback", moved(loop + "/hopped.png"));
+  images.reply("GET", "/to-metadata", moved("http://169.254.169.254/latest/meta-data/"));
+  images.reply("GET", "/to-private", moved("http://10.0.0.1/x.png"));
+  images.reply("GET", "/loop", moved("/loop"));
+
+  struct Case {
+    const char* slug;
+    std::string url;
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"img-public", pub + "/tent.png", true},
+      {"img-redirected", pub + "/moved", true},
+      {"img-loopback", loop + "/direct.png", false},
+      {"img-localhost", "http://localhost:" + port + "/named.png", false},
+      {"img-hop-to-loopback", pub + "/to-loopback", false},
+      {"img-hop-to-metadata", pub + "/to-metadata", false},
+      {"img-hop-to-private", pub + "/to-private", false},
+      {"img-metadata", "http://169.254.169.254/latest/meta-data/", false},
+      {"img-private-10", "http://10.1.2.3/x.png", false},
+      {"img-private-192", "http://192.168.1.10/x.png", false},
+      {"img-private-172", "http://172.16.0.5/x.png", false},
+      {"img-ipv6-loopback", "http://[::1]:" + port + "/direct.png", false},
+      {"img-ipv6-mapped", "http://[::ffff:127.0.0.1]:" + port + "/direct.png", false},
+      {"img-endless-redirects", pub + "/loop", false},
+  };
+  for (const Case& c : cases) {
+    json body = ingest_body(c.slug, "cluster", c.slug);
+    body["featured_image_url"] = c.url;
+    auto res = ingest(app.url, body.dump(), all(app.secret));
+    ASSERT_EQ(res.status, 201) << c.slug << ": " << res.body;
+    auto row = rows(
+        app, "SELECT featured_image FROM ql_blog_posts WHERE slug='" + std::string(c.slug) + "'");
+    ASSERT_EQ(row.size(), 1u) << c.slug;
+    EXPECT_EQ(row[0]["featured_image"].is_string(), c.stored) << c.slug << " " << row[0].dump();
+  }
+  for (const char* path : {"/direct.png", "/named.png", "/hopped.png"})
+    EXPECT_EQ(images.count("GET", path), 0u) << path << " was fetched";
+  EXPECT_EQ(images.count("GET", "/loop"), 4u) << "three redirects at most";
 }
 
 }  // namespace

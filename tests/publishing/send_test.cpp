@@ -40,9 +40,10 @@ TEST_F(WordPressSendTest, TheBodyHasItsTwentyKeysAndIsSignedAsSent) {
   auto req = stub_.requests().at(0);
   EXPECT_EQ(req.method, "POST");
   EXPECT_EQ(req.header("Authorization"), std::string("Bearer ") + kSecret);
-  EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kSecret, req.body));
+  // Signed with the installed clock's time, so the receiver can refuse a replay.
+  EXPECT_EQ(req.header("X-Quillory-Timestamp"), "1780315200");
   EXPECT_EQ(req.header("X-Webhook-Signature"),
-            platform::crypto::hmac_sha256_hex(kSecret, req.body));
+            platform::crypto::hmac_sha256_hex(kSecret, "1780315200." + req.body));
   EXPECT_EQ(req.header("Content-Type"), "application/json");
   json expected = {{"article_type", "cluster"},
                    {"brief_id", 1000000000 + brief_},
@@ -228,6 +229,7 @@ TEST_F(WordPressSendTest, NoKeyNoAuthHeadersAndRedirectsAreNotFollowed) {
   auto req = stub_.requests().at(0);
   EXPECT_FALSE(req.has_header("Authorization"));
   EXPECT_FALSE(req.has_header("X-Webhook-Signature"));
+  EXPECT_FALSE(req.has_header("X-Quillory-Timestamp"));
 
   configure_site("wordpress", stub_.url() + kArticlePath, kSecret);
   stub_.reply("POST", kArticlePath,

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/crypto.h"
+#include <cstdlib>
+
 #include "platform/runtime.h"
 #include "support/builders.h"
 #include "support/fixture.h"
@@ -114,8 +115,12 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
   auto sent = requests_to("/de");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-de-1234");
+  // The system clock's seconds (this test installs no clock).
+  const std::string ts = sent[0].header("X-Quillory-Timestamp");
+  ASSERT_FALSE(ts.empty());
+  EXPECT_LE(std::llabs(std::stoll(ts) - std::stoll(testsupport::unix_now())), 60);
   EXPECT_EQ(sent[0].header("X-Webhook-Signature"),
-            platform::crypto::hmac_sha256_hex("tok-de-1234", sent[0].body));
+            testsupport::receiver_signature(sent[0], "tok-de-1234", sent[0].body));
   EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
   json expected = {{"article_type", "pillar"},
                    {"content", "<p>Zelte [INTERNAL_LINK: leichte Zelte | light tents]</p>"},
@@ -133,6 +138,7 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_FALSE(plain[0].has_header("Authorization"));
   EXPECT_FALSE(plain[0].has_header("X-Webhook-Signature"));
+  EXPECT_FALSE(plain[0].has_header("X-Quillory-Timestamp"));
 
   // A later failure keeps the id and address of the earlier success.
   stub_.reply("POST", "/de", 404, "gone", "text/plain");

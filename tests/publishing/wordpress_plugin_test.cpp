@@ -82,6 +82,24 @@ json article_body(const std::string& slug) {
           {"wordpress_post_id", nullptr}};
 }
 
+// A request as the site sender signs it now: the timestamp header and the signature over the
+// timestamp, a dot, the post id and a dot for a price update, then the body.
+http::Response post_at(const std::string& url, const std::string& body, const std::string& key,
+                       platform::time::TimePoint when, const std::string& post_id = "") {
+  const std::string ts = std::to_string(
+      std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count());
+  http::Request r;
+  r.method = "POST";
+  r.url = url;
+  r.timeout = std::chrono::seconds(60);
+  r.bytes(body, "application/json");
+  r.sensitive_header("Authorization", "Bearer " + key);
+  r.header("X-Quillory-Timestamp", ts);
+  r.header("X-Webhook-Signature",
+           publish::sign(key, ts + "." + (post_id.empty() ? "" : post_id + ".") + body));
+  return http::send(r);
+}
+
 json inspect(const Site& wp, const json& id) {
   return get(wp.url + "/wp-json/quillory-test/v1/post/" + id.dump()).json();
 }
@@ -223,6 +241,112 @@ TEST(WordPressPlugin, CreatesAndUpdatesPostsWithTheirParts) {
       << "structured data hides tags";
   EXPECT_NE(html.find("<h3>Is it &lt;dry&gt;?</h3>"), std::string::npos);
   EXPECT_NE(html.find("<title>Meta tent guide"), std::string::npos);
+}
+
+// Signed with a timestamp: a copy is refused once five minutes have passed, and a price update
+// only lands on the post it was signed for.
+TEST(WordPressPlugin, TimestampAndPostAreSigned) {
+  REQUIRE_WORDPRESS();
+  const std::string route = wp.url + "/wp-json/quillory/v1/article";
+  const auto now = std::chrono::system_clock::now();
+  std::vector<std::string> ids;
+  for (const char* slug : {"signed-a", "signed-b"}) {
+    auto created = post_at(route, article_body(slug).dump(), wp.secret, now);
+    ASSERT_EQ(created.status, 201) << created.body;
+    ids.push_back(created.json()["wordpress_post_id"].dump());
+  }
+  const std::string& a = ids[0];
+  const std::string& b = ids[1];
+  const std::string prices = wp.url + "/wp-json/quillory/v1/update-prices/";
+  const std::string links =
+      json{{"affiliate_links", {{"111", {{"bol", {{"price", 5}, {"url", "https://s.test/a"}}}}}}}}
+          .dump();
+
+  struct Case {
+    const char* what;
+    std::string url, body;
+    std::chrono::seconds age;
+    std::string signed_for;
+    long status;
+  };
+  const std::string fresh_body = article_body("signed-c").dump();
+  const std::vector<Case> cases = {
+      {"a price update signed for A, sent to A", prices + a, links, std::chrono::seconds(0), a,
+       200},
+      {"the same update sent to B", prices + b, links, std::chrono::seconds(0), a, 401},
+      {"an update signed for no post", prices + b, links, std::chrono::seconds(0), "", 401},
+      {"an update six minutes old", prices + b, links, std::chrono::seconds(360), b, 401},
+      {"an article six minutes old", route, fresh_body, std::chrono::seconds(360), "", 401},
+      {"an article six minutes ahead", route, fresh_body, std::chrono::seconds(-360), "", 401},
+      {"an article four minutes old", route, fresh_body, std::chrono::seconds(240), "", 201},
+  };
+  for (const Case& c : cases) {
+    auto res = post_at(c.url, c.body, wp.secret, now - c.age, c.signed_for);
+    EXPECT_EQ(res.status, c.status) << c.what << ": " << res.body;
+  }
+  EXPECT_EQ(inspect(wp, json::parse(a))["affiliate_links"]["111"]["bol"]["price"], 5);
+  EXPECT_EQ(inspect(wp, json::parse(b))["affiliate_links"], "") << "nothing written on B";
+  auto stale = post_at(route, fresh_body, wp.secret, now - std::chrono::minutes(6));
+  EXPECT_NE(stale.body.find("older than five minutes"), std::string::npos) << stale.body;
+
+  // A timestamp that is sent but not signed does not pass for an older sender's request.
+  http::Request r;
+  r.method = "POST";
+  r.url = route;
+  r.timeout = std::chrono::seconds(30);
+  r.bytes(fresh_body, "application/json");
+  r.header("X-Quillory-Timestamp",
+           std::to_string(
+               std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count()));
+  r.header("X-Webhook-Signature", publish::sign(wp.secret, fresh_body));
+  EXPECT_EQ(http::send(r).status, 401);
+}
+
+// PNG and JPEG are stored as WebP where the editor writes WebP; other types stay as they are.
+// Redirects are followed hop by hop, and none may lead to 169.254/16.
+TEST(WordPressPlugin, ImagesAreStoredAsWebPAndLinkLocalIsRefused) {
+  REQUIRE_WORDPRESS();
+  testsupport::StubServer images;
+  images.reply("GET", "/tent.png", {200, *platform::crypto::base64_decode(kPng), "image/png"});
+  images.reply("GET", "/moved",
+               testsupport::StubReply{302, "", "text/plain", {{"Location", "/tent.png"}}});
+  images.reply(
+      "GET", "/metadata",
+      testsupport::StubReply{
+          302, "", "text/plain", {{"Location", "http://169.254.169.254/latest/meta-data/"}}});
+  const std::string route = wp.url + "/wp-json/quillory/v1/article";
+  const char* kGif = "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+
+  struct Case {
+    const char* slug;
+    std::string url, base64;
+    const char* stored;  // the mime type where the editor writes WebP; "" for no image
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"image-png", images.url() + "/tent.png", "", "image/webp", ""},
+      {"image-redirected", images.url() + "/moved", "", "image/webp", ""},
+      {"image-gif", "", std::string("data:image/gif;base64,") + kGif, "image/gif", ""},
+      {"image-metadata", "http://169.254.169.254/latest/meta-data/", "", "",
+       "The image address is not allowed."},
+      {"image-metadata-hop", images.url() + "/metadata", "", "",
+       "The image address is not allowed."},
+  };
+  bool webp_editor = false;
+  for (const Case& c : cases) {
+    json body = article_body(c.slug);
+    body["featured_image_url"] = c.url;
+    body["featured_image_base64"] = c.base64;
+    auto res = post(route, body.dump(), {wp.secret});
+    ASSERT_EQ(res.status, 201) << c.slug << ": " << res.body;
+    json seen = inspect(wp, res.json()["wordpress_post_id"]);
+    webp_editor = seen["webp_editor"].get<bool>();
+    std::string want = c.stored;
+    if (want == "image/webp" && !webp_editor) want = "image/png";
+    EXPECT_EQ(seen["thumbnail_mime"], want) << c.slug;
+    EXPECT_EQ(res.json().value("image_error", ""), c.error) << c.slug;
+  }
+  EXPECT_TRUE(webp_editor) << "Debian's GD writes WebP";
 }
 
 class RealTranslationTest : public testsupport::StoreTest {};

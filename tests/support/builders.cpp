@@ -1,5 +1,10 @@
 #include "support/builders.h"
 
+#include <chrono>
+
+#include "platform/crypto.h"
+#include "platform/time.h"
+
 using json = nlohmann::json;
 
 namespace testsupport {
@@ -91,6 +96,17 @@ std::pair<std::string, std::string> prompts_of(const RecordedRequest& r) {
   json body = r.json();
   return {body["messages"][0]["content"].get<std::string>(),
           body["messages"][1]["content"].get<std::string>()};
+}
+
+std::string unix_now() {
+  return std::to_string(
+      std::chrono::duration_cast<std::chrono::seconds>(platform::time::now().time_since_epoch())
+          .count());
+}
+
+std::string receiver_signature(const RecordedRequest& r, const std::string& key,
+                               const std::string& message) {
+  return platform::crypto::hmac_sha256_hex(key, r.header("X-Quillory-Timestamp") + "." + message);
 }
 
 }  // namespace testsupport

@@ -46,4 +46,11 @@ nlohmann::json pipeline_step(const std::string& type, const std::string& label,
 // The system and user prompt of a recorded OpenAI chat request.
 std::pair<std::string, std::string> prompts_of(const RecordedRequest& r);
 
+// The current time of the installed clock as the Unix seconds the program signs with.
+std::string unix_now();
+// The signature our receivers recompute for a signed request: HMAC-SHA256 under `key` of its
+// "X-Quillory-Timestamp" header, a dot and `message`.
+std::string receiver_signature(const RecordedRequest& r, const std::string& key,
+                               const std::string& message);
+
 }  // namespace testsupport

@@ -21,6 +21,33 @@ final class QuilloryTextTest extends TestCase
         $this->assertFalse(Quillory_Text::signature_ok('', $body, hash_hmac('sha256', $body, '')));
     }
 
+    public function testTheSignedTextBindsTimestampAndPost(): void
+    {
+        $body = '{"affiliate_links":{}}';
+        $this->assertSame($body, Quillory_Text::signed_text($body, null));
+        $this->assertSame($body, Quillory_Text::signed_text($body, '', '7'), 'earlier senders sign the body alone');
+        $this->assertSame('1700000000.' . $body, Quillory_Text::signed_text($body, ' 1700000000 '));
+        $this->assertSame('1700000000.7.' . $body, Quillory_Text::signed_text($body, '1700000000', '7'));
+    }
+
+    public function testTimestampsWithinFiveMinutes(): void
+    {
+        $now = 1700000000;
+        foreach ([[null, true], ['', true], ['1700000000', true], ['1699999700', true], ['1700000300', true],
+                  ['1699999699', false], ['1700000301', false], ['-5', false], ['17e8', false],
+                  ['0x65', false], ['99999999999999999999', false]] as [$ts, $ok]) {
+            $this->assertSame($ok, Quillory_Text::timestamp_fresh($ts, $now), (string) $ts);
+        }
+    }
+
+    public function testLinkLocalAddresses(): void
+    {
+        foreach ([['169.254.169.254', true], ['169.254.0.1', true], ['169.255.0.1', false],
+                  ['10.169.254.1', false], ['8.8.8.8', false], ['example.com', false]] as [$ip, $ok]) {
+            $this->assertSame($ok, Quillory_Text::is_link_local($ip), $ip);
+        }
+    }
+
     public function testBearerIsCheckedOnlyWhenSent(): void
     {
         foreach ([[null, true], ['', true], ['Bearer s3cret', true], ['bearer s3cret', true],

@@ -21,6 +21,8 @@ add_action('rest_api_init', function () {
                 'focus_keyword' => get_post_meta($post->ID, '_quillory_focus_keyword', true),
                 'thumbnail_alt' => get_post_meta((int) get_post_thumbnail_id($post->ID), '_wp_attachment_image_alt', true),
                 'has_thumbnail' => has_post_thumbnail($post->ID),
+                'thumbnail_mime' => (string) get_post_mime_type((int) get_post_thumbnail_id($post->ID)),
+                'webp_editor' => wp_image_editor_supports(array('mime_type' => 'image/webp')),
                 'permalink' => get_permalink($post->ID),
                 'affiliate_links' => get_post_meta($post->ID, '_quillory_affiliate_links', true),
             );

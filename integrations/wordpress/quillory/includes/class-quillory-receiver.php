@@ -11,6 +11,7 @@ class Quillory_Receiver
 {
     const NS = 'quillory/v1';
     const MAX_IMAGE_BYTES = 10485760;
+    const MAX_REDIRECTS = 3;
     const MANAGED = '_quillory_managed';
 
     public static function register_routes()
@@ -28,7 +29,7 @@ class Quillory_Receiver
         register_rest_route(self::NS, '/update-prices/(?P<id>\d+)', array(
             'methods' => 'POST',
             'callback' => array(__CLASS__, 'update_prices'),
-            'permission_callback' => array(__CLASS__, 'authorize'),
+            'permission_callback' => array(__CLASS__, 'authorize_prices'),
         ));
     }
 
@@ -40,6 +41,17 @@ class Quillory_Receiver
     /** Every write needs a configured secret, a valid signature and, when sent, the right bearer token. */
     public static function authorize(WP_REST_Request $request)
     {
+        return self::check_signed($request, null);
+    }
+
+    /** A price update is signed for the post in its address, so it cannot be sent to another. */
+    public static function authorize_prices(WP_REST_Request $request)
+    {
+        return self::check_signed($request, (string) $request['id']);
+    }
+
+    private static function check_signed(WP_REST_Request $request, $post_id)
+    {
         $secret = (string) get_option('quillory_secret', '');
         if ($secret === '') {
             return new WP_Error('quillory_no_secret', 'Set a secret in Settings → Quillory first.', array('status' => 401));
@@ -47,8 +59,13 @@ class Quillory_Receiver
         if (!Quillory_Text::bearer_ok($secret, $request->get_header('authorization'))) {
             return new WP_Error('quillory_bad_token', 'The token does not match.', array('status' => 401));
         }
-        if (!Quillory_Text::signature_ok($secret, $request->get_body(), $request->get_header('x_webhook_signature'))) {
+        $timestamp = $request->get_header('x_quillory_timestamp');
+        $signed = Quillory_Text::signed_text($request->get_body(), $timestamp, $post_id);
+        if (!Quillory_Text::signature_ok($secret, $signed, $request->get_header('x_webhook_signature'))) {
             return new WP_Error('quillory_bad_signature', 'The signature does not match.', array('status' => 401));
+        }
+        if (!Quillory_Text::timestamp_fresh($timestamp, time())) {
+            return new WP_Error('quillory_stale', 'The request is older than five minutes: check the clocks of this server and of the sending computer.', array('status' => 401));
         }
         return true;
     }
@@ -166,6 +183,80 @@ class Quillory_Receiver
         return 0;
     }
 
+    /**
+     * The bytes of an image address. Redirects are followed here, one hop at a time, so that each
+     * hop passes WordPress's own check and ours: WordPress lets 169.254/16 through, and the cloud
+     * metadata service answers there.
+     */
+    private static function fetch_image($url)
+    {
+        for ($hop = 0; $hop <= self::MAX_REDIRECTS; $hop++) {
+            if (!wp_http_validate_url($url) || self::reaches_link_local($url)) {
+                return new WP_Error('quillory_image', 'The image address is not allowed.');
+            }
+            $reply = wp_safe_remote_get($url, array(
+                'timeout' => 20,
+                'redirection' => 0,
+                'limit_response_size' => self::MAX_IMAGE_BYTES + 1,
+            ));
+            if (is_wp_error($reply)) {
+                return $reply;
+            }
+            $code = (int) wp_remote_retrieve_response_code($reply);
+            $location = wp_remote_retrieve_header($reply, 'location');
+            if ($code >= 300 && $code < 400 && is_string($location) && $location !== '') {
+                $url = WP_Http::make_absolute_url($location, $url);
+                continue;
+            }
+            if ($code !== 200) {
+                return new WP_Error('quillory_image', 'The image could not be fetched.');
+            }
+            return wp_remote_retrieve_body($reply);
+        }
+        return new WP_Error('quillory_image', 'The image address redirects too often.');
+    }
+
+    private static function reaches_link_local($url)
+    {
+        $host = (string) parse_url($url, PHP_URL_HOST);
+        $ip = filter_var($host, FILTER_VALIDATE_IP) ? $host : gethostbyname($host);
+        return Quillory_Text::is_link_local($ip);
+    }
+
+    /**
+     * A JPEG or PNG converted to WebP when the server's image editor can write WebP; the
+     * original bytes otherwise, or when the conversion fails.
+     */
+    private static function as_webp($bytes, $mime)
+    {
+        if (!in_array($mime, array('image/jpeg', 'image/png'), true)
+            || !wp_image_editor_supports(array('mime_type' => 'image/webp'))) {
+            return array($bytes, $mime);
+        }
+        require_once ABSPATH . 'wp-admin/includes/file.php';
+        $source = wp_tempnam('quillory-image');
+        $target = $source . '.webp';
+        $converted = null;
+        if ($source && file_put_contents($source, $bytes) !== false) {
+            $editor = wp_get_image_editor($source, array('mime_type' => $mime));
+            if (!is_wp_error($editor)) {
+                $saved = $editor->save($target, 'image/webp');
+                if (!is_wp_error($saved) && !empty($saved['path']) && is_readable($saved['path'])) {
+                    $converted = file_get_contents($saved['path']);
+                }
+            }
+        }
+        foreach (array($source, $target) as $file) {
+            if ($file && file_exists($file)) {
+                unlink($file);
+            }
+        }
+        if (!is_string($converted) || $converted === '' || Quillory_Text::image_mime($converted) !== 'image/webp') {
+            return array($bytes, $mime);
+        }
+        return array($converted, 'image/webp');
+    }
+
     private static function featured_image($post_id, $data, $alt)
     {
         $bytes = null;
@@ -175,17 +266,10 @@ class Quillory_Receiver
             return null;
         }
         if ($url !== '') {
-            if (!wp_http_validate_url($url)) {
-                return new WP_Error('quillory_image', 'The image address is not allowed.');
+            $bytes = self::fetch_image($url);
+            if (is_wp_error($bytes)) {
+                return $bytes;
             }
-            $reply = wp_safe_remote_get($url, array('timeout' => 20, 'limit_response_size' => self::MAX_IMAGE_BYTES + 1));
-            if (is_wp_error($reply)) {
-                return $reply;
-            }
-            if (wp_remote_retrieve_response_code($reply) !== 200) {
-                return new WP_Error('quillory_image', 'The image could not be fetched.');
-            }
-            $bytes = wp_remote_retrieve_body($reply);
         } else {
             $bytes = Quillory_Text::decode_image_data($b64);
         }
@@ -196,6 +280,7 @@ class Quillory_Receiver
         if (!$mime) {
             return new WP_Error('quillory_image', 'The file is not an image.');
         }
+        list($bytes, $mime) = self::as_webp($bytes, $mime);
         $name = sanitize_file_name(get_post_field('post_name', $post_id) . '.' . Quillory_Text::extension_for($mime));
         $upload = wp_upload_bits($name, null, $bytes);
         if (!empty($upload['error'])) {

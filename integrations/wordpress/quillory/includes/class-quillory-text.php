@@ -12,6 +12,7 @@ class Quillory_Text
     const INTERNAL_LINK = '/\[INTERNAL_LINK:\s*([^|\]]+?)\s*\|\s*([^\]]*?)\s*\]/u';
     const PRODUCT_BLOCK = '/\[PRODUCT_BLOCK:\s*([^\]]*?)\s*\]/u';
     const STATUSES = array('publish', 'draft', 'pending', 'future');
+    const MAX_AGE = 300;
 
     /**
      * Whether the signature header is the HMAC-SHA256 of the raw body under the secret. An empty
@@ -23,6 +24,39 @@ class Quillory_Text
             return false;
         }
         return hash_equals(hash_hmac('sha256', (string) $raw_body, $secret), strtolower(trim($signature)));
+    }
+
+    /**
+     * The text the sender signed. With the X-Quillory-Timestamp header: the timestamp, a dot and
+     * the raw body, and for a price update the post id and a dot before the body, so a copy can
+     * neither be replayed later nor sent to another post. Without it (earlier senders): the raw
+     * body alone.
+     */
+    public static function signed_text($raw_body, $timestamp, $post_id = null)
+    {
+        $timestamp = is_string($timestamp) ? trim($timestamp) : '';
+        if ($timestamp === '') {
+            return (string) $raw_body;
+        }
+        return $timestamp . '.' . ($post_id === null ? '' : $post_id . '.') . $raw_body;
+    }
+
+    /** Whether a sent timestamp (Unix seconds) lies within five minutes of now; none is fine. */
+    public static function timestamp_fresh($timestamp, $now)
+    {
+        $timestamp = is_string($timestamp) ? trim($timestamp) : '';
+        if ($timestamp === '') {
+            return true;
+        }
+        return ctype_digit($timestamp) && strlen($timestamp) <= 12
+            && abs((int) $now - (int) $timestamp) <= self::MAX_AGE;
+    }
+
+    /** Whether an IPv4 address is link-local (169.254/16, where cloud metadata services answer). */
+    public static function is_link_local($ip)
+    {
+        $parts = explode('.', (string) $ip);
+        return count($parts) === 4 && $parts[0] === '169' && $parts[1] === '254';
     }
 
     /** Whether an Authorization header, when one is sent, carries the secret as bearer token. */

@@ -22,6 +22,7 @@ return [
         Illuminate\Queue\QueueServiceProvider::class,
         // Auto-discovery needs Composer's installed.json, so the provider is listed here.
         Quillory\ArticleInbox\QuilloryServiceProvider::class,
+        App\Providers\TestImagesProvider::class,
     ],
     'aliases' => [],
 ];

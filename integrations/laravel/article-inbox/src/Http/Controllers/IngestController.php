@@ -11,6 +11,8 @@ use Quillory\ArticleInbox\Support\Markers;
 
 class IngestController extends Controller
 {
+    const MAX_AGE = 300;
+
     public function __invoke(Request $request, ImageRehoster $images): JsonResponse
     {
         $secret = (string) config('quillory.ingest_secret');
@@ -19,6 +21,11 @@ class IngestController extends Controller
         }
         if (!$this->authorized($request, $secret)) {
             return response()->json(['message' => 'Unauthorized.'], 401);
+        }
+        if (!$this->fresh($request)) {
+            return response()->json([
+                'message' => 'The request is older than five minutes: check the clocks of this server and of the sending computer.',
+            ], 401);
         }
 
         $data = json_decode($request->getContent(), true);
@@ -83,14 +90,31 @@ class IngestController extends Controller
         return response()->json(['post_id' => $id], $found ? 200 : 201);
     }
 
-    /** The secret header, the bearer token and the signature of the raw body must all match. */
+    /**
+     * The secret header, the bearer token and the signature must all match. With
+     * X-Quillory-Timestamp the signature covers the timestamp, a dot and the raw body; without it
+     * (earlier senders) the raw body alone.
+     */
     private function authorized(Request $request, string $secret): bool
     {
         $given = (string) $request->header('X-Quillory-Secret', '');
         $bearer = (string) $request->bearerToken();
-        $signature = strtolower((string) $request->header('X-Webhook-Signature', ''));
+        $signature = strtolower(trim((string) $request->header('X-Webhook-Signature', '')));
+        $timestamp = (string) $request->header('X-Quillory-Timestamp', '');
+        $signed = $timestamp === '' ? $request->getContent() : $timestamp . '.' . $request->getContent();
         return $given !== '' && hash_equals($secret, $given)
             && $bearer !== '' && hash_equals($secret, $bearer)
-            && $signature !== '' && hash_equals(hash_hmac('sha256', $request->getContent(), $secret), $signature);
+            && $signature !== '' && hash_equals(hash_hmac('sha256', $signed, $secret), $signature);
+    }
+
+    /** A signed timestamp within five minutes of now, so a copied request cannot be replayed later. */
+    private function fresh(Request $request): bool
+    {
+        $timestamp = (string) $request->header('X-Quillory-Timestamp', '');
+        if ($timestamp === '') {
+            return true;
+        }
+        return ctype_digit($timestamp) && strlen($timestamp) <= 12
+            && abs(time() - (int) $timestamp) <= self::MAX_AGE;
     }
 }
