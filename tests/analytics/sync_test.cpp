@@ -43,6 +43,13 @@ class Sync : public AnalyticsTest {
     auto lk_free = analytics::sync_site(*db_, Google::standard(), site);
     return lk_free;
   }
+  // The five Search Console columns of a stored row.
+  static json sc_columns(const json& row) {
+    json out = json::object();
+    for (const char* k : {"clicks", "impressions", "avg_position", "ctr", "search_queries"})
+      out[k] = row[k];
+    return out;
+  }
   json metrics(const std::string& path, const std::string& date) {
     auto r = query("SELECT * FROM analytics_metrics WHERE page_path=?1 AND date=?2", {path, date});
     return r.empty() ? json(nullptr) : r[0];
@@ -109,11 +116,17 @@ TEST_F(Sync, StoresMergedRowsAndTheSummary) {
   EXPECT_EQ(merged["sessions"], 2);
   EXPECT_EQ(merged["avg_session_duration"], 83.13);
   EXPECT_EQ(merged["bounce_rate"], 45.67);
-  EXPECT_EQ(merged["clicks"], 3);
-  EXPECT_EQ(merged["impressions"], 40);
-  EXPECT_EQ(merged["avg_position"], 7.35);
-  EXPECT_EQ(merged["ctr"], 5.23);
-  EXPECT_EQ(merged["search_queries"], list);
+  const json stored_sc = {{"clicks", 3},
+                          {"impressions", 40},
+                          {"avg_position", 7.35},
+                          {"ctr", 5.23},
+                          {"search_queries", list}};
+  const json no_sc = {{"clicks", 0},
+                      {"impressions", 0},
+                      {"avg_position", nullptr},
+                      {"ctr", nullptr},
+                      {"search_queries", nullptr}};
+  EXPECT_EQ(sc_columns(merged), stored_sc);
   json ga_only = metrics("/blog/garden-chairs/", "2024-03-08");
   EXPECT_EQ(ga_only["clicks"], 0);
   EXPECT_EQ(ga_only["avg_position"], nullptr);
@@ -154,16 +167,10 @@ TEST_F(Sync, StoresMergedRowsAndTheSummary) {
   merged = metrics("/blog/garden-chairs/", "2024-03-07");
   EXPECT_EQ(merged["pageviews"], 20);
   EXPECT_EQ(merged["article_id"], chairs);
-  EXPECT_EQ(merged["clicks"], 3);
-  EXPECT_EQ(merged["impressions"], 40);
-  EXPECT_EQ(merged["avg_position"], 7.35);
-  EXPECT_EQ(merged["ctr"], 5.23);
-  EXPECT_EQ(merged["search_queries"], list);
+  EXPECT_EQ(sc_columns(merged), stored_sc);
   json fresh = metrics("/new", "2024-03-09");
   EXPECT_EQ(fresh["pageviews"], 4);
-  EXPECT_EQ(fresh["clicks"], 0);
-  EXPECT_EQ(fresh["avg_position"], nullptr);
-  EXPECT_EQ(fresh["search_queries"], nullptr);
+  EXPECT_EQ(sc_columns(fresh), no_sc);
   EXPECT_EQ(metrics("/tables/", "2024-03-08")["clicks"], 2);
 
   // Without a Search Console property GA4 rows carry no Search Console figures, as before.
@@ -171,12 +178,7 @@ TEST_F(Sync, StoresMergedRowsAndTheSummary) {
   s["ga4"]["search_console_url"] = nullptr;
   put_settings(site, s);
   EXPECT_EQ(sync(site)["sc_status"], "not_configured");
-  merged = metrics("/blog/garden-chairs/", "2024-03-07");
-  EXPECT_EQ(merged["clicks"], 0);
-  EXPECT_EQ(merged["impressions"], 0);
-  EXPECT_EQ(merged["avg_position"], nullptr);
-  EXPECT_EQ(merged["ctr"], nullptr);
-  EXPECT_EQ(merged["search_queries"], nullptr);
+  EXPECT_EQ(sc_columns(metrics("/blog/garden-chairs/", "2024-03-07")), no_sc);
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM analytics_metrics")[0]["n"], 5);
 }
 
