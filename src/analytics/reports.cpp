@@ -215,7 +215,14 @@ json aggregate_queries(const std::vector<json>& daily) {
     auto it = e.find(key);
     return it != e.end() && it->is_number() ? it->get<double>() : 0.0;
   };
+  // Every date row of a page carries the query list of the seven-day window it was synced in,
+  // so a page's list counts once per seven days (the newest row's), not once per row.
+  std::unordered_map<std::string, std::string> next_window;  // page path -> latest date to count
   for (const auto& row : daily) {
+    const std::string date = db::str_member(row, "date").value_or("");
+    auto [next, first] = next_window.try_emplace(db::str_member(row, "page_path").value_or(""));
+    if (!first && date > next->second) continue;
+    next->second = platform::time::add_days_to_date(date, -7).value_or("");
     auto sq = row.find("search_queries");
     if (sq == row.end() || !sq->is_string()) continue;
     json list = platform::read_json(sq->get_ref<const std::string&>());

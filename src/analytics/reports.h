@@ -19,7 +19,8 @@ void round_cols(std::vector<nlohmann::json>& rows);
 // A failed statement's own message.
 std::string qerr(const std::exception& e);
 
-// The daily rows' query lists merged per query text (at most 50, most clicks first).
+// The daily rows' query lists (newest date first) merged per query text, each page's list once
+// per seven days (at most 50, most clicks first).
 nlohmann::json aggregate_queries(const std::vector<nlohmann::json>& daily);
 
 struct RoiConfig {

@@ -169,64 +169,21 @@ std::optional<std::int64_t> match_article(db::Conn& c, std::int64_t site_id,
   const auto slash = trimmed.rfind('/');
   if (auto id = first(kBySlug, slash == std::string::npos ? trimmed : trimmed.substr(slash + 1)))
     return id;
-  // The path is not escaped: "%" and "_" in it act as wildcards, as they always have.
+  // Escaped, so that "%" or "_" in a visitor's path cannot match another page's address.
   return first(
       "SELECT id FROM articles WHERE site_id=?1 AND wordpress_url<>'' AND wordpress_url LIKE ?2 "
-      "ORDER BY id LIMIT 1",
-      "%" + trimmed + "%");
+      "ESCAPE '\\' ORDER BY id LIMIT 1",
+      "%" + db::like_literal(trimmed) + "%");
 }
 
 namespace {
 
 using platform::strings::ascii_lower;
 
-// One character as SQLite reads UTF-8: a lead byte and the continuation bytes after it.
-std::size_t char_len(std::string_view s, std::size_t i) {
-  std::size_t n = 1;
-  if (static_cast<unsigned char>(s[i]) >= 0xC0)
-    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-  return n;
-}
-
 // Patterns longer than this are an error in SQLite (MAX_LIKE_PATTERN_LENGTH), so no match.
 constexpr std::size_t kMaxLikePattern = 50000;
 
 }  // namespace
-
-bool sql_like(std::string_view text, std::string_view pattern) {
-  if (pattern.size() > kMaxLikePattern) return false;
-  std::size_t t = 0, p = 0;
-  std::size_t star_p = std::string_view::npos, star_t = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '%') {
-      star_p = ++p;
-      star_t = t;
-      continue;
-    }
-    if (p < pattern.size()) {
-      const std::size_t tl = char_len(text, t);
-      if (pattern[p] == '_') {
-        t += tl;
-        ++p;
-        continue;
-      }
-      const std::size_t pl = char_len(pattern, p);
-      if (pl == tl && (tl == 1 ? ascii_lower(text[t]) == ascii_lower(pattern[p])
-                               : text.substr(t, tl) == pattern.substr(p, pl))) {
-        t += tl;
-        p += pl;
-        continue;
-      }
-    }
-    if (star_p == std::string_view::npos) return false;
-    // Let the last "%" take one more character and try again.
-    star_t += char_len(text, star_t);
-    t = star_t;
-    p = star_p;
-  }
-  while (p < pattern.size() && pattern[p] == '%') ++p;
-  return p == pattern.size();
-}
 
 ArticleMatcher::ArticleMatcher(db::Conn& c, std::int64_t site_id) : c_(c), site_id_(site_id) {
   try {
@@ -256,16 +213,12 @@ std::optional<std::int64_t> ArticleMatcher::match(std::string_view page_path) co
   const auto slash = trimmed.rfind('/');
   if (slash != std::string::npos)
     if (auto it = by_slug_.find(trimmed.substr(slash + 1)); it != by_slug_.end()) return it->second;
-  const std::string pattern = "%" + trimmed + "%";
-  if (pattern.size() > kMaxLikePattern) return std::nullopt;
-  if (trimmed.find_first_of("%_") == std::string::npos) {
-    const std::string needle = ascii_lower(trimmed);
-    for (const auto& a : addresses_)
-      if (a.lower.find(needle) != std::string::npos) return a.id;
-    return std::nullopt;
-  }
+  // The escaped pattern of match_article matches the path literally, with ASCII letters in
+  // either case: a search in the lower-cased addresses.
+  if (db::like_literal(trimmed).size() + 2 > kMaxLikePattern) return std::nullopt;
+  const std::string needle = ascii_lower(trimmed);
   for (const auto& a : addresses_)
-    if (sql_like(a.lower, pattern)) return a.id;
+    if (a.lower.find(needle) != std::string::npos) return a.id;
   return std::nullopt;
 }
 

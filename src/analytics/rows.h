@@ -77,8 +77,4 @@ class ArticleMatcher {
   std::vector<Address> addresses_;  // non-empty wordpress_url, by id
 };
 
-// SQLite's LIKE without ESCAPE: "%" any run, "_" one character, ASCII letters without regard
-// to case.
-bool sql_like(std::string_view text, std::string_view pattern);
-
 }  // namespace analytics

@@ -29,6 +29,18 @@ constexpr const char* kGaUpsert =
     "        avg_position=excluded.avg_position, ctr=excluded.ctr, "
     "search_queries=excluded.search_queries, updated_at=datetime('now')";
 
+// The GA4 upsert for a sync whose Search Console phase failed: a stored row keeps the Search
+// Console figures of earlier syncs.
+constexpr const char* kGaKeepScUpsert =
+    "INSERT INTO analytics_metrics (site_id, page_path, date, article_id, pageviews, sessions, "
+    "users, avg_session_duration, bounce_rate, conversions)\n"
+    "        VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)\n"
+    "        ON CONFLICT(site_id, page_path, date) DO UPDATE SET article_id=excluded.article_id, "
+    "pageviews=excluded.pageviews, sessions=excluded.sessions, users=excluded.users,\n"
+    "        avg_session_duration=excluded.avg_session_duration, "
+    "bounce_rate=excluded.bounce_rate, conversions=excluded.conversions, "
+    "updated_at=datetime('now')";
+
 constexpr const char* kScUpsert =
     "INSERT INTO analytics_metrics (site_id, page_path, date, article_id, clicks, impressions, "
     "avg_position, ctr, search_queries) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)\n"
@@ -67,8 +79,10 @@ struct Writer {
   db::Conn& c;
   std::int64_t site_id;
   const QueryLists& queries;
+  ScColumns sc_columns;
   ArticleMatcher articles{c, site_id};
-  std::unique_ptr<db::Cursor> ga_stmt = prepare(kGaUpsert, 15);
+  std::unique_ptr<db::Cursor> ga_stmt =
+      sc_columns == ScColumns::keep ? prepare(kGaKeepScUpsert, 10) : prepare(kGaUpsert, 15);
   std::unique_ptr<db::Cursor> sc_stmt = prepare(kScUpsert, 9);
   std::unordered_map<std::string, Page> pages{};
   std::int64_t matched = 0;
@@ -102,6 +116,12 @@ struct Writer {
     }
   }
 };
+
+// The connection a sync started with is still the site's: same key file and property.
+bool same_connection(const std::optional<Ga4Cfg>& current, const Ga4Cfg& started) {
+  return current && current->credentials == started.credentials &&
+         current->property_id == started.property_id;
+}
 
 }  // namespace
 
@@ -142,11 +162,11 @@ ScData Google::fetch_sc(std::string_view key_file, const std::string& property,
 }
 
 WriteCounts write_rows(db::Conn& c, std::int64_t site_id, const std::vector<GaRow>& ga,
-                       const ScData* sc) {
+                       const ScData* sc, ScColumns sc_columns) {
   static const QueryLists kNoQueries;
   static const std::vector<ScRow> kNoRows;
   const std::vector<ScRow>& sc_rows = sc ? sc->rows : kNoRows;
-  Writer w{c, site_id, sc ? sc->queries : kNoQueries};
+  Writer w{c, site_id, sc ? sc->queries : kNoQueries, sc_columns};
   // Merge key -> the last Search Console record of that page and day.
   std::unordered_map<std::string, std::size_t> index;
   index.reserve(sc_rows.size());
@@ -168,11 +188,16 @@ WriteCounts write_rows(db::Conn& c, std::int64_t site_id, const std::vector<GaRo
       index.erase(it);
     }
     const Page& page = w.page(g.page_path);
-    w.upsert(w.ga_stmt,
-             {site_id, g.page_path, g.date, page.article, g.pageviews, g.sessions, g.users,
-              g.avg_session_duration, g.bounce_rate, g.conversions, s ? s->clicks : std::int64_t{0},
-              s ? s->impressions : std::int64_t{0}, s ? db::Param(s->position) : db::Param(nullptr),
-              s ? db::Param(s->ctr) : db::Param(nullptr), page.queries});
+    db::Params params{site_id,       g.page_path,  g.date,  page.article,
+                      g.pageviews,   g.sessions,   g.users, g.avg_session_duration,
+                      g.bounce_rate, g.conversions};
+    if (sc_columns == ScColumns::replace) {
+      params.insert(params.end(),
+                    {s ? s->clicks : std::int64_t{0}, s ? s->impressions : std::int64_t{0},
+                     s ? db::Param(s->position) : db::Param(nullptr),
+                     s ? db::Param(s->ctr) : db::Param(nullptr), page.queries});
+    }
+    w.upsert(w.ga_stmt, params);
   }
   for (const ScRow& s : sc_rows) {
     if (!index.count(merge_key(s.page_path, s.date))) continue;
@@ -230,24 +255,31 @@ json sync_site(db::Db& db, const Google& google, std::int64_t site_id) {
                   {"sc_error", sc_error}};
 
   auto lk = db.lock();
-  const WriteCounts counts = write_rows(lk, site_id, ga, sc ? &*sc : nullptr);
+  const WriteCounts counts =
+      write_rows(lk, site_id, ga, sc ? &*sc : nullptr,
+                 sc_status == "failed" ? ScColumns::keep : ScColumns::replace);
   summary["sc_rows"] = static_cast<std::int64_t>(sc ? sc->rows.size() : 0);
   summary["matched"] = counts.matched;
   summary["upserted"] = counts.upserted;
 
+  // A disconnect or a new connection while the sync ran gets nothing of this outcome. A save
+  // that fails makes the sync fail, so the status does not stay "running".
+  std::optional<std::string> save_error;
   try {
-    edit_settings(lk, site_id, [&](json& settings) {
-      json& g = settings["ga4"];
-      if (!g.is_object()) g = json::object();
-      g["last_synced_at"] = ptime::rfc3339(ptime::now());
-      g["sync_status"] = "ok";
-      g["last_sync"] = summary;
-      g["last_error"] = nullptr;
-    });
-  } catch (const std::exception&) {
-    platform::log::ignored("the sync's outcome could not be stored on the site");
+    if (same_connection(load_cfg(lk, site_id), *cfg)) {
+      edit_settings(lk, site_id, [&](json& settings) {
+        json& g = settings["ga4"];
+        g["last_synced_at"] = ptime::rfc3339(ptime::now());
+        g["sync_status"] = "ok";
+        g["last_sync"] = summary;
+        g["last_error"] = nullptr;
+      });
+    }
+  } catch (const std::exception& e) {
+    save_error = e.what();
   }
   db::log(lk, std::nullopt, fmt::format("Analytics sync (site {}): {}", site_id, summary.dump()));
+  if (save_error) throw Error(*save_error);
   return summary;
 }
 

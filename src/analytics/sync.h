@@ -20,11 +20,14 @@ struct WriteCounts {
   std::int64_t matched = 0;
   std::int64_t upserted = 0;
 };
+// What a GA4 row does to the Search Console columns of a stored row: `keep` when this sync's
+// Search Console phase failed, so one failure does not wipe the figures stored before.
+enum class ScColumns { replace, keep };
 // The write phase: every GA4 row merged with the Search Console row of its page and day, then
 // the Search Console-only rows, in one transaction on the connection the caller holds locked.
 // Throws when the commit fails (after rolling back).
 WriteCounts write_rows(db::Conn& c, std::int64_t site_id, const std::vector<GaRow>& ga,
-                       const ScData* sc);
+                       const ScData* sc, ScColumns sc_columns = ScColumns::replace);
 
 // Marks the site's sync failed (when it is still connected) and logs the error. Never fails.
 void record_failure(db::Db& db, std::int64_t site_id, const std::string& error);

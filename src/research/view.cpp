@@ -19,16 +19,6 @@ constexpr std::array<std::string_view, 11> kSortColumns = {"depth",
                                                            "serp_weakness_score",
                                                            "opportunity_score"};
 
-// LIKE text matching `text` literally, with backslash as the escape character.
-std::string like_literal(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '\\' || ch == '%' || ch == '_') out += '\\';
-    out += ch;
-  }
-  return out;
-}
-
 std::int64_t count(db::Conn& c, const std::string& sql, const db::Params& params) {
   auto row = db::row(c, sql, params);
   return row ? db::int_member(*row, "n").value_or(0) : 0;
@@ -53,7 +43,7 @@ json session_view(db::Conn& c, std::int64_t session_id, const Filters& f) {
   };
   const std::string search = platform::unicode::trim(f.search.value_or(""));
   if (!search.empty()) {
-    add(" AND k.keyword LIKE ?", "%" + like_literal(search) + "%");
+    add(" AND k.keyword LIKE ?", "%" + db::like_literal(search) + "%");
     where += " ESCAPE '\\'";
   }
   if (f.intent_type && !f.intent_type->empty()) add(" AND k.intent_type=?", *f.intent_type);

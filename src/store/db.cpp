@@ -241,6 +241,15 @@ json json_col(const json& row, const std::string& column) {
   }
 }
 
+std::string like_literal(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\\' || ch == '%' || ch == '_') out += '\\';
+    out += ch;
+  }
+  return out;
+}
+
 bool has_column(Conn& c, const std::string& table, const std::string& column) {
   Stmt s;
   std::string sql = "PRAGMA table_info(" + table + ")";

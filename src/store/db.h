@@ -145,6 +145,9 @@ std::optional<std::string> setting(Conn& c, const std::string& key);
 void log(Conn& c, std::optional<std::int64_t> brief_id, const std::string& message);
 // Parses a TEXT column as JSON; missing, not a string or invalid gives null.
 json json_col(const json& row, const std::string& column);
+// A LIKE pattern that matches `text` literally when the statement says ESCAPE '\': the
+// backslash, "%" and "_" are escaped.
+std::string like_literal(std::string_view text);
 bool has_column(Conn& c, const std::string& table, const std::string& column);
 void ensure_column(Conn& c, const std::string& table, const std::string& column,
                    const std::string& declaration);

@@ -141,6 +141,15 @@ void recover_interrupted(Db& db) {
         "'failed')) WHERE CASE WHEN json_valid(settings) THEN "
         "json_extract(settings,'$.topic_suggestions.status') END = 'generating'");
   }
+  {
+    // A metrics sync cannot resume: left "running", its screen would never offer a new one.
+    auto lk = db.lock();
+    lk->run(
+        "UPDATE sites SET settings=json_set(settings, '$.ga4.sync_status', 'failed', "
+        "'$.ga4.last_error', 'Interrupted because the app was closed. Press the button to try "
+        "again.') WHERE CASE WHEN json_valid(settings) THEN json_extract(settings, "
+        "'$.ga4.sync_status') END = 'running'");
+  }
 }
 
 DbPtr open_store(const std::function<void(Conn&)>& seed) {

@@ -153,18 +153,26 @@ TEST_F(Reports, ArticleReportMergesQueries) {
            list(json::parse(R"([{"query":"chairs","clicks":4,"position":3.0,"ctr":10.0},
         {"query":"Chairs","clicks":2.0,"position":1,"ctr":1},{"query":"","clicks":9},{"query":5}])"))}});
   metric(
-      site, "2024-03-08", "/chairs",
+      site, "2024-03-08", "/chairs/amp/",
       {{"article_id", a},
        {"pageviews", 2},
        {"search_queries",
         list(json::parse(
             R"([{"query":"chairs","clicks":0,"position":5.0,"ctr":0.0},{"query":"tables"}])"))}});
   metric(site, "2024-03-07", "/chairs/", {{"article_id", a}, {"search_queries", "not json"}});
-  metric(site, "2024-03-06", "/chairs",
+  metric(site, "2024-03-06", "/stoelen/",
          {{"article_id", a},
           {"search_queries",
            list(json::parse(
                R"([{"query":"chairs","clicks":2,"impressions":7,"position":4.6,"ctr":4.75}])"))}});
+  // A page's rows within seven days of its newest one carry (a version of) the same window's
+  // list: counted once. An older row's list is another window's.
+  metric(site, "2024-03-05", "/chairs",
+         {{"article_id", a},
+          {"search_queries", list(json::parse(R"([{"query":"chairs","clicks":100}])"))}});
+  metric(site, "2024-03-02", "/chairs",
+         {{"article_id", a},
+          {"search_queries", list(json::parse(R"([{"query":"older","clicks":1}])"))}});
   metric(site, "2023-01-01", "/chairs", {{"article_id", a}, {"pageviews", 1000}});
 
   json r = ok("analytics_article", {{"articleId", a}});
@@ -172,13 +180,14 @@ TEST_F(Reports, ArticleReportMergesQueries) {
   EXPECT_EQ(r["article"]["cluster_name"], nullptr);
   EXPECT_EQ(r["article"]["cluster_id"], nullptr);
   EXPECT_EQ(r["summary"]["total_pageviews"], 5);
-  ASSERT_EQ(r["daily"].size(), 4u);
+  ASSERT_EQ(r["daily"].size(), 6u);
   EXPECT_EQ(r["daily"][0]["date"], "2024-03-09");
   EXPECT_EQ(r["daily"][0]["avg_session_duration"], 12.5);
   EXPECT_FALSE(r["daily"][0].contains("search_queries"));
   EXPECT_EQ(r["daily"][0].size(), 17u);
   EXPECT_EQ(r["queries"], json::parse(R"([
     {"query":"chairs","clicks":6,"impressions":7,"position":4.2,"ctr":4.92},
+    {"query":"older","clicks":1,"impressions":0,"position":0.0,"ctr":0.0},
     {"query":"Chairs","clicks":0,"impressions":0,"position":1.0,"ctr":1.0},
     {"query":"tables","clicks":0,"impressions":0,"position":0.0,"ctr":0.0}])"));
 

@@ -97,6 +97,7 @@ TEST_F(MatchArticle, SlugThenLastSegmentThenAddress) {
   article(site, "garden-chairs");
   auto by_url = article(site, "x", "https://d.test/aXb/");
   auto full = article(site, "deep/path");
+  auto literal = article(site, "y", "https://d.test/Sale_50/");
   auto lk = db_->lock();
   struct Case {
     std::string path;
@@ -105,8 +106,11 @@ TEST_F(MatchArticle, SlugThenLastSegmentThenAddress) {
   const std::vector<Case> cases = {
       {"/blog/garden-chairs/", chairs1},
       {"/deep/path/", full},
-      {"/a_b/", by_url},  // "_" is a wildcard in the address match
       {"/AXB", by_url},
+      {"/sale_50", literal},
+      {"/a_b/", std::nullopt},  // "_" and "%" in a path are taken literally
+      {"/%/", std::nullopt},
+      {"/a%/", std::nullopt},
       {"/", std::nullopt},
       {"//", std::nullopt},
       {"/nothing/", std::nullopt},
@@ -118,29 +122,19 @@ TEST_F(MatchArticle, SlugThenLastSegmentThenAddress) {
   }
 }
 
-// The sync's in-memory matcher answers as SQLite's LIKE does.
-TEST_F(MatchArticle, LikeAgreesWithSqlite) {
-  const std::vector<std::string> texts = {
-      "https://d.test/aXb/", "HTTPS://D.TEST/Ünï/cödé", "a%b_c", "", "abc", "ééé", "a\\b"};
-  const std::vector<std::string> patterns = {
-      "%axb%", "%a_b%", "%ü%",  "%Ü%",   "%ünï/c_dé%", "%_%",    "%",      "%%", "a%c",
-      "%b%c%", "_bc",   "abc_", "%é_é%", "%\\%",       "%a\\_%", "%\\%b%", "___"};
-  auto lk = db_->lock();
-  for (const auto& t : texts)
-    for (const auto& p : patterns) {
-      const bool want = db::rows(lk, "SELECT ?1 LIKE ?2 AS m", {t, p})[0]["m"] == 1;
-      EXPECT_EQ(analytics::sql_like(t, p), want) << t << " LIKE " << p;
-    }
-  lk.unlock();
+// The sync's in-memory matcher answers as the escaped LIKE of match_article does in SQLite.
+TEST_F(MatchArticle, MatcherAgreesWithSqlite) {
   auto site = make_site();
   for (std::string u :
-       {"https://d.test/Garden-Chairs/", "https://d.test/ü/x_y/", "https://d.test/100%/"})
+       {"https://d.test/Garden-Chairs/", "HTTPS://D.TEST/Ünï/cödé", "https://d.test/ü/x_y/",
+        "https://d.test/100%/", "https://d.test/a\\b/", "https://d.test/ééé", "a%b_c"})
     article(site, "s", u);
-  auto relock = db_->lock();
-  analytics::ArticleMatcher matcher(relock, site);
-  for (std::string path :
-       {"/GARDEN", "/ü/", "/Ü/", "/x_y", "/x%y/", "/100%", "/d.test/", "/s/", "/zz/"})
-    EXPECT_EQ(matcher.match(path), analytics::match_article(relock, site, path)) << path;
+  auto lk = db_->lock();
+  analytics::ArticleMatcher matcher(lk, site);
+  for (std::string path : {"/GARDEN", "/ü/",   "/Ü/",  "/ünï/cödé", "/ÜNÏ",     "/x_y",  "/xzy",
+                           "/x%y/",   "/100%", "/1%",  "/%/",       "/_/",      "/a\\b", "/a\\",
+                           "/\\",     "/é_é",  "/b_c", "/a_b",      "/d.test/", "/s/",   "/zz/"})
+    EXPECT_EQ(matcher.match(path), analytics::match_article(lk, site, path)) << path;
 }
 
 }  // namespace

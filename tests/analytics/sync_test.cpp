@@ -1,5 +1,6 @@
 #include "analytics/sync.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "analytics/connection.h"
@@ -41,6 +42,13 @@ class Sync : public AnalyticsTest {
   json sync(std::int64_t site) {
     auto lk_free = analytics::sync_site(*db_, Google::standard(), site);
     return lk_free;
+  }
+  // The five Search Console columns of a stored row.
+  static json sc_columns(const json& row) {
+    json out = json::object();
+    for (const char* k : {"clicks", "impressions", "avg_position", "ctr", "search_queries"})
+      out[k] = row[k];
+    return out;
   }
   json metrics(const std::string& path, const std::string& date) {
     auto r = query("SELECT * FROM analytics_metrics WHERE page_path=?1 AND date=?2", {path, date});
@@ -108,11 +116,17 @@ TEST_F(Sync, StoresMergedRowsAndTheSummary) {
   EXPECT_EQ(merged["sessions"], 2);
   EXPECT_EQ(merged["avg_session_duration"], 83.13);
   EXPECT_EQ(merged["bounce_rate"], 45.67);
-  EXPECT_EQ(merged["clicks"], 3);
-  EXPECT_EQ(merged["impressions"], 40);
-  EXPECT_EQ(merged["avg_position"], 7.35);
-  EXPECT_EQ(merged["ctr"], 5.23);
-  EXPECT_EQ(merged["search_queries"], list);
+  const json stored_sc = {{"clicks", 3},
+                          {"impressions", 40},
+                          {"avg_position", 7.35},
+                          {"ctr", 5.23},
+                          {"search_queries", list}};
+  const json no_sc = {{"clicks", 0},
+                      {"impressions", 0},
+                      {"avg_position", nullptr},
+                      {"ctr", nullptr},
+                      {"search_queries", nullptr}};
+  EXPECT_EQ(sc_columns(merged), stored_sc);
   json ga_only = metrics("/blog/garden-chairs/", "2024-03-08");
   EXPECT_EQ(ga_only["clicks"], 0);
   EXPECT_EQ(ga_only["avg_position"], nullptr);
@@ -136,21 +150,36 @@ TEST_F(Sync, StoresMergedRowsAndTheSummary) {
   EXPECT_EQ(settings(site)["roi_config"]["currency"], "USD");
   EXPECT_EQ(logs().back(), "Analytics sync (site " + std::to_string(site) + "): " + summary.dump());
 
-  // Synced again while Search Console fails: the SC columns of GA4 rows are cleared, SC-only
-  // rows keep theirs.
+  // Synced again while Search Console fails: GA4 rows get their new GA4 figures and keep the
+  // Search Console figures stored before; a new row has none.
+  g.server.reply("POST", "/v1beta/properties/123:runReport", 200,
+                 json{{"rows",
+                       {ga_metric_row("20240307", "/blog/garden-chairs/", 20),
+                        ga_metric_row("20240309", "/new", 4)}}}
+                     .dump());
   g.server.reply("POST", "/webmasters/v3/sites/*", 500, R"({"error":{"message":"down"}})");
   json again = sync(site);
   EXPECT_EQ(again["sc_status"], "failed");
   EXPECT_EQ(again["sc_error"], "Google API error (500): down");
   EXPECT_EQ(again["sc_rows"], 0);
   EXPECT_EQ(again["sc_url_used"], nullptr);
+  EXPECT_EQ(again["upserted"], 2);
   merged = metrics("/blog/garden-chairs/", "2024-03-07");
-  EXPECT_EQ(merged["clicks"], 0);
-  EXPECT_EQ(merged["impressions"], 0);
-  EXPECT_EQ(merged["avg_position"], nullptr);
-  EXPECT_EQ(merged["search_queries"], nullptr);
+  EXPECT_EQ(merged["pageviews"], 20);
+  EXPECT_EQ(merged["article_id"], chairs);
+  EXPECT_EQ(sc_columns(merged), stored_sc);
+  json fresh = metrics("/new", "2024-03-09");
+  EXPECT_EQ(fresh["pageviews"], 4);
+  EXPECT_EQ(sc_columns(fresh), no_sc);
   EXPECT_EQ(metrics("/tables/", "2024-03-08")["clicks"], 2);
-  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM analytics_metrics")[0]["n"], 4);
+
+  // Without a Search Console property GA4 rows carry no Search Console figures, as before.
+  json s = settings(site);
+  s["ga4"]["search_console_url"] = nullptr;
+  put_settings(site, s);
+  EXPECT_EQ(sync(site)["sc_status"], "not_configured");
+  EXPECT_EQ(sc_columns(metrics("/blog/garden-chairs/", "2024-03-07")), no_sc);
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM analytics_metrics")[0]["n"], 5);
 }
 
 TEST_F(Sync, SearchConsoleCandidates) {
@@ -258,8 +287,7 @@ TEST_F(Sync, ManualSyncAndFailures) {
   EXPECT_EQ(events(), 2);  // "running", then the end
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM analytics_metrics")[0]["n"], 0);
 
-  // After a disconnect a failure writes no ga4 keys (and still logs); a success writes its
-  // status keys into a fresh ga4 object that stays disconnected.
+  // After a disconnect a failure writes no ga4 keys (and still logs).
   ok("analytics_disconnect", {{"siteId", site}});
   analytics::record_failure(*db_, site, "late");
   EXPECT_FALSE(settings(site).contains("ga4"));
@@ -308,19 +336,135 @@ TEST_F(Sync, FailingStatements) {
   }
 }
 
-TEST_F(Sync, DisconnectDuringSyncLeavesOnlyStatusKeys) {
+// A sync writes its outcome only into the connection it started with: not after a disconnect,
+// not into a connection to another property made meanwhile.
+TEST_F(Sync, ConnectionChangedDuringSyncGetsNoOutcome) {
   GoogleStub g;
   auto site = connected_site();
-  // The disconnect lands while the report is being fetched.
+  std::function<void()> meanwhile;
   g.server.on("POST", "/v1beta/properties/123:runReport", [&](const testsupport::RecordedRequest&) {
-    exec("UPDATE sites SET settings='{}' WHERE id=?1", {site});
-    return testsupport::StubReply{200, "{}"};
+    meanwhile();
+    return testsupport::StubReply{200, json{{"rows", {ga_metric_row("20240307", "/a", 1)}}}.dump()};
   });
+
+  meanwhile = [&] { ok("analytics_disconnect", {{"siteId", site}}); };
+  EXPECT_EQ(sync(site)["upserted"], 1);
+  EXPECT_FALSE(settings(site).contains("ga4"));
+  json status = ok("analytics_status", {{"siteId", site}});
+  EXPECT_EQ(status["connected"], false);
+  EXPECT_EQ(status["sync_status"], nullptr);
+  EXPECT_EQ(logs().back().rfind("Analytics sync (site ", 0), 0u);
+
+  const json other = {{"credentials", secrets::seal(key_file())},
+                      {"property_id", "456"},
+                      {"search_console_url", nullptr},
+                      {"connected_at", "2024-03-10T00:30:00+00:00"}};
+  auto site2 = connected_site();
+  meanwhile = [&] { put_settings(site2, json{{"ga4", other}}); };
+  sync(site2);
+  EXPECT_EQ(settings(site2)["ga4"], other);
+
+  // The same connection made again (same key file and property) takes the outcome.
+  auto site3 = connected_site();
+  meanwhile = [&] {
+    json s = settings(site3);
+    s["ga4"]["credentials"] = secrets::seal(key_file());
+    put_settings(site3, s);
+  };
+  json summary = sync(site3);
+  EXPECT_EQ(settings(site3)["ga4"]["last_sync"], summary);
+  EXPECT_EQ(settings(site3)["ga4"]["sync_status"], "ok");
+}
+
+// A sync never stays "running": an outcome that cannot be saved fails the sync, and a program
+// stopped during a sync finds it failed at the next start.
+TEST_F(Sync, NoSyncStaysRunning) {
+  auto site = connected_site();
+  {
+    GoogleStub g;
+    exec(
+        "CREATE TRIGGER refuse_ok BEFORE UPDATE OF settings ON sites WHEN NEW.settings LIKE "
+        "'%\"sync_status\":\"ok\"%' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    EXPECT_EQ(ok("analytics_sync", {{"siteId", site}}), nullptr);
+    platform::runtime::wait_idle();
+    json ga4 = settings(site)["ga4"];
+    EXPECT_EQ(ga4["sync_status"], "failed");
+    EXPECT_EQ(ga4["last_error"], "disk I/O error");
+    exec("DROP TRIGGER refuse_ok");
+  }
+
+  std::optional<GoogleStub> g(std::in_place);
+  // The report hangs until the stub stops: the sync is at work when the program stops.
+  g->server.reply(
+      "POST", "/v1beta/properties/123:runReport",
+      testsupport::StubReply{200, "{}", "application/json", {}, std::chrono::minutes(5)});
+  EXPECT_EQ(ok("analytics_sync", {{"siteId", site}}), nullptr);
+  ASSERT_TRUE(g->server.wait_for_requests(2, std::chrono::seconds(60)));
+  EXPECT_EQ(settings(site)["ga4"]["sync_status"], "running");
+
+  auto broken = make_site("Broken");
+  exec("UPDATE sites SET settings='{\"ga4\":' WHERE id=?1", {broken});
+  auto restarted = testsupport::open_layers(app_);  // the next start's setup, on the same file
+  {
+    auto lk = restarted->lock();
+    json ga4 = analytics::load_settings(lk, site)["ga4"];
+    EXPECT_EQ(ga4["sync_status"], "failed");
+    EXPECT_EQ(ga4["last_error"],
+              "Interrupted because the app was closed. Press the button to try again.");
+    EXPECT_EQ(ga4["property_id"], "123");
+    EXPECT_TRUE(analytics::load_cfg(lk, site).has_value());
+    EXPECT_EQ(db::row(lk, "SELECT settings FROM sites WHERE id=?1", {broken})->at("settings"),
+              "{\"ga4\":");
+  }
+  g.reset();
+  platform::runtime::wait_idle();
+}
+
+// The article report's query figures are Search Console's, however many date rows the sync
+// stored; a visitor path with "%" or "_" matches no other page's article.
+TEST_F(Sync, ReportsMatchSearchConsole) {
+  GoogleStub g;
+  auto site = connected_site("sc-domain:d.test");
+  auto first = article(site, "first");
+  exec("UPDATE articles SET wordpress_url='https://d.test/first/' WHERE id=?1", {first});
+  auto chairs = article(site, "garden-chairs");
+  // Both pages on every day of the asked window.
+  g.server.on("POST", "/v1beta/properties/123:runReport",
+              [](const testsupport::RecordedRequest& r) {
+                const std::string start = r.json()["dateRanges"][0]["startDate"];
+                json rows = json::array();
+                for (int d = 0; d < 7; ++d) {
+                  std::string day = *platform::time::add_days_to_date(start, d);
+                  day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
+                  rows.push_back(ga_metric_row(day, "/garden-chairs/", 10));
+                  rows.push_back(ga_metric_row(day, "/%/", 50));
+                }
+                return testsupport::StubReply{200, json{{"rows", rows}}.dump()};
+              });
+  g.server.on("POST", "/webmasters/v3/sites/*", [](const testsupport::RecordedRequest& r) {
+    if (r.json()["dimensions"][1] == "date") return testsupport::StubReply{200, R"({"rows":[]})"};
+    return testsupport::StubReply{200, R"({"rows":[
+      {"keys":["https://d.test/garden-chairs/","garden chairs"],"clicks":12,"impressions":300,"ctr":0.04,"position":3.5},
+      {"keys":["https://d.test/garden-chairs/","chairs"],"clicks":5,"impressions":90,"ctr":0.0556,"position":8}]})"};
+  });
+  for (int n = 0; n < 2; ++n) {  // a second sync on the same day rewrites the same rows
+    json summary = sync(site);
+    EXPECT_EQ(summary["matched"], 7);
+  }
+  clock_->set(test_now() + std::chrono::hours(24));  // and one on the next day
   sync(site);
-  json ga4 = settings(site)["ga4"];
-  EXPECT_EQ(ga4.size(), 4u) << ga4.dump();
-  EXPECT_EQ(ga4["sync_status"], "ok");
-  EXPECT_EQ(ok("analytics_status", {{"siteId", site}})["connected"], false);
+
+  json queries = ok("analytics_article", {{"articleId", chairs}, {"days", 7}})["queries"];
+  EXPECT_EQ(queries, json::parse(R"([
+    {"query":"garden chairs","clicks":12,"impressions":300,"position":3.5,"ctr":4.0},
+    {"query":"chairs","clicks":5,"impressions":90,"position":8.0,"ctr":5.56}])"));
+
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM analytics_metrics WHERE page_path='/%/' AND "
+                  "article_id IS NULL")[0]["n"],
+            8);
+  json r = ok("analytics_article", {{"articleId", first}, {"days", 7}});
+  EXPECT_EQ(r["summary"]["total_pageviews"], 0);
+  EXPECT_TRUE(r["daily"].empty());
 }
 
 // The daily job: due after more than 72000 s, or with no usable time; never for a time ahead.
