@@ -1,6 +1,7 @@
 #pragma once
 // Large network answers for the affiliate benchmarks: a TradeTracker SOAP answer and an Awin
-// CSV product feed of about the given size. Feed product n carries the EAN "8712345" + n.
+// CSV product feed of about the given size, and a Rakuten search answer of the given number of
+// items. Feed product n carries the EAN "8712345" + n.
 #include <string>
 
 namespace bench {
@@ -20,6 +21,14 @@ inline std::string soap_answer(std::size_t bytes) {
            "</value></item><item><name>brand</name><value>Vango</value></item></additional></item>";
   }
   return doc + "</feedProducts></ns1:getFeedProductsResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+inline std::string rakuten_answer(std::size_t items) {
+  std::string doc =
+      "<?xml version=\"1.0\"?><result TotalMatches=\"" + std::to_string(items) + "\">";
+  for (std::size_t i = 0; i < items; ++i)
+    doc += "<item><linkname>P" + std::to_string(i) + "</linkname></item>";
+  return doc + "</result>";
 }
 
 inline std::string product_feed(std::size_t bytes) {

@@ -1,3 +1,5 @@
+#include <charconv>
+
 #include "affiliate/networks.h"
 #include "affiliate/operations.h"
 #include "affiliate/values.h"
@@ -19,9 +21,15 @@ SearchResult rakuten_search(const Api& api, const Pairs& query) {
   request.url = api.u(kRakutenSearchUrl);
   request.query = query;
   request.sensitive_header("Authorization", "Bearer " + token);
+  // At most 50 items are asked for, a few hundred KB: the default limit is ample.
+  request.max_body = http::kDefaultMaxBody;
   Reply r = api.send(std::move(request));
   if (r.status < 200 || r.status > 299) throw Error(api.http_err(r.status, r.body));
-  return rakuten_parse(r.body);
+  // An answer holds no more items than asked for; any beyond are not read.
+  std::size_t max_items = std::size_t(-1);
+  for (const auto& [name, value] : query)
+    if (name == "max") std::from_chars(value.data(), value.data() + value.size(), max_items);
+  return rakuten_parse(r.body, max_items);
 }
 
 SearchResult rakuten_network_search(const Api& api, const SearchQuery& q) {

@@ -44,22 +44,46 @@ std::uint64_t strict_count(const std::string& text) {
 
 }  // namespace
 
-SearchResult rakuten_parse(std::string_view xml) {
-  SearchResult out;
-  Node root;
-  try {
-    root = parse_xml(xml);
-  } catch (const std::exception&) {
-    return out;
-  }
-  for (const auto& [name, value] : root.attrs)
-    if (name == "TotalMatches") {
-      out.total = strict_count(value);
-      break;
+SearchResult rakuten_parse(std::string_view xml, std::size_t max_items) {
+  // One pass: the root's total, and each direct "item" built alone and dropped once read.
+  struct Reader : XmlEvents {
+    std::size_t max_items;
+    explicit Reader(std::size_t max) : max_items(max) {}
+    SearchResult out;
+    NodeBuilder item;
+    int root = 0;  // 0 before the first top-level element, 1 inside it, 2 after it
+    void open(const Tag& tag, std::size_t depth) override {
+      if (item.building()) return item.open(tag);
+      if (depth == 0 && root == 0) {
+        root = 1;
+        for (const auto& [name, value] : read_attributes(tag.rest))
+          if (name == "TotalMatches") {
+            out.total = strict_count(value);
+            break;
+          }
+      } else if (depth == 1 && root == 1 && tag.name == "item" && out.products.size() < max_items) {
+        item.open(tag);
+      }
     }
-  for (const auto& c : root.children)
-    if (c.name == "item") out.products.push_back(rakuten_item(c));
-  return out;
+    void text(std::string_view run, bool cdata, std::size_t) override {
+      if (item.building()) item.text(run, cdata);
+    }
+    void close(std::size_t depth) override {
+      if (item.building()) {
+        if (item.close()) out.products.push_back(rakuten_item(item.done()));
+      } else if (depth == 0 && root == 1) {
+        root = 2;
+      }
+    }
+  } reader(max_items);
+  try {
+    scan_xml(xml, reader);
+  } catch (const XmlTooDeep&) {
+    throw;
+  } catch (const std::exception&) {
+    return {};
+  }
+  return std::move(reader.out);
 }
 
 Product rakuten_item(const Node& item) {
@@ -96,29 +120,98 @@ Product rakuten_item(const Node& item) {
 
 // ---- tradetracker ----
 
+namespace {
+
+constexpr std::size_t kNone = std::size_t(-1);  // the depth of an element that is not open
+
+}  // namespace
+
 std::vector<json> tt_items(std::string_view body) {
-  Node root = parse_xml(body);
-  if (const Node* fault = root.find("Fault")) {
-    std::string message = "SOAP fault";
-    for (const auto& c : fault->children)
-      if (c.name == "faultstring") {
-        message = platform::unicode::trim(c.text);
-        break;
+  // One pass over the answer, within its first top-level element: the first "Fault" and the
+  // text of its first "faultstring", and the first "Body" with the children of its first
+  // child's first child (the returned value), each converted as soon as it is complete.
+  struct Reader : XmlEvents {
+    int root = 0;  // 0 before the first top-level element, 1 inside it, 2 after it
+    std::size_t fault = kNone, faultstring = kNone, body = kNone, response = kNone,
+                value = kNone;  // depth of each while it is open
+    bool fault_seen = false, faultstring_seen = false, body_seen = false, response_seen = false,
+         value_seen = false;
+    std::string message;
+    NodeBuilder child;
+    std::vector<std::pair<std::string, json>> values;
+    bool all_items = true;
+
+    void open(const Tag& tag, std::size_t depth) override {
+      if (depth == 0) {
+        if (root != 0) return;
+        root = 1;
+      } else if (root != 1) {
+        return;
       }
-    throw Error("TradeTracker: " + message);
+      const bool in_child = child.building();
+      if (in_child) child.open(tag);
+      if (!fault_seen && tag.name == "Fault") {
+        fault_seen = true;
+        fault = depth;
+        values.clear();  // the answer is the fault: no item is needed
+      } else if (fault != kNone && depth == fault + 1 && !faultstring_seen &&
+                 tag.name == "faultstring") {
+        faultstring_seen = true;
+        faultstring = depth;
+      }
+      if (in_child || fault_seen) return;
+      if (!body_seen && tag.name == "Body") {
+        body_seen = true;
+        body = depth;
+      } else if (body != kNone && depth == body + 1 && !response_seen) {
+        response_seen = true;
+        response = depth;
+      } else if (response != kNone && depth == response + 1 && !value_seen) {
+        value_seen = true;
+        value = depth;
+      } else if (value != kNone && depth == value + 1) {
+        all_items = all_items && tag.name == "item";
+        child.open(tag);
+      }
+    }
+    void text(std::string_view run, bool cdata, std::size_t depth) override {
+      if (root != 1) return;
+      if (depth == faultstring) {
+        if (cdata)
+          message.append(run);
+        else
+          decode_entities_into(message, run);
+      }
+      if (child.building()) child.text(run, cdata);
+    }
+    void close(std::size_t depth) override {
+      if (root != 1) return;
+      if (depth == 0) root = 2;
+      if (child.building() && child.close() && !fault_seen) {
+        Node& done = child.done();
+        std::string name = std::move(done.name);
+        values.emplace_back(std::move(name), node_value(std::move(done)));
+      }
+      for (auto* open : {&fault, &faultstring, &body, &response, &value})
+        if (*open == depth) *open = kNone;
+    }
+  } reader;
+  scan_xml(body, reader);
+  if (reader.fault_seen) {
+    std::string message = platform::unicode::trim(platform::unicode::valid_utf8(reader.message));
+    throw Error("TradeTracker: " + (reader.faultstring_seen ? message : "SOAP fault"));
   }
-  Node* soap_body = root.find("Body");
-  if (!soap_body || soap_body->children.empty()) return {};
-  Node& response = soap_body->children.front();
-  if (response.children.empty()) return {};
-  Node& value = response.children.front();
-  if (value.children.empty()) return {};
-  bool all_items = true;
-  for (const auto& c : value.children) all_items = all_items && c.name == "item";
-  if (!all_items) return {node_value(std::move(value))};
   std::vector<json> out;
-  out.reserve(value.children.size());
-  for (auto& c : value.children) out.push_back(node_value(std::move(c)));
+  if (reader.values.empty()) return out;
+  if (!reader.all_items) {
+    json value = json::object();
+    auto& members = value.get_ref<json::object_t&>();
+    for (auto& [name, v] : reader.values) add_child_value(members, name, std::move(v));
+    out.push_back(std::move(value));
+    return out;
+  }
+  out.reserve(reader.values.size());
+  for (auto& entry : reader.values) out.push_back(std::move(entry.second));
   return out;
 }
 

@@ -12,8 +12,9 @@
 
 namespace affiliate {
 
-// Never fails: an answer the XML reader refuses is no products and total 0.
-SearchResult rakuten_parse(std::string_view xml);
+// An answer the XML reader finds malformed is no products and total 0; one nested too deeply
+// to be read throws XmlTooDeep. Items past `max_items` (the number asked for) are not built.
+SearchResult rakuten_parse(std::string_view xml, std::size_t max_items = std::size_t(-1));
 Product rakuten_item(const Node& item);
 
 // The items of a SOAP answer; the XML reader's error texts and "TradeTracker: ..." for a fault.

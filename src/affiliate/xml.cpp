@@ -59,17 +59,27 @@ std::size_t after(std::string_view doc, std::size_t from, std::string_view end, 
   return at + end.size();
 }
 
-Node open_tag(std::string_view body) {
-  Node node;
-  std::size_t i = 0;
-  while (i < body.size() && !space_at(body, i)) {
-    unsigned char c = static_cast<unsigned char>(body[i]);
-    i += c < 0x80 ? 1 : unicode::decode(body, i).len;
-  }
-  i = std::min(i, body.size());
-  node.name = std::string(strip_prefix(body.substr(0, i)));
-  if (body.find('=', i) == std::string_view::npos) return node;  // most tags carry no attributes
-  std::string rest_text = unicode::trim(body.substr(i));
+// Outside bytes become valid UTF-8 here, before any of them reaches a JSON value.
+void make_valid(std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) {
+      s = unicode::valid_utf8(s);
+      return;
+    }
+}
+
+std::string valid(std::string_view s) {
+  std::string out(s);
+  make_valid(out);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> read_attributes(std::string_view body) {
+  std::vector<std::pair<std::string, std::string>> attrs;
+  if (body.find('=') == std::string_view::npos) return attrs;  // most tags carry none
+  std::string rest_text = unicode::trim(body);
   std::string_view rest = rest_text;
   std::size_t pos = 0;
   for (;;) {
@@ -80,39 +90,29 @@ Node open_tag(std::string_view body) {
     if (v >= rest.size() || (rest[v] != '"' && rest[v] != '\'')) break;
     auto close = rest.find(rest[v], v + 1);
     if (close == std::string_view::npos) break;
-    node.attrs.emplace_back(std::string(strip_prefix(attr)),
-                            decode_entities(rest.substr(v + 1, close - v - 1)));
+    std::string value = decode_entities(rest.substr(v + 1, close - v - 1));
+    make_valid(value);
+    attrs.emplace_back(valid(strip_prefix(attr)), std::move(value));
     pos = skip_space(rest, close + 1);
   }
-  return node;
+  return attrs;
 }
 
-}  // namespace
-
-Node parse_xml(std::string_view doc) {
-  std::vector<Node> stack;
-  stack.emplace_back();
-  stack.back().name = "#root";
+void scan_xml(std::string_view doc, XmlEvents& events) {
+  std::size_t depth = 0;  // elements open
+  bool any = false;
   std::size_t pos = 0;
-  auto close_top = [&] {
-    Node done = std::move(stack.back());
-    stack.pop_back();
-    stack.back().children.push_back(std::move(done));
-  };
   while (pos < doc.size()) {
     const void* hit = std::memchr(doc.data() + pos, '<', doc.size() - pos);
-    if (!hit) {
-      decode_entities_into(stack.back().text, doc.substr(pos));
-      break;
-    }
-    std::size_t lt = static_cast<const char*>(hit) - doc.data();
-    if (lt > pos) decode_entities_into(stack.back().text, doc.substr(pos, lt - pos));
+    std::size_t lt = hit ? static_cast<const char*>(hit) - doc.data() : doc.size();
+    if (lt > pos && depth) events.text(doc.substr(pos, lt - pos), false, depth - 1);
+    if (!hit) break;
     if (starts(doc, lt, "<!--")) {
       pos = after(doc, lt, "-->", "unterminated XML comment");
     } else if (starts(doc, lt, "<![CDATA[")) {
       auto end = doc.find("]]>", lt);
       if (end == std::string_view::npos) throw Error("unterminated CDATA");
-      stack.back().text.append(doc.substr(lt + 9, end - lt - 9));
+      if (depth) events.text(doc.substr(lt + 9, end - lt - 9), true, depth - 1);
       pos = end + 3;
     } else if (starts(doc, lt, "<?")) {
       pos = after(doc, lt, "?>", "unterminated XML declaration");
@@ -120,8 +120,8 @@ Node parse_xml(std::string_view doc) {
       pos = after(doc, lt, ">", "unterminated XML doctype");
     } else if (starts(doc, lt, "</")) {
       pos = after(doc, lt, ">", "unterminated closing tag");
-      if (stack.size() == 1) throw Error("unbalanced XML");
-      close_top();
+      if (depth == 0) throw Error("unbalanced XML");
+      events.close(--depth);
     } else {
       auto gt = doc.find('>', lt + 1);
       if (gt == std::string_view::npos) throw Error("unterminated tag");
@@ -129,17 +129,71 @@ Node parse_xml(std::string_view doc) {
       std::string_view body = doc.substr(lt + 1, gt - lt - 1);
       bool self_closing = !body.empty() && body.back() == '/';
       if (self_closing) body.remove_suffix(1);
-      if (stack.size() > kMaxXmlDepth) throw Error("XML nested too deeply");
-      Node node = open_tag(body);
+      if (depth >= kMaxXmlDepth) throw XmlTooDeep("XML nested too deeply");
+      std::size_t i = 0;
+      while (i < body.size() && !space_at(body, i)) {
+        unsigned char c = static_cast<unsigned char>(body[i]);
+        i += c < 0x80 ? 1 : unicode::decode(body, i).len;
+      }
+      i = std::min(i, body.size());
+      events.open(Tag{strip_prefix(body.substr(0, i)), body.substr(i)}, depth);
+      any = true;
       if (self_closing)
-        stack.back().children.push_back(std::move(node));
+        events.close(depth);
       else
-        stack.push_back(std::move(node));
+        ++depth;
     }
   }
-  if (stack.size() > 1) throw Error("unbalanced XML");
-  if (stack[0].children.empty()) throw Error("empty XML");
-  return std::move(stack[0].children.front());
+  if (depth) throw Error("unbalanced XML");
+  if (!any) throw Error("empty XML");
+}
+
+void NodeBuilder::open(const Tag& tag) {
+  Node& node = open_.emplace_back();
+  node.name = valid(tag.name);
+  node.attrs = read_attributes(tag.rest);
+}
+
+void NodeBuilder::text(std::string_view run, bool cdata) {
+  std::string& text = open_.back().text;
+  if (cdata)
+    text.append(run);
+  else
+    decode_entities_into(text, run);
+}
+
+bool NodeBuilder::close() {
+  Node done = std::move(open_.back());
+  open_.pop_back();
+  make_valid(done.text);
+  if (open_.empty()) {
+    done_ = std::move(done);
+    return true;
+  }
+  open_.back().children.push_back(std::move(done));
+  return false;
+}
+
+Node parse_xml(std::string_view doc) {
+  // The first top-level element; later ones are read for faults only.
+  struct Tree : XmlEvents {
+    NodeBuilder builder;
+    bool started = false;
+    void open(const Tag& tag, std::size_t depth) override {
+      if (builder.building() || (depth == 0 && !started)) {
+        started = true;
+        builder.open(tag);
+      }
+    }
+    void text(std::string_view run, bool cdata, std::size_t) override {
+      if (builder.building()) builder.text(run, cdata);
+    }
+    void close(std::size_t) override {
+      if (builder.building()) builder.close();
+    }
+  } tree;
+  scan_xml(doc, tree);
+  return std::move(tree.builder.done());
 }
 
 namespace {
@@ -181,24 +235,25 @@ json value_of(N&& node) {
   }
   json out = json::object();
   auto& members = out.get_ref<json::object_t&>();
-  for (auto& c : node.children) {
-    auto [it, inserted] = members.emplace(c.name, nullptr);
-    json v = value_of(pass(c));
-    if (inserted)
-      it->second = std::move(v);
-    else if (it->second.is_array())
-      it->second.push_back(std::move(v));
-    else {
-      json pair = json::array();
-      pair.push_back(std::move(it->second));
-      pair.push_back(std::move(v));
-      it->second = std::move(pair);
-    }
-  }
+  for (auto& c : node.children) add_child_value(members, c.name, value_of(pass(c)));
   return out;
 }
 
 }  // namespace
+
+void add_child_value(json::object_t& members, const std::string& name, json value) {
+  auto [it, inserted] = members.emplace(name, nullptr);
+  if (inserted)
+    it->second = std::move(value);
+  else if (it->second.is_array())
+    it->second.push_back(std::move(value));
+  else {
+    json pair = json::array();
+    pair.push_back(std::move(it->second));
+    pair.push_back(std::move(value));
+    it->second = std::move(pair);
+  }
+}
 
 json node_value(const Node& node) {
   return value_of(node);

@@ -163,4 +163,43 @@ TEST_F(RakutenTest, Errors) {
   EXPECT_EQ(ok("affiliate_validate", {{"siteId", site}, {"provider", "rakuten"}})["valid"], false);
 }
 
+TEST_F(RakutenTest, HostileAnswers) {
+  const json args = {{"siteId", site}, {"query", "x"}, {"provider", "rakuten"}};
+  // Nesting past the reader's bound is its error, not an empty result as malformed XML is.
+  std::string deep = "<result>";
+  for (int i = 0; i < 200000; ++i) deep += "<a>";
+  for (int i = 0; i < 200000; ++i) deep += "</a>";
+  rakuten.reply("GET", kSearch, 200, deep + item("Tent", "0001") + "</result>", "text/xml");
+  EXPECT_EQ(fails("affiliate_search", args), "XML nested too deeply");
+
+  // Items past the number asked for are not read.
+  affiliate::mem_clear();
+  rakuten.reply("GET", kSearch, 200,
+                "<result>" + item("A", "1") + item("B", "2") + item("C", "3") + "</result>",
+                "text/xml");
+  json two = ok("affiliate_search",
+                {{"siteId", site}, {"query", "x"}, {"provider", "rakuten"}, {"pageSize", 2}});
+  EXPECT_EQ(searches().back().query.at(1), (std::pair<std::string, std::string>{"max", "2"}));
+  ASSERT_EQ(two["products"].size(), 2u);
+  EXPECT_EQ(two["products"][1]["title"], "B");
+
+  // An invalid byte in any text reads as U+FFFD.
+  affiliate::mem_clear();
+  rakuten.reply("GET", kSearch, 200,
+                "<result TotalMatches=\"1\"><item><productname>Tent \xFF 4p</productname>"
+                "<description><short>Ro\xC3my</short></description>"
+                "<price currency=\"EU\xFF\">19,95</price><manufacturer>\xE2\x82</manufacturer>"
+                "</item></result>",
+                "text/xml");
+  json result = ok("affiliate_search", args);
+  ASSERT_EQ(result["products"].size(), 1u);
+  const json& p = result["products"][0];
+  EXPECT_EQ(p["title"], "Tent \uFFFD 4p");
+  EXPECT_EQ(p["description"], "Ro\uFFFDmy");
+  EXPECT_EQ(p["currency"], "EU\uFFFD");
+  EXPECT_EQ(p["brand"], "\uFFFD\uFFFD");
+  EXPECT_EQ(p["price"], 19.95);
+  EXPECT_NO_THROW(result.dump());
+}
+
 }  // namespace rakuten_test

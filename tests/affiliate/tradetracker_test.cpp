@@ -42,6 +42,13 @@ std::string fault(const std::string& text) {
          text + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
+std::string nested(int depth) {
+  std::string out;
+  for (int i = 0; i < depth; ++i) out += "<a>";
+  for (int i = 0; i < depth; ++i) out += "</a>";
+  return out;
+}
+
 std::string product(const std::string& id, const std::string& ean) {
   return "<item><ID>" + id + "</ID><name>Product " + id +
          "</name><price>12,95</price><productURL>https://tc.tradetracker.net/" + id +
@@ -172,6 +179,19 @@ TEST_F(TradeTrackerTest, FaultsAndStatuses) {
        "TradeTracker: SOAP fault"},
       {{503, answer("authenticate", ""), "text/xml"}, "TradeTracker API error 503"},
       {{502, "<html><body>Bad gateway", "text/html"}, "unbalanced XML"},
+      // A fault wins wherever it stands, also after the result or inside an item.
+      {{200,
+        "<Envelope><Body><r><return><item>1</item></return></r></Body>"
+        "<Fault><faultstring>Late</faultstring></Fault></Envelope>",
+        "text/xml"},
+       "TradeTracker: Late"},
+      {{200, answer("authenticate", "<item><Fault><faultstring>In</faultstring></Fault></item>"),
+        "text/xml"},
+       "TradeTracker: In"},
+      // An invalid byte in the fault text reads as U+FFFD.
+      {{500, fault("Ongeldig \xFF wachtwoord"), "text/xml"},
+       "TradeTracker: Ongeldig \uFFFD wachtwoord"},
+      {{200, answer("authenticate", nested(300)), "text/xml"}, "XML nested too deeply"},
   };
   for (const auto& c : cases) {
     tradetracker.reply("POST", kPath, c.reply);
@@ -182,6 +202,21 @@ TEST_F(TradeTrackerTest, FaultsAndStatuses) {
   EXPECT_EQ(ok("affiliate_validate", {{"siteId", site}, {"provider", "tradetracker"}}),
             (json{{"message", "The provider rejected these credentials or could not be reached."},
                   {"valid", false}}));
+}
+
+TEST_F(TradeTrackerTest, InvalidBytesInAnItemReadAsReplacementCharacters) {
+  products = answer("getFeedProducts",
+                    "<item><ID>1</ID><name>Tent \xFF</name><b\xFF"
+                    "d>x</b\xFF"
+                    "d><additional><item>"
+                    "<name>brand</name><value>Ac\xC3me</value></item></additional></item>");
+  json result =
+      ok("affiliate_search", {{"siteId", site}, {"query", "x"}, {"provider", "tradetracker"}});
+  ASSERT_EQ(result["products"].size(), 1u);
+  EXPECT_EQ(result["products"][0]["title"], "Tent \uFFFD");
+  EXPECT_EQ(result["products"][0]["brand"], "Ac\uFFFDme");
+  EXPECT_EQ(json(affiliate::tt_items(products)).at(0).at("b\uFFFDd"), "x");
+  EXPECT_NO_THROW(result.dump());
 }
 
 TEST_F(TradeTrackerTest, ItemsOfAnAnswer) {

@@ -97,8 +97,37 @@ TEST(AffiliateXml, DepthBound) {
   EXPECT_EQ(error_of(nested(kMaxXmlDepth + 1, false)), "XML nested too deeply");
   EXPECT_EQ(error_of(nested(kMaxXmlDepth, true)), "XML nested too deeply");
   EXPECT_EQ(error_of(nested(100000, false)), "XML nested too deeply");
+  EXPECT_THROW(parse_xml(nested(kMaxXmlDepth + 1, false)), XmlTooDeep);
   Node deep = parse_xml(nested(kMaxXmlDepth, false));
   EXPECT_TRUE(node_value(deep).is_object());
+}
+
+TEST(AffiliateXml, InvalidBytesReadAsReplacementCharacters) {
+  Node n =
+      parse_xml("<r\xFF k=\"v\xC3\"><b\xFF>t\xE2\x82 &amp; \xF0<![CDATA[\xFF]]></b\xFF></r\xFF>");
+  EXPECT_EQ(n.name, "r\uFFFD");
+  EXPECT_EQ(n.attrs.at(0).second, "v\uFFFD");
+  EXPECT_EQ(n.children.at(0).text, "t\uFFFD\uFFFD & \uFFFD\uFFFD");
+  EXPECT_EQ(node_value(n).dump(), "{\"b\uFFFD\":\"t\uFFFD\uFFFD & \uFFFD\uFFFD\"}");
+  Node valid = parse_xml("<a>caf\u00e9 \uFFFD</a>");  // valid text is left as it is
+  EXPECT_EQ(valid.text, "caf\u00e9 \uFFFD");
+}
+
+// The events of one pass: depths, a self-closing element, CDATA, and no top-level text.
+TEST(AffiliateXml, Events) {
+  struct Log : XmlEvents {
+    std::string out;
+    void open(const Tag& tag, std::size_t depth) override {
+      out += "<" + std::string(tag.name) + "@" + std::to_string(depth) + "[" +
+             std::string(tag.rest) + "]";
+    }
+    void text(std::string_view run, bool cdata, std::size_t depth) override {
+      out += (cdata ? "C" : "T") + std::to_string(depth) + ":" + std::string(run);
+    }
+    void close(std::size_t depth) override { out += ">" + std::to_string(depth); }
+  } log;
+  scan_xml("top<s:a k='1'>x<b/><![CDATA[y]]><!-- c --><c>z</d></a>tail<e/>", log);
+  EXPECT_EQ(log.out, "<a@0[ k='1']T0:x<b@1[]>1C0:y<c@1[]T1:z>1>0<e@0[]>0");
 }
 
 TEST(AffiliateXml, Entities) {

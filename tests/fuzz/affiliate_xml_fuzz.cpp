@@ -1,5 +1,6 @@
 // libFuzzer target for the tolerant XML reader: any input either reads or fails with one of the
-// reader's own errors, and what reads converts to JSON; nothing crashes or overflows the stack.
+// reader's own errors, and what reads converts to JSON of valid UTF-8; nothing crashes or
+// overflows the stack.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     affiliate::Node root = affiliate::parse_xml(input);
-    (void)affiliate::node_value(root);
+    (void)affiliate::node_value(root).dump();  // throws on a text that is not UTF-8
     (void)root.find("item");
   } catch (const Error&) {
     // Malformed input: the reader's own error text.
