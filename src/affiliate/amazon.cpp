@@ -100,7 +100,7 @@ std::string error_message(const std::string& text) {
   if (auto m = fs(body, "message")) return *m;
   const json& e = member(first(member(body, "errors")), "message");
   if (e.is_string()) return e.get<std::string>();
-  return unicode::substr(text, 0, 160);
+  return unicode::valid_utf8(unicode::substr(text, 0, 160));
 }
 
 }  // namespace

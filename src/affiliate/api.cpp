@@ -7,6 +7,7 @@
 
 #include "affiliate/values.h"
 #include "platform/crypto.h"
+#include "platform/json.h"
 #include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "platform/time.h"
@@ -92,15 +93,22 @@ Reply Api::send(http::Request request) const {
 nlohmann::json Api::json(http::Request request) const {
   Reply r = send(std::move(request));
   if (r.status < 200 || r.status > 299) throw Error(http_err(r.status, r.body));
-  nlohmann::json value = platform::read_json(r.body);
-  if (value.is_discarded()) throw Error(std::string(name()) + " returned invalid JSON");
-  return value;
+  platform::JsonRead read = platform::read_json_checked(r.body);
+  if (read.number_overflow) throw Error(unreadable());
+  if (read.value.is_discarded() || read.too_deep)
+    throw Error(std::string(name()) + " returned invalid JSON");
+  return std::move(read.value);
 }
 
 std::string Api::http_err(long status, std::string_view body) const {
   std::string out = std::string(name()) + " API error " + std::to_string(status);
-  if (!body.empty()) out += ": " + platform::unicode::substr(body, 0, 160);
+  if (!body.empty())
+    out += ": " + platform::unicode::valid_utf8(platform::unicode::substr(body, 0, 160));
   return secrets::redact(out);
+}
+
+std::string Api::unreadable() const {
+  return std::string(name()) + " returned an answer that cannot be read";
 }
 
 std::string Api::oauth(std::string_view endpoint, std::string_view client_id,

@@ -56,11 +56,15 @@ class Api {
   Reply send_full(platform::http::Request request, int timeout_seconds) const;
   // send_full with 20 seconds.
   Reply send(platform::http::Request request) const;
-  // send, then a non-2xx status is http_err and a body that is not JSON "{name} returned invalid
-  // JSON".
+  // send, then a non-2xx status is http_err, a body that is not JSON "{name} returned invalid
+  // JSON" and one with a number out of range unreadable().
   nlohmann::json json(platform::http::Request request) const;
-  // "{name} API error {status}", then ": " and the first 160 characters of a non-empty body.
+  // "{name} API error {status}", then ": " and the first 160 characters of a non-empty body
+  // (made valid UTF-8).
   std::string http_err(long status, std::string_view body) const;
+  // "{name} returned an answer that cannot be read": an answer that parsed but does not read
+  // (a number out of range, a member of the wrong kind).
+  std::string unreadable() const;
   // A client-credentials token with basic authentication, cached in memory under
   // "{scope}|token"; `force` drops the cached one first.
   std::string oauth(std::string_view endpoint, std::string_view client_id,

@@ -35,12 +35,11 @@ SearchResult cj_graphql(const Api& api, std::string_view keywords, std::uint32_t
 }
 
 SearchResult cj_parse(std::string_view body) {
-  json answer;
-  try {
-    answer = platform::read_json_or_throw(body);
-  } catch (const json::exception& e) {
-    throw Error(std::string("CJ Affiliate returned invalid JSON: ") + e.what());
-  }
+  // The parser's own message is the library's, not one for a user.
+  platform::JsonRead read = platform::read_json_checked(body);
+  if (read.number_overflow) throw Error("CJ Affiliate returned an answer that cannot be read");
+  if (read.value.is_discarded() || read.too_deep) throw Error("CJ Affiliate returned invalid JSON");
+  const json& answer = read.value;
   const json& message = member(first(member(answer, "errors")), "message");
   if (message.is_string()) throw Error("CJ Affiliate API error: " + message.get<std::string>());
   const json& products = at(answer, {"data", "shoppingProducts"});

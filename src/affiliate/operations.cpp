@@ -20,6 +20,18 @@ const F& entry(const Api& api, F Network::*field) {
   return fn;
 }
 
+// Runs one network call; a library error while reading its answer (a member of an unexpected
+// kind, a number out of range) becomes the network's own text, never the library's.
+template <class F, class... A>
+auto call(const Api& api, F Network::*field, A&&... args) {
+  const F& fn = entry(api, field);
+  try {
+    return fn(api, std::forward<A>(args)...);
+  } catch (const nlohmann::json::exception&) {
+    throw Error(api.unreadable());
+  }
+}
+
 }  // namespace
 
 const Network& network_of(Provider provider) {
@@ -48,7 +60,7 @@ const Network& network_of(Provider provider) {
 std::vector<Category> get_categories(const Api& api, const std::optional<std::string>& parent_id) {
   const std::string key = parent_id.value_or("");
   if (auto hit = api.cache_get<std::vector<Category>>("cat", key)) return std::move(*hit);
-  auto list = entry(api, &Network::categories)(api);
+  auto list = call(api, &Network::categories);
   if (!list.empty()) api.cache_put("cat", key, list, 86400);
   return list;
 }
@@ -70,23 +82,23 @@ SearchResult search_products(const Api& api, std::string_view query,
 }
 
 SearchResult search_inner(const Api& api, const SearchQuery& query) {
-  return entry(api, &Network::search)(api, query);
+  return call(api, &Network::search, query);
 }
 
 std::optional<Product> details_inner(const Api& api, const std::string& id) {
-  return entry(api, &Network::details)(api, id);
+  return call(api, &Network::details, id);
 }
 
 std::optional<Product> find_product_by_ean(const Api& api, const std::string& ean) {
   if (auto hit = api.cache_get<Product>("ean", ean)) return hit;
-  auto found = entry(api, &Network::by_ean)(api, ean);
+  auto found = call(api, &Network::by_ean, ean);
   if (found) api.cache_put("ean", ean, *found, 3600);
   return found;
 }
 
 bool validate_inner(const Api& api) {
   try {
-    return entry(api, &Network::validate)(api);
+    return call(api, &Network::validate);
   } catch (const std::exception&) {
     return false;
   }

@@ -69,16 +69,18 @@ nlohmann::ordered_json to_ordered(const std::vector<T>& list) {
   for (const auto& item : list) out.push_back(to_ordered(item));
   return out;
 }
+
+// Compact JSON text; texts from a network that are not valid UTF-8 are written with U+FFFD
+// rather than thrown on.
+template <class T>
+std::string write(const T& record) {
+  return to_ordered(record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // The same value as a command answers it.
 template <class T>
 nlohmann::json to_value(const T& record) {
-  return nlohmann::json::parse(to_ordered(record).dump());
-}
-
-// Compact JSON text.
-template <class T>
-std::string write(const T& record) {
-  return to_ordered(record).dump();
+  return nlohmann::json::parse(write(record));
 }
 
 // Reads a whole text as one record (or list of records); none when it does not read.

@@ -1,3 +1,5 @@
+#include <charconv>
+#include <cmath>
 
 #include "affiliate/feed.h"
 #include "affiliate/networks.h"
@@ -38,6 +40,17 @@ bool plain_float(std::string_view s) {
   return i == s.size();
 }
 
+// A plain number's value. The shared price reader stops at an exponent letter ("1e2" would
+// read as 1): with an exponent the whole number is read here, and one out of range is none.
+std::optional<double> plain_value(std::string_view s) {
+  if (s.find_first_of("eE") == std::string_view::npos) return php_float(s);
+  if (s.front() == '+') s.remove_prefix(1);
+  double out = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(out)) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 Product webgains_normalize(const json& item) {
@@ -53,14 +66,16 @@ Product webgains_normalize(const json& item) {
   if (price.is_string()) {
     const std::string& text = price.get_ref<const std::string&>();
     if (auto space = text.find(' '); space != std::string::npos) {
-      p.price = php_float(text.substr(0, space)).value_or(0.0);
+      std::string_view head = std::string_view(text).substr(0, space);
+      p.price = (plain_float(head) ? plain_value(head) : php_float(head)).value_or(0.0);
       p.currency = text.substr(space + 1);
     } else {
       std::string trimmed = platform::unicode::trim(text);
-      if (!trimmed.empty() && plain_float(trimmed)) {
-        p.price = php_float(trimmed);
-        p.currency = fs(item, "currency").value_or("EUR");
-      }
+      if (!trimmed.empty() && plain_float(trimmed))
+        if (auto value = plain_value(trimmed)) {
+          p.price = value;
+          p.currency = fs(item, "currency").value_or("EUR");
+        }
     }
   } else if (price.is_number()) {
     p.price = price.get<double>();

@@ -141,7 +141,7 @@ std::string api_error(long status, std::string_view body) {
       found = true;
     }
   }
-  if (!found) detail = first_chars(body, 300);
+  if (!found) detail = platform::unicode::valid_utf8(first_chars(body, 300));
   return fmt::format("Google API error ({}): {}", status, detail);
 }
 

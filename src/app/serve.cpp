@@ -277,14 +277,14 @@ struct ServeMode::Impl {
     if (ex.pending->state != Pending::State::answered) return MHD_NO;
     ex.restart = ex.pending->restart;
     return queue(c, ex.pending->answer.ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST,
-                 ex.pending->answer.value.dump(), "application/json");
+                 platform::json_text(ex.pending->answer.value), "application/json");
   }
 
   // Runs on a worker of the task runtime: the body is parsed there, not on a network thread.
   static void run(command::App& app, db::DbPtr db, const command::CommandTable& table,
                   const std::shared_ptr<Inflight>& inflight,
                   const std::shared_ptr<Pending>& pending, std::string name, std::string body) {
-    auto answered = [inflight, pending](command::Answer answer) {
+    std::function<void(command::Answer)> answered = [inflight, pending](command::Answer answer) {
       bool restart = shell::process::take_restart_request();
       {
         std::lock_guard lk(inflight->mu);
@@ -297,6 +297,19 @@ struct ServeMode::Impl {
       pending->restart = restart;
       MHD_resume_connection(pending->connection);
     };
+    try {
+      parse_and_invoke(app, std::move(db), table, name, std::move(body), answered);
+    } catch (const std::exception& e) {
+      // A failure before the dispatcher took the call still answers, or the request hangs.
+      answered(command::Answer{false, json(command::error_text(e))});
+    } catch (...) {
+      answered(command::Answer{false, json("unknown error")});
+    }
+  }
+
+  static void parse_and_invoke(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                               const std::string& name, std::string body,
+                               const std::function<void(command::Answer)>& answered) {
     json args = json::object();
     if (!body.empty()) {
       platform::JsonRead read = platform::read_json_checked(body);
@@ -311,7 +324,7 @@ struct ServeMode::Impl {
                      std::make_shared<command::RequestText>(std::move(body), "")};
     // The token and the Host/Origin checks make the caller the main window's own page.
     const shell::acl::Caller caller{"main", true};
-    shell::invoke(std::move(ctx), caller, name, std::move(args), std::move(answered), table);
+    shell::invoke(std::move(ctx), caller, name, std::move(args), answered, table);
   }
 
   // The embedded front-end; HTML pages carry the content-security policy.
@@ -401,7 +414,7 @@ struct ServeMode::Impl {
   }
 
   void broadcast(const std::string& event, const json& payload) {
-    to_streams("event: " + event + "\ndata: " + payload.dump() + "\n\n");
+    to_streams("event: " + event + "\ndata: " + platform::json_text(payload) + "\n\n");
   }
 
   // Ends late peers and keeps idle streams alive (a comment line, which also finds closed ones).
@@ -537,15 +550,26 @@ void ServeMode::listen() {
   MHD_AccessHandlerCallback handler = [](void* cls, MHD_Connection* c, const char* url,
                                          const char* method, const char*, const char* upload,
                                          std::size_t* upload_size, void** con_cls) {
-    return static_cast<Impl*>(cls)->on_request(c, url, method, upload, upload_size, con_cls);
+    // An exception must not unwind through the C library: the connection ends instead.
+    try {
+      return static_cast<Impl*>(cls)->on_request(c, url, method, upload, upload_size, con_cls);
+    } catch (...) {
+      return MHD_NO;
+    }
   };
   MHD_NotifyConnectionCallback notify_connection = [](void* cls, MHD_Connection* c, void** socket,
                                                       MHD_ConnectionNotificationCode code) {
-    static_cast<Impl*>(cls)->on_connection(c, socket, code);
+    try {
+      static_cast<Impl*>(cls)->on_connection(c, socket, code);
+    } catch (...) {
+    }
   };
   MHD_RequestCompletedCallback completed = [](void* cls, MHD_Connection* c, void** con_cls,
                                               MHD_RequestTerminationCode code) {
-    static_cast<Impl*>(cls)->on_completed(c, con_cls, code);
+    try {
+      static_cast<Impl*>(cls)->on_completed(c, con_cls, code);
+    } catch (...) {
+    }
   };
   im->daemon = MHD_start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,

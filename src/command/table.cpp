@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/runtime.h"
 #include "platform/secrets.h"
+#include "platform/unicode.h"
 
 using json = nlohmann::json;
 
@@ -39,6 +40,10 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+std::string error_text(const std::exception& e) {
+  return platform::unicode::valid_utf8(secrets::redact(e.what()));
+}
+
 namespace {
 Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
   try {
@@ -47,7 +52,7 @@ Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
     if (e.emits == Emits::changed) changed(ctx.app);
     return answer;
   } catch (const std::exception& e) {
-    return Answer{false, json(secrets::redact(e.what()))};
+    return Answer{false, json(error_text(e))};
   } catch (...) {
     return Answer{false, json("unknown error")};
   }

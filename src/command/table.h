@@ -56,6 +56,10 @@ struct Answer {
   nlohmann::json value;  // the result, or the error text as a JSON string
 };
 
+// The text a call that threw answers: secrets redacted, made valid UTF-8 (it may quote outside
+// bytes).
+std::string error_text(const std::exception& e);
+
 class CommandTable {
  public:
   // Adds the entries; a name that is already taken throws Error (a start-up fault).

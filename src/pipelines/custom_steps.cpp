@@ -88,9 +88,9 @@ std::string http_request(const Step& step, const Env& env, State& state, const s
   const std::string status = http::status_text(reply.status);
   if (!reply.ok())
     throw Error(fmt::format("{} answered {}: {}", http::redact_url(url), status,
-                            uc::substr(reply.body, 0, 200)));
+                            uc::substr(reply.decoded_text(), 0, 200)));
   const std::string name = text_member(step.config, "var_name");
-  if (!name.empty()) state.vars[name] = reply.body;
+  if (!name.empty()) state.vars[name] = reply.decoded_text();
   if (step.config.is_object())
     if (auto it = step.config.find("merge_json");
         it != step.config.end() && it->is_boolean() && it->get<bool>()) {

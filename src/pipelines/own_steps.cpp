@@ -103,7 +103,7 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
       get.timeout = 8s;
       get.max_body = flow::steps::kMaxBody;
       auto reply = http::send(get);
-      if (reply.ok()) page = html::strip_html(reply.body);
+      if (reply.ok()) page = html::strip_html(reply.decoded_text());
     } catch (const std::exception&) {
       platform::log::ignored("the snippet stands in for a page that cannot be read");
     }

@@ -14,7 +14,14 @@ JsonRead read_json_checked(std::string_view text, int max_depth) {
     }
     return true;
   };
-  out.value = nlohmann::json::parse(text, limit, /*allow_exceptions=*/false);
+  try {
+    out.value = nlohmann::json::parse(text, limit, /*allow_exceptions=*/true);
+  } catch (const nlohmann::json::out_of_range&) {
+    out.value = nlohmann::json(nlohmann::json::value_t::discarded);
+    out.number_overflow = true;
+  } catch (const nlohmann::json::exception&) {
+    out.value = nlohmann::json(nlohmann::json::value_t::discarded);
+  }
   return out;
 }
 
@@ -31,6 +38,10 @@ nlohmann::json read_json_or_throw(std::string_view text, int max_depth) {
         101, 0, "nested deeper than " + std::to_string(max_depth) + " levels", nullptr);
   if (r.value.is_discarded()) return nlohmann::json::parse(text);  // throws the parser's error
   return std::move(r.value);
+}
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::vector<std::string> string_elements(const nlohmann::json& value) {

@@ -16,6 +16,7 @@ struct JsonRead {
   nlohmann::json
       value;  // discarded when invalid; when too deep, what is left without the deep parts
   bool too_deep = false;
+  bool number_overflow = false;  // valid JSON, but a number beyond the range of a double
 };
 
 // The one reader of received or stored JSON text: nothing nested deeper than `max_depth` levels
@@ -25,6 +26,10 @@ JsonRead read_json_checked(std::string_view text, int max_depth = kMaxJsonDepth)
 nlohmann::json read_json(std::string_view text, int max_depth = kMaxJsonDepth);
 // Invalid or too deep text throws nlohmann::json::parse_error.
 nlohmann::json read_json_or_throw(std::string_view text, int max_depth = kMaxJsonDepth);
+
+// Compact JSON text that never throws on text: invalid UTF-8 in a string is written as U+FFFD.
+// Every answer on its way to a front door is written with it.
+std::string json_text(const nlohmann::json& value);
 
 // The string member `key` of an object; `fallback` when the value is no object, the member is
 // missing or it is not a string.

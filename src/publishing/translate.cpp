@@ -194,7 +194,7 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   if (!res.ok())
     throw Error(fmt::format("Target site answered {}: {}",
                             http::status_text(res.status, http::UnknownPhrase::placeholder),
-                            platform::unicode::substr(res.body, 0, kBodyCut)));
+                            platform::unicode::substr(res.decoded_text(), 0, kBodyCut)));
   json parsed = platform::read_json(res.body);
   RemotePost post = parse_publish_response(parsed.is_object() ? parsed : json::object());
   return {post.remote_id, post.url, std::move(body)};

@@ -278,12 +278,15 @@ void learning_add(db::Db& db, std::optional<std::int64_t> site_id, const std::st
   {
     auto lk = db.lock();
     if (site_id) {
+      std::optional<json> r;
       try {
-        if (auto r = db::row(lk.conn(), "SELECT language FROM sites WHERE id=?1", {*site_id}))
-          l.language = db::str_member(*r, "language").value_or("");
+        r = db::row(lk.conn(), "SELECT language FROM sites WHERE id=?1", {*site_id});
       } catch (const std::exception&) {
-        l.language.clear();
+        r = json::object();  // an unreadable language is empty; the site may still be there
       }
+      // The lesson's site must exist: the store would refuse it with its own text.
+      if (!r) throw Error("site not found");
+      l.language = db::str_member(*r, "language").value_or("");
     }
     key = db::setting(lk.conn(), "openai_api_key");
   }

@@ -1,6 +1,8 @@
 #include "shell/bridge.h"
 
+#include <atomic>
 #include <cctype>
+#include <memory>
 
 #include "platform/json.h"
 #include "shell/invoke.h"
@@ -22,7 +24,7 @@ bool starts_with_ci(std::string_view s, std::string_view prefix) {
 
 // Serialises for a script: invalid UTF-8 is replaced rather than thrown on.
 std::string js(const json& v) {
-  return v.dump(-1, ' ', false, json::error_handler_t::replace);
+  return platform::json_text(v);
 }
 
 }  // namespace
@@ -54,9 +56,11 @@ std::string event_script(const std::string& event, const json& payload) {
   return "window.__quillory&&window.__quillory.event(" + js(event) + "," + js(payload) + ")";
 }
 
-void handle_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
-                    const std::string& label, std::string_view page_uri, std::string_view message,
-                    std::function<void(std::string)> reply) {
+namespace {
+
+void run_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                 const std::string& label, std::string_view page_uri, std::string_view message,
+                 const std::function<void(std::string)>& reply) {
   // The arguments sit one level down in the message.
   platform::JsonRead read = platform::read_json_checked(message, platform::kMaxJsonDepth + 1);
   json msg = std::move(read.value);
@@ -80,7 +84,28 @@ void handle_message(command::App& app, db::DbPtr db, const command::CommandTable
       command::Ctx{app, std::move(db),
                    std::make_shared<command::RequestText>(std::string(message), "args")},
       caller, msg["cmd"].get<std::string>(), std::move(args),
-      [id, reply = std::move(reply)](command::Answer a) { reply(resolve_script(id, a)); }, table);
+      [id, reply](command::Answer a) { reply(resolve_script(id, a)); }, table);
+}
+
+}  // namespace
+
+void handle_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                    const std::string& label, std::string_view page_uri, std::string_view message,
+                    std::function<void(std::string)> reply) {
+  // Exactly one answer, and no exception into the toolkit's callback: a call that fails before
+  // the dispatcher answers it answers its error text here.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto once = [answered, reply = std::move(reply)](std::string script) {
+    if (!answered->exchange(true)) reply(std::move(script));
+  };
+  try {
+    run_message(app, std::move(db), table, label, page_uri, message, once);
+  } catch (const std::exception& e) {
+    json msg = platform::read_json(message, platform::kMaxJsonDepth + 1);
+    if (msg.is_object() && msg.contains("id"))
+      once(resolve_script(msg["id"], command::Answer{false, json(command::error_text(e))}));
+  } catch (...) {
+  }
 }
 
 }  // namespace shell::bridge

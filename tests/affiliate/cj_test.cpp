@@ -81,6 +81,8 @@ TEST_F(CjTest, ParseErrorsAndTotals) {
       {answer(json::array({entry("A", "1")}), "n/a").dump(), "", 1, 1},
       {R"({"data":{"shoppingProducts":{"totalCount":9}}})", "", 0, 9},
       {R"({"data":null})", "", 0, 0},
+      {R"({"data":{"shoppingProducts":{"totalCount":1e400}}})",
+       "CJ Affiliate returned an answer that cannot be read", 0, 0},
   };
   for (const auto& c : cases) {
     try {
@@ -96,7 +98,7 @@ TEST_F(CjTest, ParseErrorsAndTotals) {
     affiliate::cj_parse("<html>");
     ADD_FAILURE();
   } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("CJ Affiliate returned invalid JSON: ", 0), 0u);
+    EXPECT_STREQ(e.what(), "CJ Affiliate returned invalid JSON");  // no parser message
   }
 }
 

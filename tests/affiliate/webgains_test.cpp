@@ -127,6 +127,12 @@ TEST_F(WebgainsTest, PriceAndCodeRules) {
       {{{"price", "+2.50"}, {"currency", "GBP"}}, 2.5, "GBP", std::nullopt},
       {{{"price", "2.5.1"}, {"currency", "GBP"}}, std::nullopt, "EUR", std::nullopt},
       {{{"price", "\t"}}, std::nullopt, "EUR", std::nullopt},
+      // An exponent counts: never the mantissa alone; out of range is no price.
+      {{{"price", "1e2"}, {"currency", "USD"}}, 100.0, "USD", std::nullopt},
+      {{{"price", "+1.5E-1"}}, 0.15, "EUR", std::nullopt},
+      {{{"price", "1e400"}, {"currency", "USD"}}, std::nullopt, "EUR", std::nullopt},
+      {{{"price", "2.5e1 GBP"}}, 25.0, "GBP", std::nullopt},
+      {{{"price", "1e400 GBP"}}, 0.0, "GBP", std::nullopt},
       {{{"price", nullptr}, {"sale_price", 5}}, 5.0, "EUR", std::nullopt},
       {{{"price", true}}, std::nullopt, "EUR", std::nullopt},
       {{{"gtin", {"111", "222"}}}, std::nullopt, "EUR", "111"},

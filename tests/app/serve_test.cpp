@@ -1,4 +1,6 @@
 // Drives the real program in serve mode over HTTP, as a browser or another machine would.
+#include "app/serve.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -393,6 +395,75 @@ TEST_F(ServeTest, RestartStartsTheProgramAgainInTheSameProcess) {
 // over the running executable (a copy), restart, and come back as the new version. The package
 // is a small launcher of quillory-next (the same program one version up), which keeps a
 // sanitizer build's download short.
+TEST(ServeHostileAnswers, InvalidUtf8FromANetworkIsAnsweredAndServingGoesOn) {
+  testsupport::StubServer cj;
+  cj.reply("POST", "/query", 500, "bad \xFF byte", "text/plain");
+  testsupport::TempDir home;
+  ServeProcess proc(home.path(), QUILLORY_BINARY, json{{"base", {{"cj", cj.url()}}}}.dump());
+  httplib::Client c("127.0.0.1", proc.port());
+  const httplib::Headers auth = {{"Authorization", "Bearer " + proc.token()}};
+  auto post = [&](const std::string& command, const json& args) {
+    auto r = c.Post("/invoke/" + command, auth, args.dump(), "application/json");
+    if (!r) throw std::runtime_error("no answer to " + command);
+    return std::make_pair(r->status, json::parse(r->body));  // throws on invalid UTF-8
+  };
+  ASSERT_EQ(post("save_site", {{"site", {{"name", "Shop"}}}}).first, 200);
+  ASSERT_EQ(post("affiliate_save_credentials",
+                 {{"siteId", 1},
+                  {"provider", "cj"},
+                  {"creds", {{"company_id", "1"}, {"personal_access_token", "pat"}}}})
+                .first,
+            200);
+  for (int round = 0; round < 2; ++round) {
+    auto [status, answer] =
+        post("affiliate_search", {{"siteId", 1}, {"query", "tent"}, {"provider", "cj"}});
+    EXPECT_EQ(status, 400);
+    EXPECT_EQ(answer, "CJ Affiliate API error 500: bad \xEF\xBF\xBD byte");
+  }
+  EXPECT_EQ(post("list_sites", json::object()).first, 200);
+  EXPECT_EQ(proc.stop(), 0);  // still running until told to stop
+}
+
+// Commands of a table of its own, served in this process: what no real command should do.
+TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServing) {
+  command::App app;
+  command::CommandTable t;
+  t.add({"throws_sync", command::Mode::sync, [](command::Ctx&, const command::Args&) -> json {
+           throw std::logic_error("broken \xFF state");
+         }});
+  t.add({"throws_async", command::Mode::async, [](command::Ctx&, const command::Args&) -> json {
+           return json(1).get<std::string>();  // the library's own exception
+         }});
+  t.add({"bad_bytes", command::Mode::sync, [&app](command::Ctx&, const command::Args&) {
+           app.emit("data-changed", json("event \xFF"));
+           return json{{"title", "A \xFF"}};
+         }});
+  app::ServeMode serve(app, nullptr, t);
+  serve.bind(0);
+  std::thread server([&] { serve.listen(); });
+  httplib::Client c("127.0.0.1", serve.port());
+  const httplib::Headers auth = {{"Authorization", "Bearer " + serve.token()}};
+  struct Case {
+    const char* command;
+    int status;
+    json answer;
+  };
+  const Case cases[] = {
+      {"throws_sync", 400, "broken \xEF\xBF\xBD state"},
+      {"throws_async", 400, "[json.exception.type_error.302] type must be string, but is number"},
+      {"bad_bytes", 200, {{"title", "A \xEF\xBF\xBD"}}},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& k : cases) {
+      auto r = c.Post(std::string("/invoke/") + k.command, auth, "{}", "application/json");
+      ASSERT_TRUE(r) << k.command;
+      EXPECT_EQ(r->status, k.status) << k.command;
+      EXPECT_EQ(json::parse(r->body), k.answer) << k.command;
+    }
+  serve.stop();
+  server.join();
+}
+
 TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
 #ifndef QUILLORY_NEXT_BINARY
   GTEST_SKIP() << "configure with -DQUILLORY_UPDATE_TEST_KEY=ON";

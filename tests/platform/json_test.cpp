@@ -14,6 +14,7 @@ TEST(JsonReadTest, RefusesTextNestedPastTheLimitWithoutBuildingIt) {
   struct Case {
     std::string text;
     bool too_deep, valid;
+    bool number_overflow = false;
   };
   const Case cases[] = {
       {nested(256), false, true},
@@ -23,10 +24,14 @@ TEST(JsonReadTest, RefusesTextNestedPastTheLimitWithoutBuildingIt) {
       {std::string(1'000'000, '['), true, false},  // deep and unterminated
       {"[1,", false, false},
       {"{\"a\":[1,{\"b\":null}]}", false, true},
+      {"{\"total\":1e400}", false, false, true},
+      {"[-1e400]", false, false, true},
+      {"[1e308, 18446744073709551616]", false, true},
   };
   for (const auto& c : cases) {
     platform::JsonRead r = platform::read_json_checked(c.text);
     EXPECT_EQ(r.too_deep, c.too_deep) << c.text.substr(0, 40);
+    EXPECT_EQ(r.number_overflow, c.number_overflow) << c.text.substr(0, 40);
     EXPECT_EQ(!platform::read_json(c.text).is_discarded(), c.valid) << c.text.substr(0, 40);
     if (c.valid)
       EXPECT_NO_THROW(platform::read_json_or_throw(c.text));
@@ -40,4 +45,9 @@ TEST(JsonReadTest, KeepsTheShallowPartsOfATooDeepDocument) {
   EXPECT_TRUE(r.too_deep);
   ASSERT_TRUE(r.value.is_object());
   EXPECT_EQ(r.value["id"], 7);
+}
+
+TEST(JsonTextTest, WritesInvalidUtf8AsReplacementCharacters) {
+  EXPECT_EQ(platform::json_text({{"a", "x\xFFy"}, {"b", 1}}), "{\"a\":\"x\xEF\xBF\xBDy\",\"b\":1}");
+  EXPECT_EQ(platform::json_text("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
 }

@@ -146,6 +146,14 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
   json de = query("SELECT * FROM translations WHERE language='de'")[0];
   EXPECT_EQ(de["status"], "failed");
   EXPECT_EQ(de["error"], "Target site answered 404 Not Found: gone");
+  // A body that is not valid UTF-8 is cut after 200 characters of valid text.
+  std::string e_acute;
+  for (int i = 0; i < 100; ++i) e_acute += "\xC3\xA9";
+  stub_.reply("POST", "/de", 502, std::string(150, 'x') + "\xFF" + e_acute, "text/plain");
+  translate({{"languages", {"de"}}});
+  EXPECT_EQ(query("SELECT error FROM translations WHERE language='de'")[0]["error"],
+            "Target site answered 502 Bad Gateway: " + std::string(150, 'x') + "\xEF\xBF\xBD" +
+                e_acute.substr(0, 49 * 2));
   EXPECT_EQ(de["wordpress_post_id"], "77");
   EXPECT_EQ(de["url"], "https://de.test/beste-zelte");
 }

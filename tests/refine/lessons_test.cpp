@@ -82,9 +82,10 @@ TEST_F(Lessons, AddRefusesShortRulesAndStoresTheManualColumns) {
   ok("learning_add", {{"siteId", nullptr}, {"rule", "Open with the answer to the question."}});
   EXPECT_EQ(lesson_row(2)["language"], "");
   EXPECT_TRUE(lesson_row(2)["site_id"].is_null());
-  // A site that does not exist: the store refuses the row.
+  // A site that does not exist: refused with its own text, nothing stored.
   EXPECT_EQ(fails("learning_add", {{"siteId", 999}, {"rule", "Name the source of every figure."}}),
-            "FOREIGN KEY constraint failed");
+            "site not found");
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM lessons")[0]["n"], 2);
 }
 
 TEST_F(Lessons, DuplicatesConfirmInsteadOfInserting) {
