@@ -169,7 +169,7 @@ std::optional<json> amazon_request(const Api& api, std::string_view operation, j
     request.text(text, "application/json");
     Reply r = api.send(std::move(request));
     if (r.status == 401 && attempt == 1) continue;
-    if (r.status == 429) return std::nullopt;
+    if (r.status == 429) throw Error("Amazon API rate limit exceeded. Please try again later.");
     if (r.status >= 200 && r.status <= 299) {
       json parsed = platform::read_json(r.body);
       if (parsed.is_discarded()) return std::nullopt;

@@ -70,7 +70,7 @@ std::string amazon_marketplace(const Api& api);
 
 nlohmann::json amazon_body(const Api& api, const std::vector<std::string>& resources);
 // One catalogue operation ("SearchItems", "GetItems"); the answer in Pascal-case naming. None
-// for a 429 or a successful answer that is not JSON.
+// for a successful answer that is not JSON; a 429 is an error, so it never reads as no items.
 std::optional<nlohmann::json> amazon_request(const Api& api, std::string_view operation,
                                              nlohmann::json body);
 nlohmann::json pascalize(const nlohmann::json& v);

@@ -59,13 +59,15 @@ json regenerate_images(Ctx& ctx, const Args& a) {
                                        platform::text_member(article, "focus_keyword"),
                                        platform::text_member(article, "content"), {});
   {
+    // The pictures took minutes without the lock: an edit made meanwhile must not be lost.
     auto lk = ctx.db->lock();
     std::optional<std::string> featured;
     if (result.featured) featured = result.featured->source();
-    lk->run(
+    auto written = lk->run(
         "UPDATE articles SET content=?1, featured_image=COALESCE(?2, featured_image), "
-        "updated_at=datetime('now') WHERE id=?3",
-        {result.content, featured, id});
+        "updated_at=datetime('now') WHERE id=?3 AND updated_at IS ?4",
+        {result.content, featured, id, db::Param::from_json(article["updated_at"])});
+    if (written == 0) throw Error("The article changed meanwhile; try again");
   }
   return platform::strings::join(result.log, "; ");
 }

@@ -115,7 +115,9 @@ std::optional<std::string> generate_alt_text(const std::string& key, const std::
 std::string unquote(std::string_view reply);
 
 // The bytes at `url` as a data URI; none when the download fails, is empty or is larger than
-// kMaxImageBytes.
+// kMaxImageBytes. Throws Error(kNotAnImage) when the bytes are no JPEG, PNG, GIF or WebP.
+inline constexpr const char kNotAnImage[] =
+    "That address did not give a JPEG, PNG, GIF or WebP image";
 inline constexpr std::size_t kMaxImageBytes = 20 * 1024 * 1024;
 std::optional<std::string> fetch_image_as_data_uri(const std::string& url);
 

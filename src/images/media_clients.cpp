@@ -51,6 +51,16 @@ std::vector<std::string> hit_urls(const json& answer, const std::vector<std::str
   return out;
 }
 
+// Whether the bytes open like a JPEG, PNG, GIF or WebP file: a page or an error text served
+// with status 200 must not become the featured image.
+bool image_signature(std::string_view bytes) {
+  static constexpr std::string_view kLeads[] = {"\xFF\xD8\xFF", "\x89PNG\r\n\x1a\n", "GIF87a",
+                                                "GIF89a"};
+  for (auto lead : kLeads)
+    if (bytes.starts_with(lead)) return true;
+  return bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP";
+}
+
 // A 2xx JSON answer, or nothing.
 std::optional<json> quiet_json(const std::string& url, std::chrono::milliseconds timeout) {
   try {
@@ -240,6 +250,7 @@ std::optional<std::string> fetch_image_as_data_uri(const std::string& url) {
     return std::nullopt;
   }
   if (!res.ok() || res.body.empty()) return std::nullopt;
+  if (!image_signature(res.body)) throw Error(kNotAnImage);
   std::string type = image_media_type(res.header("content-type")).value_or("image/jpeg");
 
   // Encoded in slices straight into the result, so a large image is held about twice, not

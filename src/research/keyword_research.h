@@ -85,10 +85,19 @@ void run_session(db::DbPtr db, command::App& app, std::int64_t session_id);
 // fails the session.
 void run_inner(db::Db& db, const RunConfig& config, const Notify& notify, std::int64_t session_id);
 
+// How a run's web searches went, so a run whose every search failed can say so.
+struct WebSearches {
+  std::size_t asked = 0, failed = 0;
+  std::string last_failure;
+  void add(const std::optional<std::string>& failure);
+  WebSearches& operator+=(const WebSearches& other);
+  bool all_failed() const { return asked > 0 && failed == asked; }
+};
+
 // Related searches and questions of each seed as typed; one credit per seed.
-void discover_serper(const std::string& key, const std::vector<std::string>& seeds,
-                     const std::string& country, const std::string& language, db::Db& db,
-                     std::int64_t session_id, std::int64_t site_id);
+WebSearches discover_serper(const std::string& key, const std::vector<std::string>& seeds,
+                            const std::string& country, const std::string& language, db::Db& db,
+                            std::int64_t session_id, std::int64_t site_id);
 
 // --- Result-page analysis ----------------------------------------------------------------------
 
@@ -97,9 +106,10 @@ void discover_serper(const std::string& key, const std::vector<std::string>& see
 json fetch_serp(const std::string& search_base, const std::string& key, const std::string& keyword,
                 const std::string& country, const std::string& language);
 extern const char* const kAnalysisSystemPrompt;
-// The analysis of up to `limit` discovered keywords closest to the seeds. Never fails.
-void analyze(db::Db& db, const Llm& llm, const RunConfig& config, const std::string& key,
-             std::int64_t session_id, std::size_t limit);
+// The analysis of up to `limit` discovered keywords closest to the seeds. Never fails; a
+// failed fetch skips its keyword.
+WebSearches analyze(db::Db& db, const Llm& llm, const RunConfig& config, const std::string& key,
+                    std::int64_t session_id, std::size_t limit);
 
 // --- Scoring and clustering ------------------------------------------------------------------
 

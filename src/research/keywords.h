@@ -48,8 +48,10 @@ std::vector<std::string> google_autocomplete(const std::string& query, const std
 struct Related {
   std::vector<std::string> searches;   // relatedSearches[].query, trimmed and lower-cased
   std::vector<std::string> questions;  // peopleAlsoAsk[].question, likewise
+  std::optional<std::string> failure;  // why the lists are empty, when the search failed
 };
-// The related searches and questions of a web search for the query.
+// The related searches and questions of a web search for the query. A failure gives empty
+// lists; only a caller that reads `failure` tells it from an empty answer.
 Related serper_related(const std::string& api_key, const std::string& query,
                        const std::string& country, const std::string& language);
 

@@ -54,7 +54,36 @@ void run_quietly(db::Conn& c, const std::string& sql, const db::Params& params) 
   }
 }
 
+// A refused key or an outage reads like a topic without related searches: say it in the log,
+// and give the warning the session keeps next to its status.
+std::string record_failed_searches(db::Db& db, std::int64_t session_id, const WebSearches& s) {
+  auto lk = db.lock();
+  try {
+    db::log(lk, std::nullopt,
+            "Keyword research " + std::to_string(session_id) + ": all " + std::to_string(s.asked) +
+                " web searches failed: " + s.last_failure);
+  } catch (const std::exception&) {
+    platform::log::ignored("a failed web search could not be logged");
+  }
+  return "Warning: every web search failed (" + s.last_failure +
+         "), so the keywords come from query suggestions only";
+}
+
 }  // namespace
+
+void WebSearches::add(const std::optional<std::string>& failure) {
+  ++asked;
+  if (!failure) return;
+  ++failed;
+  last_failure = *failure;
+}
+
+WebSearches& WebSearches::operator+=(const WebSearches& other) {
+  asked += other.asked;
+  failed += other.failed;
+  if (!other.last_failure.empty()) last_failure = other.last_failure;
+  return *this;
+}
 
 RunConfig default_config() {
   RunConfig config;
@@ -129,16 +158,19 @@ void run_inner(db::Db& db, const RunConfig& config, const Notify& notify, std::i
   }
   notify();
 
+  WebSearches searches;
   if (key) {
-    discover_serper(*key, seeds, country, language, db, session_id, site_id);
+    searches += discover_serper(*key, seeds, country, language, db, session_id, site_id);
     notify();
   }
   if (key && llm) {
     set_status(db, session_id, "analyzing");
     notify();
-    analyze(db, *llm, config, *key, session_id, limits.max_serp_analysis);
+    searches += analyze(db, *llm, config, *key, session_id, limits.max_serp_analysis);
     notify();
   }
+  std::optional<std::string> warning;
+  if (searches.all_failed()) warning = record_failed_searches(db, session_id, searches);
   set_status(db, session_id, "scoring");
   notify();
   {
@@ -151,19 +183,21 @@ void run_inner(db::Db& db, const RunConfig& config, const Notify& notify, std::i
     cluster(db, *llm, session_id);
   }
   auto lk = db.lock();
-  lk->run("UPDATE kr_sessions SET status='completed', completed_at=datetime('now') WHERE id=?1",
-          {session_id});
+  lk->run(
+      "UPDATE kr_sessions SET status='completed', error=?2, completed_at=datetime('now') "
+      "WHERE id=?1",
+      {session_id, warning});
 }
 
-void discover_serper(const std::string& key, const std::vector<std::string>& seeds,
-                     const std::string& country, const std::string& language, db::Db& db,
-                     std::int64_t session_id, std::int64_t site_id) {
+WebSearches discover_serper(const std::string& key, const std::vector<std::string>& seeds,
+                            const std::string& country, const std::string& language, db::Db& db,
+                            std::int64_t session_id, std::int64_t site_id) {
   std::vector<Disc> finds;
   std::unordered_set<std::string> seen;
-  std::int64_t credits = 0;
+  WebSearches searches;
   for (const auto& seed : seeds) {
     const auto related = keywords::serper_related(key, seed, country, language);
-    ++credits;
+    searches.add(related.failure);
     for (const auto& [list, source] : {std::pair{&related.searches, "serper_related"},
                                        std::pair{&related.questions, "serper_paa"}})
       for (const auto& text : *list)
@@ -178,7 +212,8 @@ void discover_serper(const std::string& key, const std::vector<std::string>& see
   run_quietly(lk,
               "UPDATE kr_sessions SET keywords_discovered=keywords_discovered+?1, "
               "serper_credits_used=serper_credits_used+?2 WHERE id=?3",
-              {added, credits, session_id});
+              {added, static_cast<std::int64_t>(searches.asked), session_id});
+  return searches;
 }
 
 // --- Result-page analysis ----------------------------------------------------------------------
@@ -280,8 +315,8 @@ void store_batch(db::Db& db, const json& reply, std::int64_t session_id) {
 
 }  // namespace
 
-void analyze(db::Db& db, const Llm& llm, const RunConfig& config, const std::string& key,
-             std::int64_t session_id, std::size_t limit) {
+WebSearches analyze(db::Db& db, const Llm& llm, const RunConfig& config, const std::string& key,
+                    std::int64_t session_id, std::size_t limit) {
   std::vector<json> selected;
   std::string country = "nl", language = "nl";
   {
@@ -307,7 +342,8 @@ void analyze(db::Db& db, const Llm& llm, const RunConfig& config, const std::str
       run_quietly(lk, "UPDATE kr_keywords SET status='analyzing' WHERE id=?1",
                   {id_param(row, "id")});
   }
-  if (selected.empty()) return;
+  WebSearches searches;
+  if (selected.empty()) return searches;
 
   std::vector<Analysed> analysed;
   for (const auto& row : selected) {
@@ -327,8 +363,10 @@ void analyze(db::Db& db, const Llm& llm, const RunConfig& config, const std::str
                      reply.dump(), base.id});
       }
       analysed.push_back({base.id, base.keyword, std::move(reply), std::move(m)});
-    } catch (const std::exception&) {
+      searches.add(std::nullopt);
+    } catch (const std::exception& e) {
       platform::log::ignored("a result page could not be fetched; the keyword is skipped");
+      searches.add(err(e));
     }
     if (config.analysis_pause_ms != 0)
       platform::runtime::sleep(std::chrono::milliseconds(config.analysis_pause_ms));
@@ -358,6 +396,7 @@ void analyze(db::Db& db, const Llm& llm, const RunConfig& config, const std::str
     }
     store_batch(db, reply, session_id);
   }
+  return searches;
 }
 
 // --- Scoring and clustering ------------------------------------------------------------------

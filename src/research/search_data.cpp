@@ -129,14 +129,14 @@ Related serper_related(const std::string& api_key, const std::string& query,
     rq.json({{"gl", country}, {"hl", language}, {"num", 10}, {"q", query}});
     rq.timeout = kSerperTimeout;
     auto rs = http::send(rq);
-    if (!rs.ok()) return {};
+    if (!rs.ok()) return {{}, {}, "web search answered " + std::to_string(rs.status)};
     json reply = platform::read_json(rs.body);
-    if (!reply.is_object()) return {};
+    if (!reply.is_object()) return {{}, {}, "web search answered no JSON object"};
     return {texts_of(reply, "relatedSearches", "query"),
-            texts_of(reply, "peopleAlsoAsk", "question")};
-  } catch (const std::exception&) {
+            texts_of(reply, "peopleAlsoAsk", "question"), std::nullopt};
+  } catch (const std::exception& e) {
     platform::log::ignored("web search failed; it reads as no related searches");
-    return {};
+    return {{}, {}, e.what()};
   }
 }
 

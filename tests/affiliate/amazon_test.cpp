@@ -119,7 +119,7 @@ TEST_F(AmazonTest, ErrorsAndRenewal) {
       {{{500, html, "text/html"}}, "Amazon Creators API error 500: " + html.substr(0, 160)},
       {{{401, R"({"message": "expired"})"}, {401, R"({"message": "still expired"})"}},
        "Amazon Creators API error 401: still expired"},
-      {{{429, ""}}, "empty"},
+      {{{429, ""}}, "Amazon API rate limit exceeded. Please try again later."},
       {{{200, "not json", "text/plain"}}, "empty"},
   };
   int n = 0;

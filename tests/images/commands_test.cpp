@@ -127,7 +127,7 @@ TEST_F(FeaturedImage, StoresTheDownloadAsADataUriOfASafeImageType) {
 TEST_F(FeaturedImage, WritesANewAltTextWhenAModelIsConfigured) {
   set("image_api_key", "ik");
   openai_.reply("POST", "/v1/chat/completions", {200, openai_body("Tent at dusk")});
-  host_.reply("GET", "/a.jpg", StubReply{200, "jpegbytes", "image/jpeg"});
+  host_.reply("GET", "/a.jpg", StubReply{200, "\xFF\xD8\xFF\xE0jfif", "image/jpeg"});
   auto id = make_article({{"featured_image_alt", "old alt"}});
   ok("set_featured_image", {{"articleId", id}, {"url", host_.url() + "/a.jpg"}});
   EXPECT_EQ(article(id)["featured_image_alt"], "Tent at dusk");
@@ -148,9 +148,47 @@ TEST_F(FeaturedImage, FailedDownloadsChangeNothing) {
   EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
   EXPECT_EQ(events(), before);
 
-  host_.reply("GET", "/ok", StubReply{200, "x", "image/png"});
+  host_.reply("GET", "/ok", StubReply{200, png_, "image/png"});
   EXPECT_EQ(fails("set_featured_image", {{"articleId", 999}, {"url", host_.url() + "/ok"}}),
             "Article not found");
+}
+
+TEST_F(FeaturedImage, OnlyJpegPngGifAndWebpBytesAreTaken) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string body;
+    bool image;
+  } cases[] = {
+      {"\xFF\xD8\xFF\xDB\0C"s, true},
+      {png_, true},
+      {"GIF87a\x01\0"s, true},
+      {"GIF89a\x01\0"s, true},
+      {"RIFF\x24\0\0\0WEBPVP8 "s, true},
+      {"<!doctype html><title>Not found</title>", false},
+      {"RIFF\x24\0\0\0WAVEfmt "s, false},
+      {"RIFF\x24\0\0\0WEB"s, false},
+      {"GIF8", false},
+      {"\xFF\xD8"s, false},
+      {"PNG image", false},
+  };
+  auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
+  for (const auto& c : cases) {
+    host_.reply("GET", "/picture", StubReply{200, c.body, "image/png"});
+    const json args = {{"articleId", id}, {"url", host_.url() + "/picture"}};
+    int before = events();
+    if (c.image) {
+      ok("set_featured_image", args);
+      EXPECT_EQ(article(id)["featured_image"],
+                "data:image/png;base64," + platform::crypto::base64_encode(c.body));
+      continue;
+    }
+    exec("UPDATE articles SET featured_image='https://old.test/a.jpg' WHERE id=?1", {id});
+    EXPECT_EQ(fails("set_featured_image", args),
+              "That address did not give a JPEG, PNG, GIF or WebP image")
+        << c.body;
+    EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
+    EXPECT_EQ(events(), before);
+  }
 }
 
 class StockSearch : public ImagesTest {};

@@ -1,4 +1,6 @@
 // regenerate_images through the dispatcher, one road of the article pictures at a time.
+#include <atomic>
+
 #include "images/media.h"
 #include "images_fixture.h"
 #include "platform/time.h"
@@ -246,6 +248,33 @@ TEST_F(Regenerate, WithoutTermsOrBriefTheContentIsRewrittenUnchanged) {
   EXPECT_EQ(a["featured_image"], "https://a/b.jpg");
   EXPECT_NE(a["updated_at"], "2000-01-01 00:00:00");
   EXPECT_TRUE(openai_.requests().empty());
+}
+
+TEST_F(Regenerate, AnEditMadeWhileThePicturesAreFetchedIsKept) {
+  set("pixabay_api_key", "pk");
+  auto id = article_with_terms("tent", {{"content", "<p>old</p>"}});
+  exec("UPDATE articles SET updated_at='2026-01-01 10:00:00'");
+  std::atomic<bool> edit = true;
+  pixabay_.on("GET", "/api/", [&](const RecordedRequest&) {
+    // The user saves the article while the stock search is on its way, as the editor does.
+    if (edit)
+      exec("UPDATE articles SET content='<p>mine</p>', updated_at=datetime('now') WHERE id=?1",
+           {id});
+    return StubReply{200, hits({"https://cdn.test/tent.jpg"})};
+  });
+  int before = events();
+
+  EXPECT_EQ(fails("regenerate_images", {{"articleId", id}}),
+            "The article changed meanwhile; try again");
+  json a = article(id);
+  EXPECT_EQ(a["content"], "<p>mine</p>");
+  EXPECT_TRUE(a["featured_image"].is_null());
+  EXPECT_EQ(events(), before);
+
+  edit = false;  // tried again, nothing in between: the pictures are stored
+  EXPECT_EQ(regenerate(id), "featured pixabay 'tent': https://cdn.test/tent.jpg");
+  EXPECT_EQ(article(id)["featured_image"], "https://cdn.test/tent.jpg");
+  EXPECT_EQ(article(id)["content"], "<p>mine</p>");
 }
 
 TEST_F(Regenerate, RefusalsComeInTheirOrder) {

@@ -213,6 +213,54 @@ TEST_F(ResearchRun, FailedBatchIsLoggedAndABadClusteringAnswerFailsTheSession) {
   EXPECT_FALSE(s["completed_at"].is_null());
 }
 
+TEST_F(ResearchRun, ARunWhoseEveryWebSearchFailedCompletesWithAWarning) {
+  set("serper_api_key", "refused-key");
+  answers({testsupport::openai_reply({{"clusters", json::array()}})});
+  const std::string warning =
+      "Warning: every web search failed (web search answered 401), so the keywords come from "
+      "query suggestions only";
+  struct Case {
+    bool model;
+    std::string refused;  // the query the web search refuses; "*" refuses all
+    std::size_t searches;
+    bool warned;
+  };
+  const Case cases[] = {
+      {false, "*", 1, true},     // discovery only
+      {true, "*", 2, true},      // discovery and the analysis of the seed
+      {true, "Tent", 2, false},  // the discovery failed, the result page came back
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + c.refused);
+    stub_.on("POST", "/search", [refused = c.refused](const RecordedRequest& r) {
+      if (refused == "*" || r.json().value("q", "") == refused)
+        return StubReply{401, R"({"message":"Unauthorized.","statusCode":401})"};
+      return StubReply{200, "{}"};
+    });
+    exec("DELETE FROM settings WHERE key='openai_api_key'");
+    if (c.model) with_model();
+    exec("DELETE FROM logs");
+    mark();
+    const auto id = research({{"seeds", {"Tent"}}});
+
+    EXPECT_EQ(requests_to("/search").size(), c.searches);
+    const auto s = session(id);
+    EXPECT_EQ(s["status"], "completed");
+    EXPECT_EQ(s["serper_credits_used"], c.searches);
+    const auto logs = query("SELECT message FROM logs WHERE message LIKE 'Keyword research%'");
+    if (c.warned) {
+      EXPECT_EQ(s["error"], warning);
+      ASSERT_EQ(logs.size(), 1u);
+      EXPECT_EQ(logs[0]["message"], "Keyword research " + std::to_string(id) + ": all " +
+                                        std::to_string(c.searches) +
+                                        " web searches failed: web search answered 401");
+    } else {
+      EXPECT_TRUE(s["error"].is_null());
+      EXPECT_TRUE(logs.empty());
+    }
+  }
+}
+
 TEST_F(ResearchRun, AnalysisTakesTheKeywordsClosestToTheSeedsFirst) {
   with_model();
   answers({testsupport::openai_reply({{"keywords", json::array()}})});
