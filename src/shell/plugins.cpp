@@ -115,7 +115,7 @@ std::uint64_t rid(const command::Args& a, const std::string& key) {
 }
 
 void install(const updater::Update& update, const std::string& bytes) {
-  updater::verify(bytes, update.signature, app_context().updater.pubkey);
+  updater::verify_package(update, bytes, app_context().updater.pubkey);
   updater::install_to(bytes, process::executable_path());
 }
 

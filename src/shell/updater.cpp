@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -153,13 +154,14 @@ Update parse_release(std::string_view body, const Target& target) {
   auto v = Semver::parse(u.version);
   if (!v) deserialize_error("invalid semantic version `" + u.version + "`");
   u.version = v->str();
+  u.platform = target.os + "-" + target.arch;
   u.body = optional_text(doc, "notes");
   u.date = optional_text(doc, "pub_date");
   auto platforms = doc.find("platforms");
   if (platforms != doc.end() && !platforms->is_null()) {
     if (!platforms->is_object())
       deserialize_error("invalid type for field `platforms`, expected a map");
-    std::string key = target.os + "-" + target.arch;
+    const std::string& key = u.platform;
     auto entry = platforms->find(key + "-" + target.bundle_type);
     if (entry == platforms->end()) entry = platforms->find(key);
     if (entry == platforms->end())
@@ -277,7 +279,7 @@ std::string download(const Update& update, const Progress& on_message) {
   return data;
 }
 
-void verify(std::string_view data, std::string_view signature, std::string_view pubkey) {
+std::string verify(std::string_view data, std::string_view signature, std::string_view pubkey) {
   ensure_sodium();
   PublicKey key = read_pubkey(pubkey);
   auto sig_lines = lines(file_text(signature));
@@ -315,6 +317,32 @@ void verify(std::string_view data, std::string_view signature, std::string_view 
                                   reinterpret_cast<const unsigned char*>(signed_text.data()),
                                   signed_text.size(), key.key) != 0)
     throw Error(invalid);
+  return trusted;
+}
+
+void verify_package(const Update& update, std::string_view data, std::string_view pubkey) {
+  std::string trusted = verify(data, update.signature, pubkey);
+  // Each field must be there, and a repeated one must agree.
+  bool names_version = false, names_platform = false, disagrees = false;
+  std::size_t at = 0;
+  while (at < trusted.size()) {
+    auto end = std::min(trusted.find_first_of(" \t", at), trusted.size());
+    std::string_view field(trusted.data() + at, end - at);
+    at = end + 1;
+    bool agrees;
+    if (field.starts_with("version:")) {
+      auto v = Semver::parse(field.substr(std::strlen("version:")));
+      agrees = names_version = v && v->str() == update.version;
+    } else if (field.starts_with("platform:")) {
+      agrees = names_platform = field.substr(std::strlen("platform:")) == update.platform;
+    } else {
+      continue;
+    }
+    if (!agrees) disagrees = true;
+  }
+  if (!names_version || !names_platform || disagrees)
+    throw Error("The update's signature does not name version " + update.version + " for " +
+                update.platform);
 }
 
 void install_to(std::string_view bytes, const std::filesystem::path& target) {

@@ -33,6 +33,7 @@ struct Update {
   nlohmann::json raw;             // the whole answer
   std::string url;                // of the package
   std::string signature;
+  std::string platform;  // "{os}-{arch}" the offer was read for
 };
 
 // Reads one answer of the update service; throws Error "failed to deserialize update
@@ -50,8 +51,14 @@ std::string download(const Update& update, const Progress& on_message);
 
 // Verifies a minisign signature ("Ed" legacy or "ED" prehashed with BLAKE2b-512, and the
 // trusted comment's global signature) of data. The signature and the key are each either the
-// file's text or that text in Base64. Throws Error when anything does not verify.
-void verify(std::string_view data, std::string_view signature, std::string_view pubkey);
+// file's text or that text in Base64. Returns the verified trusted comment; throws Error when
+// anything does not verify.
+std::string verify(std::string_view data, std::string_view signature, std::string_view pubkey);
+
+// verify(), and the signed trusted comment must name the offered release: among its
+// whitespace-separated fields "version:{version}" and "platform:{os}-{arch}". Otherwise an
+// older signed package offered as a newer version would install.
+void verify_package(const Update& update, std::string_view data, std::string_view pubkey);
 
 // Replaces target with bytes atomically: a new file beside it, synced, then renamed over it,
 // keeping the target's permission bits. Throws Error and leaves target untouched on failure.

@@ -120,7 +120,11 @@ json delete_article(Ctx& ctx, const Args& a) {
   auto id = a.integer("id");
   {
     auto lk = ctx.db->lock();
+    db::Transaction tx(lk);
+    // The brief would otherwise keep pointing at the removed article.
+    lk->run("UPDATE briefs SET article_id=NULL WHERE article_id=?1", {id});
     lk->run("DELETE FROM articles WHERE id=?1", {id});
+    tx.commit();
   }
   return nullptr;
 }

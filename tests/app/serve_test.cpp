@@ -477,24 +477,24 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
     std::ofstream out(package);
     out << "#!/bin/sh\nexec '" << QUILLORY_NEXT_BINARY << "' \"$@\"\n";
   }
+  const std::string arch =
+#if defined(__x86_64__)
+      "x86_64";
+#elif defined(__aarch64__)
+      "aarch64";
+#else
+      "unknown";
+#endif
+  // The signed comment names the release it is for.
   std::string key = std::string(QUILLORY_UPDATE_TEST_KEY_DIR) + "/minisign.key";
-  std::string sign = "minisign -S -s '" + key + "' -m '" + package.string() + "' >/dev/null 2>&1";
+  std::string sign = "minisign -S -s '" + key + "' -m '" + package.string() +
+                     "' -t 'version:0.1.2 platform:linux-" + arch + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(sign.c_str()), 0);
   std::string bytes = testsupport::read_file(package);
   std::string signature = testsupport::read_file(package.string() + ".minisig");
 
   testsupport::StubServer updates;
-  std::string base = "/api/updates/linux/" +
-                     std::string(
-#if defined(__x86_64__)
-                         "x86_64"
-#elif defined(__aarch64__)
-                         "aarch64"
-#else
-                         "unknown"
-#endif
-                         ) +
-                     "/";
+  std::string base = "/api/updates/linux/" + arch + "/";
   json offer = {{"version", "0.1.2"},
                 {"notes", "New"},
                 {"url", updates.url() + "/package"},

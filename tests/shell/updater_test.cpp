@@ -52,15 +52,20 @@ class Signer {
         "minisign -G -W -p '" + pub_.string() + "' -s '" + sec_.string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("minisign -G failed");
   }
+
+  // Made from an existing key pair (the one the program trusts in test builds).
+  Signer(const TempDir& dir, fs::path pub, fs::path sec)
+      : pub_(std::move(pub)), sec_(std::move(sec)), dir_(dir.path()) {}
   static bool available() { return std::system("command -v minisign >/dev/null 2>&1") == 0; }
 
   // The .minisig file's text for data; legacy signs the data itself instead of its hash.
-  std::string sign(const std::string& data, bool legacy = false) {
+  std::string sign(const std::string& data, bool legacy = false,
+                   const std::string& trusted_comment = "quillory test") {
     fs::path file = dir_ / "package";
     write(file, data);
     std::string cmd = "minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + sec_.string() +
-                      "' -m '" + file.string() + "' -x '" + file.string() +
-                      ".minisig' -t 'quillory test' >/dev/null 2>&1";
+                      "' -m '" + file.string() + "' -x '" + file.string() + ".minisig' -t '" +
+                      trusted_comment + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("minisign -S failed");
     return read_file(file.string() + ".minisig");
   }
@@ -290,6 +295,44 @@ TEST(UpdaterTest, MinisignSignatures) {
     EXPECT_EQ(error_of([&] { updater::verify(c.data, c.sig, c.pub); }), c.error) << c.sig;
 }
 
+// A genuine signature is not enough: its trusted comment must name the release on offer, so an
+// older signed package offered as a newer version, or another platform's, is refused.
+TEST(UpdaterTest, PackageMustBeSignedForTheOfferedRelease) {
+  if (!Signer::available()) GTEST_SKIP() << "minisign is not installed";
+  TempDir dir;
+  Signer key(dir);
+  StubServer s;
+  const std::string target = "linux-" + updater::this_target().arch;
+  const std::string package = "program 0.1.2";
+  s.reply("GET", "/pkg", StubReply{200, package, "application/octet-stream"});
+  const std::string refused = "The update's signature does not name version 0.1.2 for " + target;
+  struct Case {
+    std::string comment, error;
+  };
+  const Case cases[] = {
+      {"version:0.1.2 platform:" + target, ""},
+      {"timestamp:1767225600\tfile:quillory\tversion:v0.1.2\tplatform:" + target, ""},
+      {"version:0.1.0 platform:" + target, refused},
+      {"version:0.1.2 platform:darwin-aarch64", refused},
+      {"version:0.1.2", refused},
+      {"platform:" + target, refused},
+      {"version:0.1.25 platform:" + target, refused},
+      {"version:0.1.2 version:0.1.0 platform:" + target, refused},
+      {"quillory 0.1.2 " + target, refused},
+  };
+  for (const auto& c : cases) {
+    json offer = release("0.1.2", s.url() + "/pkg");
+    offer["signature"] = platform::crypto::base64_encode(key.sign(package, false, c.comment));
+    s.reply("GET", "/api/updates/*", StubReply{200, offer.dump()});
+    auto u = updater::check(config_for(s), "0.1.1");
+    ASSERT_TRUE(u);
+    std::string bytes = updater::download(*u, [](const json&) {});
+    EXPECT_EQ(error_of([&] { updater::verify_package(*u, bytes, key.pubkey()); }),
+              c.error.empty() ? "no error" : c.error)
+        << c.comment;
+  }
+}
+
 TEST(UpdaterTest, InstallReplacesTheTargetAtomically) {
   TempDir dir;
   fs::path target = dir.path() / "quillory";
@@ -406,6 +449,43 @@ TEST_F(UpdaterCommandsTest, CheckDownloadAndRefuseAForeignSignature) {
   EXPECT_EQ(call("plugin:updater|check").value,
             "update endpoint did not respond with a successful status code");
 }
+
+#ifdef QUILLORY_UPDATE_TEST_KEY_DIR
+// Signed with the key this build trusts, but for the running version: offered as the next one,
+// the commands refuse to install it and the executable stays as it is.
+TEST_F(UpdaterCommandsTest, RefusesAnOlderSignedPackageOfferedAsNewer) {
+  if (!Signer::available()) GTEST_SKIP() << "minisign is not installed";
+  const auto& ctx = shell::app_context();
+  const std::string target = "linux-" + updater::this_target().arch;
+  TempDir dir;
+  Signer trusted(dir, fs::path(QUILLORY_UPDATE_TEST_KEY_DIR) / "minisign.pub",
+                 fs::path(QUILLORY_UPDATE_TEST_KEY_DIR) / "minisign.key");
+  std::string package = "#!/bin/sh\necho old\n";
+  std::string signature =
+      trusted.sign(package, false, "version:" + ctx.version + " platform:" + target);
+  // The signature itself is sound.
+  EXPECT_EQ(error_of([&] { updater::verify(package, signature, ctx.updater.pubkey); }), "no error");
+
+  auto next = *Semver::parse(ctx.version);
+  next.patch += 1;
+  next.pre.clear();
+  json rel = release(next.str(), stub_.url() + "/pkg");
+  rel["signature"] = platform::crypto::base64_encode(signature);
+  stub_.reply("GET", "/api/updates/*", StubReply{200, rel.dump()});
+  stub_.reply("GET", "/pkg", StubReply{200, package, "application/octet-stream"});
+  auto offered = call("plugin:updater|check");
+  ASSERT_TRUE(offered.ok) << offered.value;
+
+  auto exe = shell::process::executable_path();
+  auto size = fs::file_size(exe);
+  auto both = call("plugin:updater|download_and_install",
+                   {{"rid", offered.value["rid"]}, {"onEvent", {{"__channel", "c"}}}});
+  EXPECT_FALSE(both.ok);
+  EXPECT_EQ(both.value,
+            "The update's signature does not name version " + next.str() + " for " + target);
+  EXPECT_EQ(fs::file_size(exe), size);
+}
+#endif
 
 TEST_F(UpdaterCommandsTest, EventAndProcessCommands) {
   auto id = call("plugin:event|listen",

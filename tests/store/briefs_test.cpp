@@ -129,7 +129,8 @@ TEST_F(BriefsTest, ListBriefsJoinsArticleScores) {
   row = ok("list_briefs")[0];
   EXPECT_TRUE(row["quality_score"].is_null());
   EXPECT_EQ(row["failed_checks"], 0);
-  EXPECT_EQ(row["article_id"], 1);
+  // The brief no longer names the removed article, so the queue offers no "Article" button.
+  EXPECT_TRUE(row["article_id"].is_null());
 }
 
 TEST_F(BriefsTest, ListBriefsLimit) {

@@ -246,4 +246,35 @@ describe('the content queue, served', () => {
     await openScreen(page, 'Content queue');
     expect(browser.errors).toEqual([]);
   });
+
+  it('says when the core rejected a rewrite instead of starting it', async () => {
+    const { page } = browser;
+    const tent = await byTitle('Best tents');
+    const waiting = () =>
+      expect
+        .poll(async () => (await byTitle('Best tents')).status, { timeout: 60_000 })
+        .toBe('pending_approval');
+    const rewrite = async (feedback: string) => {
+      await row('Best tents').getByRole('button', { name: 'Rewrite' }).click();
+      const ask = page.getByRole('alertdialog');
+      await ask.getByRole('textbox').fill(feedback);
+      await ask.getByRole('button', { name: 'OK' }).click();
+    };
+    await ok(core, 'generate_brief', { id: tent.id });
+    await waiting();
+    await row('Best tents').getByRole('button', { name: 'Rewrite' }).waitFor();
+    await rewrite('Warmer tone.');
+    await notice().getByText('✓ Rewriting…').waitFor();
+    // The other two of its three rewrites.
+    for (let i = 0; i < 2; i++) {
+      await waiting();
+      await ok(core, 'reject_brief', { id: tent.id, action: 'rewrite', feedback: 'More.' });
+    }
+    await waiting();
+    await row('Best tents').getByRole('button', { name: 'Rewrite' }).waitFor();
+    await rewrite('Shorter.');
+    await notice().getByText('✗ No rewrites left: the brief was rejected').waitFor();
+    expect((await byTitle('Best tents')).status).toBe('rejected');
+    await row('Best tents').getByRole('button', { name: 'Retry' }).waitFor();
+  }, 240_000);
 });

@@ -1,3 +1,5 @@
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
 import { LANGS, ok, openScreen, reopen, setLang, shot, text } from './screens';
@@ -128,6 +130,39 @@ describe('the settings, served', () => {
     expect(stored.openai_api_key).toMatch(/^••••/);
     await page.getByLabel('Quality threshold (0-100)').fill('76');
     await page.getByRole('button', { name: 'Save', exact: true }).waitFor();
+  });
+
+  it('shows why a save failed and keeps the button at Save', async () => {
+    const { page } = browser;
+    await reopen(page, 'Settings');
+    await settled();
+    // Another program holds the database for writing: the core waits, then gives up.
+    const holder = spawn('sqlite3', [join(core.dataDir, 'quillory.db')], {
+      stdio: ['pipe', 'pipe', 'inherit'],
+    });
+    const held = new Promise<void>((done) =>
+      holder.stdout.on('data', (d: Buffer) => d.toString().includes('held') && done()),
+    );
+    holder.stdin.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    try {
+      await held;
+      await page.getByLabel('Quality threshold (0-100)').fill('80');
+      await page.getByRole('button', { name: 'Save', exact: true }).click();
+      const failure = page.locator('.page .notice-error');
+      await failure.waitFor({ timeout: 20_000 });
+      expect(await failure.textContent()).toMatch(/^✗ .*database is locked/);
+      expect(await page.getByRole('button', { name: 'Save', exact: true }).count()).toBe(1);
+    } finally {
+      const ended = new Promise((done) => holder.once('exit', done));
+      holder.stdin.end('ROLLBACK;\n');
+      await ended;
+    }
+    expect(((await ok(core, 'get_settings')) as Record<string, string>).quality_threshold).toBe(
+      '75',
+    );
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('button', { name: '✓ Saved' }).waitFor();
+    expect(await page.locator('.page .notice-error').count()).toBe(0);
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {

@@ -79,7 +79,14 @@ function signedLauncher(kit: { key: string; next: string }): { bytes: Buffer; si
   try {
     const file = join(dir, 'quillory');
     writeFileSync(file, `#!/bin/sh\nexec '${kit.next}' "$@"\n`);
-    execFileSync('minisign', ['-S', '-s', kit.key, '-m', file], { stdio: 'ignore' });
+    // The signed comment names the release on offer; the updater refuses a package without it.
+    const arches: Record<string, string> = { x64: 'x86_64', arm64: 'aarch64' };
+    const arch = arches[process.arch] ?? process.arch;
+    execFileSync(
+      'minisign',
+      ['-S', '-s', kit.key, '-m', file, '-t', `version:0.1.2 platform:linux-${arch}`],
+      { stdio: 'ignore' },
+    );
     return {
       bytes: readFileSync(file),
       signature: readFileSync(`${file}.minisig`).toString('base64'),

@@ -1282,6 +1282,7 @@ export const es: Record<string, string> = {
   Reject: 'Rechazar',
   'What should be improved?': '¿Qué hay que mejorar?',
   'Rewriting…': 'Reescribiendo…',
+  'No rewrites left: the brief was rejected': 'No quedan reescrituras: el briefing se ha rechazado',
   Rejected: 'Rechazado',
   'Queued again': 'De nuevo en la cola',
   'Queued for writing again': 'De nuevo en la cola para escribir',

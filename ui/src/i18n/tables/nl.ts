@@ -1283,6 +1283,8 @@ export const nl: Record<string, string> = {
   Reject: 'Afwijzen',
   'What should be improved?': 'Wat moet er beter?',
   'Rewriting…': 'Herschrijven…',
+  'No rewrites left: the brief was rejected':
+    'Geen herschrijvingen meer over: de briefing is afgewezen',
   Rejected: 'Afgewezen',
   'Queued again': 'Weer in de wachtrij',
   'Queued for writing again': 'Opnieuw in de wachtrij om te schrijven',

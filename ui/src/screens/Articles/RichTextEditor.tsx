@@ -16,7 +16,7 @@ import {
 import { useEffect, useRef } from 'react';
 import { askText } from '../../frame';
 import { useLang } from '../../i18n';
-import { markOutsideLinks } from './links';
+import { isAllowedLink, markOutsideLinks } from './links';
 import { cleanPastedHtml, sanitizeArticleHtml } from './sanitize';
 
 type Tool = [label: string, Icon: LucideIcon, command: string, value?: string];
@@ -62,6 +62,8 @@ export function RichTextEditor({
     const range = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
     const answer = await askText(t('Link address (https://…)'), 'https://');
     if (answer === undefined || answer.trim() === '' || answer === 'https://') return;
+    // javascript:, data: and other schemes would run or load something when clicked.
+    if (!isAllowedLink(answer)) return;
     area.current?.focus();
     if (range) {
       selection!.removeAllRanges();

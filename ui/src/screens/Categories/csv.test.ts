@@ -7,6 +7,7 @@ describe('separatorOf', () => {
     ['site,name,desc', ','],
     ['site;name;desc\na,b\tc', '\t'],
     ['plain', ','],
+    ['site,name\nBlog,"a;b\tc"', ','],
   ])('%j splits at %j', (text, sep) => {
     expect(separatorOf(text)).toBe(sep);
   });
@@ -27,9 +28,27 @@ describe('parseCategoryFile', () => {
       [{ site_name: 'Blog;x', name: 'Garden', description: '' }],
     ],
     [
-      'quotes go only at the ends, and a quoted separator still splits',
-      'site,name,description\n "Blog" ,"say ""hi""","a,b"\n',
-      [{ site_name: 'Blog', name: 'say ""hi""', description: 'a' }],
+      'quoted fields keep separators and read doubled quotes as one',
+      'site,name,description\n "Blog" ,"say ""hi""","a, b"\n',
+      [{ site_name: 'Blog', name: 'say "hi"', description: 'a, b' }],
+    ],
+    [
+      'a line break inside quotes stays in the field',
+      'site,name,description\r\nBlog,Tools,"Hammers,\r\nsaws"\r\nBlog,Garden,""\r\n',
+      [
+        { site_name: 'Blog', name: 'Tools', description: 'Hammers,\r\nsaws' },
+        { site_name: 'Blog', name: 'Garden', description: '' },
+      ],
+    ],
+    [
+      'a semicolon inside quotes does not make semicolons the separator',
+      'site,name,description\nBlog,Tools,"Hammers; saws, drills"\n',
+      [{ site_name: 'Blog', name: 'Tools', description: 'Hammers; saws, drills' }],
+    ],
+    [
+      'a quote inside an unquoted field is text',
+      'site;name;description\nBlog;5" nails;x\n',
+      [{ site_name: 'Blog', name: '5" nails', description: 'x' }],
     ],
     [
       'empty lines are dropped and extra fields ignored',

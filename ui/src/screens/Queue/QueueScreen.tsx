@@ -122,7 +122,17 @@ export function QueueScreen({ openArticle }: ScreenProps) {
   const rewrite = async (id: number) => {
     const feedback = await askText(t('What should be improved?'));
     if (feedback === undefined) return;
-    await act(() => api.rejectBrief({ id, action: 'rewrite', feedback }), t('Rewriting…'));
+    // Past its last rewrite the core rejects the brief instead and says so only in its status,
+    // so the brief is read again before the notice claims a rewrite.
+    const request = async () => {
+      await api.rejectBrief({ id, action: 'rewrite', feedback });
+      const status = await api.getBrief({ id }).then(
+        (detail) => detail.brief.status,
+        () => null,
+      );
+      if (status === 'rejected') throw new Error(t('No rewrites left: the brief was rejected'));
+    };
+    await act(request, t('Rewriting…'));
   };
 
   const resend = async () => {

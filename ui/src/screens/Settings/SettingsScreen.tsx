@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
-import { api, type Settings } from '../../bridge';
+import { api, errorText, type Settings } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Page } from '../../frame';
+import { Field, Notice, Page } from '../../frame';
 import { LanguageSwitch, useLang } from '../../i18n';
 import { ModelPicker } from './ModelPicker';
 import { changedValues } from './models';
@@ -33,6 +33,8 @@ export function SettingsScreen() {
   const [loaded, setLoaded] = useState<Settings>({});
   const [form, setForm] = useState<Settings>({});
   const [saved, setSaved] = useState(false);
+  // A failed save keeps the button at "Save"; this says why.
+  const [failure, setFailure] = useState('');
 
   useEffect(() => {
     let shown = true;
@@ -63,8 +65,9 @@ export function SettingsScreen() {
       () => {
         setLoaded((l) => ({ ...l, ...values }));
         setSaved(true);
+        setFailure('');
       },
-      () => {},
+      (e) => setFailure(`✗ ${errorText(e)}`),
     );
   };
 
@@ -131,6 +134,7 @@ export function SettingsScreen() {
         </button>
       }
     >
+      <Notice text={failure} />
       <section className="card form-card">
         <div className="field">
           <span className="field-label">{t('Language')}</span>

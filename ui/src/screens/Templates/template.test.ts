@@ -44,6 +44,31 @@ describe('template fields', () => {
     ]);
   });
 
+  it('numbers a new key that another field already uses', () => {
+    const draft = draftOf(row({ fields: '[{"key":"servings","label":"Servings"}]' }));
+    draft.fields = [
+      { label: 'servings!' },
+      ...draft.fields,
+      { label: 'Servings' },
+      { label: 'Servings 2' },
+      { label: 'Rating' },
+      { label: 'rating' },
+      { label: '★' },
+      { label: '☆' },
+    ];
+    const fields = toSend(draft).fields as { key: string }[];
+    expect(fields.map((f) => f.key)).toEqual([
+      'servings_2',
+      'servings',
+      'servings_3',
+      'servings_2_2',
+      'rating',
+      'rating_2',
+      '',
+      '',
+    ]);
+  });
+
   it('reads invalid intents as none', () => {
     expect(intentsOf(row({ match_intents: '{broken' }))).toEqual([]);
     expect(draftOf(row({ match_intents: 'null', fields: 'x' }))).toMatchObject({

@@ -61,11 +61,20 @@ export function fieldKey(label: string): string {
     .replace(/_$/, '');
 }
 
-// Blank rows go; a field keeps the key it has, a new one gets it from its label.
+// Blank rows go; a field keeps the key it has, a new one gets it from its label. A new key
+// that another field already uses gets "_2", "_3", … so each field keeps its own value; the
+// empty key of a label without letters or digits stays empty.
 export function toSend(draft: Draft): TemplateInput {
-  const fields = draft.fields
-    .filter((f) => f.label.trim() !== '')
-    .map((f) => ({ key: f.key ?? fieldKey(f.label), label: f.label }));
+  const kept = draft.fields.filter((f) => f.label.trim() !== '');
+  const taken = new Set(kept.flatMap((f) => (f.key === undefined ? [] : [f.key])));
+  const fields = kept.map((f) => {
+    if (f.key !== undefined) return { key: f.key, label: f.label };
+    const base = fieldKey(f.label);
+    let key = base;
+    for (let n = 2; base !== '' && taken.has(key); n++) key = `${base}_${n}`;
+    taken.add(key);
+    return { key, label: f.label };
+  });
   return { ...draft, fields };
 }
 
