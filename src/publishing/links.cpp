@@ -126,7 +126,8 @@ ExistingLinks existing_links(const std::string& content, const std::string& doma
   ExistingLinks out;
   for (const auto& m : marker_re().find_all(content)) {
     std::string key = uni::to_lower(m.str(2));
-    if (out.marker_keys.empty() || out.marker_keys.back() != key)
+    // A target linked twice is still one link: a repeat anywhere in the text counts once.
+    if (std::find(out.marker_keys.begin(), out.marker_keys.end(), key) == out.marker_keys.end())
       out.marker_keys.push_back(std::move(key));
   }
   const std::string host = site_host(domain);
@@ -292,15 +293,20 @@ std::string insert_with_ai(const Llm& llm, const std::string& content,
                    [](const Pick& a, const Pick& b) { return a.paragraph > b.paragraph; });
   std::string out = content;
   std::optional<std::size_t> previous;
+  // One marker per target: the targets offered are exactly the links still needed.
+  std::vector<bool> placed(targets.size(), false);
   for (const Pick& pick : picks) {
     const bool repeat = previous == pick.paragraph;
     previous = pick.paragraph;
     if (repeat) continue;  // the model's first pick for a paragraph is the one tried
     if (pick.paragraph >= paragraphs.size() || pick.target >= targets.size()) continue;
+    if (placed[pick.target]) continue;
     const Span span = paragraphs[pick.paragraph];
     auto wrapped = wrap_phrase(out.substr(span.first, span.second - span.first), pick.phrase,
                                targets[pick.target].focus_keyword);
-    if (wrapped) out = replace_span(out, span, *wrapped);
+    if (!wrapped) continue;
+    out = replace_span(out, span, *wrapped);
+    placed[pick.target] = true;
   }
   return out;
 }

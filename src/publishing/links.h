@@ -27,7 +27,7 @@ struct Target {
 void ensure(db::Db& db, std::int64_t article_id);
 
 struct ExistingLinks {
-  std::vector<std::string> marker_keys;  // lower-cased, adjacent repeats dropped
+  std::vector<std::string> marker_keys;  // lower-cased, each key once
   std::size_t anchors = 0;               // links to the site's own pages
 };
 ExistingLinks existing_links(const std::string& content, const std::string& domain);
@@ -45,7 +45,8 @@ std::optional<std::string> insert_by_keyword(const std::string& content, const T
 std::optional<std::string> wrap_phrase(const std::string& paragraph, const std::string& phrase,
                                        const std::string& target_key);
 
-// Asks the model where the targets fit and applies the picks that match; never fails.
+// Asks the model where the targets fit and applies the picks that match, at most one per
+// target; never fails.
 std::string insert_with_ai(const Llm& llm, const std::string& content,
                            const std::vector<Target>& targets);
 

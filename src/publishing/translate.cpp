@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "html/sanitize.h"
 #include "platform/http.h"
@@ -120,17 +121,19 @@ json build_payload(const TranslationJob& job, const json& reply) {
   json faq = reply.is_object() && reply.contains("faq_items") && reply["faq_items"].is_array()
                  ? reply["faq_items"]
                  : json::array();
-  return {{"article_type", job.article_type.empty() ? "standard" : job.article_type},
-          {"content", or_empty("content")},
-          {"excerpt", or_empty("excerpt")},
-          {"faq_items", faq},
-          {"featured_image", job.featured_image},
-          {"focus_keyword", or_empty("focus_keyword")},
-          {"meta_description", or_empty("meta_description")},
-          {"meta_title", reply_text(reply, "meta_title").value_or(or_empty("title"))},
-          {"slug", or_empty("slug")},
-          {"status", "publish"},
-          {"title", reply_text(reply, "title").value_or(job.title)}};
+  json body = {{"article_type", job.article_type.empty() ? "standard" : job.article_type},
+               {"content", or_empty("content")},
+               {"excerpt", or_empty("excerpt")},
+               {"faq_items", faq},
+               {"featured_image", job.featured_image},
+               {"focus_keyword", or_empty("focus_keyword")},
+               {"meta_description", or_empty("meta_description")},
+               {"meta_title", reply_text(reply, "meta_title").value_or(or_empty("title"))},
+               {"slug", or_empty("slug")},
+               {"status", "publish"},
+               {"title", reply_text(reply, "title").value_or(job.title)}};
+  if (job.remote_id) body["wordpress_post_id"] = *job.remote_id;
+  return body;
 }
 
 RemotePost parse_publish_response(const json& reply) {
@@ -200,10 +203,28 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   return {post.remote_id, post.url, std::move(body)};
 }
 
-std::int64_t translate_all(db::Db& db, std::int64_t article_id,
-                           const std::optional<std::vector<std::string>>& languages) {
+namespace {
+
+// The version entries this run translates, in array order.
+std::vector<json> chosen_versions(const json& versions, const std::string& source,
+                                  const std::optional<std::vector<std::string>>& languages) {
+  std::vector<json> out;
+  for (const json& version : versions) {
+    const std::string language = platform::text_member(version, "language");
+    if (language.empty() || language == source) continue;
+    if (languages && std::find(languages->begin(), languages->end(), language) == languages->end())
+      continue;
+    out.push_back(version);
+  }
+  return out;
+}
+
+std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
+                                const std::optional<std::vector<std::string>>& languages) {
   json article, site;
   std::optional<Llm> llm;
+  std::exception_ptr llm_failure;
+  std::string llm_error;
   {
     auto lk = db.lock();
     auto a = db::row(lk, "SELECT * FROM articles WHERE id=?1", {article_id});
@@ -213,7 +234,12 @@ std::int64_t translate_all(db::Db& db, std::int64_t article_id,
                      {db::int_member(article, "site_id").value_or(0)});
     if (!s) throw Error("site not found");
     site = std::move(*s);
-    llm = Llm::from_settings(lk);
+    try {
+      llm = Llm::from_settings(lk);
+    } catch (const std::exception& e) {
+      llm_failure = std::current_exception();
+      llm_error = secrets::redact(e.what());
+    }
   }
   const json settings = lib::open_settings_secrets(db::json_col(site, "settings"));
   const std::string source = db::str_member(site, "language").value_or("nl");
@@ -221,13 +247,28 @@ std::int64_t translate_all(db::Db& db, std::int64_t article_id,
                                 settings["language_versions"].is_array()
                             ? settings["language_versions"]
                             : json::array();
+  const std::vector<json> chosen = chosen_versions(versions, source, languages);
+
+  if (!llm) {
+    // The rows show the user why nothing was translated.
+    try {
+      auto lk = db.lock();
+      for (const json& version : chosen)
+        lk->run(
+            "INSERT INTO translations (article_id, language, status, error) VALUES "
+            "(?1,?2,'failed',?3) ON CONFLICT(article_id, language) DO UPDATE SET "
+            "status='failed', error=?3, updated_at=datetime('now')",
+            {article_id, platform::text_member(version, "language"), llm_error});
+    } catch (const std::exception&) {
+      platform::log::ignored("the translation rows could not be marked failed");
+    }
+    std::rethrow_exception(llm_failure);
+  }
 
   std::int64_t done = 0;
-  for (const json& version : versions) {
+  for (const json& version : chosen) {
     const std::string language = platform::text_member(version, "language");
-    if (language.empty() || language == source) continue;
-    if (languages && std::find(languages->begin(), languages->end(), language) == languages->end())
-      continue;
+    std::optional<std::string> remote_id;
     try {
       auto lk = db.lock();
       lk->run(
@@ -235,6 +276,13 @@ std::int64_t translate_all(db::Db& db, std::int64_t article_id,
           "CONFLICT(article_id, language) DO UPDATE SET status='running', error=NULL, "
           "updated_at=datetime('now')",
           {article_id, language});
+      // A post made by an earlier attempt is updated, not made again.
+      if (auto row = db::row(lk,
+                             "SELECT wordpress_post_id FROM translations WHERE article_id=?1 "
+                             "AND language=?2",
+                             {article_id, language}))
+        if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
+          remote_id = std::move(*id);
     } catch (const std::exception&) {
       platform::log::ignored("a translation row could not be marked running");
     }
@@ -242,7 +290,9 @@ std::int64_t translate_all(db::Db& db, std::int64_t article_id,
     std::optional<TranslationResult> result;
     std::string error;
     try {
-      result = translate_and_publish(*llm, make_job(article, source, version));
+      TranslationJob job = make_job(article, source, version);
+      job.remote_id = std::move(remote_id);
+      result = translate_and_publish(*llm, job);
     } catch (const std::exception& e) {
       error = secrets::redact(e.what());
     }
@@ -266,6 +316,26 @@ std::int64_t translate_all(db::Db& db, std::int64_t article_id,
     }
   }
   return done;
+}
+
+}  // namespace
+
+std::int64_t translate_all(db::Db& db, std::int64_t article_id,
+                           const std::optional<std::vector<std::string>>& languages) {
+  try {
+    return translate_versions(db, article_id, languages);
+  } catch (const std::exception& e) {
+    // Both callers drop the error: this line is what is left of a run that could not start.
+    try {
+      auto lk = db.lock();
+      db::log(
+          lk, std::nullopt,
+          fmt::format("article {}: translation failed: {}", article_id, secrets::redact(e.what())));
+    } catch (const std::exception&) {
+      platform::log::ignored("a translation failure could not be logged");
+    }
+    throw;
+  }
 }
 
 bool has_language_versions(db::Db& db, std::int64_t site_id) {

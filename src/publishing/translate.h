@@ -24,6 +24,7 @@ struct TranslationJob {
   std::string featured_image;  // an http(s) address or ""
   std::string article_type = "cluster";
   nlohmann::json faq_items;
+  std::optional<std::string> remote_id;  // the post an earlier attempt made on the target
 };
 
 struct TranslationResult {
@@ -42,7 +43,8 @@ std::string language_name(const std::string& code);
 
 PromptPair build_translation_prompt(const TranslationJob& job);
 
-// The 11-key body sent to the version's address.
+// The 11-key body sent to the version's address, plus `wordpress_post_id` when the target
+// already holds the post, so the receiver updates it.
 nlohmann::json build_payload(const TranslationJob& job, const nlohmann::json& reply);
 
 struct RemotePost {
@@ -57,7 +59,8 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
 
 // Translates the article into every version of its site (or only into `languages`), one after
 // another, and records each attempt. Returns the number that reached "done". Throws Error when
-// the article, its site or the model client cannot be had; nothing is written then.
+// the article, its site or the model client cannot be had, after a log line; without a model
+// client the chosen versions are marked failed with its error.
 std::int64_t translate_all(db::Db& db, std::int64_t article_id,
                            const std::optional<std::vector<std::string>>& languages);
 

@@ -150,6 +150,14 @@ void recover_interrupted(Db& db) {
         "again.') WHERE CASE WHEN json_valid(settings) THEN json_extract(settings, "
         "'$.ga4.sync_status') END = 'running'");
   }
+  {
+    // A translation cut off by the end of the app never finishes; failed, it can be retried.
+    auto lk = db.lock();
+    lk->run(
+        "UPDATE translations SET status='failed', error='Interrupted because the app was "
+        "closed. Press the button to try again.', updated_at=datetime('now') WHERE "
+        "status='running'");
+  }
 }
 
 DbPtr open_store(const std::function<void(Conn&)>& seed) {

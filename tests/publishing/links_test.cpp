@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "publish_fixture.h"
 #include "support/builders.h"
 
@@ -75,7 +77,7 @@ TEST(ExistingLinks, MarkersAndAnchors) {
       {"[INTERNAL_LINK: a | Dog Food][INTERNAL_LINK:b|dog food] [INTERNAL_LINK: c | cats] "
        "[INTERNAL_LINK: d | dog food]",
        "",
-       {"dog food", "cats", "dog food"},
+       {"dog food", "cats"},
        0},
       {"<a href=\"/tents\">x</a><a href='//cdn.test/x'>y</a><A HREF=\"https://WWW.Site.test/p\">",
        "https://www.site.test/",
@@ -251,6 +253,46 @@ TEST_F(LinkRepairTest, ModelPassPromptAndPicks) {
   EXPECT_EQ(log_lines().at(0), "article " + std::to_string(id) +
                                    ": internal links had been removed, 2 added back before "
                                    "publishing");
+}
+
+TEST_F(LinkRepairTest, RepairAddsOnlyTheRemainingNeed) {
+  target("Beds", "dog beds", "informational");
+  target("Toys", "chew toys", "informational");
+  target("Food", "cat food", "informational");
+  target("Bowls", "dog bowls", "informational");
+  // A key repeated further on is one link: two of three are there, so one more is placed.
+  const std::string repeated =
+      "<p>[INTERNAL_LINK: a | dog beds] x</p><p>[INTERNAL_LINK: b | chew toys] y</p><p>"
+      "[INTERNAL_LINK: c | Dog Beds] z</p><p>Some cat food and dog bowls for everyone here.</p>";
+  std::int64_t first = article(repeated);
+  ok("publish_article", {{"id", first}});
+  std::string c = article_row(first)["content"];
+  EXPECT_NE(c.find("[INTERNAL_LINK: cat food | cat food]"), std::string::npos) << c;
+  EXPECT_EQ(c.find("| dog bowls]"), std::string::npos) << c;
+  EXPECT_TRUE(model_requests().empty());
+
+  // The model may name one target twice: it gets one marker, and two are needed in all.
+  model_.reply("POST", "/v1/chat/completions",
+               testsupport::openai_reply(json{
+                   {"links", json::array({
+                                 {{"paragraph", 0}, {"phrase", "warm blankets"}, {"target", 0}},
+                                 {{"paragraph", 1}, {"phrase", "long walks"}, {"target", 0}},
+                                 {{"paragraph", 2}, {"phrase", "fresh water"}, {"target", 1}},
+                             })}}));
+  std::int64_t second = article(
+      "<p>Read [INTERNAL_LINK: beds | dog beds] first.</p><p>Give warm blankets to every "
+      "pet.</p><p>Plan long walks in the park daily.</p><p>Keep fresh water near the bowl "
+      "always.</p>");
+  ok("publish_article", {{"id", second}});
+  EXPECT_EQ(article_row(second)["content"],
+            "<p>Read [INTERNAL_LINK: beds | dog beds] first.</p><p>Give warm blankets to every "
+            "pet.</p><p>Plan [INTERNAL_LINK: long walks | chew toys] in the park daily.</p><p>"
+            "Keep [INTERNAL_LINK: fresh water | cat food] near the bowl always.</p>");
+  auto lines = log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "article " + std::to_string(second) +
+                          ": internal links had been removed, 2 added back before publishing"),
+            lines.end());
 }
 
 TEST_F(LinkRepairTest, AFailingModelKeepsTheKeywordPass) {

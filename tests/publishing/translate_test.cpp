@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 
+#include "platform/crypto.h"
 #include "platform/runtime.h"
+#include "store/open.h"
 #include "support/builders.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
@@ -213,13 +216,75 @@ TEST_F(TranslateTest, RefusedAttemptsSendNothing) {
   EXPECT_EQ(requests_to("/t").size(), 0u);
 }
 
-TEST_F(TranslateTest, RunLevelFailuresWriteNothing) {
-  versions(json::array({{{"language", "de"}, {"url", target("/t")}}}));
-  exec("DELETE FROM settings WHERE key='openai_api_key'");
+TEST_F(TranslateTest, ARetranslationUpdatesThePostItMade) {
+  // Like the WordPress receiver: a known id updates that post, anything else makes a new one.
+  std::atomic<int> made{0};
+  stub_.on("POST", "/de", [&](const RecordedRequest& r) {
+    json body = r.json();
+    if (body.contains("wordpress_post_id"))
+      return StubReply{200, json{{"wordpress_post_id", body["wordpress_post_id"]}}.dump()};
+    return StubReply{201, json{{"wordpress_post_id", 40 + ++made}}.dump()};
+  });
+  versions(json::array({{{"language", "de"}, {"url", target("/de")}}}));
   translate(json::object());
+  translate(json::object());
+  translate(json::object());
+
+  auto sent = requests_to("/de");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_FALSE(sent[0].json().contains("wordpress_post_id"));
+  EXPECT_EQ(sent[1].json()["wordpress_post_id"], "41");
+  EXPECT_EQ(sent[2].json()["wordpress_post_id"], "41");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(query("SELECT wordpress_post_id FROM translations")[0]["wordpress_post_id"], "41");
+}
+
+TEST_F(TranslateTest, RunLevelFailuresAreLoggedAndShown) {
+  versions(json::array(
+      {{{"language", "de"}, {"url", target("/t")}}, {{"language", "fr"}, {"url", target("/t")}}}));
+  exec("DELETE FROM settings WHERE key='openai_api_key'");
+  translate({{"languages", {"de"}}});
   EXPECT_EQ(events(), 1);
-  EXPECT_TRUE(query("SELECT * FROM translations").empty());
+  // Without a model client the chosen version shows the reason; nothing was sent.
+  json rows = ok("list_translations", {{"articleId", article_}});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["language"], "de");
+  EXPECT_EQ(rows[0]["status"], "failed");
+  const std::string reason = rows[0]["error"];
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(stub_.requests().empty());
+
   EXPECT_THROW(translate::translate_all(*db_, 999, std::nullopt), std::exception);
+  std::vector<std::string> lines;
+  for (auto& r : query("SELECT message, brief_id FROM logs ORDER BY id")) {
+    EXPECT_TRUE(r["brief_id"].is_null());
+    lines.push_back(r["message"]);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "article " + std::to_string(article_) + ": translation failed: " + reason,
+                       "article 999: translation failed: article not found"}));
+}
+
+TEST_F(TranslateTest, RowsLeftRunningFailAtTheNextStart) {
+  exec(
+      "INSERT INTO translations (article_id, language, status, wordpress_post_id) VALUES "
+      "(?1,'de','running','41'),(?1,'fr','done','42'),(?1,'es','failed','43')",
+      {article_});
+  auto db2 = db::open_store();  // the next start on the same data directory
+  auto lk = db2->lock();
+  auto rows =
+      db::rows(lk,
+               "SELECT language, status, error, wordpress_post_id FROM translations ORDER BY "
+               "language");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0]["language"], "de");
+  EXPECT_EQ(rows[0]["status"], "failed");
+  EXPECT_EQ(rows[0]["error"],
+            "Interrupted because the app was closed. Press the button to try again.");
+  EXPECT_EQ(rows[0]["wordpress_post_id"], "41");
+  EXPECT_EQ(rows[1]["status"], "failed");
+  EXPECT_TRUE(rows[1]["error"].is_null());
+  EXPECT_EQ(rows[2]["status"], "done");
 }
 
 TEST_F(TranslateTest, AnthropicKeepsItsModel) {

@@ -2,6 +2,7 @@
 // and names it in QUILLORY_TEST_WORDPRESS); skipped when no such site is given.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/crypto.h"
@@ -355,10 +356,12 @@ class RealTranslationTest : public testsupport::StoreTest {};
 TEST_F(RealTranslationTest, TranslationCreatesThenUpdatesThePost) {
   REQUIRE_WORDPRESS();
   testsupport::StubServer model;
-  model.on("POST", "/v1/chat/completions", [](const testsupport::RecordedRequest&) {
+  // The second translation comes back with another slug: only the stored id finds the post.
+  std::atomic<int> asked{0};
+  model.on("POST", "/v1/chat/completions", [&](const testsupport::RecordedRequest&) {
     return testsupport::openai_reply(json{{"title", "Beste Zelte"},
                                           {"content", "<p>Zelte</p>"},
-                                          {"slug", "beste-zelte"},
+                                          {"slug", asked++ == 0 ? "zelte" : "beste-zelte"},
                                           {"focus_keyword", "beste zelte"},
                                           {"faq_items", json::array()}});
   });
@@ -377,10 +380,13 @@ TEST_F(RealTranslationTest, TranslationCreatesThenUpdatesThePost) {
       "INSERT INTO articles (site_id, title, slug, content) VALUES "
       "(?1,'Tenten','tenten','<p>T</p>')",
       {site});
+  std::vector<json> ids;
   for (int run = 0; run < 2; ++run) {
     ok("translate_article", {{"articleId", 1}});
     platform::runtime::wait_idle();
+    ids.push_back(query("SELECT wordpress_post_id FROM translations")[0]["wordpress_post_id"]);
   }
+  EXPECT_EQ(ids[0], ids[1]);
   json t = query("SELECT * FROM translations")[0];
   EXPECT_EQ(t["status"], "done") << t.dump();
   ASSERT_TRUE(t["wordpress_post_id"].is_string());
@@ -389,8 +395,8 @@ TEST_F(RealTranslationTest, TranslationCreatesThenUpdatesThePost) {
   EXPECT_EQ(seen["title"], "Beste Zelte");
   EXPECT_EQ(t["url"], seen["permalink"]);
   // One post for both runs.
-  auto search = get(wp.url + "/wp-json/wp/v2/posts?slug=beste-zelte-2");
-  EXPECT_EQ(search.json(), json::array());
+  for (const char* slug : {"zelte", "beste-zelte-2"})
+    EXPECT_EQ(get(wp.url + "/wp-json/wp/v2/posts?slug=" + slug).json(), json::array()) << slug;
 }
 
 }  // namespace
