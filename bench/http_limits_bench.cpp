@@ -1,7 +1,7 @@
 // Hostile answers against the body limit: a 1 MB gzip body that inflates to 1 GiB and an
 // endless chunked stream, into a body (16 MiB limit) and through the Awin feed reader (256 MiB).
 // Peak memory: what operator new holds on the client's threads, and the process's resident peak
-// (VmHWM, reset before each round through /proc/self/clear_refs).
+// (VmHWM, reset before each round through /proc/self/clear_refs) above the resident size then.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -24,11 +24,12 @@ bool reset_resident_peak() {
   return static_cast<bool>(out.flush());
 }
 
-double resident_peak_mb() {
+// A figure of /proc/self/status in MB: "VmHWM:" (resident peak) or "VmRSS:" (resident now).
+double status_mb(const std::string& field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
   return 0;
 }
 
@@ -44,9 +45,9 @@ struct Host {
     });
     server.on("GET", "/endless", [](const testsupport::RecordedRequest&) {
       t_untracked = true;
-      return testsupport::StubReply{.content_type = "text/csv", .piece = [](std::size_t) {
-                                      return std::string(std::size_t{1} << 18, 'x');
-                                    }};
+      return testsupport::StubReply{
+          .content_type = "application/octet-stream",
+          .piece = [](std::size_t) { return std::string(std::size_t{1} << 18, 'x'); }};
     });
   }
 };
@@ -65,6 +66,7 @@ void BM_HostileAnswer(benchmark::State& state) {
   bool resets = true;
   for (auto _ : state) {
     resets = reset_resident_peak() && resets;
+    const double resident_before = status_mb("VmRSS:");
     reset_peak();
     std::size_t before = g_live.load();
     affiliate::AwinFeedReader reader;
@@ -75,11 +77,11 @@ void BM_HostileAnswer(benchmark::State& state) {
     } catch (const Error&) {
     }
     peak = std::max(peak, g_peak.load() - before);
-    resident = std::max(resident, resident_peak_mb());
+    resident = std::max(resident, status_mb("VmHWM:") - resident_before);
   }
   state.counters["limit_MB"] = static_cast<double>(request.max_body >> 20);
   state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
-  state.counters["resident_peak_MB"] = resident;
+  state.counters["resident_growth_MB"] = resident;
   if (!resets) state.SkipWithError("the resident peak could not be reset");
 }
 BENCHMARK(BM_HostileAnswer)

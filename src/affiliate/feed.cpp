@@ -1,5 +1,8 @@
 #include "affiliate/feed.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/unicode.h"
 
 namespace affiliate {
@@ -100,6 +103,17 @@ void CsvReader::read(std::string_view text) {
       in_quotes_ = false;
     }
   }
+  // Where each special character next occurs (n: nowhere), found with memchr and kept until
+  // passed, so that a long unquoted run is not read byte by byte.
+  constexpr std::size_t unknown = std::string_view::npos;
+  std::size_t next_delimiter = unknown, next_lf = unknown, next_cr = unknown;
+  auto next = [&](char c, std::size_t& at) {
+    if (at == unknown || at < i) {
+      const void* hit = std::memchr(text.data() + i, c, n - i);
+      at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : n;
+    }
+    return at;
+  };
   while (i < n && !stopped_) {
     if (in_quotes_) {
       // Copy the run up to the next quote in one go.
@@ -138,8 +152,8 @@ void CsvReader::read(std::string_view text) {
       else if (i == n)
         cr_pending_ = true;
     } else {
-      std::size_t j = i + 1;
-      while (j < n && text[j] != delimiter_ && text[j] != '\n' && text[j] != '\r') ++j;
+      std::size_t j =
+          std::min({next(delimiter_, next_delimiter), next('\n', next_lf), next('\r', next_cr)});
       append(text.substr(i, j - i));
       i = j;
     }

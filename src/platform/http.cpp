@@ -184,8 +184,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   }
   std::string& body = transfer->response.body;
   // Grows by doubling but never past the limit, so a body at the limit costs the limit.
-  if (body.size() + n > body.capacity())
-    body.reserve(std::min(std::max(body.capacity() * 2, body.size() + n), request.max_body));
+  // std::string::reserve would round a growing capacity up to twice the old one, past the
+  // limit; an empty string reserves exactly.
+  if (body.size() + n > body.capacity()) {
+    std::string grown;
+    grown.reserve(std::min(std::max(body.capacity() * 2, body.size() + n), request.max_body));
+    grown.append(body);
+    body.swap(grown);
+  }
   body.append(data, n);
   return n;
 }

@@ -39,10 +39,12 @@ TEST_F(HostileAnswersTest, AFeedPastTheLimitIsRefused) {
        {.body = testsupport::gzip_zeros(std::size_t{1} << 30),
         .content_type = "application/octet-stream",
         .headers = {{"Content-Encoding", "gzip"}}}},
-      // Never a line end: nothing of it is kept while it is read.
+      // Never a line end and never an end: nothing of it is kept while it is read. Sent
+      // compressed, so the test does not push 256 MB through loopback.
       {"endless",
-       {.content_type = "text/csv",
-        .piece = [](std::size_t) { return std::string(1 << 18, 'x'); }}},
+       {.content_type = "application/octet-stream",
+        .headers = {{"Content-Encoding", "gzip"}},
+        .piece = testsupport::endless_gzip_zeros(std::size_t{1} << 20)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

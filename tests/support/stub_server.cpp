@@ -290,6 +290,29 @@ std::string gzip_zeros(std::size_t inflated) {
   return out;
 }
 
+std::function<std::string(std::size_t)> endless_gzip_zeros(std::size_t inflated) {
+  auto z = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* s) {
+    deflateEnd(s);
+    delete s;
+  });
+  if (deflateInit2(z.get(), 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_RLE) != Z_OK)
+    throw std::runtime_error("endless_gzip_zeros: deflateInit2");
+  auto zeros = std::make_shared<const std::string>(inflated, '\0');
+  return [z, zeros](std::size_t) {
+    std::string out;
+    char buffer[1 << 16];
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros->data()));
+    z->avail_in = static_cast<uInt>(zeros->size());
+    do {
+      z->next_out = reinterpret_cast<Bytef*>(buffer);
+      z->avail_out = sizeof buffer;
+      deflate(z.get(), Z_SYNC_FLUSH);
+      out.append(buffer, sizeof buffer - z->avail_out);
+    } while (z->avail_out == 0 || z->avail_in > 0);
+    return out;
+  };
+}
+
 std::string StubServer::url() const {
   return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }

@@ -57,6 +57,9 @@ struct StubReply {
 
 // `inflated` zero bytes, gzip-compressed (about 1 KB per MB): a small answer that decodes large.
 std::string gzip_zeros(std::size_t inflated);
+// Pieces for StubReply::piece of a gzip stream of zeros that never ends, each piece `inflated`
+// bytes once decoded; sent with Content-Encoding: gzip it is endless at little cost on the wire.
+std::function<std::string(std::size_t index)> endless_gzip_zeros(std::size_t inflated);
 
 // A throw-away CA and a server certificate for one host name and its subdomains (plus IP
 // 127.0.0.1), as PEM files in a temporary folder that the destructor removes.
