@@ -157,7 +157,7 @@ struct Transfer {
   bool too_large = false;
   bool stopped = false;  // the body was not wanted or the sink had enough: not an error
   std::size_t received = 0;
-  // Reach::outside: whether this hop may reach loopback and private addresses.
+  // Reach::outside: the address is checked, and may be loopback or private only when allowed.
   bool check_address = false;
   bool private_allowed = false;
   std::string refused_address{};
@@ -183,12 +183,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   std::string& body = transfer->response.body;
-  // Grows by doubling but never past the limit, so a body at the limit costs the limit.
-  // std::string::reserve would round a growing capacity up to twice the old one, past the
-  // limit; an empty string reserves exactly.
+  // Grows by doubling, and past half the limit straight to the limit: a body at the limit holds
+  // the limit, and no late step copies a nearly full buffer. std::string::reserve would round a
+  // growing capacity up to twice the old one, past the limit; an empty string reserves exactly.
   if (body.size() + n > body.capacity()) {
+    std::size_t capacity = std::max(body.capacity() * 2, body.size() + n);
+    if (capacity > request.max_body / 2) capacity = request.max_body;
     std::string grown;
-    grown.reserve(std::min(std::max(body.capacity() * 2, body.size() + n), request.max_body));
+    grown.reserve(capacity);
     grown.append(body);
     body.swap(grown);
   }
@@ -265,15 +267,13 @@ std::string address_text(const sockaddr* address) {
 
 curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
-  if (transfer->check_address) {
-    auto kind = address_kind(&address->addr);
-    if (kind == AddressKind::link_local ||
-        (kind == AddressKind::local && !transfer->private_allowed)) {
-      transfer->refused_address = address_text(&address->addr);
-      return CURL_SOCKET_BAD;
-    }
+  auto kind = address_kind(&address->addr);
+  if (kind == AddressKind::link_local ||
+      (kind == AddressKind::local && !transfer->private_allowed)) {
+    transfer->refused_address = address_text(&address->addr);
+    return CURL_SOCKET_BAD;
   }
-  return socket(address->family, address->socktype, address->protocol);
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 struct SlistDeleter {
@@ -581,8 +581,10 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
+  if (transfer.check_address) {
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
+  }
   std::string agent =
       request.user_agent.empty() ? std::string("Quillory/") + QUILLORY_VERSION : request.user_agent;
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
