@@ -712,7 +712,7 @@ Response send(const Request& request) {
     if (credentials && origin_of(*parts) != origin_of(hop.parts))
       throw Error(
           fmt::format("{} redirected the request to {}; it carries credentials and only "
-                      "follows redirects within the same https address",
+                      "follows redirects to the same scheme, host and port",
                       service, redact_url(*target)));
     // libcurl's rules: 303 turns anything but HEAD into GET, 301 and 302 turn POST into GET.
     long status = response.status;

@@ -319,7 +319,7 @@ TEST(Http, CredentialsFollowRedirectsOnlyWithinTheOrigin) {
       [](auto& r) { r.header("Authorization", "Token SECRET"); },
   };
   const std::string refusal =
-      "; it carries credentials and only follows redirects within the same https address";
+      "; it carries credentials and only follows redirects to the same scheme, host and port";
   for (const auto& c : cases) {
     for (std::size_t i = 0; i < credentials.size(); ++i) {
       SCOPED_TRACE(c.location + " #" + std::to_string(i));
