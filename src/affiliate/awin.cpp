@@ -1,8 +1,11 @@
 #include <array>
+#include <cstddef>
+#include <string_view>
 
 #include "affiliate/feed.h"
 #include "affiliate/networks.h"
 #include "affiliate/operations.h"
+#include "affiliate/readers.h"
 #include "affiliate/values.h"
 #include "platform/json.h"
 #include "platform/unicode.h"
@@ -12,6 +15,10 @@ namespace http = platform::http;
 
 namespace affiliate {
 namespace {
+
+// A product feed may be large; past this, counted after decompression, it is refused.
+constexpr std::size_t kMaxFeedBytes = std::size_t{256} << 20;
+constexpr std::size_t kErrorBytes = 4096;
 
 Reply awin_get(const Api& api, const std::string& url, Pairs query, int timeout_seconds) {
   http::Request request;
@@ -41,16 +48,27 @@ std::vector<Product> awin_products(const Api& api, const std::optional<std::stri
     feed = feeds.front().id;
   }
   if (auto hit = api.cache_get<std::vector<Product>>("feed", feed)) return std::move(*hit);
-  Reply r = awin_get(api,
-                     std::string(kAwinDataUrl) + "/datafeed/" + path_segment(feed) + "/apikey/" +
-                         path_segment(api.c("api_key")),
-                     {{"publisherId", api.c("publisher_id")},
-                      {"format", "csv"},
-                      {"delimiter", ","},
-                      {"compression", "none"}},
-                     60);
-  if (r.status < 200 || r.status > 299) throw Error(api.http_err(r.status, r.body));
-  auto products = awin_parse_csv(r.body);
+  http::Request request;
+  request.url = api.u(std::string(kAwinDataUrl) + "/datafeed/" + path_segment(feed) + "/apikey/" +
+                      path_segment(api.c("api_key")));
+  require_private_channel(api, request.url);
+  request.query = {{"publisherId", api.c("publisher_id")},
+                   {"format", "csv"},
+                   {"delimiter", ","},
+                   {"compression", "none"}};
+  request.service = "Awin";
+  request.max_body = kMaxFeedBytes;
+  // The feed is read as it arrives, so memory holds the products, never the whole file; the
+  // start of the body is kept for the error text of a failed answer.
+  AwinFeedReader reader;
+  std::string start;
+  request.on_data = [&](std::string_view piece) {
+    if (start.size() < kErrorBytes) start.append(piece.substr(0, kErrorBytes - start.size()));
+    return reader.feed(piece);
+  };
+  Reply r = api.send_full(std::move(request), 60);
+  if (r.status < 200 || r.status > 299) throw Error(api.http_err(r.status, start));
+  auto products = reader.finish();
   if (!products.empty()) api.cache_put("feed", feed, products, 7200);
   return products;
 }

@@ -257,6 +257,8 @@ Product tt_normalize(const json& item) {
 namespace {
 
 constexpr std::size_t kMaxFeedProducts = 1000;
+// A product row larger than this is no product anyone wrote; it is skipped unread.
+constexpr std::size_t kMaxFeedRowBytes = std::size_t{1} << 20;
 
 std::string header_name(std::string_view cell) {
   return platform::unicode::to_lower(platform::unicode::trim(cell));
@@ -286,9 +288,10 @@ std::vector<Category> feed_list_csv(std::string_view body) {
       return id_col.has_value();
     }
     if (*id_col >= row.size()) return true;
-    std::string id = platform::unicode::trim(row[*id_col]);
+    std::string id = platform::unicode::valid_utf8(platform::unicode::trim(row[*id_col]));
     if (id.empty()) return true;
-    std::string name = name_col && *name_col < row.size() ? row[*name_col] : "";
+    std::string name =
+        name_col && *name_col < row.size() ? platform::unicode::valid_utf8(row[*name_col]) : "";
     std::optional<json> count;
     if (count_col && *count_col < row.size())
       if (auto n = vu(json(row[*count_col]))) count = json(*n);
@@ -314,70 +317,86 @@ std::vector<Category> awin_feed_list(std::string_view body) {
   return feed_list_csv(body);
 }
 
-std::vector<Product> awin_parse_csv(std::string_view text) {
-  // The columns of each field, best first.
-  enum Field { ean, title, description, price, currency, image, brand, category, url, kFields };
-  static const std::array<std::vector<std::string_view>, kFields> sources = {{
-      {"ean", "upc", "isbn"},
-      {"product_name", "title"},
-      {"description"},
-      {"search_price", "price", "rrp_price"},
-      {"currency"},
-      {"merchant_image_url", "aw_image_url"},
-      {"brand_name", "brand"},
-      {"merchant_category", "category_name"},
-      {"aw_deep_link", "merchant_deep_link"},
-  }};
-  std::vector<Product> out;
-  std::size_t width = 0;
-  // Per field, the header positions of its columns (the last column of a repeated name).
-  std::array<std::vector<std::size_t>, kFields> columns;
-  bool first = true;
-  for_each_csv_row(text, ',', [&](CsvRow& row) {
-    if (first) {
-      first = false;
-      width = row.size();
-      std::vector<std::string> header;
-      for (auto& cell : row) header.push_back(header_name(cell));
-      for (std::size_t f = 0; f < kFields; ++f)
-        for (auto name : sources[f])
-          for (std::size_t i = header.size(); i-- > 0;)
-            if (header[i] == name) {
-              columns[f].push_back(i);
-              break;
-            }
-      return true;
+namespace {
+// The columns of each field, best first.
+enum AwinField { ean, title, description, price, currency, image, brand, category, url, kFields };
+const std::array<std::vector<std::string_view>, kFields> kAwinSources = {{
+    {"ean", "upc", "isbn"},
+    {"product_name", "title"},
+    {"description"},
+    {"search_price", "price", "rrp_price"},
+    {"currency"},
+    {"merchant_image_url", "aw_image_url"},
+    {"brand_name", "brand"},
+    {"merchant_category", "category_name"},
+    {"aw_deep_link", "merchant_deep_link"},
+}};
+}  // namespace
+
+AwinFeedReader::AwinFeedReader()
+    : columns_(kFields),
+      csv_(
+          ',', [this](CsvRow& row) { return take(row); }, kMaxFeedRowBytes) {}
+
+bool AwinFeedReader::feed(std::string_view piece) {
+  return csv_.feed(piece);
+}
+
+std::vector<Product> AwinFeedReader::finish() {
+  csv_.finish();
+  return std::move(out_);
+}
+
+bool AwinFeedReader::take(CsvRow& row) {
+  if (first_) {
+    first_ = false;
+    width_ = row.size();
+    std::vector<std::string> header;
+    for (auto& cell : row) header.push_back(header_name(cell));
+    // Per field, the header positions of its columns (the last column of a repeated name).
+    for (std::size_t f = 0; f < kFields; ++f)
+      for (auto name : kAwinSources[f])
+        for (std::size_t i = header.size(); i-- > 0;)
+          if (header[i] == name) {
+            columns_[f].push_back(i);
+            break;
+          }
+    return true;
+  }
+  if (row.size() != width_) return true;
+  bool blank = true;
+  for (const auto& cell : row)
+    if (!platform::unicode::trim(cell).empty()) {
+      blank = false;
+      break;
     }
-    if (row.size() != width) return true;
-    bool blank = true;
-    for (const auto& cell : row)
-      if (!platform::unicode::trim(cell).empty()) {
-        blank = false;
-        break;
-      }
-    if (blank) return true;
-    auto pick = [&](Field f) -> std::optional<std::string> {
-      for (auto i : columns[f]) {
-        std::string t = platform::unicode::trim(row[i]);
-        if (!t.empty()) return t;
-      }
-      return std::nullopt;
-    };
-    Product p;
-    p.provider = "awin";
-    p.ean = pick(ean);
-    p.title = pick(title).value_or("");
-    p.description = pick(description).value_or("");
-    if (auto text_price = pick(price)) p.price = php_float(*text_price);
-    p.currency = pick(currency).value_or("EUR");
-    p.image_url = pick(image);
-    p.brand = pick(brand);
-    p.category = pick(category);
-    p.url = pick(url);
-    out.push_back(std::move(p));
-    return out.size() < kMaxFeedProducts;
-  });
-  return out;
+  if (blank) return true;
+  auto pick = [&](AwinField f) -> std::optional<std::string> {
+    for (auto i : columns_[f]) {
+      std::string t = platform::unicode::trim(row[i]);
+      if (!t.empty()) return platform::unicode::valid_utf8(t);
+    }
+    return std::nullopt;
+  };
+  Product p;
+  p.provider = "awin";
+  p.ean = pick(ean);
+  p.title = pick(title).value_or("");
+  p.description = pick(description).value_or("");
+  if (auto text_price = pick(price)) p.price = php_float(*text_price);
+  p.currency = pick(currency).value_or("EUR");
+  p.image_url = pick(image);
+  p.brand = pick(brand);
+  p.category = pick(category);
+  p.url = pick(url);
+  out_.push_back(std::move(p));
+  return out_.size() < kMaxFeedProducts;
+}
+
+std::vector<Product> awin_parse_csv(std::string_view text) {
+  AwinFeedReader reader;
+  reader.feed(text);
+  return reader.finish();
 }
 
 }  // namespace affiliate

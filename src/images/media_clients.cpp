@@ -245,6 +245,7 @@ std::optional<std::string> fetch_image_as_data_uri(const std::string& url) {
     req.user_agent = "Quillory/1.0";
     req.timeout = 30s;
     req.max_body = kMaxImageBytes;
+    req.reach = http::Reach::outside;
     res = http::send(req);
   } catch (const std::exception&) {
     return std::nullopt;

@@ -40,11 +40,7 @@ bool has_value(const platform::http::Pairs& headers, std::string_view name) {
 }
 
 platform::http::Request get(const std::string& url) {
-  platform::http::Request req;
-  req.url = url;
-  req.timeout = kDetectTimeout;
-  req.user_agent = std::string(kUserAgent);
-  return req;
+  return site_request(url, kDetectTimeout);
 }
 
 }  // namespace

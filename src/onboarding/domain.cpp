@@ -35,11 +35,18 @@ std::string alt_host(std::string_view host) {
   return "www." + std::string(host);
 }
 
-RootAnswer fetch_root(std::string_view host) {
+platform::http::Request site_request(std::string url, std::chrono::milliseconds timeout) {
   platform::http::Request req;
-  req.url = "https://" + std::string(host) + "/";
-  req.timeout = kCheckTimeout;
+  req.url = std::move(url);
+  req.timeout = timeout;
   req.user_agent = std::string(kUserAgent);
+  req.max_body = kMaxPageBytes;
+  req.reach = platform::http::Reach::outside;
+  return req;
+}
+
+RootAnswer fetch_root(std::string_view host) {
+  auto req = site_request("https://" + std::string(host) + "/", kCheckTimeout);
   req.read_body = false;
   RootAnswer out;
   try {

@@ -56,10 +56,7 @@ std::string site_scan_website(std::string_view domain) {
   std::string collected;
   for (std::string_view path : SCAN_PAGES) {
     const std::string url = "https://" + host + std::string(path);
-    platform::http::Request req;
-    req.url = url;
-    req.timeout = kScanTimeout;
-    req.user_agent = std::string(kUserAgent);
+    auto req = site_request(url, kScanTimeout);
     req.accept_encoding = false;
     try {
       auto response = platform::http::send(req);

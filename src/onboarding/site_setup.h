@@ -2,6 +2,8 @@
 // Connecting a new site: checks of the typed domain, platform detection, a short reading of the
 // website and the model-backed answers to the setup questions. Nothing here stores anything.
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,6 +20,12 @@ namespace site_setup {
 using json = nlohmann::json;
 
 inline constexpr std::string_view kUserAgent = "Mozilla/5.0 (compatible; QuillorySetup/1.0)";
+// Pages of the typed site are read up to this size.
+inline constexpr std::size_t kMaxPageBytes = std::size_t{4} << 20;
+
+// A GET of a page on the site the user typed: its user agent, the page limit, and the address
+// check that keeps its redirects off this machine and the local network.
+platform::http::Request site_request(std::string url, std::chrono::milliseconds timeout);
 
 // What the user typed or pasted, as a bare lower-case host name ("" when nothing usable).
 std::string normalize_domain(std::string_view typed);

@@ -3,10 +3,13 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -94,6 +97,21 @@ bool bypass_proxy(const std::string& host) {
   return false;
 }
 
+// A host QUILLORY_ENDPOINTS' connect_to names (a test's stand-in for a public host).
+bool routed_host(const Url& url) {
+  for (const auto& entry : endpoints::connect_to()) {
+    std::string_view target = entry;
+    auto colon = target.find(':');
+    std::string_view entry_host = target.substr(0, colon);
+    std::string_view rest = colon == std::string_view::npos ? "" : target.substr(colon + 1);
+    std::string_view entry_port = rest.substr(0, rest.find(':'));
+    if (!entry_host.empty() && iequals(entry_host, url.host) &&
+        (entry_port.empty() || entry_port == std::to_string(url.port)))
+      return true;
+  }
+  return false;
+}
+
 bool carries_credentials(const Request& request, const Url& url) {
   if (!url.user.empty() || !url.password.empty() || request.bearer || request.basic) return true;
   return std::any_of(request.headers.begin(), request.headers.end(), [](const Header& h) {
@@ -115,26 +133,68 @@ std::string with_query(const std::string& url, const Pairs& query) {
   return head + form_encode(query) + tail;
 }
 
+// A new status line starts another response's headers (a 100 Continue's, say).
+long status_of_line(std::string_view line) {
+  auto space = line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  long status = 0;
+  for (char c : line.substr(space + 1, 3)) {
+    if (c < '0' || c > '9') return 0;
+    status = status * 10 + (c - '0');
+  }
+  return status;
+}
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One hop: its response, the body's bookkeeping and why an address was refused, if it was.
 struct Transfer {
   Response response;
-  std::size_t max_body = 0;
+  const Request* request = nullptr;
+  bool follow = false;  // a redirect answer's body is not wanted
   bool too_large = false;
-  bool skip_body = false;
-  bool body_skipped = false;
+  bool stopped = false;  // the body was not wanted or the sink had enough: not an error
+  std::size_t received = 0;
+  // Reach::outside: the address is checked, and may be loopback or private only when allowed.
+  bool check_address = false;
+  bool private_allowed = false;
+  std::string refused_address{};
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  const Request& request = *transfer->request;
   size_t n = size * count;
-  if (transfer->skip_body) {
-    transfer->body_skipped = true;
+  if (!request.read_body || (transfer->follow && is_redirect(transfer->response.status) &&
+                             !transfer->response.header("Location").empty())) {
+    transfer->stopped = true;
     return 0;  // the head is all that was wanted
   }
-  if (transfer->max_body && transfer->response.body.size() + n > transfer->max_body) {
+  if (transfer->received + n > request.max_body) {
     transfer->too_large = true;
     return 0;  // stops the transfer with CURLE_WRITE_ERROR
   }
-  transfer->response.body.append(data, n);
+  transfer->received += n;
+  if (request.on_data) {
+    if (request.on_data(std::string_view(data, n))) return n;
+    transfer->stopped = true;
+    return 0;
+  }
+  std::string& body = transfer->response.body;
+  // Grows by doubling, and past half the limit straight to the limit: a body at the limit holds
+  // the limit, and no late step copies a nearly full buffer. std::string::reserve would round a
+  // growing capacity up to twice the old one, past the limit; an empty string reserves exactly.
+  if (body.size() + n > body.capacity()) {
+    std::size_t capacity = std::max(body.capacity() * 2, body.size() + n);
+    if (capacity > request.max_body / 2) capacity = request.max_body;
+    std::string grown;
+    grown.reserve(capacity);
+    grown.append(body);
+    body.swap(grown);
+  }
+  body.append(data, n);
   return n;
 }
 
@@ -143,9 +203,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  // A new status line starts the headers of a redirect's target or follows a 100 Continue.
   if (line.substr(0, 5) == "HTTP/") {
     transfer->response.headers.clear();
+    transfer->response.status = status_of_line(line);
     return n;
   }
   auto colon = line.find(':');
@@ -153,8 +213,67 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  transfer->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  std::string_view name = line.substr(0, colon);
+  // A stated length within the limit is reserved once (the decoded body may still outgrow it).
+  const Request& request = *transfer->request;
+  bool skipped = transfer->follow && is_redirect(transfer->response.status);
+  if (iequals(name, "Content-Length") && !request.on_data && !skipped &&
+      transfer->response.body.empty()) {
+    std::size_t length = 0;
+    bool digits = !value.empty() && value.size() < 19;
+    for (char c : value) digits = digits && c >= '0' && c <= '9';
+    if (digits) length = std::stoull(std::string(value));
+    if (digits && length <= request.max_body) transfer->response.body.reserve(length);
+  }
+  transfer->response.headers.emplace_back(std::string(name), std::string(value));
   return n;
+}
+
+// Loopback, private (RFC 1918, fc00::/7) and unspecified addresses; link-local is told apart.
+enum class AddressKind { public_, local, link_local };
+
+AddressKind address_kind(const sockaddr* address) {
+  if (address->sa_family == AF_INET6) {
+    const auto& a6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a6)) {
+      sockaddr_in v4{};
+      v4.sin_family = AF_INET;
+      std::memcpy(&v4.sin_addr, a6.s6_addr + 12, 4);
+      return address_kind(reinterpret_cast<const sockaddr*>(&v4));
+    }
+    if (IN6_IS_ADDR_LINKLOCAL(&a6)) return AddressKind::link_local;
+    if (IN6_IS_ADDR_LOOPBACK(&a6) || IN6_IS_ADDR_UNSPECIFIED(&a6) || (a6.s6_addr[0] & 0xfe) == 0xfc)
+      return AddressKind::local;
+    return AddressKind::public_;
+  }
+  if (address->sa_family != AF_INET) return AddressKind::local;
+  uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+  if ((ip >> 16) == 0xa9fe) return AddressKind::link_local;  // 169.254/16
+  if ((ip >> 24) == 127 || (ip >> 24) == 10 || (ip >> 24) == 0 || (ip >> 20) == 0xac1 ||
+      (ip >> 16) == 0xc0a8)
+    return AddressKind::local;
+  return AddressKind::public_;
+}
+
+std::string address_text(const sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* raw =
+      address->sa_family == AF_INET6
+          ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr)
+          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
+  inet_ntop(address->sa_family, raw, text, sizeof text);
+  return text;
+}
+
+curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* transfer = static_cast<Transfer*>(user);
+  auto kind = address_kind(&address->addr);
+  if (kind == AddressKind::link_local ||
+      (kind == AddressKind::local && !transfer->private_allowed)) {
+    transfer->refused_address = address_text(&address->addr);
+    return CURL_SOCKET_BAD;
+  }
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 struct SlistDeleter {
@@ -396,36 +515,64 @@ nlohmann::json Response::json() const {
   return value;
 }
 
-Response send(const Request& request) {
-  auto url = parse_url(request.url);
-  std::string host = url && !url->host.empty() ? url->host : redact_url(request.url);
-  if (request.timeout.count() <= 0)
-    throw Error(fmt::format("The request to {} has no time-out", host));
-  if (!url) throw Error(fmt::format("Invalid URL: {}", redact_url(request.url)));
-  if (carries_credentials(request, *url) && ascii_lower(url->scheme) != "https" &&
-      !is_loopback_host(url->host))
-    throw Error(fmt::format("Refusing to send credentials over plain http to {}", host));
-  if (request.bearer && request.basic)
-    throw Error(fmt::format("The request to {} carries two kinds of authentication", host));
+namespace {
 
-  global_init();
+bool holds_line_break(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Refuses header text that would end a header line early, naming the header, never its value.
+void check_header_text(const Request& request, const std::string& host) {
+  auto refuse = [&](std::string_view name) {
+    throw Error(fmt::format("The {} header for {} holds a line break or a NUL byte", name, host));
+  };
+  for (const auto& h : request.headers) {
+    if (holds_line_break(h.name))
+      throw Error(fmt::format("A header name for {} holds a line break or a NUL byte", host));
+    if (holds_line_break(h.value)) refuse(h.name);
+  }
+  if (request.bearer && holds_line_break(*request.bearer)) refuse("Authorization");
+  if (request.basic &&
+      (holds_line_break(request.basic->first) || holds_line_break(request.basic->second)))
+    refuse("Authorization");
+  if (holds_line_break(request.user_agent)) refuse("User-Agent");
+}
+
+struct Hop {
+  std::string url;
+  Url parts;
+  std::string method;
+  bool with_body = true;
+};
+
+std::string origin_of(const Url& url) {
+  return fmt::format("{}://{}:{}", ascii_lower(url.scheme), ascii_lower(url.host), url.port);
+}
+
+std::string mib_text(std::size_t bytes) {
+  constexpr std::size_t mib = std::size_t{1} << 20;
+  if (bytes % mib == 0) return std::to_string(bytes / mib);
+  return fmt::format("{:.2f}", static_cast<double>(bytes) / mib);
+}
+
+// One request-response exchange on a fresh handle, so every hop opens (and checks) its own
+// connection.
+void perform(const Request& request, const Hop& hop, Transfer& transfer,
+             std::chrono::steady_clock::time_point deadline, const std::string& service) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
   if (!handle) throw Error("Out of memory");
   CURL* curl = handle.get();
-
-  std::string full_url = with_query(request.url, request.query);
-  Transfer transfer;
-  transfer.max_body = request.max_body;
-  transfer.skip_body = !request.read_body;
   char error_text[CURL_ERROR_SIZE] = {};
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  const std::string& host = hop.parts.host;
+  if (left.count() <= 0) throw Error(fmt::format("Request to {} failed: timed out", host));
 
-  curl_easy_setopt(curl, CURLOPT_URL, full_url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (request.accept_encoding) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -434,6 +581,10 @@ Response send(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  if (transfer.check_address) {
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
+  }
   std::string agent =
       request.user_agent.empty() ? std::string("Quillory/") + QUILLORY_VERSION : request.user_agent;
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
@@ -447,7 +598,7 @@ Response send(const Request& request) {
   Slist connect_to;
   for (const auto& entry : endpoints::connect_to()) append(connect_to, entry);
   if (connect_to) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
-  if (bypass_proxy(url->host)) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  if (bypass_proxy(host)) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
 
   if (request.bearer) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
@@ -467,9 +618,9 @@ Response send(const Request& request) {
   }
   append(headers, "Expect:");  // no 100-continue round trip before larger bodies
 
-  const std::string& method = request.method;
-  bool sends_body = request.body.kind != Body::Kind::none || method == "POST" || method == "PUT" ||
-                    method == "PATCH";
+  const std::string& method = hop.method;
+  bool sends_body = hop.with_body && (request.body.kind != Body::Kind::none || method == "POST" ||
+                                      method == "PUT" || method == "PATCH");
   if (method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (sends_body) {
@@ -487,8 +638,12 @@ Response send(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
   CURLcode rc = curl_easy_perform(curl);
-  if (transfer.too_large) throw Error("response too large");
-  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && transfer.body_skipped)) {
+  if (transfer.too_large)
+    throw Error(fmt::format("{} answered more than {} MB", service, mib_text(request.max_body)));
+  if (!transfer.refused_address.empty())
+    throw Error(fmt::format("Refusing to fetch {}: it leads to the local address {}",
+                            redact_url(hop.url), transfer.refused_address));
+  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && transfer.stopped)) {
     std::string detail = error_text[0] ? error_text : curl_easy_strerror(rc);
     throw Error(fmt::format("Request to {} failed: {}", host, detail));
   }
@@ -496,7 +651,79 @@ Response send(const Request& request) {
   char* effective = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     transfer.response.final_url = effective;
-  return std::move(transfer.response);
+}
+
+// The absolute address a Location value points at, relative to the hop's URL.
+std::optional<std::string> resolve_location(const std::string& base, const std::string& location) {
+  UrlHandle u;
+  if (!u.set_url(base)) return std::nullopt;
+  if (curl_url_set(u.h, CURLUPART_URL, location.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) != CURLUE_OK)
+    return std::nullopt;
+  curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
+  return u.get(CURLUPART_URL);
+}
+
+}  // namespace
+
+Response send(const Request& request) {
+  auto url = parse_url(request.url);
+  std::string host = url && !url->host.empty() ? url->host : redact_url(request.url);
+  if (request.timeout.count() <= 0)
+    throw Error(fmt::format("The request to {} has no time-out", host));
+  if (!url) throw Error(fmt::format("Invalid URL: {}", redact_url(request.url)));
+  bool credentials = carries_credentials(request, *url);
+  if (credentials && ascii_lower(url->scheme) != "https" && !is_loopback_host(url->host))
+    throw Error(fmt::format("Refusing to send credentials over plain http to {}", host));
+  if (request.bearer && request.basic)
+    throw Error(fmt::format("The request to {} carries two kinds of authentication", host));
+  check_header_text(request, host);
+  const std::string service = request.service.empty() ? host : request.service;
+
+  global_init();
+  auto deadline = std::chrono::steady_clock::now() + request.timeout;
+  Hop hop{with_query(request.url, request.query), *url, request.method, true};
+  // Redirects are followed here rather than by libcurl so that every hop passes the origin
+  // and address rules below.
+  constexpr int kMaxRedirects = 10;
+  for (int redirects = 0;; ++redirects) {
+    Transfer transfer;
+    transfer.request = &request;
+    transfer.follow = request.follow_redirects;
+    transfer.check_address = request.reach == Reach::outside;
+    // The host as given keeps its standing on every hop; a routed host stands in for a public one.
+    transfer.private_allowed = iequals(hop.parts.host, url->host) || routed_host(hop.parts);
+    perform(request, hop, transfer, deadline, service);
+
+    Response& response = transfer.response;
+    std::string location = response.header("Location");
+    if (!request.follow_redirects || !is_redirect(response.status) || location.empty())
+      return std::move(response);
+    if (redirects == kMaxRedirects)
+      throw Error(fmt::format("Request to {} failed: more than {} redirects", host, kMaxRedirects));
+
+    auto target = resolve_location(hop.url, location);
+    auto parts = target ? parse_url(*target) : std::nullopt;
+    if (!parts) throw Error(fmt::format("{} redirected to an invalid address", service));
+    std::string scheme = ascii_lower(parts->scheme);
+    if (scheme != "http" && scheme != "https")
+      throw Error(fmt::format("Request to {} failed: redirected to {}, which is not http or https",
+                              host, redact_url(*target)));
+    if (credentials && origin_of(*parts) != origin_of(hop.parts))
+      throw Error(
+          fmt::format("{} redirected the request to {}; it carries credentials and only "
+                      "follows redirects to the same scheme, host and port",
+                      service, redact_url(*target)));
+    // libcurl's rules: 303 turns anything but HEAD into GET, 301 and 302 turn POST into GET.
+    long status = response.status;
+    if ((status == 303 && hop.method != "HEAD") ||
+        ((status == 301 || status == 302) && hop.method == "POST")) {
+      hop.method = "GET";
+      hop.with_body = false;
+    }
+    hop.url = *target;
+    hop.parts = *parts;
+  }
 }
 
 std::string redact_url(std::string_view url) {

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::chrono::seconds kSearchTimeout{30};
 constexpr std::chrono::seconds kPageTimeout{6};
+constexpr std::size_t kMaxPageBytes = std::size_t{4} << 20;
 constexpr std::size_t kSources = 3;
 constexpr std::size_t kPageChars = 2500;
 constexpr double kTemperature = 0.2;
@@ -71,6 +72,8 @@ std::optional<std::string> page_text(const std::string& link) {
   rq.user_agent = "Mozilla/5.0 (compatible; RevaderOrorivur/1.0)";
   rq.header("Accept", "text/html");
   rq.timeout = kPageTimeout;
+  rq.max_body = kMaxPageBytes;
+  rq.reach = http::Reach::outside;  // a review page found by search
   try {
     auto rs = http::send(rq);
     if (!rs.ok()) return std::nullopt;

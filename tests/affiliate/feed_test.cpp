@@ -30,8 +30,39 @@ TEST(AffiliateCsv, Rows) {
       {"a,", {{"a", ""}}},
       {" a , b ", {{" a ", " b "}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_csv(c.text, ','), c.rows) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_csv(c.text, ','), c.rows) << c.text;
+    // Read as it would arrive from the network, in pieces cut at every place: the same rows.
+    for (std::size_t piece = 1; piece <= 3; ++piece) {
+      Rows rows;
+      CsvReader reader(',', [&](CsvRow& row) {
+        rows.push_back(row);
+        return true;
+      });
+      for (std::size_t at = 0; at < c.text.size(); at += piece)
+        reader.feed(std::string_view(c.text).substr(at, piece));
+      reader.finish();
+      EXPECT_EQ(rows, c.rows) << c.text << " in pieces of " << piece;
+    }
+  }
   EXPECT_EQ(parse_csv("a;b,c", ';'), (Rows{{"a", "b,c"}}));
+}
+
+// A row past the size limit is dropped whole, quotes and all, and reading goes on after it.
+TEST(AffiliateCsv, OverlongRowsAreSkipped) {
+  const std::string text =
+      "a,b\n\"" + std::string(100, 'x') + "\n,\",y\n" + std::string(60, ',') + "\nc,d\n";
+  Rows rows;
+  CsvReader reader(
+      ',',
+      [&](CsvRow& row) {
+        rows.push_back(row);
+        return true;
+      },
+      64 + 2 * sizeof(std::string));
+  reader.feed(text);
+  reader.finish();
+  EXPECT_EQ(rows, (Rows{{"a", "b"}, {"c", "d"}}));
 }
 
 std::vector<Product> feed_of(int n) {

@@ -546,3 +546,32 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
   EXPECT_EQ(proc.stop(), 0);
 #endif
 }
+
+// A site answering a small gzip body that inflates to 1 GiB: the command answers its error and
+// the program goes on serving.
+TEST(ServeHostileAnswers, AHugeSiteAnswerIsAnErrorAndServingGoesOn) {
+  testsupport::TempDir home;
+  testsupport::TestCertificates certs("shop.test");
+  testsupport::StubServer site(
+      testsupport::StubServer::Tls{.cert_file = certs.cert_file, .key_file = certs.key_file});
+  site.reply("GET", "*",
+             testsupport::StubReply{.body = testsupport::gzip_zeros(std::size_t{1} << 30),
+                                    .content_type = "application/octet-stream",
+                                    .headers = {{"Content-Encoding", "gzip"}}});
+  const json endpoints = {
+      {"connect_to", {"shop.test:443:127.0.0.1:" + std::to_string(site.port())}},
+      {"ca_file", certs.ca_file}};
+  ServeProcess proc(home.path(), QUILLORY_BINARY, endpoints.dump());
+  httplib::Client c("127.0.0.1", proc.port());
+  c.set_read_timeout(60, 0);
+  const httplib::Headers auth = {{"Authorization", "Bearer " + proc.token()}};
+  auto r = c.Post("/invoke/detect_platform", auth, R"({"domain":"shop.test"})", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->status, 200);
+  EXPECT_EQ(json::parse(r->body),
+            "Could not reach https://shop.test (shop.test answered more than 4 MB)");
+  auto list = c.Post("/invoke/list_sites", auth, "{}", "application/json");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->status, 200);
+  EXPECT_EQ(proc.stop(), 0);
+}

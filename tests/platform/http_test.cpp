@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -170,18 +171,69 @@ TEST_F(HttpTest, MaxBody) {
     std::size_t limit, size;
     bool too_large;
   };
-  for (const auto& c : std::vector<Case>{
-           {100, 100, false}, {100, 101, true}, {0, 200000, false}, {1000, 200000, true}}) {
+  for (const auto& c : std::vector<Case>{{100, 100, false},
+                                         {100, 101, true},
+                                         {std::size_t{1} << 20, 200000, false},
+                                         {1000, 200000, true}}) {
     SCOPED_TRACE(std::to_string(c.limit) + "/" + std::to_string(c.size));
-    stub.reply("GET", "/big", 200, std::string(c.size, 'x'), "text/plain");
+    stub.reply("GET", "/big", 200, std::string(c.size, 'x'), "application/octet-stream");
     auto r = request("GET", stub.url() + "/big");
     r.max_body = c.limit;
     if (c.too_large) {
-      EXPECT_EQ(error_of(r), "response too large");
+      EXPECT_EQ(error_of(r), fmt::format("127.0.0.1 answered more than {:.2f} MB",
+                                         static_cast<double>(c.limit) / (1 << 20)));
     } else {
-      EXPECT_EQ(http::send(r).body.size(), c.size);
+      auto res = http::send(r);
+      EXPECT_EQ(res.body.size(), c.size);
+      EXPECT_LE(res.body.capacity(), c.limit);  // growth never reserves past the limit
     }
   }
+}
+
+// The limit counts decoded bytes: a small compressed answer or an endless one ends at it,
+// into the body or into a sink alike.
+TEST_F(HttpTest, HostileBodiesEndAtTheLimit) {
+  static const std::string bomb = testsupport::gzip_zeros(std::size_t{1} << 30);
+  ASSERT_LT(bomb.size(), std::size_t{2} << 20);
+  stub.reply("GET", "/bomb",
+             testsupport::StubReply{.body = bomb,
+                                    .content_type = "application/octet-stream",
+                                    .headers = {{"Content-Encoding", "gzip"}}});
+  stub.reply(
+      "GET", "/endless",
+      testsupport::StubReply{.content_type = "application/octet-stream",
+                             .piece = [](std::size_t) { return std::string(1 << 16, 'x'); }});
+  struct Case {
+    std::string path;
+    bool sink;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"/bomb", false}, {"/bomb", true}, {"/endless", false}, {"/endless", true}}) {
+    SCOPED_TRACE(c.path + (c.sink ? " into a sink" : ""));
+    auto r = request("GET", stub.url() + c.path);
+    r.service = "Feedy";
+    std::size_t received = 0;
+    if (c.sink)
+      r.on_data = [&](std::string_view piece) {
+        received += piece.size();
+        return true;
+      };
+    EXPECT_EQ(error_of(r), "Feedy answered more than 16 MB");
+    EXPECT_LE(received, http::kDefaultMaxBody);
+  }
+
+  // A sink that has read enough ends the transfer without an error.
+  auto r = request("GET", stub.url() + "/endless");
+  std::size_t received = 0;
+  r.on_data = [&](std::string_view piece) {
+    received += piece.size();
+    return received < 300000;
+  };
+  auto res = http::send(r);
+  EXPECT_EQ(res.status, 200);
+  EXPECT_TRUE(res.body.empty());
+  EXPECT_GE(received, 300000u);
+  EXPECT_LT(received, http::kDefaultMaxBody);
 }
 
 TEST_F(HttpTest, RedirectsStayOnHttp) {
@@ -204,6 +256,196 @@ TEST_F(HttpTest, RedirectsStayOnHttp) {
   auto error = error_of(request("GET", stub.url() + "/to-file"));
   EXPECT_NE(error.find("Request to 127.0.0.1 failed:"), std::string::npos) << error;
   EXPECT_EQ(error.find("root:"), std::string::npos);
+}
+
+// Redirects follow libcurl's method rules, and the answer is the last hop's.
+TEST_F(HttpTest, RedirectHopsKeepOrChangeTheMethod) {
+  stub.on("POST", "/final", [](const testsupport::RecordedRequest& q) {
+    return testsupport::StubReply{.body = json{{"method", "POST"}, {"body", q.body}}.dump(),
+                                  .headers = {{"X-Hop", "last"}}};
+  });
+  stub.on("GET", "/final", [](const testsupport::RecordedRequest& q) {
+    return testsupport::StubReply{.body = json{{"method", "GET"}, {"body", q.body}}.dump(),
+                                  .headers = {{"X-Hop", "last"}}};
+  });
+  struct Case {
+    int status;
+    std::string method;
+  };
+  for (const auto& c :
+       std::vector<Case>{{301, "GET"}, {302, "GET"}, {303, "GET"}, {307, "POST"}, {308, "POST"}}) {
+    SCOPED_TRACE(c.status);
+    stub.reply("POST", "/moved",
+               testsupport::StubReply{.status = c.status,
+                                      .headers = {{"Location", "/final"}, {"X-Hop", "first"}}});
+    auto r = request("POST", stub.url() + "/moved");
+    r.json(json{{"a", 1}});
+    auto res = http::send(r);
+    EXPECT_EQ(res.json()["method"], c.method);
+    EXPECT_EQ(res.json()["body"], c.method == "POST" ? R"({"a":1})" : "");
+    EXPECT_EQ(res.header("X-Hop"), "last");
+    EXPECT_EQ(res.final_url, stub.url() + "/final");
+  }
+
+  stub.reply("GET", "/loop",
+             testsupport::StubReply{.status = 302, .headers = {{"Location", "/loop"}}});
+  EXPECT_EQ(error_of(request("GET", stub.url() + "/loop")),
+            "Request to 127.0.0.1 failed: more than 10 redirects");
+  EXPECT_EQ(stub.count("GET", "/loop"), 11u);
+}
+
+// A request with credentials stays on its origin: another port, host or scheme is refused and
+// receives nothing.
+TEST(Http, CredentialsFollowRedirectsOnlyWithinTheOrigin) {
+  testsupport::StubServer api, other;
+  const std::string base = api.url();
+  EndpointsEnv env(
+      json{{"connect_to", {"leak.test:80:127.0.0.1:" + std::to_string(other.port())}}}.dump());
+  api.reply("POST", "/v1/here", 200, R"({"ok":true})");
+  other.reply("POST", "*", 200, R"({"leaked":true})");
+  struct Case {
+    std::string location;
+    std::string refused;  // the redacted target named in the error, "" when followed
+  };
+  const std::vector<Case> cases = {
+      {"/v1/here", ""},
+      {base + "/v1/here?x=1", ""},
+      {other.url() + "/v1/x?key=SECRET", other.url() + "/v1/x?key=***"},
+      {"http://leak.test/v1/messages", "http://leak.test/v1/messages"},
+  };
+  std::vector<std::function<void(http::Request&)>> credentials = {
+      [](auto& r) { r.sensitive_header("x-api-key", "SECRET"); },
+      [](auto& r) { r.bearer = "SECRET"; },
+      [](auto& r) { r.header("Authorization", "Token SECRET"); },
+  };
+  const std::string refusal =
+      "; it carries credentials and only follows redirects to the same scheme, host and port";
+  for (const auto& c : cases) {
+    for (std::size_t i = 0; i < credentials.size(); ++i) {
+      SCOPED_TRACE(c.location + " #" + std::to_string(i));
+      api.reply("POST", "/v1/messages",
+                testsupport::StubReply{.status = 307, .headers = {{"Location", c.location}}});
+      auto r = request("POST", base + "/v1/messages");
+      r.service = "Anthropic";
+      credentials[i](r);
+      std::string error = error_of(r);
+      if (c.refused.empty()) {
+        EXPECT_EQ(error, "(no error)");
+      } else {
+        EXPECT_EQ(error, "Anthropic redirected the request to " + c.refused + refusal);
+      }
+    }
+  }
+  EXPECT_TRUE(other.requests().empty());
+  // Without credentials the same redirect is followed.
+  api.reply("POST", "/v1/messages",
+            testsupport::StubReply{.status = 307, .headers = {{"Location", other.url() + "/v1"}}});
+  EXPECT_EQ(http::send(request("POST", base + "/v1/messages")).json()["leaked"], true);
+
+  // From https to http on the same host and port is another origin as well.
+  testsupport::TestCertificates certs("api.test");
+  testsupport::StubServer tls({.cert_file = certs.cert_file, .key_file = certs.key_file});
+  const std::string port = std::to_string(tls.port());
+  EndpointsEnv tls_env(json{
+      {"connect_to", {"api.test:" + port + ":127.0.0.1:" + port}},
+      {"ca_file",
+       certs.ca_file}}.dump());
+  const std::string plain = "http://api.test:" + port + "/v1/messages";
+  tls.reply("POST", "/v1/messages",
+            testsupport::StubReply{.status = 307, .headers = {{"Location", plain}}});
+  auto r = request("POST", "https://api.test:" + port + "/v1/messages");
+  r.timeout = 30s;  // TLS in a sanitised build on a busy machine
+  r.service = "Anthropic";
+  r.sensitive_header("x-api-key", "SECRET");
+  EXPECT_EQ(error_of(r), "Anthropic redirected the request to " + plain + refusal);
+  EXPECT_EQ(tls.requests().size(), 1u);
+}
+
+// Reach::outside: the host as typed may be local, a hop elsewhere may not, link-local never;
+// a host routed by connect_to stands in for a public one.
+TEST(Http, OutsideAddressesAreCheckedOnEveryHop) {
+  testsupport::StubServer site, inside;
+  inside.reply("GET", "*", 200, "internal");
+  site.reply("GET", "/page", 200, "page");
+  const std::string port = std::to_string(site.port());
+  const std::string in_port = std::to_string(inside.port());
+  EndpointsEnv env(json{{"connect_to", {"shop.test:" + port + ":127.0.0.1:" + port}}}.dump());
+  const std::string typed = "http://shop.test:" + port;
+  struct Case {
+    std::string start, location;
+    std::string refused;  // the local address named, "" when the hop is fetched
+  };
+  const std::vector<Case> cases = {
+      {typed, typed + "/page", ""},
+      {typed, "/page", ""},
+      {typed, "http://127.0.0.1:" + in_port + "/admin", "127.0.0.1"},
+      {typed, "http://2130706433:" + in_port + "/", "127.0.0.1"},
+      {typed, "http://[::1]:" + in_port + "/", "::1"},
+      {typed, "http://169.254.169.254/latest/meta-data/", "169.254.169.254"},
+      {typed, "http://10.1.2.3:" + in_port + "/", "10.1.2.3"},
+      {typed, "http://0.0.0.0:" + in_port + "/", "0.0.0.0"},
+      // The user's own network, typed as such, keeps its standing on its own host.
+      {site.url(), site.url() + "/page", ""},
+      {"http://127.0.0.1:" + in_port, site.url() + "/page", ""},
+      {site.url(), typed + "/page", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start + " -> " + c.location);
+    site.reply("GET", "/start",
+               testsupport::StubReply{.status = 302, .headers = {{"Location", c.location}}});
+    inside.reply("GET", "/start",
+                 testsupport::StubReply{.status = 302, .headers = {{"Location", c.location}}});
+    auto r = request("GET", c.start + "/start");
+    r.reach = http::Reach::outside;
+    r.timeout = 3s;
+    std::string error = error_of(r);
+    if (c.refused.empty()) {
+      EXPECT_EQ(error, "(no error)");
+    } else {
+      EXPECT_NE(error.find("it leads to the local address " + c.refused), std::string::npos)
+          << error;
+    }
+  }
+  EXPECT_EQ(inside.count("GET", "/admin"), 0u);
+  EXPECT_EQ(inside.count("GET", "/"), 0u);
+
+  auto metadata = request("GET", "http://169.254.169.254/latest/meta-data/");
+  metadata.reach = http::Reach::outside;
+  EXPECT_EQ(error_of(metadata),
+            "Refusing to fetch http://169.254.169.254/latest/meta-data/: it leads to the local "
+            "address 169.254.169.254");
+  // A configured service is not checked.
+  auto service = request("GET", "http://127.0.0.1:" + in_port + "/x");
+  EXPECT_EQ(http::send(service).body, "internal");
+}
+
+// A line break or NUL would end the header line early and put another header on the wire.
+TEST_F(HttpTest, HeadersWithLineBreaksAreRefusedUnsent) {
+  struct Case {
+    std::function<void(http::Request&)> set;
+    std::string error;
+  };
+  const std::string tail = " for 127.0.0.1 holds a line break or a NUL byte";
+  const std::vector<Case> cases = {
+      {[](auto& r) { r.sensitive_header("x-api-key", "SECRET\r\nX-Injected: 1"); },
+       "The x-api-key header" + tail},
+      {[](auto& r) { r.header("X-Note", "a\nb"); }, "The X-Note header" + tail},
+      {[](auto& r) { r.header("X-Note", std::string("a\0b", 3)); }, "The X-Note header" + tail},
+      {[](auto& r) { r.header("X-Bad\r\nName", "v"); }, "A header name" + tail},
+      {[](auto& r) { r.bearer = "SECRET\r\nX-Injected: 1"; }, "The Authorization header" + tail},
+      {[](auto& r) {
+         r.basic = std::pair<std::string, std::string>{"u", "SECRET\n"};
+       },
+       "The Authorization header" + tail},
+      {[](auto& r) { r.user_agent = "ua\r\n"; }, "The User-Agent header" + tail},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto r = request("GET", stub.url() + "/x");
+    cases[i].set(r);
+    EXPECT_EQ(error_of(r), cases[i].error);
+  }
+  EXPECT_TRUE(stub.requests().empty());
 }
 
 TEST(Http, OnlyHttpAndHttpsAreSpoken) {

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -215,7 +216,20 @@ void StubServer::start() {
     StubReply reply = answer(record(req));
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    res.set_content(reply.body, reply.content_type);
+    if (!reply.piece) {
+      res.set_content(reply.body, reply.content_type);
+      return;
+    }
+    auto index = std::make_shared<std::size_t>(0);
+    res.set_chunked_content_provider(
+        reply.content_type, [this, index, piece = reply.piece](size_t, httplib::DataSink& sink) {
+          std::string next = piece((*index)++);
+          if (next.empty() || stopping()) {
+            sink.done();
+            return true;
+          }
+          return sink.write(next.data(), next.size());
+        });
   };
   server_->Get(".*", handler);
   server_->Post(".*", handler);
@@ -243,6 +257,60 @@ StubServer::~StubServer() {
   stopping_cv_.notify_all();
   server_->stop();
   if (thread_.joinable()) thread_.join();
+}
+
+bool StubServer::stopping() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+std::string gzip_zeros(std::size_t inflated) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_RLE) != Z_OK)
+    throw std::runtime_error("gzip_zeros: deflateInit2");
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  char buffer[1 << 16];
+  std::size_t left = inflated;
+  int flush = Z_NO_FLUSH;
+  do {
+    std::size_t n = std::min(left, zeros.size());
+    left -= n;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+std::function<std::string(std::size_t)> endless_gzip_zeros(std::size_t inflated) {
+  auto z = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* s) {
+    deflateEnd(s);
+    delete s;
+  });
+  if (deflateInit2(z.get(), 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_RLE) != Z_OK)
+    throw std::runtime_error("endless_gzip_zeros: deflateInit2");
+  auto zeros = std::make_shared<const std::string>(inflated, '\0');
+  return [z, zeros](std::size_t) {
+    std::string out;
+    char buffer[1 << 16];
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros->data()));
+    z->avail_in = static_cast<uInt>(zeros->size());
+    do {
+      z->next_out = reinterpret_cast<Bytef*>(buffer);
+      z->avail_out = sizeof buffer;
+      deflate(z.get(), Z_SYNC_FLUSH);
+      out.append(buffer, sizeof buffer - z->avail_out);
+    } while (z->avail_out == 0 || z->avail_in > 0);
+    return out;
+  };
 }
 
 std::string StubServer::url() const {

@@ -50,7 +50,16 @@ struct StubReply {
   std::string content_type = "application/json";
   Pairs headers{};
   std::chrono::milliseconds delay{0};  // before answering; cut short when the server stops
+  // When set, the body is sent chunked instead: piece(i) is the i-th piece, "" ends it. Pieces
+  // go on until then, the client leaves or the server stops.
+  std::function<std::string(std::size_t index)> piece{};
 };
+
+// `inflated` zero bytes, gzip-compressed (about 1 KB per MB): a small answer that decodes large.
+std::string gzip_zeros(std::size_t inflated);
+// Pieces for StubReply::piece of a gzip stream of zeros that never ends, each piece `inflated`
+// bytes once decoded; sent with Content-Encoding: gzip it is endless at little cost on the wire.
+std::function<std::string(std::size_t index)> endless_gzip_zeros(std::size_t inflated);
 
 // A throw-away CA and a server certificate for one host name and its subdomains (plus IP
 // 127.0.0.1), as PEM files in a temporary folder that the destructor removes.
@@ -104,6 +113,7 @@ class StubServer {
  private:
   void start();
   StubReply answer(const RecordedRequest& request);
+  bool stopping() const;
 
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
