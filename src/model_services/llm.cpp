@@ -93,6 +93,7 @@ platform::http::Request Llm::request(const std::string& system, const std::strin
   platform::http::Request req;
   req.method = "POST";
   req.timeout = kTimeout;
+  req.service = is_anthropic() ? "Claude" : "OpenAI";
   Json body;
   body["model"] = model;
   if (temp == Temperature::send) body["temperature"] = temperature;

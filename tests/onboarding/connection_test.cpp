@@ -6,6 +6,7 @@
 #include "onboarding/site_setup.h"
 #include "platform/secrets.h"
 #include "publishing/send.h"
+#include "support/builders.h"
 #include "support/endpoints_env.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
@@ -65,7 +66,7 @@ TEST_F(ConnectionValuesTest, IngestPlatformsPostTheSignedEmptyBody) {
     EXPECT_EQ(req.body, "{}");
     EXPECT_EQ(req.header("Content-Type"), "application/json");
     EXPECT_EQ(req.header("X-Quillory-Secret"), kKey);
-    EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kKey, "{}"));
+    EXPECT_EQ(req.header("X-Webhook-Signature"), testsupport::receiver_signature(req, kKey, "{}"));
   }
   stub_.reply("POST", "/quillory/ingest", 401, "{}");
   EXPECT_EQ(fails("test_connection_values", values("laravel", stub_.url() + "/quillory/ingest")),

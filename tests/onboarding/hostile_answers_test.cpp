@@ -117,7 +117,7 @@ TEST_F(HostileAnswersTest, HugeAnswersEndAtTheLimit) {
                                                {"error", "401"},
                                                {"domain", "shop.test"},
                                                {"language", "en"}});
-    EXPECT_NE(error.find("127.0.0.1 answered more than 16 MB"), std::string::npos) << error;
+    EXPECT_NE(error.find("Claude answered more than 16 MB"), std::string::npos) << error;
   }
 }
 

@@ -252,13 +252,16 @@ describe('the product pages, served', () => {
       const asked = bol.received.filter((r) => r.method === 'GET');
       expect(asked.map((r) => r.path)).toEqual([`/marketing/catalog/v1/products/${EAN}`]);
       expect(asked[0].headers.authorization).toBe('Bearer bol-token');
-      // The changed price went to the site's price route, signed with the site's key.
+      // The changed price went to the site's price route, signed with the site's key over the
+      // time, the post and the body.
       expect(wp.seen.map((r) => `${r.method} ${r.path}`)).toEqual([
         'POST /wp-json/quillory/v1/update-prices/42',
       ]);
       const [push] = wp.seen;
+      const stamp = String(push.headers['x-quillory-timestamp']);
+      expect(stamp).toMatch(/^\d+$/);
       expect(push.headers['x-webhook-signature']).toBe(
-        createHmac('sha256', 'wp-price-key').update(push.body).digest('hex'),
+        createHmac('sha256', 'wp-price-key').update(`${stamp}.42.${push.body}`).digest('hex'),
       );
       const sent = JSON.parse(push.body) as { affiliate_links: typeof links };
       expect(sent.affiliate_links[EAN].bolcom.price).toBe(NEW_PRICE);

@@ -111,6 +111,17 @@ describe('the content queue, served', () => {
     const release = stub.hold();
     await row('Best tents').getByRole('button', { name: 'Write now' }).click();
     const progress = row('Best tents').locator('.progress-compact');
+    // The first look may come before the step has begun; once it runs, the next look shows it.
+    const tent = await byTitle('Best tents');
+    await expect
+      .poll(
+        async () =>
+          ((await ok(core, 'brief_progress', { id: tent.id })) as { steps: { status: string }[] })
+            .steps[0]?.status,
+        { timeout: 10_000 },
+      )
+      .toBe('running');
+    await page.clock.runFor(1500);
     await progress.getByText('0/1 ▶ Write the article').waitFor();
     await shot(page, 'queue-writing-en');
 

@@ -268,7 +268,8 @@ describe('the sites screen and the site editor, served', () => {
     expect(await button('Create my setup').isDisabled()).toBe(true);
     await answer(0).fill('My own words about the shop');
     await button('Read my website and suggest answers').click();
-    await expect.poll(() => answer(1).inputValue()).toBe('Dog owners');
+    // The scan reads several pages before the model answers.
+    await expect.poll(() => answer(1).inputValue(), { timeout: 10_000 }).toBe('Dog owners');
     expect(await answer(0).inputValue()).toBe('My own words about the shop');
     expect(await answer(4).inputValue()).toBe('');
     expect(site.seen.some((r) => r.host === 'shop.test' && r.path === '/')).toBe(true);
