@@ -1,31 +1,34 @@
-import babelParser from '@babel/eslint-parser';
 import boundaries from 'eslint-plugin-boundaries';
 import jsxA11y from 'eslint-plugin-jsx-a11y';
 import reactHooks from 'eslint-plugin-react-hooks';
+import tseslint from 'typescript-eslint';
+
+// Every no-unsafe rule the TypeScript plugin has, so a new one is not forgotten in a list. Not
+// no-unsafe-type-assertion: it forbids every narrowing `as`, the typed replies of the core's
+// commands included, which only checking each reply at run time would satisfy.
+const unsafeRules = Object.fromEntries(
+  Object.keys(tseslint.plugin.rules)
+    .filter((name) => name.startsWith('no-unsafe-') && name !== 'no-unsafe-type-assertion')
+    .map((name) => [`@typescript-eslint/${name}`, 'error']),
+);
 
 // The type checker (tsc) covers types, unused names and undefined ones; the lint holds what
-// it cannot: the rules of hooks, accessibility of the markup, and which folder may import
-// which. Babel only parses here (typescript-eslint does not run on TypeScript 7).
+// it cannot: promises that nobody handles, values of type any that spread unchecked, the
+// rules of hooks, accessibility of the markup, and which folder may import which.
 export default [
   { ignores: ['dist/**', 'node_modules/**'] },
   {
     files: ['**/*.{ts,tsx}'],
     languageOptions: {
-      parser: babelParser,
-      parserOptions: {
-        requireConfigFile: false,
-        babelOptions: {
-          babelrc: false,
-          configFile: false,
-          presets: [['@babel/preset-typescript', { onlyRemoveTypeImports: true }]],
-        },
-      },
+      parser: tseslint.parser,
+      parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname },
     },
     linterOptions: { reportUnusedDisableDirectives: 'error' },
   },
   {
     files: ['src/**/*.{ts,tsx}'],
     plugins: {
+      '@typescript-eslint': tseslint.plugin,
       'react-hooks': reactHooks,
       'jsx-a11y': jsxA11y,
       boundaries,
@@ -40,6 +43,10 @@ export default [
       ],
     },
     rules: {
+      '@typescript-eslint/no-floating-promises': 'error',
+      '@typescript-eslint/no-misused-promises': 'error',
+      '@typescript-eslint/await-thenable': 'error',
+      ...unsafeRules,
       ...reactHooks.configs.recommended.rules,
       ...jsxA11y.flatConfigs.recommended.rules,
       // A screen imports shared modules and its own files, never another screen.

@@ -90,10 +90,10 @@ export function serveTransport(deps: ServeDeps, deliver: Deliver): Transport {
     if (!source || heard.has(name)) return;
     heard.add(name);
     source.addEventListener(name, (ev) => {
-      const data = (ev as MessageEvent).data;
+      const data = (ev as MessageEvent<string | undefined>).data;
       let payload: unknown = null;
       try {
-        payload = data === undefined || data === '' ? null : JSON.parse(data);
+        payload = data === undefined || data === '' ? null : (JSON.parse(data) as unknown);
       } catch {
         payload = data;
       }
@@ -126,7 +126,7 @@ export function serveTransport(deps: ServeDeps, deliver: Deliver): Transport {
         body: JSON.stringify(args),
       });
       const text = await res.text();
-      if (res.status === 200) return text === '' ? null : JSON.parse(text);
+      if (res.status === 200) return text === '' ? null : (JSON.parse(text) as unknown);
       if (res.status === 400) {
         let failure: unknown;
         try {

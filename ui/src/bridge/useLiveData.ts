@@ -46,7 +46,7 @@ export function useLiveData<T>(
     shown.current = true;
     let left = false;
     let remove: (() => void) | null = null;
-    bridge()
+    void bridge()
       .listen('data-changed', () => {
         if (!left) reload();
       })

@@ -282,7 +282,7 @@ export function AffiliateScreen() {
               type="button"
               className="button primary"
               disabled={busy !== '' || proposals.length === 0}
-              onClick={create}
+              onClick={() => void create()}
             >
               {busy === 'create'
                 ? t('Creating…')
@@ -388,7 +388,7 @@ export function AffiliateScreen() {
                   type="button"
                   className="button primary"
                   disabled={busy !== ''}
-                  onClick={() => save(form, 'save', t('Credentials saved'))}
+                  onClick={() => void save(form, 'save', t('Credentials saved'))}
                 >
                   {t('Save')}
                 </button>
@@ -397,7 +397,7 @@ export function AffiliateScreen() {
                     type="button"
                     className="button"
                     disabled={busy !== ''}
-                    onClick={validate}
+                    onClick={() => void validate()}
                   >
                     {busy === 'validate' ? t('Checking…') : t('Validate')}
                   </button>
@@ -407,7 +407,7 @@ export function AffiliateScreen() {
                     type="button"
                     className="button"
                     disabled={busy !== ''}
-                    onClick={makeDefault}
+                    onClick={() => void makeDefault()}
                   >
                     {t('Make default network')}
                   </button>
@@ -417,7 +417,7 @@ export function AffiliateScreen() {
                     type="button"
                     className="button"
                     disabled={busy !== ''}
-                    onClick={() => save({}, 'clear', t('Credentials removed'))}
+                    onClick={() => void save({}, 'clear', t('Credentials removed'))}
                   >
                     {t('Remove')}
                   </button>

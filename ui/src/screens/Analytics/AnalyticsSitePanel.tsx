@@ -149,7 +149,7 @@ export function AnalyticsSitePanel({
               className="button"
               disabled={busy !== ''}
               onClick={() =>
-                run('test', () => api.analyticsTest({ siteId }), t('Test finished'), setTest)
+                void run('test', () => api.analyticsTest({ siteId }), t('Test finished'), setTest)
               }
             >
               {busy === 'test' ? t('Testing…') : t('Test connection')}
@@ -159,7 +159,11 @@ export function AnalyticsSitePanel({
               className="button"
               disabled={busy !== '' || running}
               onClick={() =>
-                run('sync', () => api.analyticsSync({ siteId }), t('Sync started (last 7 days)'))
+                void run(
+                  'sync',
+                  () => api.analyticsSync({ siteId }),
+                  t('Sync started (last 7 days)'),
+                )
               }
             >
               {running ? t('Syncing…') : t('Sync now')}
@@ -168,7 +172,7 @@ export function AnalyticsSitePanel({
               type="button"
               className="button danger"
               disabled={busy !== ''}
-              onClick={disconnect}
+              onClick={() => void disconnect()}
             >
               {t('Disconnect')}
             </button>
@@ -229,7 +233,7 @@ export function AnalyticsSitePanel({
             type="file"
             accept=".json,application/json"
             aria-label={t('Service account JSON')}
-            onChange={chooseFile}
+            onChange={(e) => void chooseFile(e)}
           />
           <Field label={t('GA4 property id')} hint={t('Numeric id from GA4 admin, e.g. 123456789')}>
             <input
@@ -251,7 +255,7 @@ export function AnalyticsSitePanel({
             className="button primary"
             disabled={key.trim() === '' || propertyId.trim() === '' || busy !== ''}
             onClick={() =>
-              run(
+              void run(
                 'connect',
                 () =>
                   api.analyticsConnect({
@@ -307,7 +311,7 @@ export function AnalyticsSitePanel({
             className="button"
             disabled={busy !== ''}
             onClick={() =>
-              run(
+              void run(
                 'roi',
                 () =>
                   api.analyticsSetRoiConfig({

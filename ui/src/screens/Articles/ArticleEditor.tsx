@@ -132,7 +132,7 @@ export function ArticleEditor({
             type="button"
             className="button"
             onClick={() =>
-              save().then(
+              void save().then(
                 () => {
                   setMessage(`✓ ${t('Saved')}`);
                   onChanged();
@@ -145,18 +145,18 @@ export function ArticleEditor({
           </button>
           {briefStatus === 'pending_approval' && (
             <>
-              <button type="button" className="button good" onClick={() => approve(false)}>
+              <button type="button" className="button good" onClick={() => void approve(false)}>
                 {t('Approve')}
               </button>
-              <button type="button" className="button good" onClick={() => approve(true)}>
+              <button type="button" className="button good" onClick={() => void approve(true)}>
                 {t('Approve & publish')}
               </button>
             </>
           )}
-          <button type="button" className="button" onClick={() => send(true)}>
+          <button type="button" className="button" onClick={() => void send(true)}>
             {t('Send as draft to WordPress')}
           </button>
-          <button type="button" className="button primary" onClick={() => send(false)}>
+          <button type="button" className="button primary" onClick={() => void send(false)}>
             {future ? t('Schedule on site') : t('Publish')}
           </button>
         </div>
@@ -249,7 +249,7 @@ export function ArticleEditor({
                 type="button"
                 className="button small"
                 onClick={() =>
-                  tool(async () => {
+                  void tool(async () => {
                     setToolMessage('');
                     const query = article.focus_keyword || article.title;
                     setStock(await api.searchStockImages({ query }));
@@ -262,7 +262,7 @@ export function ArticleEditor({
                 type="button"
                 className="button small"
                 onClick={() =>
-                  tool(async () => {
+                  void tool(async () => {
                     const alt = await api.generateFeaturedAlt({ articleId: id });
                     edit({ featured_image_alt: alt });
                   })
@@ -274,7 +274,7 @@ export function ArticleEditor({
                 type="button"
                 className="button small"
                 onClick={() =>
-                  tool(async () => {
+                  void tool(async () => {
                     setToolMessage(t('Creating images…'));
                     const result = await api.regenerateImages({ articleId: id });
                     setToolMessage(`✓ ${result}`);
@@ -300,7 +300,7 @@ export function ArticleEditor({
                     type="button"
                     className="stock-thumb"
                     onClick={() =>
-                      tool(async () => {
+                      void tool(async () => {
                         await api.setFeaturedImage({ articleId: id, url });
                         const fresh = await api.getArticle({ id });
                         edit({ featured_image: fresh.featured_image });
@@ -334,7 +334,7 @@ export function ArticleEditor({
                 type="button"
                 className="button small"
                 onClick={() =>
-                  tool(async () => {
+                  void tool(async () => {
                     const n = await api.learningLearnNow({ articleId: id });
                     setToolMessage(`✓ ${t('{n} new rule(s) learned', { n })}`);
                   })
@@ -346,7 +346,7 @@ export function ArticleEditor({
                 type="button"
                 className="button small"
                 onClick={() =>
-                  api
+                  void api
                     .checkQuality({ id })
                     .then(() => Promise.all([api.getQuality({ id }), api.getArticle({ id })]))
                     .then(([fresh, a]) => {
@@ -419,7 +419,7 @@ export function ArticleEditor({
               type="button"
               className="button small"
               onClick={() =>
-                api.translateArticle({ articleId: id }).then(
+                void api.translateArticle({ articleId: id }).then(
                   () => setToolMessage(t('Translating in the background…')),
                   () => {},
                 )

@@ -78,10 +78,11 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
                   type="button"
                   className="icon-button"
                   aria-label={`✕ ${a.title}`}
-                  onClick={async () => {
-                    if (await askConfirm(t('Delete this article?')))
-                      api.deleteArticle({ id: a.id }).then(reload, () => {});
-                  }}
+                  onClick={() =>
+                    void askConfirm(t('Delete this article?')).then((yes) => {
+                      if (yes) void api.deleteArticle({ id: a.id }).then(reload, () => {});
+                    })
+                  }
                 >
                   ✕
                 </button>

@@ -62,7 +62,12 @@ export function CategoriesScreen() {
           <Field label={t('Description')}>
             <input value={description} onChange={(e) => setDescription(e.target.value)} />
           </Field>
-          <button type="button" className="button primary" disabled={name === ''} onClick={add}>
+          <button
+            type="button"
+            className="button primary"
+            disabled={name === ''}
+            onClick={() => void add()}
+          >
             {t('Add')}
           </button>
         </div>
@@ -99,7 +104,7 @@ export function CategoriesScreen() {
                   type="button"
                   className="icon-button"
                   aria-label={t('Delete')}
-                  onClick={() => api.deleteCategory({ id: c.id }).then(reload, reload)}
+                  onClick={() => void api.deleteCategory({ id: c.id }).then(reload, reload)}
                 >
                   ✕
                 </button>

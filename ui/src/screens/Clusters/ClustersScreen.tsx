@@ -48,7 +48,7 @@ export function ClustersScreen() {
                 <button
                   type="button"
                   className="button"
-                  onClick={() => api.getCluster({ id: c.id }).then(setOpen, () => {})}
+                  onClick={() => void api.getCluster({ id: c.id }).then(setOpen, () => {})}
                 >
                   {t('Open')}
                 </button>
@@ -86,7 +86,7 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
           onChange={setTemplateId}
           label={t('Article template for the unwritten articles')}
         />
-        <button type="button" className="button primary" onClick={apply}>
+        <button type="button" className="button primary" onClick={() => void apply()}>
           {t('Apply')}
         </button>
         {message && (

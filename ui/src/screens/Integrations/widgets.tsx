@@ -70,7 +70,7 @@ export function DownloadButton({
     );
   return (
     <div className="row download-row">
-      <button type="button" className="button primary" onClick={download}>
+      <button type="button" className="button primary" onClick={() => void download()}>
         {label}
       </button>
       {result !== '' && (

@@ -70,7 +70,7 @@ export function LearningScreen() {
 
   const suggest = () => {
     setThinking(true);
-    act(() => api.learningSuggestPrompt({ siteId }), t('Suggestion ready')).finally(() =>
+    void act(() => api.learningSuggestPrompt({ siteId }), t('Suggestion ready')).finally(() =>
       setThinking(false),
     );
   };
@@ -103,7 +103,7 @@ export function LearningScreen() {
         <div className="card tile">
           <Switch
             checked={overview.auto_learn}
-            onChange={(enabled) => act(() => api.learningSetAuto({ enabled }))}
+            onChange={(enabled) => void act(() => api.learningSetAuto({ enabled }))}
           >
             {t('Learn automatically')}
           </Switch>
@@ -174,7 +174,7 @@ export function LearningScreen() {
                   type="button"
                   className="button primary"
                   onClick={() =>
-                    act(
+                    void act(
                       () => api.learningApplySuggestion({ id: s.id }),
                       t('Applied to the pipeline'),
                     )
@@ -185,7 +185,7 @@ export function LearningScreen() {
                 <button
                   type="button"
                   className="button"
-                  onClick={() => act(() => api.learningDismissSuggestion({ id: s.id }))}
+                  onClick={() => void act(() => api.learningDismissSuggestion({ id: s.id }))}
                 >
                   {t('Dismiss')}
                 </button>
@@ -209,7 +209,7 @@ export function LearningScreen() {
                         type="button"
                         className="link-button"
                         onClick={() =>
-                          act(() => api.learningRollback({ id: h.id }), t('Rolled back'))
+                          void act(() => api.learningRollback({ id: h.id }), t('Rolled back'))
                         }
                       >
                         {t('Roll back')}
@@ -249,7 +249,7 @@ export function LearningScreen() {
             className="button primary"
             disabled={!canAddRule(rule)}
             onClick={() =>
-              act(
+              void act(
                 () => api.learningAdd({ siteId, rule }),
                 t('Rule added'),
                 () => setRule(''),
@@ -271,11 +271,11 @@ export function LearningScreen() {
               <RuleRow
                 key={l.id}
                 lesson={l}
-                onPromote={() => act(() => api.learningPromote({ id: l.id }))}
+                onPromote={() => void act(() => api.learningPromote({ id: l.id }))}
                 onToggle={() =>
-                  act(() => api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 }))
+                  void act(() => api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 }))
                 }
-                onDelete={() => act(() => api.learningDelete({ id: l.id }))}
+                onDelete={() => void act(() => api.learningDelete({ id: l.id }))}
               />
             ))}
           </ul>

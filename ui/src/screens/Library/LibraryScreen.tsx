@@ -195,7 +195,7 @@ export function LibraryScreen() {
                   type="button"
                   className="icon-button"
                   aria-label={t('Delete')}
-                  onClick={() => api.deleteStyleDocument({ id: d.id }).then(reload, reload)}
+                  onClick={() => void api.deleteStyleDocument({ id: d.id }).then(reload, reload)}
                 >
                   ✕
                 </button>

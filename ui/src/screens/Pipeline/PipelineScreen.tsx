@@ -145,7 +145,7 @@ export function PipelineScreen() {
               </option>
             ))}
           </select>
-          <button type="button" className="button" onClick={reset}>
+          <button type="button" className="button" onClick={() => void reset()}>
             <RotateCcw size={15} aria-hidden="true" /> {t('Reset')}
           </button>
           <button type="button" className="button primary" disabled={!dirty} onClick={save}>

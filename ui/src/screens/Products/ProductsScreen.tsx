@@ -135,7 +135,12 @@ export function ProductsScreen() {
       actions={
         <>
           <SitePicker sites={sites} value={siteId} onChange={setSiteId} />
-          <button type="button" className="button" disabled={running} onClick={runPrices}>
+          <button
+            type="button"
+            className="button"
+            disabled={running}
+            onClick={() => void runPrices()}
+          >
             {running ? t('Checking…') : t('Check prices now')}
           </button>
           <button
@@ -202,7 +207,11 @@ export function ProductsScreen() {
                   <td>{a.tracked_links}</td>
                   <td>{checked(a.last_checked)}</td>
                   <td className="end">
-                    <button type="button" className="link-button" onClick={() => openHistory(a)}>
+                    <button
+                      type="button"
+                      className="link-button"
+                      onClick={() => void openHistory(a)}
+                    >
                       {t('History')} ({a.history_count})
                     </button>
                   </td>

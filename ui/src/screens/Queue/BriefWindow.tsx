@@ -123,7 +123,7 @@ export function BriefWindow({
         })}
       </p>
       <div className="modal-actions">
-        <button type="button" className="button primary push-right" onClick={save}>
+        <button type="button" className="button primary push-right" onClick={() => void save()}>
           {t('Save')}
         </button>
       </div>

@@ -176,7 +176,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
       actions={
         <>
           {selected.length > 0 && (
-            <button type="button" className="button" onClick={resend}>
+            <button type="button" className="button" onClick={() => void resend()}>
               {t('Resend {n}', { n: selected.length })}
             </button>
           )}
@@ -252,7 +252,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
                   <button
                     type="button"
                     className="link-button queue-title"
-                    onClick={() => openBrief(b.id)}
+                    onClick={() => void openBrief(b.id)}
                   >
                     {b.title}
                   </button>
@@ -274,7 +274,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
                   type="button"
                   className="icon-button"
                   aria-label={`✕ ${b.title}`}
-                  onClick={() => act(() => api.deleteBrief({ id: b.id }))}
+                  onClick={() => void act(() => api.deleteBrief({ id: b.id }))}
                 >
                   ✕
                 </button>
@@ -360,7 +360,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
               type="button"
               className="button primary"
               disabled={!hasLine(form.lines)}
-              onClick={add}
+              onClick={() => void add()}
             >
               {t('Add to queue')}
             </button>

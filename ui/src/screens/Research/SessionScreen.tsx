@@ -126,7 +126,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       {!view.in_progress &&
         (confirmDelete ? (
           <>
-            <button type="button" className="button danger" onClick={remove}>
+            <button type="button" className="button danger" onClick={() => void remove()}>
               {t('Yes, delete')}
             </button>
             <button type="button" className="button" onClick={() => setConfirmDelete(false)}>
@@ -253,7 +253,11 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                     <button type="button" className="button" onClick={() => setPromoting(null)}>
                       {t('Cancel')}
                     </button>
-                    <button type="button" className="button primary" onClick={() => promote(c)}>
+                    <button
+                      type="button"
+                      className="button primary"
+                      onClick={() => void promote(c)}
+                    >
                       {t('Confirm')}
                     </button>
                   </div>

@@ -18,7 +18,7 @@ const site = (settings: string, more: Partial<EditedSite> = {}): EditedSite => (
   ...more,
   settings,
 });
-const settingsAfter = (s: EditedSite) => JSON.parse(s.settings!);
+const settingsAfter = (s: EditedSite): unknown => JSON.parse(s.settings!);
 
 describe('setSetting', () => {
   it.each<[string, string, string[], unknown, unknown]>([

@@ -83,7 +83,7 @@ export function TemplatesScreen() {
                 <button type="button" className="button" onClick={() => setEditing(draftOf(tpl))}>
                   {t('Edit')}
                 </button>
-                <button type="button" className="button" onClick={() => remove(tpl.id)}>
+                <button type="button" className="button" onClick={() => void remove(tpl.id)}>
                   {t('Delete')}
                 </button>
               </div>

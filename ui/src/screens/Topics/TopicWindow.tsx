@@ -239,7 +239,7 @@ export function TopicWindow({
           type="button"
           className="button"
           disabled={topic.name === ''}
-          onClick={() => save().catch(() => {})}
+          onClick={() => void save().catch(() => {})}
         >
           {t('Save')}
         </button>
@@ -248,7 +248,7 @@ export function TopicWindow({
             type="button"
             className="button"
             title={t('Stuck? Start this step again.')}
-            onClick={() => job(restart, t('Started again'))}
+            onClick={() => void job(restart, t('Started again'))}
           >
             {t('Retry')}
           </button>
@@ -260,7 +260,7 @@ export function TopicWindow({
               className="button"
               disabled={blank}
               onClick={() =>
-                job(
+                void job(
                   (saved) => api.topicGenerateSuggestions({ id: saved }),
                   t('Generating suggestions'),
                 )
@@ -273,7 +273,7 @@ export function TopicWindow({
               className="button primary"
               disabled={blank}
               onClick={() =>
-                job(
+                void job(
                   (saved) => api.topicGenerateCluster({ id: saved, fromSuggestions: false }),
                   t('Generating cluster plan'),
                 )
@@ -285,14 +285,14 @@ export function TopicWindow({
         )}
         {id !== undefined && SAVED_STATUSES.includes(topic.status) && (
           <>
-            <button type="button" className="button" onClick={expand}>
+            <button type="button" className="button" onClick={() => void expand()}>
               {t('Expand cluster')}
             </button>
             <button
               type="button"
               className="button"
               onClick={() =>
-                job(
+                void job(
                   (saved) =>
                     api.optimizeKeywords({ siteId: null, topicId: saved, secondaryOnly: false }),
                   t('Optimising keywords in the background'),
@@ -305,7 +305,7 @@ export function TopicWindow({
           </>
         )}
         {id !== undefined && (
-          <button type="button" className="button danger push-right" onClick={remove}>
+          <button type="button" className="button danger push-right" onClick={() => void remove()}>
             {t('Delete')}
           </button>
         )}
@@ -320,7 +320,7 @@ export function TopicWindow({
               className="button primary"
               disabled={!suggestions.some((s) => s.status === 'approved')}
               onClick={() =>
-                job(
+                void job(
                   (saved) => api.topicGenerateCluster({ id: saved, fromSuggestions: true }),
                   t('Generating plan from approved suggestions'),
                 )

@@ -87,7 +87,9 @@ export function TopicsScreen() {
             type="button"
             className="button"
             disabled={siteId === null}
-            onClick={() => siteId !== null && act(() => api.siteIdeasGenerate({ siteId }))}
+            onClick={() => {
+              if (siteId !== null) void act(() => api.siteIdeasGenerate({ siteId }));
+            }}
           >
             {t('✨ Suggest topics')}
           </button>
@@ -119,7 +121,7 @@ export function TopicsScreen() {
             <button
               type="button"
               className="button"
-              onClick={() => act(() => api.siteIdeasDiscard({ siteId }))}
+              onClick={() => void act(() => api.siteIdeasDiscard({ siteId }))}
             >
               {t('Discard all')}
             </button>
@@ -143,7 +145,7 @@ export function TopicsScreen() {
                       type="button"
                       className={approved ? 'button good' : 'button'}
                       onClick={() =>
-                        act(() =>
+                        void act(() =>
                           api.siteIdeasSave({
                             siteId,
                             suggestions: toggledIdeas(ideaList, idea.id),
@@ -158,7 +160,7 @@ export function TopicsScreen() {
                       className="button primary"
                       disabled={!approved}
                       onClick={() =>
-                        act(
+                        void act(
                           () => api.siteIdeaCommit({ siteId, suggestionId: String(idea.id) }),
                           t('Cluster generation started'),
                         )
@@ -203,7 +205,7 @@ export function TopicsScreen() {
                       type="button"
                       className="button"
                       title={t('Stuck? Start this step again.')}
-                      onClick={() => act(() => restart(topic), t('Started again'))}
+                      onClick={() => void act(() => restart(topic), t('Started again'))}
                     >
                       {t('Retry')}
                     </button>
@@ -213,7 +215,7 @@ export function TopicsScreen() {
                       type="button"
                       className="button primary"
                       onClick={() =>
-                        act(
+                        void act(
                           () => api.topicGenerateCluster({ id: topic.id, fromSuggestions: false }),
                           t('Generating cluster plan'),
                         )
@@ -222,7 +224,7 @@ export function TopicsScreen() {
                       {topic.error ? t('Retry') : t('Generate cluster plan')}
                     </button>
                   )}
-                  <button type="button" className="button" onClick={() => openTopic(topic.id)}>
+                  <button type="button" className="button" onClick={() => void openTopic(topic.id)}>
                     {t('Open')}
                   </button>
                 </span>

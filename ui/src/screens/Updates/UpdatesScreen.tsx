@@ -20,7 +20,12 @@ export function UpdatesScreen({ updaterState: u }: ScreenProps) {
           <>
             <p className="update-version">{t('Version {v} is available.', { v: u.version })}</p>
             {u.notes !== '' && <p className="update-notes">{u.notes}</p>}
-            <button type="button" className="button primary" disabled={busy} onClick={u.install}>
+            <button
+              type="button"
+              className="button primary"
+              disabled={busy}
+              onClick={() => void u.install()}
+            >
               {action}
             </button>
           </>
@@ -35,7 +40,7 @@ export function UpdatesScreen({ updaterState: u }: ScreenProps) {
             type="button"
             className="button"
             disabled={u.status === 'checking'}
-            onClick={u.checkNow}
+            onClick={() => void u.checkNow()}
           >
             {t('Check for updates')}
           </button>
