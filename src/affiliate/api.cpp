@@ -147,11 +147,7 @@ std::string Api::oauth(std::string_view endpoint, std::string_view client_id,
 Api make_api(const db::DbPtr& db, std::int64_t site_id,
              const std::optional<std::string>& provider) {
   json site = load_site(*db, site_id);
-  std::string key;
-  if (provider && !provider->empty())
-    key = *provider;
-  else
-    key = fs(settings_of(site), "masterfeed_provider").value_or("bolcom");
+  const std::string key = chosen_provider(site, provider);
   auto parsed = Provider::parse(key);
   if (!parsed) throw Error("Unsupported affiliate provider: " + key);
   const std::string missing =

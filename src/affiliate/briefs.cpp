@@ -168,11 +168,7 @@ std::vector<std::int64_t> insert_briefs(db::Conn& c, std::int64_t site_id,
 json create_briefs(db::Db& db, std::int64_t site_id, const std::optional<std::string>& provider,
                    const std::vector<json>& briefs) {
   const json site = load_site(db, site_id);
-  std::string key;
-  if (provider && !provider->empty())
-    key = *provider;
-  else
-    key = fs(settings_of(site), "masterfeed_provider").value_or("bolcom");
+  const std::string key = chosen_provider(site, provider);
   auto parsed = Provider::parse(key);
   if (!parsed || !configured_credentials(site, *parsed))
     throw Error("No credentials configured for this provider.");

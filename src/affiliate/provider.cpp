@@ -213,6 +213,11 @@ std::optional<json> configured_credentials(const json& site, const Provider& pro
   return creds;
 }
 
+std::string chosen_provider(const json& site, const std::optional<std::string>& provider) {
+  if (provider && !provider->empty()) return *provider;
+  return fs(settings_of(site), "masterfeed_provider").value_or("bolcom");
+}
+
 std::vector<std::string> configured_providers(const json& site) {
   std::vector<std::string> out;
   for (const Provider& p : Provider::ALL)

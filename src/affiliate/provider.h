@@ -60,6 +60,8 @@ std::optional<nlohmann::json> credentials(const nlohmann::json& site, std::strin
 // none otherwise.
 std::optional<nlohmann::json> configured_credentials(const nlohmann::json& site,
                                                      const Provider& provider);
+// The network a call names, else the site's masterfeed, else Bol.com; not checked.
+std::string chosen_provider(const nlohmann::json& site, const std::optional<std::string>& provider);
 // The configured networks, in registry order.
 std::vector<std::string> configured_providers(const nlohmann::json& site);
 
