@@ -12,6 +12,7 @@
 #include "platform/secrets.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
+#include "store/site_secrets.h"
 
 using json = nlohmann::json;
 namespace http = platform::http;
@@ -38,7 +39,8 @@ Api Api::create(std::string_view provider_key, const nlohmann::json& credentials
   // Networks echo what they were sent in their errors: those texts pass through redact().
   if (credentials.is_object())
     for (const auto& [field, value] : credentials.items())
-      if (is_secret_field(field) && value.is_string()) secrets::remember(value.get<std::string>());
+      if (lib::is_affiliate_secret_field(field) && value.is_string())
+        secrets::remember(value.get<std::string>());
   return api;
 }
 
@@ -145,19 +147,13 @@ std::string Api::oauth(std::string_view endpoint, std::string_view client_id,
 Api make_api(const db::DbPtr& db, std::int64_t site_id,
              const std::optional<std::string>& provider) {
   json site = load_site(*db, site_id);
-  std::string key;
-  if (provider && !provider->empty())
-    key = *provider;
-  else
-    key = fs(settings_of(site), "masterfeed_provider").value_or("bolcom");
+  const std::string key = chosen_provider(site, provider);
   auto parsed = Provider::parse(key);
   if (!parsed) throw Error("Unsupported affiliate provider: " + key);
   const std::string missing =
       "No " + std::string(parsed->label()) + " credentials configured for this site.";
-  auto creds = credentials(site, key);
+  auto creds = configured_credentials(site, *parsed);
   if (!creds) throw Error(missing);
-  for (const auto& field : parsed->required())
-    if (!fs(*creds, field)) throw Error(missing);
   return Api::create(key, *creds).with_db(db);
 }
 

@@ -7,6 +7,7 @@
 #include "affiliate/provider.h"
 #include "affiliate/values.h"
 #include "planning/schedule.h"
+#include "planning/topics.h"
 #include "platform/unicode.h"
 
 using json = nlohmann::json;
@@ -109,16 +110,6 @@ Validated check(db::Conn& c, std::int64_t site_id, std::size_t n, const json& b)
   return v;
 }
 
-void register_keyword(db::Conn& c, std::int64_t site_id, const std::string& keyword,
-                      const char* type, std::int64_t brief_id) {
-  std::string k = unicode::to_lower(unicode::trim(keyword));
-  if (k.empty()) return;
-  c.run(
-      "INSERT OR IGNORE INTO keyword_registry (site_id, keyword, type, brief_id, topic_id) "
-      "VALUES (?1,?2,?3,?4,NULL)",
-      {site_id, k, type, brief_id});
-}
-
 }  // namespace
 
 bool valid_product_url(std::string_view url) {
@@ -163,8 +154,11 @@ std::vector<std::int64_t> insert_briefs(db::Conn& c, std::int64_t site_id,
         "(?1,NULL,NULL,?2,?3,?4,'product','commercial',?5,'pending')",
         {site_id, v.title, v.focus_keyword, json(v.secondary).dump(), content.dump()});
     const std::int64_t id = c.last_insert_id();
-    register_keyword(c, site_id, v.focus_keyword, "focus", id);
-    for (const std::string& k : v.secondary) register_keyword(c, site_id, k, "secondary", id);
+    // A failed registration undoes the whole import, like any other statement of it.
+    constexpr auto raise = topics::OnFailure::raise;
+    topics::register_keyword(c, site_id, v.focus_keyword, "focus", id, std::nullopt, raise);
+    for (const std::string& k : v.secondary)
+      topics::register_keyword(c, site_id, k, "secondary", id, std::nullopt, raise);
     ids.push_back(id);
   }
   tx.commit();
@@ -174,18 +168,10 @@ std::vector<std::int64_t> insert_briefs(db::Conn& c, std::int64_t site_id,
 json create_briefs(db::Db& db, std::int64_t site_id, const std::optional<std::string>& provider,
                    const std::vector<json>& briefs) {
   const json site = load_site(db, site_id);
-  std::string key;
-  if (provider && !provider->empty())
-    key = *provider;
-  else
-    key = fs(settings_of(site), "masterfeed_provider").value_or("bolcom");
+  const std::string key = chosen_provider(site, provider);
   auto parsed = Provider::parse(key);
-  const char* no_creds = "No credentials configured for this provider.";
-  if (!parsed) throw Error(no_creds);
-  auto creds = credentials(site, key);
-  if (!creds) throw Error(no_creds);
-  for (const std::string& field : parsed->required())
-    if (!fs(*creds, field)) throw Error(no_creds);
+  if (!parsed || !configured_credentials(site, *parsed))
+    throw Error("No credentials configured for this provider.");
   std::vector<std::int64_t> ids;
   {
     auto lk = db.lock();

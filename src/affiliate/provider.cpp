@@ -6,13 +6,15 @@
 #include "platform/json.h"
 #include "platform/secrets.h"
 #include "platform/unicode.h"
+#include "store/site_secrets.h"
 
 using json = nlohmann::json;
 
 namespace affiliate {
 namespace {
 
-enum class FieldType { text, password, select };
+// Whether a text field is entered masked is the store's table of secret fields.
+enum class FieldType { text, select };
 
 struct Field {
   std::string_view key;
@@ -57,14 +59,14 @@ const std::array<Row, 10>& rows() {
       {"bolcom",
        "Bol.com",
        "https://partner.bol.com/",
-       {{"client_id", text, "Client ID"}, {"client_secret", password, "Client Secret"}},
+       {{"client_id", text, "Client ID"}, {"client_secret", text, "Client Secret"}},
        {"client_id", "client_secret"},
        {}},
       {"amazon",
        "Amazon",
        "https://affiliate-program.amazon.com/",
        {{"client_id", text, "Credential ID (Creators API)"},
-        {"client_secret", password, "Credential Secret"},
+        {"client_secret", text, "Credential Secret"},
         {"partner_tag", text, "Partner Tag"},
         {"credential_version", text,
          "Credential version (e.g. 2.2 — optional, derived from marketplace)"},
@@ -75,7 +77,7 @@ const std::array<Row, 10>& rows() {
        "TradeTracker",
        "https://tradetracker.com/",
        {{"customer_id", text, "Customer ID"},
-        {"passphrase", password, "Passphrase"},
+        {"passphrase", text, "Passphrase"},
         {"affiliate_site_id", text, "Affiliate Site ID"}},
        {"customer_id", "passphrase"},
        {}},
@@ -83,7 +85,7 @@ const std::array<Row, 10>& rows() {
        "Daisycon",
        "https://www.daisycon.com/",
        {{"username", text, "Username"},
-        {"password", password, "Password"},
+        {"password", text, "Password"},
         {"publisher_id", text, "Publisher ID"},
         {"media_id", text, "Media ID"}},
        {"username", "password", "publisher_id"},
@@ -91,13 +93,13 @@ const std::array<Row, 10>& rows() {
       {"awin",
        "Awin",
        "https://www.awin.com/gb/publishers",
-       {{"api_key", password, "API Key"}, {"publisher_id", text, "Publisher ID"}},
+       {{"api_key", text, "API Key"}, {"publisher_id", text, "Publisher ID"}},
        {"api_key", "publisher_id"},
        {}},
       {"cj",
        "CJ Affiliate",
        "https://signup.cj.com/member/signup/publisher/",
-       {{"personal_access_token", password, "Personal Access Token"},
+       {{"personal_access_token", text, "Personal Access Token"},
         {"company_id", text, "Company ID (CID)"}},
        {"personal_access_token", "company_id"},
        {}},
@@ -105,7 +107,7 @@ const std::array<Row, 10>& rows() {
        "eBay Partner Network",
        "https://partnernetwork.ebay.com/",
        {{"client_id", text, "Client ID (App ID)"},
-        {"client_secret", password, "Client Secret (Cert ID)"},
+        {"client_secret", text, "Client Secret (Cert ID)"},
         {"marketplace", select, "Marketplace"},
         {"campaign_id", text, "Campaign ID (for affiliate links)"}},
        {"client_id", "client_secret"},
@@ -113,13 +115,13 @@ const std::array<Row, 10>& rows() {
       {"rakuten",
        "Rakuten Advertising",
        "https://rakutenadvertising.com/",
-       {{"sid", text, "SID"}, {"api_token", password, "API Token"}},
+       {{"sid", text, "SID"}, {"api_token", text, "API Token"}},
        {"sid", "api_token"},
        {}},
       {"webgains",
        "Webgains",
        "https://www.webgains.com/public/en/publishers/",
-       {{"access_token", password, "Access Token"},
+       {{"access_token", text, "Access Token"},
         {"publisher_id", text, "Publisher ID"},
         {"campaign_id", text, "Campaign ID"}},
        {"access_token", "publisher_id", "campaign_id"},
@@ -127,7 +129,7 @@ const std::array<Row, 10>& rows() {
       {"impact",
        "Impact",
        "https://impact.com/",
-       {{"account_sid", text, "Account SID"}, {"auth_token", password, "Auth Token"}},
+       {{"account_sid", text, "Account SID"}, {"auth_token", text, "Auth Token"}},
        {"account_sid", "auth_token"},
        {}},
   }};
@@ -168,11 +170,13 @@ std::string_view Provider::signup_url() const {
 }
 
 json Provider::fields() const {
-  static constexpr std::string_view type_names[] = {"text", "password", "select"};
   const Row& row = rows()[id];
   json out = json::array();
   for (const Field& f : row.fields) {
-    json field = {{"key", f.key}, {"label", f.label}, {"type", type_names[int(f.type)]}};
+    const char* type = f.type == FieldType::select             ? "select"
+                       : lib::is_affiliate_secret_field(f.key) ? "password"
+                                                               : "text";
+    json field = {{"key", f.key}, {"label", f.label}, {"type", type}};
     if (f.type == FieldType::select) {
       json options = json::object();
       for (const auto& [value, label] : row.marketplaces) options[std::string(value)] = label;
@@ -185,13 +189,8 @@ json Provider::fields() const {
 
 bool Provider::is_secret(std::string_view field) const {
   for (const Field& f : rows()[id].fields)
-    if (f.key == field) return f.type == FieldType::password;
+    if (f.key == field) return f.type == FieldType::text && lib::is_affiliate_secret_field(field);
   return false;
-}
-
-bool is_secret_field(std::string_view field) {
-  return std::any_of(Provider::ALL.begin(), Provider::ALL.end(),
-                     [&](const Provider& p) { return p.is_secret(field); });
 }
 
 json providers_meta() {
@@ -205,15 +204,24 @@ json providers_meta() {
   return out;
 }
 
+std::optional<json> configured_credentials(const json& site, const Provider& provider) {
+  auto creds = credentials(site, provider.key());
+  if (!creds || !std::ranges::all_of(provider.required(), [&](const std::string& field) {
+        return fs(*creds, field).has_value();
+      }))
+    return std::nullopt;
+  return creds;
+}
+
+std::string chosen_provider(const json& site, const std::optional<std::string>& provider) {
+  if (provider && !provider->empty()) return *provider;
+  return fs(settings_of(site), "masterfeed_provider").value_or("bolcom");
+}
+
 std::vector<std::string> configured_providers(const json& site) {
   std::vector<std::string> out;
-  for (const Provider& p : Provider::ALL) {
-    auto creds = credentials(site, p.key());
-    if (!creds) continue;
-    if (std::all_of(p.required().begin(), p.required().end(),
-                    [&](const std::string& field) { return fs(*creds, field).has_value(); }))
-      out.emplace_back(p.key());
-  }
+  for (const Provider& p : Provider::ALL)
+    if (configured_credentials(site, p)) out.emplace_back(p.key());
   return out;
 }
 

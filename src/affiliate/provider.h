@@ -46,9 +46,6 @@ struct Provider {
   bool operator==(const Provider&) const = default;
 };
 
-// Whether a credential field holds a secret (entered masked in the credential forms).
-bool is_secret_field(std::string_view field);
-
 // The ten provider descriptors of the credential forms, in registry order.
 nlohmann::json providers_meta();
 
@@ -59,7 +56,13 @@ nlohmann::json settings_of(const nlohmann::json& site);
 // One network's credentials: each member that reads as non-blank text, opened when sealed and
 // trimmed; none when nothing counts.
 std::optional<nlohmann::json> credentials(const nlohmann::json& site, std::string_view key);
-// The networks whose credentials hold every required field, in registry order.
+// The network's credentials when they hold every required field (the network is configured);
+// none otherwise.
+std::optional<nlohmann::json> configured_credentials(const nlohmann::json& site,
+                                                     const Provider& provider);
+// The network a call names, else the site's masterfeed, else Bol.com; not checked.
+std::string chosen_provider(const nlohmann::json& site, const std::optional<std::string>& provider);
+// The configured networks, in registry order.
 std::vector<std::string> configured_providers(const nlohmann::json& site);
 
 }  // namespace affiliate

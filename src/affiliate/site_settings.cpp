@@ -4,8 +4,8 @@
 
 #include "affiliate/provider.h"
 #include "affiliate/values.h"
-#include "platform/log.h"
 #include "platform/secrets.h"
+#include "store/site_secrets.h"
 
 using json = nlohmann::json;
 
@@ -24,25 +24,6 @@ void change_settings(db::Db& db, std::int64_t site_id, const std::function<void(
   lk->run("UPDATE sites SET settings=?1 WHERE id=?2", {settings.dump(), site_id});
 }
 
-std::string opened(const std::string& stored) {
-  try {
-    return secrets::open(stored);
-  } catch (const std::exception&) {
-    platform::log::ignored("a stored affiliate secret could not be opened; it reads as empty");
-    return "";
-  }
-}
-
-// The value to store for an incoming secret: the stored one when the incoming is that value or
-// its mask, else the incoming sealed.
-std::string sealed_value(const std::string& incoming, const json* stored) {
-  if (stored && stored->is_string()) {
-    const std::string& was = stored->get_ref<const std::string&>();
-    if (!was.empty() && (incoming == was || incoming == secrets::mask(opened(was)))) return was;
-  }
-  return secrets::seal(incoming);
-}
-
 }  // namespace
 
 void save_credentials(db::Db& db, std::int64_t site_id, const std::string& provider_key,
@@ -58,19 +39,12 @@ void save_credentials(db::Db& db, std::int64_t site_id, const std::string& provi
     }
   }
   change_settings(db, site_id, [&](json& settings) {
+    const json stored = settings;
     json& apis = settings["affiliate_apis"];
     if (!apis.is_object()) apis = json::object();
     if (cleaned.empty()) {
       apis.erase(provider_key);
     } else {
-      const json* before = apis.contains(provider_key) && apis[provider_key].is_object()
-                               ? &apis[provider_key]
-                               : nullptr;
-      for (auto& [key, value] : cleaned.items()) {
-        if (!provider->is_secret(key)) continue;
-        const json* was = before && before->contains(key) ? &(*before)[key] : nullptr;
-        value = sealed_value(value.get<std::string>(), was);
-      }
       apis[provider_key] = std::move(cleaned);
     }
     auto mf = settings.find("masterfeed_provider");
@@ -80,6 +54,8 @@ void save_credentials(db::Db& db, std::int64_t site_id, const std::string& provi
       settings.erase("masterfeed_provider");
     else if (has_entry && !has_masterfeed)
       settings["masterfeed_provider"] = provider_key;
+    // Sealed like every other secret of the document; a mask sent back keeps the stored value.
+    settings = lib::sealed_settings(std::move(settings), stored);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/secrets.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
+#include "store/site_secrets.h"
 
 using json = nlohmann::json;
 
@@ -125,10 +126,12 @@ json analytics_connect(command::Ctx& ctx, const command::Args& a) {
   {
     auto lk = ctx.db->lock();
     edit_settings(lk, site_id, [&](json& settings) {
-      settings["ga4"] = {{"credentials", secrets::seal(credentials)},
+      const json stored = settings;
+      settings["ga4"] = {{"credentials", credentials},
                          {"property_id", property},
                          {"search_console_url", sc_url ? json(*sc_url) : json(nullptr)},
                          {"connected_at", platform::time::rfc3339(platform::time::now())}};
+      settings = lib::sealed_settings(std::move(settings), stored);
     });
     db::log(lk, std::nullopt,
             fmt::format("GA4 connected for site {} ({})", site_id, creds.client_email));

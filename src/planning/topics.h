@@ -57,11 +57,15 @@ std::optional<std::int64_t> insert_brief(db::Conn& c, const Ctx& ctx,
                                          std::optional<std::int64_t> cluster_id,
                                          const json& proposal, const std::string& article_type,
                                          Refusal refusal);
-// Registers a keyword (trimmed, lower-cased) for the site once per type; failures ignored.
+// What a failed registration does: planning and single product pages go on without the row; an
+// import that must write all or nothing throws the database's error.
+enum class OnFailure { ignore, raise };
+// Registers a keyword (trimmed, lower-cased) for the site once per type.
 // (`register` itself is a reserved word.)
 void register_keyword(db::Conn& c, std::int64_t site_id, const std::string& keyword,
                       const std::string& type, std::int64_t brief_id,
-                      std::optional<std::int64_t> topic_id);
+                      std::optional<std::int64_t> topic_id,
+                      OnFailure on_failure = OnFailure::ignore);
 struct RegistryLists {
   std::vector<std::string> focus;
   std::vector<std::string> secondary;

@@ -240,7 +240,7 @@ std::optional<std::int64_t> insert_brief(db::Conn& c, const Ctx& ctx,
 
 void register_keyword(db::Conn& c, std::int64_t site_id, const std::string& keyword,
                       const std::string& type, std::int64_t brief_id,
-                      std::optional<std::int64_t> topic_id) {
+                      std::optional<std::int64_t> topic_id, OnFailure on_failure) {
   const std::string k = normalized(keyword);
   if (k.empty()) return;
   try {
@@ -249,6 +249,7 @@ void register_keyword(db::Conn& c, std::int64_t site_id, const std::string& keyw
         "VALUES (?1,?2,?3,?4,?5)",
         {site_id, k, type, brief_id, topic_id});
   } catch (const std::exception&) {
+    if (on_failure == OnFailure::raise) throw;
     platform::log::ignored("a keyword could not be registered");
   }
 }

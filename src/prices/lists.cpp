@@ -1,6 +1,7 @@
 #include "prices/lists.h"
 
 #include "planning/schedule.h"
+#include "planning/topics.h"
 #include "platform/unicode.h"
 #include "prices/prices.h"
 
@@ -38,15 +39,8 @@ json product_page_create(db::Db& db, const ProductPage& page) {
         "(?1,NULL,NULL,?2,'product',?3,?4,?5,'commercial','pending')",
         {page.site_id, title, focus, json(secondary).dump(), content.dump()});
     id = lk->last_insert_id();
-    const std::string keyword = unicode::to_lower(focus);
-    try {
-      lk->run(
-          "INSERT OR IGNORE INTO keyword_registry (site_id, keyword, type, brief_id, topic_id) "
-          "VALUES (?1,?2,'focus',?3,NULL)",
-          {page.site_id, keyword, id});
-    } catch (const std::exception&) {
-      // The brief stands without its registry row.
-    }
+    // Only the focus keyword; a failure leaves the brief standing without its row.
+    topics::register_keyword(lk, page.site_id, focus, "focus", id, std::nullopt);
   }
   topics::plan_schedule(db, page.site_id);
   return id;

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/secrets.h"
 #include "store/records.h"
+#include "store/site_secrets.h"
 
 namespace db {
 namespace {

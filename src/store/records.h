@@ -21,7 +21,4 @@ std::vector<BriefLine> parse_brief_lines(std::string_view text);
 // Replaces sealed secrets in a sites row by their plain values.
 void open_site_secrets(nlohmann::json& site);
 
-// Settings keys whose values are sealed at rest and masked when shown.
-bool is_secret_setting(std::string_view key);
-
 }  // namespace lib

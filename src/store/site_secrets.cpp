@@ -1,7 +1,9 @@
 #include "store/site_secrets.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <span>
 
 #include "platform/json.h"
 #include "platform/log.h"
@@ -18,24 +20,18 @@ using json = nlohmann::json;
 // such an object, paired with the stored one of the same name.
 struct SecretRow {
   const char* where;
-  const char* field;
+  std::span<const std::string_view> fields;
   const char* match;  // nullptr: `where` is one object
 };
 
 constexpr const char* kEachMember = "*";
+constexpr std::array<std::string_view, 1> kToken = {"token"};
+constexpr std::array<std::string_view, 1> kKeyFile = {"credentials"};
 
-constexpr std::array<SecretRow, 10> kSecrets = {{
-    {"/language_versions", "token", "language"},
-    {"/ga4", "credentials", nullptr},  // the analytics service account's key file
-    // The masked fields of the affiliate networks' credential forms, per network key.
-    {"/affiliate_apis", "client_secret", kEachMember},
-    {"/affiliate_apis", "passphrase", kEachMember},
-    {"/affiliate_apis", "password", kEachMember},
-    {"/affiliate_apis", "api_key", kEachMember},
-    {"/affiliate_apis", "personal_access_token", kEachMember},
-    {"/affiliate_apis", "api_token", kEachMember},
-    {"/affiliate_apis", "access_token", kEachMember},
-    {"/affiliate_apis", "auth_token", kEachMember},
+constexpr std::array<SecretRow, 3> kSecrets = {{
+    {"/language_versions", kToken, "language"},
+    {"/ga4", kKeyFile, nullptr},  // the analytics service account's key file
+    {"/affiliate_apis", kAffiliateSecretFields, kEachMember},
 }};
 
 // Calls fn(secret, counterpart-or-null) for every text secret of `settings`, where the
@@ -50,14 +46,16 @@ void each_secret(json& settings, const json& other,
     const json* old_place = other.is_object() && other.contains(at) ? &other[at] : nullptr;
     auto visit = [&](json& holder, const json* old_holder) {
       if (!holder.is_object()) return;
-      auto it = holder.find(row.field);
-      if (it == holder.end() || !it->is_string()) return;
-      const json* before = nullptr;
-      if (old_holder && old_holder->is_object()) {
-        auto o = old_holder->find(row.field);
-        if (o != old_holder->end() && o->is_string()) before = &*o;
+      for (std::string_view field : row.fields) {
+        auto it = holder.find(field);
+        if (it == holder.end() || !it->is_string()) continue;
+        const json* before = nullptr;
+        if (old_holder && old_holder->is_object()) {
+          auto o = old_holder->find(field);
+          if (o != old_holder->end() && o->is_string()) before = &*o;
+        }
+        fn(*it, before);
       }
-      fn(*it, before);
     };
     if (!row.match) {
       visit(place, old_place);
@@ -104,6 +102,14 @@ std::string opened(const std::string& stored) {
 
 }  // namespace
 
+bool is_affiliate_secret_field(std::string_view field) {
+  return std::ranges::find(kAffiliateSecretFields, field) != kAffiliateSecretFields.end();
+}
+
+bool is_secret_setting(std::string_view key) {
+  return key.ends_with("_api_key");
+}
+
 json mask_settings_secrets(json settings) {
   each_secret(settings, json(), [](json& secret, const json*) {
     secret = secrets::mask(opened(secret.get<std::string>()));
@@ -117,10 +123,10 @@ json open_settings_secrets(json settings) {
   return settings;
 }
 
-std::string seal_settings_secrets(const std::string& incoming, const std::string& stored) {
-  json in = platform::read_json(incoming);
-  if (!in.is_object()) return incoming;
-  json old = platform::read_json(stored);
+namespace {
+
+// Seals every secret of `in` against `old`; true when one changed.
+bool seal_each(json& in, const json& old) {
   bool touched = false;
   each_secret(in, old, [&](json& secret, const json* before) {
     const std::string value = secret.get<std::string>();
@@ -135,7 +141,20 @@ std::string seal_settings_secrets(const std::string& incoming, const std::string
     if (keep != value) touched = true;
     secret = keep;
   });
-  return touched ? in.dump() : incoming;
+  return touched;
+}
+
+}  // namespace
+
+std::string seal_settings_secrets(const std::string& incoming, const std::string& stored) {
+  json in = platform::read_json(incoming);
+  if (!in.is_object()) return incoming;
+  return seal_each(in, platform::read_json(stored)) ? in.dump() : incoming;
+}
+
+json sealed_settings(json incoming, const json& stored) {
+  seal_each(incoming, stored);
+  return incoming;
 }
 
 }  // namespace lib

@@ -16,8 +16,6 @@ using command::Ctx;
 
 namespace {
 
-constexpr std::array<const char*, 2> kSiteSecrets = {"api_key", "serper_api_key"};
-
 // Site settings keys that other commands own; the editor's copy never overwrites them.
 constexpr std::array<const char*, 5> kOwnedSettings = {"affiliate_apis", "masterfeed_provider",
                                                        "ga4", "roi_config", "topic_suggestions"};
@@ -72,7 +70,7 @@ json list_sites(Ctx& ctx, const Args&) {
                    "b.status='pending') AS pending_count FROM sites s ORDER BY s.name");
   }
   for (auto& site : out) {
-    for (const char* key : kSiteSecrets) {
+    for (const char* key : kSiteColumnSecrets) {
       std::string plain;
       try {
         plain = secrets::open(platform::text_member(site, key));
@@ -118,10 +116,10 @@ json save_site(Ctx& ctx, const Args& a) {
   }
   settings =
       seal_settings_secrets(settings, stored ? platform::text_member(*stored, "settings") : "");
-  std::array<std::string, kSiteSecrets.size()> sealed;
-  for (std::size_t i = 0; i < kSiteSecrets.size(); ++i) {
-    std::string before = stored ? platform::text_member(*stored, kSiteSecrets[i]) : "";
-    sealed[i] = secrets::keep_or_seal(platform::text_member(site, kSiteSecrets[i]), before);
+  std::array<std::string, kSiteColumnSecrets.size()> sealed;
+  for (std::size_t i = 0; i < kSiteColumnSecrets.size(); ++i) {
+    std::string before = stored ? platform::text_member(*stored, kSiteColumnSecrets[i]) : "";
+    sealed[i] = secrets::keep_or_seal(platform::text_member(site, kSiteColumnSecrets[i]), before);
   }
 
   db::Params p = {platform::text_member(site, "name"),
@@ -211,13 +209,8 @@ json content_languages(Ctx&, const Args&) {
   return out;
 }
 
-bool is_secret_setting(std::string_view key) {
-  constexpr std::string_view suffix = "_api_key";
-  return key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix;
-}
-
 void open_site_secrets(json& site) {
-  for (const char* key : kSiteSecrets) {
+  for (const char* key : kSiteColumnSecrets) {
     if (site.contains(key) && site[key].is_string()) {
       site[key] = secrets::open(site[key].get<std::string>());
       secrets::remember(site[key].get<std::string>());

@@ -1,4 +1,6 @@
 // The credential forms and the affiliate keys of the site settings, through the dispatcher.
+#include <map>
+
 #include "affiliate/provider.h"
 #include "platform/secrets.h"
 #include "store/site_secrets.h"
@@ -263,6 +265,104 @@ TEST_F(SiteSettingsTest, SecretFieldsAreSealedAtRestMaskedWhenShownAndKeptWhenTh
   state = ok("affiliate_site_state", {{"siteId", site}});
   EXPECT_EQ(state["credentials"]["awin"]["api_key"], secrets::mask("plain-key"));
   EXPECT_EQ(state["providers"], json({"awin"}));
+}
+
+// Every secret of every scope, saved through its own command: sealed in the raw row, masked in
+// every answer that shows it; every other field as it was given.
+TEST_F(SiteSettingsTest, EverySecretOfEveryScopeIsSealedAtRestAndMaskedInAnswers) {
+  const auto site = make_site();
+  auto sealed_as = [](const json& raw, const std::string& plain) {
+    return raw.is_string() && raw.get<std::string>().starts_with("enc:v1:") &&
+           secrets::open(raw.get<std::string>()) == plain;
+  };
+  auto listed_site = [&] {
+    for (const json& s : ok("list_sites"))
+      if (s["id"] == site) return s;
+    return json();
+  };
+
+  // Affiliate networks: each network's form, every field filled.
+  std::map<std::string, json> given;
+  for (const json& network : ok("affiliate_providers")) {
+    const std::string key = network["id"];
+    json creds = json::object();
+    bool has_secret = false;
+    for (const json& f : network["fields"]) {
+      const std::string field = f["key"];
+      creds[field] =
+          f["type"] == "select" ? f["options"].begin().key() : key + "-" + field + "-value";
+      has_secret = has_secret || f["type"] == "password";
+    }
+    EXPECT_TRUE(has_secret) << key << " has no secret field";
+    ok("affiliate_save_credentials", {{"siteId", site}, {"provider", key}, {"creds", creds}});
+    given[key] = creds;
+  }
+  const json raw = json::parse(settings_text(site))["affiliate_apis"];
+  const json state = ok("affiliate_site_state", {{"siteId", site}})["credentials"];
+  const json listed = json::parse(listed_site()["settings"].get<std::string>())["affiliate_apis"];
+  for (const json& network : ok("affiliate_providers")) {
+    const std::string key = network["id"];
+    for (const json& f : network["fields"]) {
+      const std::string field = f["key"];
+      const std::string plain = given[key][field];
+      SCOPED_TRACE(key + "." + field);
+      if (f["type"] == "password") {
+        EXPECT_TRUE(sealed_as(raw[key][field], plain)) << raw[key][field];
+        EXPECT_EQ(state[key][field], secrets::mask(plain));
+        EXPECT_EQ(listed[key][field], secrets::mask(plain));
+      } else {
+        EXPECT_EQ(raw[key][field], plain);
+        EXPECT_EQ(state[key][field], plain);
+        EXPECT_EQ(listed[key][field], plain);
+      }
+    }
+  }
+
+  // The site's own columns and the other secrets of its settings document.
+  const json versions = json::array({{{"language", "de"}, {"token", "de-token-0001"}}});
+  const std::string key_file = R"({"key":"ga4-key-file"})";
+  const json ga4 = {{"credentials", key_file}, {"property_id", "9"}};
+  // The analytics key file as the analytics connection stores it.
+  json with_ga4 = json::parse(settings_text(site));
+  with_ga4["ga4"] = json::parse(lib::seal_settings_secrets(json{{"ga4", ga4}}.dump(), "{}"))["ga4"];
+  exec("UPDATE sites SET settings=?1 WHERE id=?2", {with_ga4.dump(), site});
+  json edited = listed_site();
+  edited["api_key"] = "site-api-key-1";
+  edited["serper_api_key"] = "site-serper-key-2";
+  json doc = json::parse(edited["settings"].get<std::string>());
+  doc["language_versions"] = versions;
+  edited["settings"] = doc.dump();
+  ok("save_site", {{"site", edited}});
+  const json row = query("SELECT * FROM sites WHERE id=?1", {site})[0];
+  const json stored = json::parse(row["settings"].get<std::string>());
+  EXPECT_TRUE(sealed_as(row["api_key"], "site-api-key-1"));
+  EXPECT_TRUE(sealed_as(row["serper_api_key"], "site-serper-key-2"));
+  EXPECT_TRUE(sealed_as(stored["language_versions"][0]["token"], "de-token-0001"));
+  EXPECT_TRUE(sealed_as(stored["ga4"]["credentials"], key_file));
+  EXPECT_EQ(stored["affiliate_apis"], raw);  // the editor's masks kept every stored credential
+  const json shown = listed_site();
+  const json shown_doc = json::parse(shown["settings"].get<std::string>());
+  EXPECT_EQ(shown["api_key"], secrets::mask("site-api-key-1"));
+  EXPECT_EQ(shown["serper_api_key"], secrets::mask("site-serper-key-2"));
+  EXPECT_EQ(shown_doc["language_versions"][0]["token"], secrets::mask("de-token-0001"));
+  EXPECT_EQ(shown_doc["ga4"]["credentials"], secrets::mask(key_file));
+
+  // Global settings: every key the program reads a key from, and one that is no secret.
+  const std::vector<std::string> keys = {"openai_api_key",  "anthropic_api_key",
+                                         "image_api_key",   "image_text_api_key",
+                                         "pixabay_api_key", "serper_api_key"};
+  json values = {{"theme", "dark"}};
+  for (const std::string& k : keys) values[k] = k + "-value";
+  ok("save_settings", {{"values", values}});
+  const json answer = ok("get_settings");
+  for (const std::string& k : keys) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(
+        sealed_as(query("SELECT value FROM settings WHERE key=?1", {k})[0]["value"], k + "-value"));
+    EXPECT_EQ(answer[k], secrets::mask(k + "-value"));
+  }
+  EXPECT_EQ(query("SELECT value FROM settings WHERE key='theme'")[0]["value"], "dark");
+  EXPECT_EQ(answer["theme"], "dark");
 }
 
 }  // namespace site_settings_test

@@ -93,6 +93,48 @@ TEST_F(ProductListsTest, ProductPageCreateChecksEveryFieldBeforeWriting) {
             R"({"blog_category_id":null,"product_names":["Tent A"]})");
 }
 
+// One keyword register serves both product-brief paths; a refused row undoes an import (all or
+// nothing) but leaves a single product page standing.
+TEST_F(ProductListsTest, ARefusedRegistryRowUndoesAnImportButNotAProductPage) {
+  ok("affiliate_save_credentials",
+     {{"siteId", site},
+      {"provider", "bolcom"},
+      {"creds", {{"client_id", "id"}, {"client_secret", "secret-1"}}}});
+  exec(
+      "CREATE TRIGGER refuse_keyword BEFORE INSERT ON keyword_registry WHEN NEW.keyword='refused' "
+      "BEGIN SELECT RAISE(ABORT, 'keyword refused'); END");
+  const json product = {
+      {"ean", "8710000000001"}, {"title", "Tent Alpha"}, {"url", "https://shop.example/alpha"}};
+  auto import = [&](const json& secondary) {
+    return call("affiliate_create_briefs", {{"siteId", site},
+                                            {"briefs",
+                                             {{{"title", "Best tents"},
+                                               {"focus_keyword", " Best Tents "},
+                                               {"secondary_keywords", secondary},
+                                               {"products", {product}}}}}});
+  };
+  auto a = import({"ok", " Refused "});
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.value, "keyword refused");
+  EXPECT_TRUE(query("SELECT * FROM briefs").empty());
+  EXPECT_TRUE(query("SELECT * FROM keyword_registry").empty());
+
+  ASSERT_TRUE(import({"ok"}).ok);
+  EXPECT_EQ(query("SELECT keyword, type FROM keyword_registry ORDER BY id"),
+            std::vector<json>({{{"keyword", "best tents"}, {"type", "focus"}},
+                               {{"keyword", "ok"}, {"type", "secondary"}}}));
+
+  exec("DELETE FROM keyword_registry");
+  json id = ok("product_page_create", {{"siteId", site},
+                                       {"title", "Refused tents"},
+                                       {"focusKeyword", " REFUSED "},
+                                       {"productNames", {"Tent A"}}});
+  ASSERT_TRUE(id.is_number_integer());
+  EXPECT_EQ(query("SELECT focus_keyword FROM briefs WHERE id=?1", {id.get<std::int64_t>()}),
+            std::vector<json>({{{"focus_keyword", "REFUSED"}}}));
+  EXPECT_TRUE(query("SELECT * FROM keyword_registry").empty());
+}
+
 TEST_F(ProductListsTest, CleanListKeepsFirstAppearances) {
   EXPECT_EQ(prices::clean_list({" a ", "a", "A", "", "b"}, 3, "x"),
             (std::vector<std::string>{"a", "A", "b"}));
