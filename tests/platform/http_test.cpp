@@ -211,6 +211,7 @@ TEST_F(HttpTest, HostileBodiesEndAtTheLimit) {
            {"/bomb", false}, {"/bomb", true}, {"/endless", false}, {"/endless", true}}) {
     SCOPED_TRACE(c.path + (c.sink ? " into a sink" : ""));
     auto r = request("GET", stub.url() + c.path);
+    r.timeout = 60s;  // inflating 16 MiB under the sanitizers on a busy machine takes a while
     r.service = "Feedy";
     std::size_t received = 0;
     if (c.sink)
@@ -224,6 +225,7 @@ TEST_F(HttpTest, HostileBodiesEndAtTheLimit) {
 
   // A sink that has read enough ends the transfer without an error.
   auto r = request("GET", stub.url() + "/endless");
+  r.timeout = 60s;
   std::size_t received = 0;
   r.on_data = [&](std::string_view piece) {
     received += piece.size();
