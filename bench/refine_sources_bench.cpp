@@ -40,17 +40,23 @@ void BM_SweepFiftySources200KB(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepFiftySources200KB)->Unit(benchmark::kMillisecond);
 
-void BM_FillPolishSystem100KB(benchmark::State& state) {
+void BM_FillPolishUser100KB(benchmark::State& state) {
   const std::string article(100 * 1024, 'x');
   const refine::Pairs values = {{"LANG_NAME", "Dutch"},    {"LANG_CODE", "nl"},
                                 {"PRONOUN", "je/jij"},     {"FILLER", "eigenlijk"},
                                 {"TRANSITIONS", "'toch'"}, {"RHETORICAL", "'Waarom?'"},
                                 {"TITLE", "Titel"},        {"FOCUS", "tenten"},
                                 {"SECONDARY", "regen"},    {"CONTENT", article}};
+  // Only the user template holds the article; a fill that left it out would measure nothing.
+  if (refine::fill(refine::polish_user_template(), values).size() < article.size()) {
+    state.SkipWithError("the user template no longer takes the article");
+    return;
+  }
   for (auto _ : state)
-    benchmark::DoNotOptimize(refine::fill(refine::polish_system_template(), values));
+    benchmark::DoNotOptimize(refine::fill(refine::polish_user_template(), values));
+  state.SetBytesProcessed(state.iterations() * article.size());
 }
-BENCHMARK(BM_FillPolishSystem100KB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillPolishUser100KB)->Unit(benchmark::kMicrosecond);
 
 void BM_FactMarkersAfterWhiteSpace1MB(benchmark::State& state) {
   json article = {{"content", std::string(1 << 20, ' ') + "[F1]" + std::string(1 << 20, '\t')}};

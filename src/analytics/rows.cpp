@@ -5,6 +5,7 @@
 
 #include "lifecycle/numbers.h"
 #include "platform/http.h"
+#include "platform/json.h"
 #include "platform/strings.h"
 #include "platform/time.h"
 
@@ -26,12 +27,7 @@ std::optional<double> number_text(const json& v) {
   return lifecycle::parse_f64(v.get_ref<const std::string&>());
 }
 
-const json& member(const json& obj, const char* key) {
-  static const json null;
-  if (!obj.is_object()) return null;
-  auto it = obj.find(key);
-  return it == obj.end() ? null : *it;
-}
+using platform::member;
 
 const json& element(const json& arr, std::size_t i) {
   static const json null;

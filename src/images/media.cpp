@@ -5,6 +5,7 @@
 
 #include "html/escape.h"
 #include "platform/http.h"
+#include "platform/json.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 
@@ -15,17 +16,12 @@ namespace uc = platform::unicode;
 namespace media {
 namespace {
 
-const json* member(const json& obj, const char* name) {
-  auto it = obj.find(name);
-  return it == obj.end() ? nullptr : &*it;
-}
-
 std::string element_text(const json& e) {
   if (e.is_string()) return uc::trim(e.get<std::string>());
   if (e.is_object()) {
-    const json* v = member(e, "prompt");
-    if (!v) v = member(e, "caption");
-    if (v && v->is_string()) return uc::trim(v->get<std::string>());
+    // A prompt that is there, even null, wins over the caption.
+    const json& v = platform::member(e, e.contains("prompt") ? "prompt" : "caption");
+    if (v.is_string()) return uc::trim(v.get<std::string>());
   }
   return "";
 }
@@ -62,10 +58,10 @@ ImageTerms ImageTerms::from_json(const json& value) {
     if (!list.empty()) t.query = list[0];
     if (list.size() > 1) t.fallback_query = list[1];
   } else if (value.is_object()) {
-    t.query = str_of(member(value, "pixabay_query"));
+    t.query = str_of(&platform::member(value, "pixabay_query"));
     if (t.query.empty()) {
       for (const char* name : {"query", "search_terms", "queries", "primary_query"}) {
-        auto list = str_list(member(value, name));
+        auto list = str_list(&platform::member(value, name));
         std::size_t i = 0;
         while (i < list.size() && list[i].empty()) ++i;
         if (i == list.size()) continue;
@@ -78,14 +74,14 @@ ImageTerms ImageTerms::from_json(const json& value) {
         break;
       }
     }
-    if (auto fb = str_of(member(value, "pixabay_fallback_query")); !fb.empty())
+    if (auto fb = str_of(&platform::member(value, "pixabay_fallback_query")); !fb.empty())
       t.fallback_query = fb;
-    t.category = str_of(member(value, "pixabay_category"));
-    if (t.category.empty()) t.category = str_of(member(value, "category"));
-    t.featured_prompt = str_of(member(value, "featured_prompt"));
-    if (t.featured_prompt.empty()) t.featured_prompt = str_of(member(value, "prompt"));
-    t.body_prompts = str_list(member(value, "body_prompts"));
-    t.body_captions = str_list(member(value, "body_captions"));
+    t.category = str_of(&platform::member(value, "pixabay_category"));
+    if (t.category.empty()) t.category = str_of(&platform::member(value, "category"));
+    t.featured_prompt = str_of(&platform::member(value, "featured_prompt"));
+    if (t.featured_prompt.empty()) t.featured_prompt = str_of(&platform::member(value, "prompt"));
+    t.body_prompts = str_list(&platform::member(value, "body_prompts"));
+    t.body_captions = str_list(&platform::member(value, "body_captions"));
   }
   return t;
 }

@@ -2,18 +2,14 @@
 #include <limits>
 
 #include "onboarding/site_setup.h"
+#include "platform/json.h"
 #include "platform/unicode.h"
 
 namespace site_setup {
 
 namespace {
 
-const json& member(const json& obj, const char* key) {
-  static const json none;
-  if (!obj.is_object()) return none;
-  auto it = obj.find(key);
-  return it == obj.end() ? none : *it;
-}
+using platform::member;
 
 // Integers only: 5.0, "5", true and numbers beyond 64 bits count as absent.
 std::optional<std::int64_t> integer(const json& v) {

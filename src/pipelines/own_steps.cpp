@@ -9,6 +9,7 @@
 #include "platform/http.h"
 #include "platform/log.h"
 #include "platform/regex.h"
+#include "platform/serper.h"
 #include "platform/unicode.h"
 
 using json = nlohmann::json;
@@ -75,12 +76,8 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
 
   json organic;
   try {
-    http::Request search;
-    search.method = "POST";
-    search.url = http::rebase("https://google.serper.dev/search", "serper");
-    search.sensitive_header("X-API-KEY", serper_key);
-    search.json({{"gl", country}, {"hl", language}, {"num", 3}, {"q", focus_keyword}});
-    search.timeout = 30s;
+    http::Request search =
+        platform::serper::search_request(serper_key, focus_keyword, country, language, 3);
     search.max_body = flow::steps::kMaxBody;
     json answer = http::send(search).json();
     if (!answer.is_object()) return std::nullopt;

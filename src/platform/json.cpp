@@ -62,4 +62,34 @@ std::optional<std::vector<std::string>> string_array(const nlohmann::json& value
   return out;
 }
 
+const nlohmann::json& member(const nlohmann::json& obj, std::string_view key) {
+  static const nlohmann::json null;
+  if (!obj.is_object()) return null;
+  auto it = obj.find(key);
+  return it == obj.end() ? null : *it;
+}
+
+bool truthy(const nlohmann::json& value) {
+  using kind = nlohmann::json::value_t;
+  switch (value.type()) {
+    case kind::boolean:
+      return value.get<bool>();
+    case kind::number_integer:
+      return value.get<std::int64_t>() != 0;
+    case kind::number_unsigned:
+      return value.get<std::uint64_t>() != 0;
+    case kind::number_float:
+      return value.get<double>() != 0.0;
+    case kind::string: {
+      const auto& s = value.get_ref<const std::string&>();
+      return !s.empty() && s != "0";
+    }
+    case kind::array:
+    case kind::object:
+      return !value.empty();
+    default:
+      return false;
+  }
+}
+
 }  // namespace platform

@@ -41,6 +41,13 @@ inline std::string text_member(const nlohmann::json& obj, std::string_view key,
   return it->get<std::string>();
 }
 
+// The member `key` of an object; null when the value is no object or has no such member.
+const nlohmann::json& member(const nlohmann::json& obj, std::string_view key);
+
+// Loose truth as outside services mean it: false, 0, "", "0", an empty list or object and null
+// are false.
+bool truthy(const nlohmann::json& value);
+
 // The string elements of an array, in order; other elements are skipped, anything but an array
 // gives none.
 std::vector<std::string> string_elements(const nlohmann::json& value);

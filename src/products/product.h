@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "model_services/llm.h"
+#include "platform/json.h"
 
 namespace product {
 
 // --- Values shared by the module ---------------------------------------------------------------
 
-// The member of an object; null when missing or when the value is no object.
-const nlohmann::json& member(const nlohmann::json& object, std::string_view key);
-// null, false, 0, "", "0", [] and {} are false; a missing member counts as null.
-bool truthy(const nlohmann::json& value);
+// Loose members and truth, as every reader of outside JSON has them.
+using platform::member;
+using platform::truthy;
 // A text trimmed and read as a decimal number (0 when it does not read); true 1; else 0.
 double number_of(const nlohmann::json& value);
 // null: ""; a text as it is; anything else its compact JSON.

@@ -7,6 +7,7 @@
 #include "html/cleanup.h"
 #include "platform/http.h"
 #include "platform/json.h"
+#include "platform/serper.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
 #include "products/product.h"
@@ -18,7 +19,6 @@ namespace uc = platform::unicode;
 namespace product {
 namespace {
 
-constexpr std::chrono::seconds kSearchTimeout{30};
 constexpr std::chrono::seconds kPageTimeout{6};
 constexpr std::size_t kMaxPageBytes = std::size_t{4} << 20;
 constexpr std::size_t kSources = 3;
@@ -40,15 +40,8 @@ constexpr std::string_view kShopMarkers[] = {
 // The search answer; an empty object when the search failed or its body is no JSON.
 json search(const std::string& key, const std::string& name, const std::string& language,
             std::vector<std::string>& log) {
-  http::Request rq;
-  rq.method = "POST";
-  rq.url = http::rebase("https://google.serper.dev/search", "serper");
-  rq.sensitive_header("X-API-KEY", key);
-  rq.json({{"q", "\"" + name + "\" review OR test OR specifications"},
-           {"gl", gl_for(language)},
-           {"hl", language},
-           {"num", 8}});
-  rq.timeout = kSearchTimeout;
+  http::Request rq = platform::serper::search_request(
+      key, "\"" + name + "\" review OR test OR specifications", gl_for(language), language, 8);
   http::Response rs;
   try {
     rs = http::send(rq);

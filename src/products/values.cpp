@@ -10,35 +10,6 @@ using json = nlohmann::json;
 
 namespace product {
 
-const json& member(const json& object, std::string_view key) {
-  static const json null;
-  if (!object.is_object()) return null;
-  auto it = object.find(key);
-  return it == object.end() ? null : *it;
-}
-
-bool truthy(const json& v) {
-  switch (v.type()) {
-    case json::value_t::boolean:
-      return v.get<bool>();
-    case json::value_t::number_integer:
-      return v.get<std::int64_t>() != 0;
-    case json::value_t::number_unsigned:
-      return v.get<std::uint64_t>() != 0;
-    case json::value_t::number_float:
-      return v.get<double>() != 0.0;
-    case json::value_t::string: {
-      const auto& s = v.get_ref<const std::string&>();
-      return !s.empty() && s != "0";
-    }
-    case json::value_t::array:
-    case json::value_t::object:
-      return !v.empty();
-    default:
-      return false;
-  }
-}
-
 namespace {
 
 // A decimal number with optional sign, fraction and exponent, or inf, infinity, nan in any

@@ -148,10 +148,10 @@ void require_header_safe(const std::string& key) {
     throw Error("The site's key holds a line break or NUL and cannot be sent in a header");
 }
 
-json site_reply(const http::Request& req, std::size_t cut) {
+json site_reply(const http::Request& req, std::size_t cut, std::string_view who) {
   http::Response res = http::send(req);
   if (!res.ok())
-    throw Error(fmt::format("Site answered {}: {}",
+    throw Error(fmt::format("{} answered {}: {}", who,
                             http::status_text(res.status, http::UnknownPhrase::placeholder),
                             platform::unicode::substr(res.decoded_text(), 0, cut)));
   json parsed = platform::read_json(res.body);
@@ -163,9 +163,8 @@ namespace {
 // A POST to the site's receiver that may carry its key: refused before sending when the key
 // could inject headers or travel in clear; redirects are not followed, so the key stays with
 // this address.
-http::Request keyed_post(const json& site, std::chrono::seconds timeout) {
-  const std::string url = webhook_url(site);
-  const std::string key = site_secret(site);
+http::Request keyed_post(const std::string& url, const std::string& key,
+                         std::chrono::seconds timeout) {
   if (!key.empty()) {
     require_header_safe(key);
     require_secure_transport(url);
@@ -180,17 +179,21 @@ http::Request keyed_post(const json& site, std::chrono::seconds timeout) {
 
 }  // namespace
 
-json post(const json& site, const json& body) {
-  const std::string key = site_secret(site);
-  const std::string text = body.dump();
-  http::Request req = keyed_post(site, kSendTimeout);
+http::Request signed_post(const std::string& url, const std::string& key, const std::string& text,
+                          std::chrono::seconds timeout) {
+  http::Request req = keyed_post(url, key, timeout);
   req.header("Content-Type", "application/json");
   if (!key.empty()) {
     req.sensitive_header("Authorization", "Bearer " + key);
     sign_request(req, key, text);
   }
   req.bytes(text, "application/json");
-  return site_reply(req, kWordPressCut);
+  return req;
+}
+
+json post(const json& site, const json& body) {
+  return site_reply(signed_post(webhook_url(site), site_secret(site), body.dump(), kSendTimeout),
+                    kWordPressCut);
 }
 
 std::string wordpress_remote_id(const json& reply) {
@@ -250,7 +253,7 @@ void ingest_headers(http::Request& req, const std::string& secret, const std::st
 
 http::Request ingest_request(const json& site, const std::string& body,
                              std::chrono::seconds timeout) {
-  http::Request req = keyed_post(site, timeout);
+  http::Request req = keyed_post(webhook_url(site), site_secret(site), timeout);
   req.header("Accept", "application/json");
   req.header("Content-Type", "application/json");
   ingest_headers(req, site_secret(site), body);

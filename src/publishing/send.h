@@ -86,8 +86,15 @@ std::string site_secret(const nlohmann::json& site);
 // The site's `webhook_url`; throws kNoWebhook when it is missing, not text or empty.
 std::string webhook_url(const nlohmann::json& site);
 
-// Sends; a status outside 200..299 fails with "Site answered {status}: {first `cut`
+// Sends; a status outside 200..299 fails with "{who} answered {status}: {first `cut`
 // characters of the body}". The reply parsed as JSON, an empty object when it is not JSON.
-nlohmann::json site_reply(const platform::http::Request& req, std::size_t cut);
+nlohmann::json site_reply(const platform::http::Request& req, std::size_t cut,
+                          std::string_view who = "Site");
+
+// A JSON POST of `text` to `url`, with the bearer, the timestamp and the signature when `key` is
+// set. Throws Error before anything is sent when the key could inject headers or travel in
+// clear; redirects are not followed, so the key stays with this address.
+platform::http::Request signed_post(const std::string& url, const std::string& key,
+                                    const std::string& text, std::chrono::seconds timeout);
 
 }  // namespace publish

@@ -176,30 +176,10 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   if (body["content"].get_ref<const std::string&>().empty())
     throw Error("The model returned no translated content");
   body["content"] = sanitize::article_html(body["content"].get<std::string>());
-  // The token goes only where nobody on the way can read it.
-  if (!job.token.empty()) {
-    publish::require_secure_transport(job.url);
-    publish::require_header_safe(job.token);  // libcurl would send a line break on as it is
-  }
-
-  const std::string text = body.dump();
-  http::Request req;
-  req.method = "POST";
-  req.url = job.url;
-  req.timeout = kTargetTimeout;
-  req.follow_redirects = false;  // the token must not travel on to another address
-  req.bytes(text, "application/json");
-  if (!job.token.empty()) {
-    req.sensitive_header("Authorization", "Bearer " + job.token);
-    publish::sign_request(req, job.token, text);
-  }
-  http::Response res = http::send(req);
-  if (!res.ok())
-    throw Error(fmt::format("Target site answered {}: {}",
-                            http::status_text(res.status, http::UnknownPhrase::placeholder),
-                            platform::unicode::substr(res.decoded_text(), 0, kBodyCut)));
-  json parsed = platform::read_json(res.body);
-  RemotePost post = parse_publish_response(parsed.is_object() ? parsed : json::object());
+  json answer =
+      publish::site_reply(publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
+                          kBodyCut, "Target site");
+  RemotePost post = parse_publish_response(answer);
   return {post.remote_id, post.url, std::move(body)};
 }
 

@@ -73,22 +73,11 @@ std::optional<std::string_view> first_paragraph(std::string_view html) {
   return html.substr(span->inner_begin, span->inner_end - span->inner_begin);
 }
 
-std::vector<std::string_view> heading_inners(std::string_view html) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  std::size_t i;
-  while ((i = find_heading_open(html, pos)) != std::string_view::npos) {
-    std::size_t gt = html.find('>', i + 3);
-    if (gt == std::string_view::npos) break;
-    std::size_t close = find_heading_close(html, gt + 1);
-    if (close == std::string_view::npos) break;
-    out.push_back(html.substr(gt + 1, close - gt - 1));
-    pos = close + 5;
-  }
-  return out;
-}
+namespace {
 
-std::vector<HeadingWithParagraph> headings_with_paragraph(std::string_view html) {
+// Every h2/h3 element, in order. With take_paragraph, a p element right after a heading (only
+// white space between) goes with it and the scan resumes past that paragraph.
+std::vector<HeadingWithParagraph> scan_headings(std::string_view html, bool take_paragraph) {
   std::vector<HeadingWithParagraph> out;
   std::size_t pos = 0;
   std::size_t close_missing_from = std::string_view::npos;
@@ -99,17 +88,32 @@ std::vector<HeadingWithParagraph> headings_with_paragraph(std::string_view html)
     std::size_t close = find_heading_close(html, gt + 1);
     if (close == std::string_view::npos) break;
     HeadingWithParagraph h{html.substr(gt + 1, close - gt - 1), std::nullopt};
-    std::size_t j = text::skip_space(html, close + 5);
-    pos = j;
-    if (text::find_ci(html.substr(j, 2), "<p") == 0) {
-      if (auto span = paragraph_at(html, j, close_missing_from)) {
-        h.paragraph = html.substr(span->inner_begin, span->inner_end - span->inner_begin);
-        pos = span->end;
+    pos = close + 5;
+    if (take_paragraph) {
+      std::size_t j = text::skip_space(html, pos);
+      pos = j;
+      if (text::find_ci(html.substr(j, 2), "<p") == 0) {
+        if (auto span = paragraph_at(html, j, close_missing_from)) {
+          h.paragraph = html.substr(span->inner_begin, span->inner_end - span->inner_begin);
+          pos = span->end;
+        }
       }
     }
     out.push_back(h);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> heading_inners(std::string_view html) {
+  std::vector<std::string_view> out;
+  for (const auto& h : scan_headings(html, false)) out.push_back(h.heading);
+  return out;
+}
+
+std::vector<HeadingWithParagraph> headings_with_paragraph(std::string_view html) {
+  return scan_headings(html, true);
 }
 
 }  // namespace quality::detail

@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/http.h"
+#include "platform/serper.h"
 #include "platform/unicode.h"
 
 namespace http = platform::http;
@@ -23,13 +24,8 @@ std::string serper_gl(const RefineCtx& ctx) {
 
 std::vector<json> serper_search(const RefineCtx& ctx, const std::string& key,
                                 const std::string& query, int count) {
-  using namespace std::chrono_literals;
-  http::Request r;
-  r.method = "POST";
-  r.url = http::rebase("https://google.serper.dev/search", "serper");
-  r.sensitive_header("X-API-KEY", key);
-  r.json({{"gl", serper_gl(ctx)}, {"hl", ctx.language}, {"num", count}, {"q", query}});
-  r.timeout = 30s;
+  http::Request r =
+      platform::serper::search_request(key, query, serper_gl(ctx), ctx.language, count);
   r.max_body = 16u << 20;
   http::Response reply = http::send(r);
   if (!reply.ok()) throw Error("Serper " + http::status_text(reply.status));

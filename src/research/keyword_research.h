@@ -70,11 +70,10 @@ namespace keyword_research {
 // --- The run ---------------------------------------------------------------------------------
 
 struct RunConfig {
-  std::string search_base;  // scheme and host of the web-search API; "/search" is appended
   std::uint64_t discover_pause_ms = 150;
   std::uint64_t analysis_pause_ms = 100;
 };
-// The configuration every run uses (the web-search base follows QUILLORY_ENDPOINTS).
+// The configuration every run uses.
 RunConfig default_config();
 
 using Notify = std::function<void()>;
@@ -103,8 +102,8 @@ WebSearches discover_serper(const std::string& key, const std::vector<std::strin
 
 // One web search for the keyword; throws on a transport error, a non-2xx status or a body
 // that is not JSON.
-json fetch_serp(const std::string& search_base, const std::string& key, const std::string& keyword,
-                const std::string& country, const std::string& language);
+json fetch_serp(const std::string& key, const std::string& keyword, const std::string& country,
+                const std::string& language);
 extern const char* const kAnalysisSystemPrompt;
 // The analysis of up to `limit` discovered keywords closest to the seeds. Never fails; a
 // failed fetch skips its keyword.

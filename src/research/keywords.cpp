@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "platform/json.h"
 #include "platform/regex.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
@@ -129,43 +130,19 @@ std::string exclusion_prompt_text(const std::vector<std::string>& focus,
   return out;
 }
 
-namespace {
-
-// Loose truth of a value as the search API means it: "0", empty lists and 0 are false.
-bool truthy(const nlohmann::json& v) {
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number_integer() || v.is_number_unsigned()) return v.get<std::int64_t>() != 0;
-  if (v.is_number_float()) return v.get<double>() != 0.0;
-  if (v.is_string()) {
-    const auto& s = v.get_ref<const std::string&>();
-    return !s.empty() && s != "0";
-  }
-  if (v.is_array() || v.is_object()) return !v.empty();
-  return false;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 nlohmann::json extract_serp_metrics(const nlohmann::json& reply) {
-  const auto member = [&](const char* key) -> const nlohmann::json* {
-    if (!reply.is_object()) return nullptr;
-    auto it = reply.find(key);
-    return it == reply.end() ? nullptr : &*it;
-  };
   const auto count = [&](const char* key) -> std::size_t {
-    const auto* v = member(key);
-    return v && v->is_array() ? v->size() : 0;
+    const auto& v = platform::member(reply, key);
+    return v.is_array() ? v.size() : 0;
   };
-  const auto present = [&](const char* key) {
-    const auto* v = member(key);
-    return v && !v->is_null();
-  };
-  const auto* shopping = member("shopping");
+  const auto present = [&](const char* key) { return !platform::member(reply, key).is_null(); };
   return {
       {"ad_count", count("ads")},
       {"has_featured_snippet", present("answerBox") || present("featuredSnippet")},
       {"has_knowledge_panel", present("knowledgeGraph")},
-      {"has_shopping", shopping && truthy(*shopping)},
+      {"has_shopping", platform::truthy(platform::member(reply, "shopping"))},
       {"paa_count", count("peopleAlsoAsk")},
       {"serp_result_count", count("organic")},
   };

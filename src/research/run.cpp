@@ -6,6 +6,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/serper.h"
 #include "research/keyword_research.h"
 #include "research/keywords.h"
 #include "store/records.h"
@@ -15,8 +16,6 @@ namespace keyword_research {
 namespace http = platform::http;
 
 namespace {
-
-constexpr std::chrono::seconds kSerperTimeout{30};
 
 std::string text_or(const json& row, const char* key, const char* fallback) {
   return platform::text_member(row, key, fallback);
@@ -86,11 +85,7 @@ WebSearches& WebSearches::operator+=(const WebSearches& other) {
 }
 
 RunConfig default_config() {
-  RunConfig config;
-  config.search_base = http::rebase("https://google.serper.dev", "serper");
-  while (!config.search_base.empty() && config.search_base.back() == '/')
-    config.search_base.pop_back();
-  return config;
+  return {};
 }
 
 void run_session(db::DbPtr db, command::App& app, std::int64_t session_id) {
@@ -249,15 +244,9 @@ Return JSON in this exact format:
   ]
 })";
 
-json fetch_serp(const std::string& search_base, const std::string& key, const std::string& keyword,
-                const std::string& country, const std::string& language) {
-  http::Request rq;
-  rq.method = "POST";
-  rq.url = search_base + "/search";
-  rq.sensitive_header("X-API-KEY", key);
-  rq.json({{"gl", country}, {"hl", language}, {"num", 10}, {"q", keyword}});
-  rq.timeout = kSerperTimeout;
-  auto rs = http::send(rq);
+json fetch_serp(const std::string& key, const std::string& keyword, const std::string& country,
+                const std::string& language) {
+  auto rs = http::send(platform::serper::search_request(key, keyword, country, language, 10));
   if (!rs.ok()) throw Error("web search answered " + std::to_string(rs.status));
   return platform::read_json_or_throw(rs.body);
 }
@@ -349,7 +338,7 @@ WebSearches analyze(db::Db& db, const Llm& llm, const RunConfig& config, const s
   for (const auto& row : selected) {
     const Analysed base{int_or_zero(row, "id"), text_or(row, "keyword", ""), {}, {}};
     try {
-      json reply = fetch_serp(config.search_base, key, base.keyword, country, language);
+      json reply = fetch_serp(key, base.keyword, country, language);
       json m = keywords::extract_serp_metrics(reply);
       {
         auto lk = db.lock();

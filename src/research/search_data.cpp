@@ -5,6 +5,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/serper.h"
 #include "platform/unicode.h"
 #include "research/keywords.h"
 
@@ -16,7 +17,6 @@ namespace uc = platform::unicode;
 using nlohmann::json;
 
 constexpr std::chrono::seconds kSuggestTimeout{10};
-constexpr std::chrono::seconds kSerperTimeout{30};
 constexpr std::chrono::milliseconds kSuggestPause{100};
 constexpr std::chrono::milliseconds kSerperPause{200};
 constexpr std::size_t kEnoughCandidates = 20;
@@ -122,13 +122,7 @@ std::vector<std::string> google_autocomplete(const std::string& query,
 Related serper_related(const std::string& api_key, const std::string& query,
                        const std::string& country, const std::string& language) {
   try {
-    http::Request rq;
-    rq.method = "POST";
-    rq.url = http::rebase("https://google.serper.dev/search", "serper");
-    rq.sensitive_header("X-API-KEY", api_key);
-    rq.json({{"gl", country}, {"hl", language}, {"num", 10}, {"q", query}});
-    rq.timeout = kSerperTimeout;
-    auto rs = http::send(rq);
+    auto rs = http::send(platform::serper::search_request(api_key, query, country, language, 10));
     if (!rs.ok()) return {{}, {}, "web search answered " + std::to_string(rs.status)};
     json reply = platform::read_json(rs.body);
     if (!reply.is_object()) return {{}, {}, "web search answered no JSON object"};

@@ -51,3 +51,32 @@ TEST(JsonTextTest, WritesInvalidUtf8AsReplacementCharacters) {
   EXPECT_EQ(platform::json_text({{"a", "x\xFFy"}, {"b", 1}}), "{\"a\":\"x\xEF\xBF\xBDy\",\"b\":1}");
   EXPECT_EQ(platform::json_text("caf\xC3\xA9"), "\"caf\xC3\xA9\"");
 }
+
+TEST(JsonMemberTest, ReadsLooseValuesAsOutsideServicesMeanThem) {
+  const nlohmann::json obj = {{"a", 1}, {"n", nullptr}};
+  EXPECT_EQ(platform::member(obj, "a"), 1);
+  EXPECT_TRUE(platform::member(obj, "missing").is_null());
+  EXPECT_TRUE(platform::member(nlohmann::json::array({1}), "a").is_null());
+
+  const struct {
+    nlohmann::json value;
+    bool truth;
+  } cases[] = {
+      {nullptr, false},
+      {false, false},
+      {true, true},
+      {0, false},
+      {-1, true},
+      {std::uint64_t{1} << 63, true},
+      {0.0, false},
+      {0.5, true},
+      {"", false},
+      {"0", false},
+      {"00", true},
+      {"false", true},
+      {nlohmann::json::array(), false},
+      {nlohmann::json::array({0}), true},
+      {nlohmann::json::object(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::truthy(c.value), c.truth) << c.value.dump();
+}

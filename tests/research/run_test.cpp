@@ -267,7 +267,7 @@ TEST_F(ResearchRun, AnalysisTakesTheKeywordsClosestToTheSeedsFirst) {
   const auto id = make_session("analyzing");
   for (int i = 0; i < 40; ++i)
     make_keyword(id, "k" + std::to_string(i), {{"depth", i < 3 ? 0 : (i % 2 ? 1 : 2)}});
-  keyword_research::RunConfig config{stub_.url(), 0, 0};
+  keyword_research::RunConfig config{0, 0};
   Llm llm;
   {
     auto lk = db_->lock();
