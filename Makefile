@@ -2,7 +2,7 @@
 # make test: install, build with sanitizers and run every test suite.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps ui build build-test bench clean
+.PHONY: run test deps ui build build-test bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -33,6 +33,19 @@ build-test: ui
 
 test: build-test
 	@bash scripts/test
+
+# make fuzz FUZZ_SECONDS=600: every fuzz target in turn for that many seconds, each growing its
+# corpus in build-test/fuzz/; stops at the first finding, whose input is left beside the corpus.
+FUZZ_SECONDS ?= 60
+fuzz: build-test
+	@while read -r binary args; do \
+		name=$$(basename $$binary); dir=build-test/fuzz/$$name; mkdir -p $$dir/corpus; \
+		echo "== $$name for $(FUZZ_SECONDS) s"; \
+		$$binary -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=$$dir/ $$dir/corpus $$args 2>$$dir/log \
+			|| { tail -n 40 $$dir/log; echo "$$name: finding in $$dir"; exit 1; }; \
+		grep -E '^stat::number_of_executed_units' $$dir/log; \
+	done < build-test/fuzz_targets.txt
 
 bench: build
 	@cmake --build build -j $(JOBS) --target benchmarks

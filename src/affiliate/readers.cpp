@@ -199,7 +199,7 @@ std::vector<json> tt_items(std::string_view body) {
   scan_xml(body, reader);
   if (reader.fault_seen) {
     std::string message = platform::unicode::trim(platform::unicode::valid_utf8(reader.message));
-    throw Error("TradeTracker: " + (reader.faultstring_seen ? message : "SOAP fault"));
+    throw Error("TradeTracker: " + (message.empty() ? "SOAP fault" : message));
   }
   std::vector<json> out;
   if (reader.values.empty()) return out;

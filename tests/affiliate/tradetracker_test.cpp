@@ -177,6 +177,10 @@ TEST_F(TradeTrackerTest, FaultsAndStatuses) {
       {{500, R"(<Envelope><Body><Fault><faultcode>x</faultcode></Fault></Body></Envelope>)",
         "text/xml"},
        "TradeTracker: SOAP fault"},
+      {{500,
+        R"(<Envelope><Body><Fault><faultstring> &#160; </faultstring></Fault></Body></Envelope>)",
+        "text/xml"},
+       "TradeTracker: SOAP fault"},
       {{503, answer("authenticate", ""), "text/xml"}, "TradeTracker API error 503"},
       {{502, "<html><body>Bad gateway", "text/html"}, "unbalanced XML"},
       // A fault wins wherever it stands, also after the result or inside an item.
