@@ -135,12 +135,6 @@ const json& null_json() {
 }
 }  // namespace
 
-const json& member(const json& v, std::string_view key) {
-  if (!v.is_object()) return null_json();
-  auto it = v.find(key);
-  return it == v.end() ? null_json() : *it;
-}
-
 const json& at(const json& v, std::initializer_list<std::string_view> path) {
   const json* cur = &v;
   for (auto key : path) cur = &member(*cur, key);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "affiliate/records.h"
+#include "platform/json.h"
 
 namespace affiliate {
 
@@ -44,7 +45,7 @@ const nlohmann::json& at(const nlohmann::json& v, std::initializer_list<std::str
 // Element 0 of an array; null otherwise.
 const nlohmann::json& first(const nlohmann::json& v);
 // The member, or null when absent (or v is no object).
-const nlohmann::json& member(const nlohmann::json& v, std::string_view key);
+using platform::member;
 // The first of the keys whose value is present and not null; null when none is.
 const nlohmann::json& first_present(const nlohmann::json& v,
                                     std::initializer_list<std::string_view> keys);
