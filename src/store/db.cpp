@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/json.h"
 #include "platform/log.h"
@@ -91,7 +92,84 @@ std::int64_t Conn::changes() const {
 }
 
 Db::~Db() {
+  for (sqlite3* h : idle_readers_) sqlite3_close_v2(h);
   sqlite3_close_v2(conn_.handle());
+}
+
+namespace {
+// Readers kept open for the next long read; more than this at once are closed when done.
+constexpr std::size_t kIdleReaders = 4;
+}  // namespace
+
+sqlite3* Db::take_reader() {
+  {
+    std::lock_guard<std::mutex> g(readers_mu_);
+    if (!idle_readers_.empty()) {
+      sqlite3* h = idle_readers_.back();
+      idle_readers_.pop_back();
+      return h;
+    }
+  }
+  const char* file = sqlite3_db_filename(conn_.handle(), "main");
+  if (!file || !*file) return nullptr;
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(file, &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    sqlite3_close_v2(h);
+    throw Error(msg);
+  }
+  sqlite3_extended_result_codes(h, 1);
+  sqlite3_busy_timeout(h, 5000);
+  return h;
+}
+
+void Db::give_back(sqlite3* h) {
+  {
+    std::lock_guard<std::mutex> g(readers_mu_);
+    if (idle_readers_.size() < kIdleReaders) {
+      idle_readers_.push_back(h);
+      return;
+    }
+  }
+  sqlite3_close_v2(h);
+}
+
+Db::Read Db::read() {
+  sqlite3* h = take_reader();
+  if (!h) return Read(lock());
+  return Read(*this, h);
+}
+
+Db::Read::Read(Db& db, sqlite3* reader) : conn_(reader) {
+  try {
+    // The snapshot starts at the first read, so read at once: every later statement sees the
+    // database as it was here, whatever the writer commits meanwhile.
+    conn_.exec("BEGIN; SELECT count(*) FROM sqlite_schema;");
+  } catch (...) {
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    db.give_back(reader);
+    throw;
+  }
+  db_ = &db;
+}
+
+Db::Read::Read(Lock&& writer) : writer_(std::move(writer)), conn_(writer_->conn()) {}
+
+Db::Read::Read(Read&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)),
+      writer_(std::move(other.writer_)),
+      conn_(other.conn_) {
+  other.writer_.reset();
+}
+
+Db::Read::~Read() {
+  if (!db_) return;
+  // Ends the read transaction; a reader left inside one would pin the old snapshot and keep
+  // the write-ahead log from being checkpointed.
+  if (sqlite3_exec(conn_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  db_->give_back(conn_.handle());
 }
 
 Cursor::Cursor(Conn& c, const std::string& sql, const Params& params) : c_(c) {

@@ -69,6 +69,8 @@ class Conn {
 
 class Db {
  public:
+  class Read;
+
   class Lock {
    public:
     explicit Lock(Db& db) : lk_(db.mu_), conn_(&db.conn_) {}
@@ -89,9 +91,39 @@ class Db {
   ~Db();
 
   Lock lock() { return Lock(*this); }
+  // One consistent view for long reads (reports, exports): a read transaction on a read-only
+  // connection of its own, so the writer and every other command go on meanwhile (WAL). A
+  // database without a file (in memory) has no second connection; there the view holds the
+  // writer's lock instead.
+  Read read();
 
  private:
+  friend class Read;
+  sqlite3* take_reader();
+  void give_back(sqlite3* h);
+
   std::mutex mu_;
+  Conn conn_;
+  std::mutex readers_mu_;
+  std::vector<sqlite3*> idle_readers_;
+};
+
+class Db::Read {
+ public:
+  Read(Read&& other) noexcept;
+  Read& operator=(Read&&) = delete;
+  ~Read();
+  Conn& conn() { return conn_; }
+  Conn* operator->() { return &conn_; }
+  operator Conn&() { return conn_; }
+
+ private:
+  friend class Db;
+  Read(Db& db, sqlite3* reader);
+  explicit Read(Lock&& writer);
+
+  Db* db_ = nullptr;
+  std::optional<Lock> writer_;  // set only without a second connection
   Conn conn_;
 };
 

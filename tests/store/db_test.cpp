@@ -1,3 +1,6 @@
+#include <chrono>
+#include <future>
+
 #include "platform/secrets.h"
 #include "support/fixture.h"
 
@@ -134,4 +137,30 @@ TEST_F(DbHelpersTest, GetSite) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Site not found");
   }
+}
+
+// A long read sees one snapshot and never waits for (nor holds up) the writer.
+TEST_F(DbHelpersTest, ReadIsOneSnapshotBesideTheWriter) {
+  auto count = [](db::Conn& c) { return db::row(c, "SELECT count(*) AS n FROM sites")->at("n"); };
+  db_->lock()->run("INSERT INTO sites (name) VALUES ('first')");
+  {
+    auto view = db_->read();
+    EXPECT_EQ(count(view), 1);
+    // The writer commits while the view is open; a read that held the writer's lock would
+    // never let this finish.
+    auto write = std::async(std::launch::async, [&] {
+      auto lk = db_->lock();
+      lk->run("INSERT INTO sites (name) VALUES ('second')");
+    });
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    write.get();
+    EXPECT_EQ(count(view), 1);
+    EXPECT_THROW(view->run("INSERT INTO sites (name) VALUES ('third')"), Error);
+  }
+  EXPECT_EQ(count(db_->read()), 2);
+  // Views taken one after another reuse their connection; two at once each have their own.
+  auto a = db_->read();
+  auto b = db_->read();
+  EXPECT_NE(a->handle(), b->handle());
+  EXPECT_NE(a->handle(), db_->lock()->handle());
 }
