@@ -45,7 +45,7 @@ const article = JSON.stringify({
 });
 
 const BRIEF_LINES = Array.from(
-  { length: 16 },
+  { length: 17 },
   (_, i) =>
     `campfire recipe ${i + 1} | Easy campfire recipes for a long weekend with friends, part ${i + 1}`,
 ).join('\n');
@@ -192,22 +192,17 @@ describe('every screen and window at the smallest window size', () => {
       'generated',
     );
 
-    // The plan's three briefs, the written one and sixteen typed ones: twenty rows.
+    // The plan's three briefs, its pillar written (the model names the article), and
+    // seventeen typed ones: twenty rows.
     stub.reply = () => article;
     await ok(core, 'save_pipeline', {
       kind: 'article',
       siteId: site,
       steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
     });
-    await ok(core, 'add_briefs', {
-      siteId: site,
-      lines: `dutch oven | ${ARTICLE_TITLE}`,
-      articleType: 'pillar',
-      contentIntent: 'informational',
-      schedule: false,
-      templateId: null,
-    });
-    const [written] = (await ok(core, 'list_briefs', {})) as { id: number }[];
+    const written = ((await ok(core, 'list_briefs', {})) as { id: number; title: string }[]).find(
+      (b) => b.title === 'Dutch oven guide',
+    )!;
     await ok(core, 'generate_brief', { id: written.id });
     await until(
       async () =>
@@ -450,6 +445,75 @@ describe('every screen and window at the smallest window size', () => {
       ]),
     );
     await fresh(page, 'sites');
+  });
+
+  it('at twice the font size the header buttons grow around their labels', async () => {
+    const { page } = browser;
+    await setLang(page, 'en');
+    await page.reload();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await fresh(page, 'queue');
+    await page.evaluate(() => (document.documentElement.style.fontSize = '30px'));
+    const spilled = await page
+      .locator('.page-actions .button')
+      .evaluateAll((buttons) =>
+        buttons
+          .filter((b) => b.scrollHeight > b.clientHeight + 1 || b.scrollWidth > b.clientWidth + 1)
+          .map((b) => b.textContent),
+      );
+    expect(spilled).toEqual([]);
+    expect(await page.locator('.page-actions .button').first().textContent()).toBe(
+      '+ Add keywords',
+    );
+    await page.evaluate(() => (document.documentElement.style.fontSize = ''));
+  });
+
+  it('leads past the sidebar with the first Tab and reads notices from one region', async () => {
+    const { page } = browser;
+    await setLang(page, 'en');
+    await page.reload();
+    await page.locator('main h1').waitFor();
+    await page.keyboard.press('Tab');
+    const skip = page.getByRole('link', { name: 'Skip to main content' });
+    expect(await skip.evaluate((el) => el === document.activeElement)).toBe(true);
+    const box = (await skip.boundingBox())!;
+    expect(box.y).toBeGreaterThanOrEqual(0);
+    await page.keyboard.press('Enter');
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('main');
+
+    // The region is there before any notice, and the notice itself is no second region.
+    const live = page.locator('[data-live-region]');
+    expect(await live.getAttribute('aria-live')).toBe('polite');
+    await fresh(page, 'articles');
+    await page.getByRole('button', { name: 'Open', exact: true }).first().click();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await expect.poll(() => live.textContent()).toBe('✓ Saved');
+    expect(await page.getByRole('status').count()).toBe(1);
+  });
+
+  it('in a narrow window a queue row keeps its main action and offers the rest in its menu', async () => {
+    const { page } = browser;
+    await setLang(page, 'en');
+    await page.reload();
+    await page.setViewportSize({ width: 960, height: 640 });
+    await fresh(page, 'queue');
+    await loaded.queue(page);
+    const row = page
+      .locator('li.queue-row')
+      .filter({ has: page.getByRole('button', { name: 'Dutch oven guide', exact: true }) });
+    await row.getByRole('button', { name: 'Approve', exact: true }).waitFor();
+    for (const hidden of ['Rewrite', 'Reject', 'Article'])
+      expect(await row.getByRole('button', { name: hidden, exact: true }).count()).toBe(0);
+    await row.getByRole('button', { name: 'More actions: Dutch oven guide' }).click();
+    const items = await page.getByRole('menuitem').allTextContents();
+    expect(items).toEqual(['Rewrite', 'Reject', 'Article', 'Delete']);
+    await page.getByRole('menuitem', { name: 'Article' }).click();
+    await page.getByRole('heading', { name: 'Edit article' }).waitFor();
+
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await fresh(page, 'queue');
+    await row.getByRole('button', { name: 'Rewrite', exact: true }).waitFor();
+    expect(await row.getByRole('button', { name: /^More actions/ }).count()).toBe(0);
   });
 
   it('axe, as run here, reports a button without a name', async () => {
