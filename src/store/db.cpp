@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include "platform/json.h"
@@ -104,7 +106,76 @@ sqlite3* open_handle(const char* file, int flags) {
   return h;
 }
 
+struct Db::Checkpointer {
+  // SQLite's own automatic checkpoint starts at this many pages of log.
+  static constexpr int kPages = 1000;
+
+  explicit Checkpointer(std::string file) : file(std::move(file)), thread([this] { run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      stop = true;
+    }
+    wake.notify_one();
+    thread.join();
+    sqlite3_close_v2(own);
+  }
+
+  static int on_commit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kPages) {
+      auto* c = static_cast<Checkpointer*>(self);
+      {
+        std::lock_guard<std::mutex> g(c->mu);
+        c->due = true;
+      }
+      c->wake.notify_one();
+    }
+    return SQLITE_OK;
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lk(mu);
+    while (true) {
+      wake.wait(lk, [this] { return due || stop; });
+      if (stop) return;
+      due = false;
+      lk.unlock();
+      try {
+        if (!own) {
+          own = open_handle(file.c_str(), SQLITE_OPEN_READWRITE);
+          // A connection learns that the file is in WAL mode from its first read.
+          sqlite3_exec(own, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+        }
+        // Passive: never waits for the writer or a reader; what it cannot copy now, the next
+        // round copies.
+        sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      } catch (const Error&) {
+        platform::log::ignored(
+            "the checkpoint's connection did not open; the next commit asks again");
+      }
+      lk.lock();
+    }
+  }
+
+  std::string file;
+  sqlite3* own = nullptr;
+  std::mutex mu;
+  std::condition_variable wake;
+  bool due = false;
+  bool stop = false;
+  std::thread thread;
+};
+
+Db::Db(sqlite3* h) : conn_(h) {
+  const char* file = sqlite3_db_filename(h, "main");
+  if (!file || !*file) return;  // in memory: no log to copy
+  checkpointer_ = std::make_unique<Checkpointer>(file);
+  // Replaces SQLite's automatic checkpoint, which would run inside the commit.
+  sqlite3_wal_hook(h, &Checkpointer::on_commit, checkpointer_.get());
+}
+
 Db::~Db() {
+  checkpointer_.reset();
   for (sqlite3* h : idle_readers_) sqlite3_close_v2(h);
   sqlite3_close_v2(conn_.handle());
 }

@@ -89,7 +89,7 @@ class Db {
   };
 
   // Takes ownership of an open connection; never closed before the process ends.
-  explicit Db(sqlite3* h) : conn_(h) {}
+  explicit Db(sqlite3* h);
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   ~Db();
@@ -110,6 +110,10 @@ class Db {
   Conn conn_;
   std::mutex readers_mu_;
   std::vector<sqlite3*> idle_readers_;
+  // Copies the write-ahead log back into the database from a thread and connection of its own,
+  // so no commit pays for it while holding the lock.
+  struct Checkpointer;
+  std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 class Db::Read {

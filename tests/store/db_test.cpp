@@ -1,5 +1,7 @@
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <thread>
 
 #include "platform/secrets.h"
 #include "support/fixture.h"
@@ -163,4 +165,22 @@ TEST_F(DbHelpersTest, ReadIsOneSnapshotBesideTheWriter) {
   auto b = db_->read();
   EXPECT_NE(a->handle(), b->handle());
   EXPECT_NE(a->handle(), db_->lock()->handle());
+}
+
+// The log is copied back by the store's own thread, not inside a commit: after enough pages
+// the database file itself holds the rows, while the writer never ran a checkpoint.
+TEST_F(DbHelpersTest, CheckpointsRunBesideTheWriter) {
+  const auto file = std::filesystem::path(sqlite3_db_filename(db_->lock()->handle(), "main"));
+  const auto size_before = std::filesystem::file_size(file);
+  {
+    auto lk = db_->lock();
+    lk->exec("CREATE TABLE filler (t TEXT)");
+    for (int i = 0; i < 300; ++i)
+      lk->run("INSERT INTO filler (t) VALUES (?1)", {std::string(20000, 'x')});
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::filesystem::file_size(file) < size_before + 300 * 20000 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_GE(std::filesystem::file_size(file), size_before + 300 * 20000);
 }
