@@ -1,5 +1,5 @@
-// Content planning on a large store: the publish planner, the planning lists, the planning
-// context with a long keyword register, and the outdated-year repair.
+// Content planning on a large store: the publish planner, the planning lists and the planning
+// context with a long keyword register (the outdated-year repair: planning_years_bench).
 #include <benchmark/benchmark.h>
 
 #include "bench_store.h"
@@ -99,25 +99,5 @@ void BM_LoadCtx50kRegister(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(topics::load_ctx(*s.db, 1));
 }
 BENCHMARK(BM_LoadCtx50kRegister)->Unit(benchmark::kMillisecond);
-
-void BM_FixOutdatedYears5000x50KB(benchmark::State& state) {
-  Store s;
-  std::string body;
-  while (body.size() < 50 * 1024)
-    body += "<p>Our picks for 2024 and 2025, tested in the field.</p>";
-  s.sql(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<5000) "
-      "INSERT INTO articles (site_id, title, content) SELECT 1, 'Best of 2024 #'||i, ?1 FROM n",
-      {body});
-  for (auto _ : state) {
-    state.PauseTiming();
-    s.sql(
-        "UPDATE articles SET title=replace(title,'2026','2024'), "
-        "content=replace(content,'2026','2024')");
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(topics::fix_outdated_years(*s.db, 1));
-  }
-}
-BENCHMARK(BM_FixOutdatedYears5000x50KB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "command/args.h"
 #include "platform/error.h"
+#include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "platform/unicode.h"
@@ -45,7 +46,7 @@ std::string error_text(const std::exception& e) {
 }
 
 namespace {
-Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
+Answer run(Ctx& ctx, const Entry& e, const std::string& name, json args) {
   try {
     Args a(name, std::move(args));
     Answer answer{true, e.fn(ctx, a)};
@@ -56,6 +57,12 @@ Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
   } catch (...) {
     return Answer{false, json("unknown error")};
   }
+}
+
+Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
+  Answer answer = run(ctx, e, name, std::move(args));
+  platform::memory::return_freed_after_growth();
+  return answer;
 }
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/error.h"
 
 namespace platform::zip {
@@ -16,6 +19,79 @@ std::string error_text(::zip* za) {
 }
 
 }  // namespace
+
+// One entry's source: libzip asks its size before reading it and again after, so the bytes
+// are made at the first question, kept until libzip has read them, and only their size after.
+struct Writer::Entry {
+  Writer* writer;
+  Maker make;
+  std::string bytes;
+  std::size_t size = 0;
+  std::size_t read = 0;
+  bool made = false;
+  zip_error_t error{};
+
+  bool ensure_made() {
+    if (made) return true;
+    try {
+      bytes = make();
+    } catch (...) {
+      if (!writer->failed_) writer->failed_ = std::current_exception();
+      zip_error_set(&error, ZIP_ER_READ, 0);
+      return false;
+    }
+    make = nullptr;
+    size = bytes.size();
+    made = true;
+    return true;
+  }
+};
+
+long long Writer::on_source(void* state, void* data, unsigned long long len, int cmd) {
+  auto* e = static_cast<Entry*>(state);
+  switch (static_cast<zip_source_cmd_t>(cmd)) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e->error);
+      if (!st || !e->ensure_made()) return -1;
+      zip_stat_init(st);
+      st->valid =
+          ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = st->comp_size = e->size;
+      st->comp_method = ZIP_CM_STORE;
+      st->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+      if (!e->ensure_made()) return -1;
+      if (e->bytes.size() != e->size) {  // already read and dropped
+        zip_error_set(&e->error, ZIP_ER_INTERNAL, 0);
+        return -1;
+      }
+      e->read = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(len, e->bytes.size() - e->read);
+      std::memcpy(data, e->bytes.data() + e->read, n);
+      e->read += n;
+      return static_cast<long long>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      std::string().swap(e->bytes);
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&e->error, data, len);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&e->error);
+      delete e;
+      return 0;
+    default:
+      zip_error_set(&e->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
 
 Writer::Writer(const std::filesystem::path& path) {
   int code = 0;
@@ -34,12 +110,24 @@ Writer::~Writer() {
 }
 
 void Writer::add(std::string_view name, std::string data) {
+  add(name, [data = std::move(data)]() mutable { return std::move(data); });
+}
+
+void Writer::add(std::string_view name, Maker make) {
   if (!za_) throw Error("The archive is already finished");
-  const std::string& bytes = data_.emplace_back(std::move(data));
-  zip_source_t* source = zip_source_buffer(za_, bytes.data(), bytes.size(), 0);
-  if (!source) throw Error(error_text(za_));
-  const std::string entry(name);
-  zip_int64_t index = zip_file_add(za_, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+  auto* entry = new Entry{this, std::move(make)};
+  zip_error_init(&entry->error);
+  auto callback = [](void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<zip_int64_t>(on_source(state, data, len, cmd));
+  };
+  zip_source_t* source = zip_source_function(za_, callback, entry);
+  if (!source) {
+    zip_error_fini(&entry->error);
+    delete entry;
+    throw Error(error_text(za_));
+  }
+  const std::string entry_name(name);
+  zip_int64_t index = zip_file_add(za_, entry_name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(source);
     throw Error(error_text(za_));
@@ -57,10 +145,10 @@ void Writer::finish() {
     std::string text = error_text(za_);
     zip_discard(za_);
     za_ = nullptr;
+    if (failed_) std::rethrow_exception(failed_);
     throw Error(text);
   }
   za_ = nullptr;
-  data_.clear();
 }
 
 }  // namespace platform::zip

@@ -47,9 +47,13 @@ json list_translations(Ctx& ctx, const Args& a) {
 
 json export_site_zip(Ctx& ctx, const Args& a) {
   const std::int64_t site_id = a.integer("siteId");
-  const std::string name = db::str_member(get_site(*ctx.db, site_id), "name").value_or("");
+  // The site and its articles come from one view beside the writer: the export holds up no one.
+  auto view = ctx.db->read();
+  auto site = db::row(view, "SELECT name FROM sites WHERE id=?1", {site_id});
+  if (!site) throw Error("Site not found");
+  const std::string name = db::str_member(*site, "name").value_or("");
   fs::path path = db::downloads_dir() / extras::export_file_name(name, platform::time::now());
-  extras::build_export_zip(*ctx.db, site_id, path);
+  extras::build_export_zip(view, site_id, path);
   return path_text(path);
 }
 

@@ -119,24 +119,31 @@ std::string export_file_name(const std::string& site_name, platform::time::TimeP
                      platform::time::format_utc(now, "%Y%m%d-%H%M"));
 }
 
-void build_export_zip(db::Db& db, std::int64_t site_id, const std::filesystem::path& path) {
-  auto lk = db.lock();
-  db::Cursor rows(lk,
+void build_export_zip(db::Db::Read& view, std::int64_t site_id, const std::filesystem::path& path) {
+  // The entry names go in first; each page is made only while the archive is written, from a
+  // second walk over the same rows of the same view, so one page at a time is in memory.
+  db::Cursor names(view, "SELECT id, slug FROM articles WHERE site_id=?1 ORDER BY id", {site_id});
+  db::Cursor rows(view,
                   "SELECT a.*, cl.name AS cluster_name, cat.name AS category_name FROM articles a "
                   "LEFT JOIN clusters cl ON cl.id=a.cluster_id LEFT JOIN categories cat ON "
                   "cat.id=a.category_id WHERE a.site_id=?1 ORDER BY a.id",
                   {site_id});
-  platform::zip::Writer zip(path);
   std::string csv(kCsvHeader);
-  while (rows.next()) {
-    json row = json::object();
-    for (int c = 0; c < rows.columns(); ++c) row[rows.name(c)] = rows.value(c);
-    const std::int64_t id = db::int_member(row, "id").value_or(0);
-    const std::string entry = page_entry_name(text_of(row, "slug"), id);
-    csv += csv_line(row, id, entry);
-    zip.add(entry, page(row));
+  platform::zip::Writer zip(path);
+  while (names.next()) {
+    const std::int64_t id = names.integer(0);
+    const json slug = names.value(1);
+    std::string entry = page_entry_name(slug.is_string() ? slug.get<std::string>() : "", id);
+    zip.add(entry, [&rows, &csv, id, entry] {
+      json row = json::object();
+      if (rows.next())
+        for (int c = 0; c < rows.columns(); ++c) row[rows.name(c)] = rows.value(c);
+      if (db::int_member(row, "id") != id) throw Error("The articles changed during the export");
+      csv += csv_line(row, id, entry);
+      return page(row);
+    });
   }
-  zip.add("articles.csv", std::move(csv));
+  zip.add("articles.csv", [&csv] { return std::move(csv); });
   zip.finish();
 }
 

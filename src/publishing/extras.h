@@ -12,10 +12,11 @@
 
 namespace extras {
 
-// Writes the archive of the site's articles at `path`. Holds the Db lock for the whole build so
-// the archive is one consistent snapshot. Throws Error with the database's, libzip's or the
-// system's text; a failed export leaves no archive behind.
-void build_export_zip(db::Db& db, std::int64_t site_id, const std::filesystem::path& path);
+// Writes the archive of the site's articles at `path`, read from one consistent view, so no
+// other database user waits for it; pages are made one at a time as they are written. Throws
+// Error with the database's, libzip's or the system's text; a failed export leaves no archive
+// behind.
+void build_export_zip(db::Db::Read& view, std::int64_t site_id, const std::filesystem::path& path);
 
 // "quillory-{slug of the site name}-{UTC %Y%m%d-%H%M}.zip".
 std::string export_file_name(const std::string& site_name, platform::time::TimePoint now);

@@ -4,8 +4,10 @@
 #include <gumbo.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "platform/time.h"
@@ -197,6 +199,29 @@ TEST_F(ExportTest, ArchiveHoldsAPagePerArticleAndTheIndex) {
 TEST_F(ExportTest, UnknownSiteWritesNothing) {
   EXPECT_EQ(fails("export_site_zip", {{"siteId", 404}}), "Site not found");
   EXPECT_TRUE(fs::is_empty(downloads()));
+}
+
+// The export reads its own view beside the writer: a writer busy for the whole export does
+// not hold it up, and what the writer has not committed is not in the archive.
+TEST_F(ExportTest, ExportNeedsNotTheWritersLock) {
+  const auto site = make_site("S");
+  exec("INSERT INTO articles (site_id, title, slug) VALUES (?1,'t','a')", {site});
+  std::future<command::Answer> exported;
+  auto lk = db_->lock();
+  db::Transaction tx(lk);
+  lk->run("INSERT INTO articles (site_id, title, slug) VALUES (?1,'uncommitted','b')", {site});
+  exported = std::async(std::launch::async, [&] {
+    return call("export_site_zip", {{"siteId", site}});
+  });
+  const auto status = exported.wait_for(std::chrono::seconds(120));
+  tx.commit();
+  lk.unlock();
+  ASSERT_EQ(status, std::future_status::ready);
+  command::Answer answer = exported.get();
+  ASSERT_TRUE(answer.ok) << answer.value;
+  auto entries = read_zip(answer.value.get<std::string>());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "articles/a-1.html");
 }
 
 TEST_F(ExportTest, DownloadsFolderIsFoundAndCreated) {
