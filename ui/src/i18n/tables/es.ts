@@ -1350,4 +1350,12 @@ export const es: Record<string, string> = {
   Redo: 'Rehacer',
   'Link address (https://…)': 'Dirección del enlace (https://…)',
   // end Integrations, content queue and articles
+  // singular forms, example keywords and the file picker
+  '{n} ad': '{n} anuncio',
+  '{n} passage': '{n} pasaje',
+  'Stored {n} passage': '{n} pasaje guardado',
+  'crm software': 'software crm',
+  'customer service tools': 'herramientas de atención al cliente',
+  'Choose file…': 'Elige un archivo…',
+  'No file chosen': 'Ningún archivo elegido',
 };

@@ -1352,4 +1352,12 @@ export const nl: Record<string, string> = {
   Redo: 'Opnieuw doen',
   'Link address (https://…)': 'Linkadres (https://…)',
   // end Integrations, content queue and articles
+  // singular forms, example keywords and the file picker
+  '{n} ad': '{n} advertentie',
+  '{n} passage': '{n} passage',
+  'Stored {n} passage': '{n} passage opgeslagen',
+  'crm software': 'crm-software',
+  'customer service tools': 'klantenservice tools',
+  'Choose file…': 'Kies een bestand…',
+  'No file chosen': 'Geen bestand gekozen',
 };
