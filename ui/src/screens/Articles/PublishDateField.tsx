@@ -1,4 +1,4 @@
-import { parseDateTime, type CalendarDateTime } from '@internationalized/date';
+import { getLocalTimeZone } from '@internationalized/date';
 import { CalendarDays } from 'lucide-react';
 import {
   Button,
@@ -17,7 +17,7 @@ import {
 } from 'react-aria-components';
 import { DATE_LOCALE, LOCALES } from '../../frame';
 import { useLang } from '../../i18n';
-import { fromLocalInput, toLocalInput } from './article';
+import { fromLocalValue, toLocalValue } from './article';
 
 // The publish date as a local date and time, in minutes. The browser's own field writes
 // the browser's locale; this one writes the date the way every other date of the app is
@@ -32,8 +32,8 @@ export function PublishDateField({
   onChange: (publishAt: string | null) => void;
 }) {
   const { lang } = useLang();
-  const local = toLocalInput(value);
-  const shown: CalendarDateTime | null = local === '' ? null : parseDateTime(local);
+  const zone = getLocalTimeZone();
+  const shown = toLocalValue(value, zone);
   return (
     <I18nProvider locale={LOCALES[lang]}>
       <DatePicker
@@ -42,7 +42,7 @@ export function PublishDateField({
         granularity="minute"
         hourCycle={24}
         shouldForceLeadingZeros
-        onChange={(next) => onChange(next === null ? null : fromLocalInput(next.toString()))}
+        onChange={(next) => onChange(fromLocalValue(next, zone))}
       >
         <Label className="field-label">{label}</Label>
         <Group className="date-field-box">
