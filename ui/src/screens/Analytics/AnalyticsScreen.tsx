@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { api, useLiveData, useScopedData, type AnalyticsStatus, type Id } from '../../bridge';
+import { api, useLiveData, type AnalyticsStatus, type Id } from '../../bridge';
 import { EmptyState, Notice, Page, SitePicker, Tabs, chosenSite, type SiteRef } from '../../frame';
 import { useLang } from '../../i18n';
 import { AnalyticsSitePanel } from './AnalyticsSitePanel';
@@ -22,10 +22,10 @@ export function AnalyticsScreen() {
   const [articleId, setArticleId] = useState<Id | null>(null);
   const site = chosenSite(sites, picked);
   const siteId = site?.id ?? null;
-  const [status, reloadStatus] = useScopedData<AnalyticsStatus | null, Id | null>(
-    (siteId) => (siteId === null ? Promise.reject() : api.analyticsStatus({ siteId })),
+  const [status, reloadStatus] = useLiveData<AnalyticsStatus | null>(
+    () => (siteId === null ? Promise.reject() : api.analyticsStatus({ siteId })),
     null,
-    siteId,
+    [siteId],
   );
 
   return (
