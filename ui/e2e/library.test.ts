@@ -92,7 +92,7 @@ describe('the library, served', () => {
     await page.getByText(text('nl', '…or paste text')).click();
     await page.getByLabel(text('nl', 'Text'), { exact: true }).fill(paragraph('Courgette'));
     await page.getByRole('button', { name: text('nl', 'Add to library') }).click();
-    await page.getByText(`✓ ${text('nl', 'Stored {n} passages', { n: 1 })}`).waitFor();
+    await page.getByText(`✓ ${text('nl', 'Stored {n} passage', { n: 1 })}`).waitFor();
     expect((await docs('knowledge')).map((d) => d.name)).toContain('Naamloos');
     await setLang(page, 'en');
     await page.reload();
