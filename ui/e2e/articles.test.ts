@@ -144,11 +144,18 @@ describe('the articles screen, served', () => {
 
   it('names the main button by the publish date and keeps a local time', async () => {
     const { page } = browser;
-    const date = page.getByLabel('Publish date (empty = now)');
+    const date = page.getByRole('group', { name: 'Publish date (empty = now)' });
+    const segment = (type: string) => date.locator(`[data-type="${type}"]`);
+    // The field reads day, month, year, hour and minute, as every date of the app does.
+    const typeDate = async (digits: string) => {
+      await segment('day').click();
+      await page.keyboard.type(digits);
+    };
+    const shown = () => date.locator('[data-type]:not([data-type="literal"])').allTextContents();
     const main = page.locator('.page-actions .button.primary');
     expect(await main.textContent()).toBe('Publish');
-    await date.fill('2030-05-01T10:30');
-    expect(await main.textContent()).toBe('Schedule on site');
+    await typeDate('010520301030');
+    await expect.poll(() => main.textContent()).toBe('Schedule on site');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await message().getByText('✓ Saved').waitFor();
     const utc = await page.evaluate(() => new Date('2030-05-01T10:30').toISOString());
@@ -156,14 +163,14 @@ describe('the articles screen, served', () => {
 
     await page.getByRole('button', { name: '← Back' }).click();
     await page.getByRole('button', { name: 'Open' }).click();
-    expect(await page.getByLabel('Publish date (empty = now)').inputValue()).toBe(
-      '2030-05-01T10:30',
-    );
+    await expect.poll(shown).toEqual(['01', '05', '2030', '10', '30']);
 
-    await page.getByLabel('Publish date (empty = now)').fill('2020-01-01T08:00');
-    expect(await main.textContent()).toBe('Publish');
-    await page.getByLabel('Publish date (empty = now)').fill('');
-    expect(await main.textContent()).toBe('Publish');
+    await typeDate('010120200800');
+    await expect.poll(() => main.textContent()).toBe('Publish');
+    // Emptying every part clears the date.
+    await segment('minute').click();
+    for (let i = 0; i < 16; i++) await page.keyboard.press('Backspace');
+    await expect.poll(() => main.textContent()).toBe('Publish');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await expect.poll(async () => (await stored()).publish_at).toBeNull();
   });

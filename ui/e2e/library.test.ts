@@ -94,7 +94,7 @@ describe('the library, served', () => {
     await page.getByRole('button', { name: text('nl', 'Add to library') }).click();
     await page
       .locator('main')
-      .getByText(`✓ ${text('nl', 'Stored {n} passages', { n: 1 })}`)
+      .getByText(`✓ ${text('nl', 'Stored {n} passage', { n: 1 })}`)
       .waitFor();
     expect((await docs('knowledge')).map((d) => d.name)).toContain('Naamloos');
     await setLang(page, 'en');

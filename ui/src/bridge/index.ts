@@ -1,5 +1,5 @@
 export { api, call } from './api';
 export { bridge, setBridge, Bridge, type Channel } from './bridge';
 export { errorText } from './errorText';
-export { useLiveData, type Reload } from './useLiveData';
+export { useLiveData, useScopedData, type Reload } from './useLiveData';
 export type * from './types';

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import { api } from './api';
 import { setBridge } from './bridge';
-import { useLiveData } from './useLiveData';
+import { useLiveData, useScopedData } from './useLiveData';
 
 let door: FakeDoor;
 
@@ -184,5 +184,53 @@ describe('useLiveData', () => {
     expect(door.removed).toEqual([{ event: 'data-changed', eventId: 100 }]);
     door.emit('data-changed');
     expect(door.callsOf('list_sites')).toHaveLength(1);
+  });
+});
+
+// The product pages of the chosen site, asked only once the site list is known.
+function SiteRows({ ready }: { ready: boolean }) {
+  const [siteId, setSiteId] = useState<number | null>(1);
+  const [rows] = useScopedData<{ title: string }[], number | null>(
+    (scope) => api.productArticlesList({ siteId: scope }),
+    [],
+    siteId,
+    ready,
+  );
+  useEffect(() => {
+    controls.pick = setSiteId;
+  }, []);
+  return <p data-testid="sites">{rows.map((r) => r.title).join(',') || 'none'}</p>;
+}
+
+describe('useScopedData', () => {
+  it('asks nothing before the site list is known', async () => {
+    door.handlers.product_articles_list = () => [{ title: 'a' }];
+    const { rerender } = render(<SiteRows ready={false} />);
+    await settle();
+    expect(door.callsOf('product_articles_list')).toHaveLength(0);
+    expect(shown()).toBe('none');
+    rerender(<SiteRows ready />);
+    await settle();
+    expect(door.callsOf('product_articles_list')).toHaveLength(1);
+    expect(shown()).toBe('a');
+  });
+
+  it("never shows the previous site's rows while the new site loads", async () => {
+    const pending: Record<number, ReturnType<typeof deferred<unknown>>> = {
+      1: deferred<unknown>(),
+      2: deferred<unknown>(),
+    };
+    door.handlers.product_articles_list = (args) => pending[args.siteId as number].promise;
+    render(<SiteRows ready />);
+    pending[1].resolve([{ title: 'page of 1' }]);
+    await settle();
+    expect(shown()).toBe('page of 1');
+
+    act(() => controls.pick(2));
+    await settle();
+    expect(shown()).toBe('none');
+    pending[2].resolve([{ title: 'page of 2' }]);
+    await settle();
+    expect(shown()).toBe('page of 2');
   });
 });

@@ -68,3 +68,20 @@ export function useLiveData<T>(
 
   return [data, reload];
 }
+
+// Data of one scope (a site, or null for all sites): shown only once it has been loaded for
+// the scope now chosen, so a screen never shows another site's rows while it loads. Until
+// `ready` (the site list has arrived) nothing is asked.
+export function useScopedData<T, S>(
+  loader: (scope: S) => Promise<T>,
+  initial: T,
+  scope: S,
+  ready = true,
+): [T, Reload] {
+  const [loaded, reload] = useLiveData<{ scope: S; data: T } | null>(
+    () => (ready ? loader(scope).then((data) => ({ scope, data })) : Promise.resolve(null)),
+    null,
+    [scope, ready],
+  );
+  return [loaded !== null && Object.is(loaded.scope, scope) ? loaded.data : initial, reload];
+}

@@ -1,2 +1,3 @@
 export { Switch } from './Switch';
 export { TemplatePicker } from './TemplatePicker';
+export { FilePicker } from './FilePicker';

@@ -1,6 +1,15 @@
 import * as Dialog from '@radix-ui/react-dialog';
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
+
+const FIRST_FIELD = [
+  'input:not([type="hidden"]):not(:disabled)',
+  'select:not(:disabled)',
+  'textarea:not(:disabled)',
+  '[contenteditable="true"]',
+]
+  .map((control) => `.modal-body ${control}`)
+  .join(', ');
 
 // A window over the page. Escape, "✕" and a click on the dimmed backdrop close it; clicks
 // inside do not. Focus stays inside while it is open and goes back where it was after.
@@ -19,14 +28,23 @@ export function Modal({
   // Radix gives the focus back to a trigger; these windows are opened by the screens' own
   // buttons, so it goes back to whatever held it when the window opened.
   const [returnTo] = useState(() => document.activeElement);
+  const content = useRef<HTMLDivElement>(null);
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
         {/* The backdrop scrolls, so a window taller than the screen scrolls with it. */}
         <Dialog.Overlay className="backdrop">
           <Dialog.Content
+            ref={content}
             className={wide ? 'modal modal-wide' : 'modal'}
             aria-describedby={undefined}
+            onOpenAutoFocus={(e) => {
+              // Typing starts in the window's first field, not on "✕".
+              const first = content.current?.querySelector<HTMLElement>(FIRST_FIELD);
+              if (!first) return;
+              e.preventDefault();
+              first.focus();
+            }}
             onCloseAutoFocus={(e) => {
               e.preventDefault();
               if (returnTo instanceof HTMLElement) returnTo.focus();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatDateTime, parseJsonOr, splitLines } from './format';
+import { formatDateTime, formatPrice, languageName, parseJsonOr, splitLines } from './format';
 
 // The tests run with TZ=Europe/Amsterdam (vite.config.ts), one hour ahead of UTC in winter
 // and two in summer.
@@ -39,5 +39,28 @@ describe('parseJsonOr', () => {
     ['a JSON scalar', '42', {}, 42],
   ])('%s', (_name, text, fallback, value) => {
     expect(parseJsonOr(text, fallback)).toEqual(value);
+  });
+});
+
+describe('languageName', () => {
+  it.each([
+    ['nl', 'en', 'Dutch'],
+    ['nl', 'nl', 'Nederlands'],
+    ['nl', 'es', 'Neerlandés'],
+    ['de', 'es', 'Alemán'],
+    ['xx', 'nl', 'Fallback'],
+    ['not a tag', 'en', 'Fallback'],
+  ] as const)('%s in %s is %s', (code, lang, name) => {
+    expect(languageName(code, lang, 'Fallback')).toBe(name);
+  });
+});
+
+describe('formatPrice', () => {
+  it.each([
+    ['en', 'EUR 1,234.50'],
+    ['nl', 'EUR 1.234,50'],
+    ['es', 'EUR 1234,50'],
+  ] as const)('in %s: %s', (lang, text) => {
+    expect(formatPrice(1234.5, 'EUR', lang)).toBe(text);
   });
 });

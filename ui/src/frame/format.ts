@@ -1,4 +1,9 @@
-const dateTime = new Intl.DateTimeFormat('nl-NL', { dateStyle: 'medium', timeStyle: 'short' });
+import type { Lang } from '../i18n';
+
+// The locale every date and time is written in, whatever the interface language.
+export const DATE_LOCALE = 'nl-NL';
+
+const dateTime = new Intl.DateTimeFormat(DATE_LOCALE, { dateStyle: 'medium', timeStyle: 'short' });
 
 // The store's timestamps ("2024-03-05 14:07:00") carry no zone and are UTC.
 const STORE_FORM = /^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)$/;
@@ -22,6 +27,33 @@ export function formatDateTime(value: string | null | undefined): string {
   if (value === null || value === undefined || value === '') return '—';
   const date = parse(String(value));
   return date ? dateTime.format(date) : '—';
+}
+
+// The interface language's own form, for what the screens write in it (the agenda's day
+// headings, language names, prices, the date field's texts).
+export const LOCALES: Record<Lang, string> = { en: 'en-GB', nl: 'nl-NL', es: 'es-ES' };
+
+// A language code's name in the interface language; the core's English name where the
+// browser knows no name for the code.
+export function languageName(code: string, lang: Lang, fallback: string): string {
+  try {
+    const name = new Intl.DisplayNames([LOCALES[lang]], { type: 'language', fallback: 'none' }).of(
+      code,
+    );
+    return name ? name.charAt(0).toLocaleUpperCase(LOCALES[lang]) + name.slice(1) : fallback;
+  } catch {
+    // A code that is no language tag.
+    return fallback;
+  }
+}
+
+// A price in the interface language's form: the currency, a space and two decimals.
+export function formatPrice(value: number, currency: string, lang: Lang): string {
+  const amount = new Intl.NumberFormat(LOCALES[lang], {
+    minimumFractionDigits: 2,
+    maximumFractionDigits: 2,
+  }).format(value);
+  return `${currency} ${amount}`;
 }
 
 export function splitLines(text: string | null | undefined): string[] {

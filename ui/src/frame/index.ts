@@ -1,6 +1,14 @@
 export { StatusBadge, ScoreBadge, statusColour, scoreColour } from './badges';
 export { DialogHost, askConfirm, askText } from './dialogs';
-export { formatDateTime, splitLines, parseJsonOr } from './format';
+export {
+  DATE_LOCALE,
+  LOCALES,
+  formatDateTime,
+  formatPrice,
+  languageName,
+  splitLines,
+  parseJsonOr,
+} from './format';
 export { Page, EmptyState, Field, Notice, Tabs } from './layout';
 export { Modal } from './Modal';
 export { MoreMenu, type MoreAction } from './MoreMenu';

@@ -1,5 +1,5 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
-import type { ReactNode } from 'react';
+import { useId, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { useLang } from '../i18n';
 import { useAnnounce } from './live';
 
@@ -42,16 +42,34 @@ export function Field({
   hint?: ReactNode;
   children: ReactNode;
 }) {
+  const hintId = useId();
+  const main = useRef<HTMLLabelElement>(null);
+  const hinted = hint !== undefined && hint !== null && hint !== '';
+  // The hint describes the control rather than naming it. The control is whatever the screen
+  // passes (native or a component of its own), so it is found in the label after each draw.
+  useLayoutEffect(() => {
+    const control = main.current?.querySelector(CONTROLS);
+    if (!control) return;
+    if (hinted) control.setAttribute('aria-describedby', hintId);
+    else if (control.getAttribute('aria-describedby') === hintId)
+      control.removeAttribute('aria-describedby');
+  });
   return (
-    <label className="field">
-      <span className="field-label">{label}</span>
-      {children}
-      {hint !== undefined && hint !== null && hint !== '' && (
-        <span className="field-hint">{hint}</span>
+    <div className="field">
+      <label className="field-main" ref={main}>
+        <span className="field-label">{label}</span>
+        {children}
+      </label>
+      {hinted && (
+        <span className="field-hint" id={hintId}>
+          {hint}
+        </span>
       )}
-    </label>
+    </div>
   );
 }
+
+const CONTROLS = 'input, select, textarea, button, [role="combobox"], [role="group"]';
 
 // Screens put "✓ " before success texts and "✗ " before failures; only failures are red.
 // The frame's live region reads it out.

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { nl } from '../i18n/tables/nl';
 import { ScoreBadge, StatusBadge, scoreColour, statusColour } from './badges';
 import { DialogHost, askConfirm, askText } from './dialogs';
-import { Notice, Tabs } from './layout';
+import { Field, Notice, Tabs } from './layout';
 import { LiveRegion } from './live';
 import { Modal } from './Modal';
 import { NavigationContext } from './navigation';
@@ -72,6 +72,36 @@ describe('badges', () => {
     ];
     expect(statuses.filter((s) => statusColour(s) === 'grey')).toEqual(['pending', 'draft']);
     expect(statuses.map((s) => s.replace(/_/g, ' ')).filter((k) => !(k in nl))).toEqual([]);
+  });
+});
+
+describe('Field', () => {
+  it('names the control by its label and describes it by its hint', () => {
+    render(
+      <Field label="Domain" hint="Without https://">
+        <input />
+      </Field>,
+    );
+    const input = screen.getByRole('textbox', { name: 'Domain' });
+    expect(input.getAttribute('aria-describedby')).toBeTruthy();
+    expect(document.getElementById(input.getAttribute('aria-describedby')!)?.textContent).toBe(
+      'Without https://',
+    );
+  });
+
+  it('describes nothing without a hint, and drops the description when the hint goes', () => {
+    const { rerender } = render(
+      <Field label="Domain" hint="Without https://">
+        <input />
+      </Field>,
+    );
+    rerender(
+      <Field label="Domain" hint="">
+        <input />
+      </Field>,
+    );
+    const input = screen.getByRole('textbox', { name: 'Domain' });
+    expect(input.hasAttribute('aria-describedby')).toBe(false);
   });
 });
 
@@ -158,6 +188,25 @@ describe('Modal', () => {
     await waitFor(() => expect(document.activeElement).toBe(from));
     expect(closed).toBe(1);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it.each([
+    ['its first field', <input key="f" aria-label="Name" />, 'Name'],
+    [
+      'a select before a text area',
+      [<select key="s" aria-label="Kind" />, <textarea key="t" aria-label="Text" />],
+      'Kind',
+    ],
+    ['"✕" when it has no field', <p key="p">Nothing to type</p>, 'Close'],
+  ])('opens with the focus on %s', async (_name, body, focused) => {
+    render(
+      <Modal title="Edit site" onClose={() => {}}>
+        <button type="button">Help</button>
+        {body}
+      </Modal>,
+    );
+    await drawn();
+    expect(document.activeElement?.getAttribute('aria-label')).toBe(focused);
   });
 
   it('stays open on clicks inside', async () => {

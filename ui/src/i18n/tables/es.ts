@@ -1353,4 +1353,12 @@ export const es: Record<string, string> = {
   // frame: skip link and menus of secondary actions
   'Skip to main content': 'Ir al contenido principal',
   'More actions': 'Más acciones',
+  // singular forms, example keywords and the file picker
+  '{n} ad': '{n} anuncio',
+  '{n} passage': '{n} pasaje',
+  'Stored {n} passage': '{n} pasaje guardado',
+  'crm software': 'software crm',
+  'customer service tools': 'herramientas de atención al cliente',
+  'Choose file…': 'Elige un archivo…',
+  'No file chosen': 'Ningún archivo elegido',
 };

@@ -1355,4 +1355,12 @@ export const nl: Record<string, string> = {
   // frame: skip link and menus of secondary actions
   'Skip to main content': 'Naar de hoofdinhoud',
   'More actions': 'Meer acties',
+  // singular forms, example keywords and the file picker
+  '{n} ad': '{n} advertentie',
+  '{n} passage': '{n} passage',
+  'Stored {n} passage': '{n} passage opgeslagen',
+  'crm software': 'crm-software',
+  'customer service tools': 'klantenservice tools',
+  'Choose file…': 'Kies een bestand…',
+  'No file chosen': 'Geen bestand gekozen',
 };

@@ -36,7 +36,7 @@ describe('agenda days', () => {
     ['en', 'Monday 10 March'],
     ['es', 'lunes, 10 de marzo'],
     ['nl', 'maandag 10 maart'],
-  ])('heads 2025-03-10 in %s as %s', (lang, heading) => {
+  ] as const)('heads 2025-03-10 in %s as %s', (lang, heading) => {
     expect(dayHeading('2025-03-10', lang)).toBe(heading);
   });
 });

@@ -1,3 +1,6 @@
+import { LOCALES } from '../../frame';
+import type { Lang } from '../../i18n';
+
 export interface AgendaEntry {
   id: number;
   title: string;
@@ -29,13 +32,11 @@ export function groupByDay<E extends AgendaEntry>(entries: readonly E[]): [strin
   return [...groups.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
 }
 
-const LOCALES: Record<string, string> = { en: 'en-GB', es: 'es-ES', nl: 'nl-NL' };
-
 // The calendar date of a key, whatever the time zone: the key is read and written as UTC.
-export function dayHeading(key: string, lang: string): string {
+export function dayHeading(key: string, lang: Lang): string {
   const date = new Date(`${key}T00:00:00Z`);
   if (Number.isNaN(date.getTime())) return key;
-  return new Intl.DateTimeFormat(LOCALES[lang] ?? 'en-GB', {
+  return new Intl.DateTimeFormat(LOCALES[lang], {
     weekday: 'long',
     day: 'numeric',
     month: 'long',

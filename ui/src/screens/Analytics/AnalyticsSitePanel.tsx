@@ -1,4 +1,4 @@
-import { useState, type ChangeEvent } from 'react';
+import { useState } from 'react';
 import {
   api,
   errorText,
@@ -7,6 +7,7 @@ import {
   type Id,
   type RoiConfig,
 } from '../../bridge';
+import { FilePicker } from '../../components';
 import { Field, StatusBadge, askConfirm } from '../../frame';
 import { useLang } from '../../i18n';
 
@@ -104,11 +105,7 @@ export function AnalyticsSitePanel({
     await run('disc', () => api.analyticsDisconnect({ siteId }), t('Disconnected'));
   };
 
-  const chooseFile = async (e: ChangeEvent<HTMLInputElement>) => {
-    const file = e.target.files?.[0];
-    if (file) setKey(await file.text());
-    e.target.value = '';
-  };
+  const chooseFile = async (file: File) => setKey(await file.text());
 
   const running = status.sync_status === 'running';
   const sync = status.last_sync;
@@ -229,11 +226,10 @@ export function AnalyticsSitePanel({
               onChange={(e) => setKey(e.target.value)}
             />
           </Field>
-          <input
-            type="file"
+          <FilePicker
             accept=".json,application/json"
-            aria-label={t('Service account JSON')}
-            onChange={(e) => void chooseFile(e)}
+            label={t('Service account JSON')}
+            onFiles={([file]) => void chooseFile(file)}
           />
           <Field label={t('GA4 property id')} hint={t('Numeric id from GA4 admin, e.g. 123456789')}>
             <input

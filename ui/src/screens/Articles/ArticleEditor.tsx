@@ -9,15 +9,8 @@ import {
 } from '../../bridge';
 import { Field, MoreMenu, Notice, StatusBadge, useAnnounce } from '../../frame';
 import { useLang } from '../../i18n';
-import {
-  ARTICLE_TYPES,
-  checkLabel,
-  fromLocalInput,
-  isFuture,
-  parseFaq,
-  toLocalInput,
-  type FaqItem,
-} from './article';
+import { ARTICLE_TYPES, checkLabel, isFuture, parseFaq, type FaqItem } from './article';
+import { PublishDateField } from './PublishDateField';
 import { RichTextEditor } from './RichTextEditor';
 
 interface Loaded {
@@ -183,13 +176,11 @@ export function ArticleEditor({
               onChange={(e) => edit({ slug: e.target.value })}
             />
           </Field>
-          <Field label={t('Publish date (empty = now)')}>
-            <input
-              type="datetime-local"
-              value={toLocalInput(article.publish_at)}
-              onChange={(e) => edit({ publish_at: fromLocalInput(e.target.value) })}
-            />
-          </Field>
+          <PublishDateField
+            label={t('Publish date (empty = now)')}
+            value={article.publish_at}
+            onChange={(publishAt) => edit({ publish_at: publishAt })}
+          />
         </div>
         <Field label={t('Meta title')}>
           <input

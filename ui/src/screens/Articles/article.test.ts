@@ -1,20 +1,30 @@
 import { describe, expect, it } from 'vitest';
-import { checkLabel, fromLocalInput, isFuture, parseFaq, toLocalInput } from './article';
+import { CalendarDateTime } from '@internationalized/date';
+import { checkLabel, fromLocalValue, isFuture, parseFaq, toLocalValue } from './article';
+
+// The tests run in Europe/Amsterdam (vite.config.ts); the zone is given as the field gives it.
+const ZONE = 'Europe/Amsterdam';
 
 describe('the publish date', () => {
   it.each([
     ['an ISO time', '2026-03-05T13:07:00.000Z'],
     ['a store time', '2026-03-05 13:07:00'],
   ])('shows %s in local time and stores it back as UTC', (_name, stored) => {
-    const local = toLocalInput(stored);
-    expect(local).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/);
-    expect(fromLocalInput(local)).toBe('2026-03-05T13:07:00.000Z');
+    const local = toLocalValue(stored, ZONE);
+    expect(local?.toString()).toBe('2026-03-05T14:07:00');
+    expect(fromLocalValue(local, ZONE)).toBe('2026-03-05T13:07:00.000Z');
   });
 
   it('turns an empty field into null and leaves no value for null', () => {
-    expect(fromLocalInput('')).toBeNull();
-    expect(toLocalInput(null)).toBe('');
-    expect(toLocalInput('not a date')).toBe('');
+    expect(fromLocalValue(null, ZONE)).toBeNull();
+    expect(toLocalValue(null, ZONE)).toBeNull();
+    expect(toLocalValue('not a date', ZONE)).toBeNull();
+  });
+
+  it('keeps a year that is still being typed', () => {
+    const typing = new CalendarDateTime(2, 1, 1, 8, 0);
+    const stored = fromLocalValue(typing, ZONE);
+    expect(toLocalValue(stored, ZONE)?.toString()).toBe('0002-01-01T08:00:00');
   });
 
   it.each([

@@ -1,8 +1,8 @@
 // Pure parts of the article editor.
 
-export const ARTICLE_TYPES = ['pillar', 'cluster', 'general', 'product'] as const;
+import { fromDate, toCalendarDateTime, type CalendarDateTime } from '@internationalized/date';
 
-const pad = (n: number) => String(n).padStart(2, '0');
+export const ARTICLE_TYPES = ['pillar', 'cluster', 'general', 'product'] as const;
 
 // Stored times are UTC: ISO 8601 with a zone, or the store's "2024-03-05 14:07:00" without one.
 function parseUtc(value: string): Date | null {
@@ -12,19 +12,18 @@ function parseUtc(value: string): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
-// The value of a local date-and-time field (minute precision) for a stored UTC time.
-export function toLocalInput(publishAt: string | null | undefined): string {
-  if (!publishAt) return '';
-  const d = parseUtc(publishAt);
-  if (!d) return '';
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+// The value of the local date-and-time field (minute precision) for a stored UTC time.
+export function toLocalValue(
+  publishAt: string | null | undefined,
+  zone: string,
+): CalendarDateTime | null {
+  const at = publishAt ? parseUtc(publishAt) : null;
+  return at ? toCalendarDateTime(fromDate(at, zone)).set({ second: 0, millisecond: 0 }) : null;
 }
 
 // The chosen local time as UTC ISO 8601 with milliseconds; a cleared field is null.
-export function fromLocalInput(value: string): string | null {
-  if (value === '') return null;
-  const d = new Date(value);
-  return Number.isNaN(d.getTime()) ? null : d.toISOString();
+export function fromLocalValue(value: CalendarDateTime | null, zone: string): string | null {
+  return value === null ? null : value.toDate(zone).toISOString();
 }
 
 export function isFuture(publishAt: string | null | undefined, now: Date = new Date()): boolean {

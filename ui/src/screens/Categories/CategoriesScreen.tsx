@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { api, errorText, useLiveData, type Category, type Site } from '../../bridge';
+import { FilePicker } from '../../components';
 import { Field, Notice, Page, chosenSite } from '../../frame';
 import { useLang } from '../../i18n';
 import { parseCategoryFile } from './csv';
@@ -71,18 +72,14 @@ export function CategoriesScreen() {
             {t('Add')}
           </button>
         </div>
-        <label className="field">
+        <div className="field">
           <span className="field-label">{t('Import CSV (header: site, name, description):')}</span>
-          <input
-            type="file"
+          <FilePicker
             accept=".csv,.tsv,.txt"
-            onChange={(e) => {
-              const file = e.target.files?.[0];
-              e.target.value = '';
-              if (file) void importFile(file);
-            }}
+            label={t('Import CSV (header: site, name, description):')}
+            onFiles={([file]) => void importFile(file)}
           />
-        </label>
+        </div>
       </section>
       <section className="card">
         {categories.length === 0 ? (

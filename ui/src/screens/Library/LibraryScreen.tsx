@@ -74,7 +74,9 @@ export function LibraryScreen() {
     call<number>('add_style_document', { siteId, name: name || t('Untitled'), text, kind })
       .then(
         (n) => {
-          setNotice(`✓ ${t('Stored {n} passages', { n })}`);
+          setNotice(
+            `✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`,
+          );
           setName('');
           setText('');
           reload();
@@ -187,8 +189,11 @@ export function LibraryScreen() {
                   <strong>{d.name}</strong>
                   <br />
                   <span className="muted small">
-                    {d.site_name ?? t('All sites')} · {t('{n} passages', { n: d.chunk_count })} ·{' '}
-                    {formatDateTime(d.created_at)}
+                    {d.site_name ?? t('All sites')} ·{' '}
+                    {d.chunk_count === 1
+                      ? t('{n} passage', { n: 1 })
+                      : t('{n} passages', { n: d.chunk_count })}{' '}
+                    · {formatDateTime(d.created_at)}
                   </span>
                 </span>
                 <button

@@ -3,6 +3,7 @@ import {
   api,
   errorText,
   useLiveData,
+  useScopedData,
   type Category,
   type PriceHistoryRow,
   type ProductArticleRow,
@@ -19,6 +20,7 @@ import {
   StatusBadge,
   chosenSite,
   formatDateTime,
+  formatPrice,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { TagInput } from './TagInput';
@@ -43,25 +45,31 @@ export const canCreate = (siteKnown: boolean, f: PageForm): boolean =>
   siteKnown && f.title.trim() !== '' && f.focusKeyword.trim() !== '' && f.productNames.length > 0;
 
 export function ProductsScreen() {
-  const { t } = useLang();
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const { t, lang } = useLang();
+  // None until the list arrives: the rows are asked for the first site, not for all sites.
+  const [siteList] = useLiveData<Site[] | null>(api.listSites, null);
+  const sites = siteList ?? [];
   const [siteId, setSiteId] = useState<number | null>(null);
   const site = chosenSite(sites, siteId);
   const scope = site?.id ?? null;
-  const [articles, reloadArticles] = useLiveData<ProductArticleRow[]>(
-    () => api.productArticlesList({ siteId: scope }),
+  const known = siteList !== null;
+  const [articles, reloadArticles] = useScopedData<ProductArticleRow[], number | null>(
+    (siteId) => api.productArticlesList({ siteId }),
     [],
-    [scope],
+    scope,
+    known,
   );
-  const [briefs, reloadBriefs] = useLiveData<ProductBriefRow[]>(
-    () => api.productBriefsList({ siteId: scope }),
+  const [briefs, reloadBriefs] = useScopedData<ProductBriefRow[], number | null>(
+    (siteId) => api.productBriefsList({ siteId }),
     [],
-    [scope],
+    scope,
+    known,
   );
-  const [categories] = useLiveData<Category[]>(
-    () => api.listCategories({ siteId: scope }),
+  const [categories] = useScopedData<Category[], number | null>(
+    (siteId) => api.listCategories({ siteId }),
     [],
-    [scope],
+    scope,
+    known,
   );
   const [notice, setNotice] = useState('');
   const [running, setRunning] = useState(false);
@@ -311,9 +319,7 @@ export function ProductsScreen() {
                     <td>{formatDateTime(r.fetched_at)}</td>
                     <td className="mono">{r.ean}</td>
                     <td>{r.provider}</td>
-                    <td>
-                      {r.currency} {Number(r.price).toFixed(2)}
-                    </td>
+                    <td>{formatPrice(Number(r.price), r.currency, lang)}</td>
                   </tr>
                 ))}
               </tbody>

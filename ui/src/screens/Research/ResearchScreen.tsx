@@ -205,7 +205,7 @@ function NewSession({
         >
           <textarea
             value={seedText}
-            placeholder={'crm software\nklantenservice tools'}
+            placeholder={[t('crm software'), t('customer service tools')].join('\n')}
             onChange={(e) => setSeedText(e.target.value)}
           />
         </Field>

@@ -376,7 +376,8 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                     <span className="muted small">
                       {k.source} · {t('depth {n}', { n: k.depth })}
                       {k.paa_count > 0 && ` · ${k.paa_count} PAA`}
-                      {k.ad_count > 0 && ` · ${t('{n} ads', { n: k.ad_count })}`}
+                      {k.ad_count > 0 &&
+                        ` · ${k.ad_count === 1 ? t('{n} ad', { n: 1 }) : t('{n} ads', { n: k.ad_count })}`}
                     </span>
                   </td>
                   <td>{k.intent_type ? t(k.intent_type) : '—'}</td>

@@ -1,6 +1,6 @@
 import { useState, type ClipboardEvent } from 'react';
 import { api } from '../../bridge';
-import { Field } from '../../frame';
+import { Field, languageName } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { ProblemLine } from './ProblemLine';
@@ -17,7 +17,7 @@ interface DomainCheck {
 const IDLE: DomainCheck = { state: 'idle', host: '' };
 
 export function BasicsStep({ editor }: { editor: Editor }) {
-  const { t } = useLang();
+  const { t, lang } = useLang();
   const alive = useAlive();
   const { site, update } = editor;
   const [check, setCheck] = useState<DomainCheck>(IDLE);
@@ -153,7 +153,7 @@ export function BasicsStep({ editor }: { editor: Editor }) {
         >
           {editor.languages.map((l) => (
             <option key={l.code} value={l.code}>
-              {`${l.name} (${l.code})`}
+              {`${languageName(l.code, lang, l.name)} (${l.code})`}
             </option>
           ))}
         </select>

@@ -4,6 +4,7 @@ import {
   api,
   errorText,
   useLiveData,
+  useScopedData,
   type Category,
   type Site,
   type Topic,
@@ -37,15 +38,15 @@ export function TopicsScreen() {
   const [chosen, setChosen] = useState<number | null>(null);
   const site = chosenSite(sites, chosen);
   const siteId = site?.id ?? null;
-  const [topics, reload] = useLiveData<TopicRow[]>(
-    () => (siteId === null ? Promise.resolve([]) : api.listTopics({ siteId })),
+  const [topics, reload] = useScopedData<TopicRow[], number | null>(
+    (siteId) => (siteId === null ? Promise.resolve([]) : api.listTopics({ siteId })),
     [],
-    [siteId],
+    siteId,
   );
-  const [categories] = useLiveData<Category[]>(
-    () => (siteId === null ? Promise.resolve([]) : api.listCategories({ siteId })),
+  const [categories] = useScopedData<Category[], number | null>(
+    (siteId) => (siteId === null ? Promise.resolve([]) : api.listCategories({ siteId })),
     [],
-    [siteId],
+    siteId,
   );
   const [notice, setNotice] = useState('');
   const [open, setOpen] = useState<Topic | null>(null);

@@ -1,0 +1,79 @@
+import { getLocalTimeZone } from '@internationalized/date';
+import { CalendarDays } from 'lucide-react';
+import {
+  Button,
+  Calendar,
+  CalendarCell,
+  CalendarGrid,
+  DateInput,
+  DatePicker,
+  DateSegment,
+  Dialog,
+  Group,
+  Heading,
+  I18nProvider,
+  Label,
+  Popover,
+} from 'react-aria-components';
+import { DATE_LOCALE, LOCALES } from '../../frame';
+import { useLang } from '../../i18n';
+import { fromLocalValue, toLocalValue } from './article';
+
+// The publish date as a local date and time, in minutes. The browser's own field writes
+// the browser's locale; this one writes the date the way every other date of the app is
+// written, while its calendar and button speak the interface language.
+export function PublishDateField({
+  label,
+  value,
+  onChange,
+}: {
+  label: string;
+  value: string | null | undefined;
+  onChange: (publishAt: string | null) => void;
+}) {
+  const { lang } = useLang();
+  const zone = getLocalTimeZone();
+  const shown = toLocalValue(value, zone);
+  return (
+    <I18nProvider locale={LOCALES[lang]}>
+      <DatePicker
+        className="field date-field"
+        value={shown}
+        granularity="minute"
+        hourCycle={24}
+        shouldForceLeadingZeros
+        onChange={(next) => onChange(fromLocalValue(next, zone))}
+      >
+        <Label className="field-label">{label}</Label>
+        <Group className="date-field-box">
+          <I18nProvider locale={DATE_LOCALE}>
+            <DateInput className="date-field-input">
+              {(segment) => <DateSegment segment={segment} className="date-field-segment" />}
+            </DateInput>
+          </I18nProvider>
+          <Button className="icon-button date-field-button">
+            <CalendarDays size={16} aria-hidden="true" />
+          </Button>
+        </Group>
+        <Popover className="date-field-popover" placement="bottom end">
+          <Dialog className="date-field-dialog">
+            <Calendar>
+              <header className="date-field-head">
+                <Button slot="previous" className="icon-button">
+                  ‹
+                </Button>
+                <Heading className="date-field-month" />
+                <Button slot="next" className="icon-button">
+                  ›
+                </Button>
+              </header>
+              <CalendarGrid className="date-field-grid">
+                {(date) => <CalendarCell date={date} className="date-field-day" />}
+              </CalendarGrid>
+            </Calendar>
+          </Dialog>
+        </Popover>
+      </DatePicker>
+    </I18nProvider>
+  );
+}
