@@ -72,6 +72,9 @@ Stubs& stubs() {
 struct PriceStore {
   bench::BenchStore store;
   explicit PriceStore(int articles) : store("prices-run-" + std::to_string(articles)) {
+    // Every store opens its own key; these share one, so earlier stores' secrets stay readable.
+    static bench::BenchStore keys("prices-run-key");
+    secrets::init_with_key_file(keys.dir);
     const json settings = {
         {"affiliate_apis",
          {{"impact", {{"account_sid", "IR-1"}, {"auth_token", secrets::seal("impact-token-1")}}},
