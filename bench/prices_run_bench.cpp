@@ -111,6 +111,8 @@ struct PriceStore {
       lk->run("UPDATE briefs SET article_id=?1 WHERE id=?2", {lk->last_insert_id(), brief});
     }
     tx.commit();
+    // The fill's pages go to the database file now, not inside the first commit of a run.
+    lk->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   }
 };
 
