@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "lock_probe.h"
 #include "model_services/commands.h"
 #include "model_services/vectors.h"
 #include "platform/secrets.h"
@@ -92,33 +93,8 @@ Library& library() {
   return lib;
 }
 
-// The longest wait for the database lock seen by another thread while the benchmark runs: an
-// upper bound for how long a search holds it.
-class LockProbe {
- public:
-  explicit LockProbe(db::Db& db) : db_(db), thread_([this] { run(); }) {}
-  ~LockProbe() {
-    stop_ = true;
-    thread_.join();
-  }
-  double max_wait_ms() const { return max_wait_ns_.load() / 1e6; }
-
- private:
-  void run() {
-    while (!stop_) {
-      auto t0 = std::chrono::steady_clock::now();
-      { auto lk = db_.lock(); }
-      auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now() - t0)
-                        .count();
-      if (waited > max_wait_ns_) max_wait_ns_ = waited;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  }
-  db::Db& db_;
-  std::atomic<bool> stop_{false};
-  std::atomic<long long> max_wait_ns_{0};
-  std::thread thread_;
+std::atomic<long long> max_wait_ns_{0};
+std::thread thread_;
 };
 
 // The command as the library screen calls it: count, query embedding (stub), ranking, answer.
@@ -131,10 +107,10 @@ void BM_LibrarySearch(benchmark::State& state) {
     return a;
   };
   call();  // the first search after start reads the library into memory
-  LockProbe probe(*lib.db);
+  bench::LockProbe probe(*lib.db);
   for (auto _ : state) benchmark::DoNotOptimize(call());
   state.counters["chunks"] = kDocs * kChunksPerDoc;
-  state.counters["max_lock_wait_ms"] = probe.max_wait_ms();
+  state.counters["max_lock_wait_ms"] = probe.longest_ms();
 }
 BENCHMARK(BM_LibrarySearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -142,10 +118,10 @@ BENCHMARK(BM_LibrarySearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RankKind(benchmark::State& state) {
   auto& lib = library();
   vectors::rank_kind(lib.db, lib.query, lib.site, 6, "style");
-  LockProbe probe(*lib.db);
+  bench::LockProbe probe(*lib.db);
   for (auto _ : state)
     benchmark::DoNotOptimize(vectors::rank_kind(lib.db, lib.query, lib.site, 6, "style"));
-  state.counters["max_lock_wait_ms"] = probe.max_wait_ms();
+  state.counters["max_lock_wait_ms"] = probe.longest_ms();
 }
 BENCHMARK(BM_RankKind)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -160,11 +136,11 @@ void BM_RankKindCold(benchmark::State& state) {
     sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
     auto fresh = std::make_shared<db::Db>(h);
     {
-      LockProbe probe(*fresh);
+      bench::LockProbe probe(*fresh);
       state.ResumeTiming();
       benchmark::DoNotOptimize(vectors::rank_kind(fresh, lib.query, lib.site, 6, "style"));
       state.PauseTiming();
-      max_wait = std::max(max_wait, probe.max_wait_ms());
+      max_wait = std::max(max_wait, probe.longest_ms());
     }
     state.ResumeTiming();
   }

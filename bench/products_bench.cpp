@@ -4,12 +4,11 @@
 // over ten networks whose stubs answer after 500 ms.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "affiliate/api.h"
 #include "bench_store.h"
+#include "lock_probe.h"
 #include "prices/prices.h"
 #include "support/endpoints_env.h"
 #include "support/stub_server.h"
@@ -17,7 +16,6 @@
 namespace {
 
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 std::int64_t make_site(db::Db& db, const json& settings) {
   auto lk = db.lock();
@@ -74,28 +72,6 @@ void BM_ProductArticlesList(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductArticlesList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Tries the lock again and again; the longest wait is the longest hold by anyone else.
-struct LockProbe {
-  db::Db& db;
-  std::atomic<bool> stop{false};
-  std::chrono::nanoseconds longest{0};
-  std::thread thread;
-  explicit LockProbe(db::Db& d) : db(d) {
-    thread = std::thread([this] {
-      while (!stop) {
-        auto t0 = Clock::now();
-        { auto lk = db.lock(); }
-        longest = std::max(longest, std::chrono::nanoseconds(Clock::now() - t0));
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-      }
-    });
-  }
-  ~LockProbe() {
-    stop = true;
-    thread.join();
-  }
-};
-
 void BM_PriceRun1000Articles(benchmark::State& state) {
   testsupport::StubServer impact, daisycon, site;
   impact.reply(
@@ -120,10 +96,10 @@ void BM_PriceRun1000Articles(benchmark::State& state) {
   double longest_ms = 0;
   for (auto _ : state) {
     affiliate::mem_clear();
-    LockProbe probe(*store.db);
+    bench::LockProbe probe(*store.db);
     auto summary = prices::update_due_prices(*store.db, true);
     if (summary.updated != 1000) state.SkipWithError("expected 1000 updated");
-    longest_ms = std::max(longest_ms, probe.longest.count() / 1e6);
+    longest_ms = std::max(longest_ms, probe.longest_ms());
   }
   state.counters["longest_lock_hold_ms"] = longest_ms;
   state.counters["pushes"] = static_cast<double>(site.requests().size());

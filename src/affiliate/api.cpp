@@ -1,6 +1,8 @@
 #include "affiliate/api.h"
 
+#include <algorithm>
 #include <deque>
+#include <list>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -200,9 +202,47 @@ void throttle(const std::string& key, std::size_t max, std::chrono::milliseconds
 
 namespace {
 
+// Entries in order of use, most recent first, found by key; a min-heap of expiry instants finds
+// the expired ones without walking the table. A heap item whose key was replaced or dropped
+// since is stale and skipped.
 struct Mem {
+  struct Node {
+    std::string key;
+    std::int64_t expires;
+    std::string text;
+  };
+  using Item = std::pair<std::int64_t, std::string>;  // (expiry, key)
+
   std::mutex mu;
-  std::unordered_map<std::string, std::pair<std::int64_t, std::string>> entries;
+  std::list<Node> order;
+  std::unordered_map<std::string_view, std::list<Node>::iterator> index;
+  std::vector<Item> heap;
+  std::size_t bytes = 0;
+
+  static bool later(const Item& a, const Item& b) { return a.first > b.first; }
+
+  void drop(std::list<Node>::iterator it) {
+    bytes -= it->key.size() + it->text.size();
+    index.erase(it->key);
+    order.erase(it);
+  }
+  void drop_expired(std::int64_t now) {
+    while (!heap.empty() && heap.front().first <= now) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      auto [expires, key] = std::move(heap.back());
+      heap.pop_back();
+      auto it = index.find(key);
+      if (it != index.end() && it->second->expires == expires) drop(it->second);
+    }
+  }
+  // Stale items pile up when keys are replaced in a small table: rebuilt after as many puts as
+  // the table holds, so a put stays O(log n) amortised.
+  void compact() {
+    if (heap.size() <= 2 * index.size() + 64) return;
+    heap.clear();
+    for (const Node& n : order) heap.emplace_back(n.expires, n.key);
+    std::make_heap(heap.begin(), heap.end(), later);
+  }
 };
 
 Mem& mem() {
@@ -216,36 +256,49 @@ std::optional<std::string> mem_get(const std::string& key) {
   auto& m = mem();
   std::int64_t now = now_seconds();
   std::lock_guard lk(m.mu);
-  auto it = m.entries.find(key);
-  if (it == m.entries.end() || it->second.first <= now) return std::nullopt;
-  return it->second.second;
+  auto it = m.index.find(key);
+  if (it == m.index.end() || it->second->expires <= now) return std::nullopt;
+  m.order.splice(m.order.begin(), m.order, it->second);
+  return it->second->text;
 }
 
 void mem_put(const std::string& key, std::string text, std::int64_t lifetime_s) {
   auto& m = mem();
   std::int64_t now = now_seconds();
   std::lock_guard lk(m.mu);
-  if (m.entries.size() > 500)
-    std::erase_if(m.entries, [now](const auto& e) { return e.second.first <= now; });
-  m.entries[key] = {now + lifetime_s, std::move(text)};
+  if (m.index.size() > 500) m.drop_expired(now);
+  if (auto it = m.index.find(key); it != m.index.end()) m.drop(it->second);
+  m.order.push_front({key, now + lifetime_s, std::move(text)});
+  Mem::Node& node = m.order.front();
+  m.index.emplace(node.key, m.order.begin());
+  m.bytes += node.key.size() + node.text.size();
+  m.heap.emplace_back(node.expires, node.key);
+  std::push_heap(m.heap.begin(), m.heap.end(), Mem::later);
+  // Valid entries beyond the bound go too, the least recently used first; never the new one.
+  while (m.order.size() > 1 && (m.order.size() > kMemMaxEntries || m.bytes > kMemMaxBytes))
+    m.drop(std::prev(m.order.end()));
+  m.compact();
 }
 
 void mem_del(const std::string& key) {
   auto& m = mem();
   std::lock_guard lk(m.mu);
-  m.entries.erase(key);
+  if (auto it = m.index.find(key); it != m.index.end()) m.drop(it->second);
 }
 
 std::size_t mem_size() {
   auto& m = mem();
   std::lock_guard lk(m.mu);
-  return m.entries.size();
+  return m.index.size();
 }
 
 void mem_clear() {
   auto& m = mem();
   std::lock_guard lk(m.mu);
-  m.entries.clear();
+  m.index.clear();
+  m.order.clear();
+  m.heap.clear();
+  m.bytes = 0;
 }
 
 // ---- the response cache ----
@@ -290,6 +343,11 @@ void memo_store(const std::string& key, std::type_index type, std::string text,
 
 }  // namespace detail
 
+namespace {
+// The number of the next use of the database cache.
+constexpr const char* kNextUse = "(SELECT COALESCE(MAX(used_at),0)+1 FROM aff_cache)";
+}  // namespace
+
 std::optional<std::string> Api::cache_text(std::string_view kind, std::string_view key) const {
   if (!db_) return mem_get(scope_ + "|" + std::string(kind) + "|" + std::string(key));
   try {
@@ -300,7 +358,14 @@ std::optional<std::string> Api::cache_text(std::string_view kind, std::string_vi
                    {scope_, kind, key, now_seconds()});
     if (cur.step() != db::Cursor::Step::row) return std::nullopt;
     if (cur.type(0) != db::Cursor::Type::text) return std::nullopt;
-    return cur.text(0);
+    std::string text = cur.text(0);
+    try {
+      lk->run(std::string("UPDATE aff_cache SET used_at=") + kNextUse +
+                  " WHERE scope=?1 AND kind=?2 AND ckey=?3",
+              {scope_, kind, key});
+    } catch (const std::exception&) {
+    }
+    return text;
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -318,10 +383,14 @@ void Api::cache_store(std::string_view kind, std::string_view key, const std::st
       lk->run("DELETE FROM aff_cache WHERE expires_at<?1", {now_seconds()});
     } catch (const std::exception&) {
     }
-    lk->run(
-        "INSERT OR REPLACE INTO aff_cache (scope,kind,ckey,value,expires_at) VALUES "
-        "(?1,?2,?3,?4,?5)",
-        {scope_, kind, key, text, now_seconds() + lifetime_s});
+    lk->run(std::string("INSERT OR REPLACE INTO aff_cache (scope,kind,ckey,value,expires_at,"
+                        "used_at) VALUES (?1,?2,?3,?4,?5,") +
+                kNextUse + ")",
+            {scope_, kind, key, text, now_seconds() + lifetime_s});
+    // Every use takes the next number, so the rows below the window are the least recently
+    // used; both statements walk the index on used_at.
+    lk->run("DELETE FROM aff_cache WHERE used_at <= (SELECT MAX(used_at) FROM aff_cache) - ?1",
+            {kDbCacheWindow});
   } catch (const std::exception&) {
   }
 }

@@ -72,7 +72,8 @@ class Api {
                     bool force) const;
 
   // The response cache: the database with a handle, the memory table without. Misses (and any
-  // failure) give none; writes never fail.
+  // failure) give none; writes never fail. The database keeps the rows used within the last
+  // kDbCacheWindow reads and writes of the cache; older ones go at the next write.
   template <class T>
   std::optional<T> cache_get(std::string_view kind, std::string_view key) const;
   template <class T>
@@ -101,6 +102,11 @@ Api make_api(const db::DbPtr& db, std::int64_t site_id, const std::optional<std:
 void throttle(const std::string& key, std::size_t max, std::chrono::milliseconds window);
 
 // The process-wide memory table of tokens and of the answers of clients without a database.
+// Past 500 entries a put first drops the expired ones; past these bounds it drops valid ones
+// too, the least recently used (read or written) first.
+inline constexpr std::size_t kMemMaxEntries = 50'000;
+inline constexpr std::size_t kMemMaxBytes = std::size_t{64} << 20;
+inline constexpr std::int64_t kDbCacheWindow = 50'000;
 std::optional<std::string> mem_get(const std::string& key);
 void mem_put(const std::string& key, std::string text, std::int64_t lifetime_s);
 void mem_del(const std::string& key);

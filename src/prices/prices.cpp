@@ -4,8 +4,10 @@
 #include <fmt/ranges.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -45,8 +47,27 @@ std::int64_t int_or(const json& row, const char* key, std::int64_t fallback) {
   return db::int_member(row, key).value_or(fallback);
 }
 
+// A hold of the database lock by the run, timed from taking to releasing it.
+class Held {
+ public:
+  explicit Held(db::Db& db) : lk_(db.lock()), since_(std::chrono::steady_clock::now()) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    const auto held = std::chrono::steady_clock::now() - since_;
+    lk_.unlock();
+    if (run_seams().held) run_seams().held(held);
+  }
+  db::Conn* operator->() { return &lk_.conn(); }
+  operator db::Conn&() { return lk_.conn(); }
+
+ private:
+  db::Db::Lock lk_;
+  std::chrono::steady_clock::time_point since_;
+};
+
 void log_line(db::Db& db, std::optional<std::int64_t> brief_id, const std::string& message) {
-  auto lk = db.lock();
+  Held lk(db);
   db::log(lk, brief_id, message);
 }
 
@@ -68,14 +89,33 @@ bool is_live(const json& article) {
 }
 
 Fetch affiliate_fetcher() {
-  return [](const json& site, const std::string& provider,
-            const std::string& ean) -> std::optional<Fresh> {
-    auto creds = affiliate::credentials(site, provider);
-    if (!creds) return std::nullopt;
-    auto api = affiliate::Api::create(provider, *creds);
-    for (const std::string& field : api.provider().required())
-      if (!affiliate::fs(*creds, field)) return std::nullopt;
-    auto product = affiliate::find_product_by_ean(api, ean);
+  // The client of a site's network is built once per run: opening sealed credentials and
+  // hashing them into a scope for every EAN cost more than a cached look-up.
+  struct Clients {
+    std::mutex mu;
+    std::map<std::string, std::optional<affiliate::Api>> of;  // provider "\n" site settings
+  };
+  auto clients = std::make_shared<Clients>();
+  auto client_of = [clients](const json& site,
+                             const std::string& provider) -> std::optional<affiliate::Api> {
+    const auto settings = site.find("settings");
+    const std::string key =
+        provider + "\n" + (settings == site.end() ? std::string() : settings->dump());
+    std::lock_guard lk(clients->mu);
+    if (auto it = clients->of.find(key); it != clients->of.end()) return it->second;
+    std::optional<affiliate::Api> api;
+    if (auto creds = affiliate::credentials(site, provider)) {
+      api = affiliate::Api::create(provider, *creds);
+      for (const std::string& field : api->provider().required())
+        if (!affiliate::fs(*creds, field)) api.reset();
+    }
+    return clients->of.emplace(key, std::move(api)).first->second;
+  };
+  return [client_of](const json& site, const std::string& provider,
+                     const std::string& ean) -> std::optional<Fresh> {
+    auto api = client_of(site, provider);
+    if (!api) return std::nullopt;
+    auto product = affiliate::find_product_by_ean(*api, ean);
     if (!product) return std::nullopt;
     auto hit = product->hit(ean);
     if (!hit.price) return std::nullopt;
@@ -159,28 +199,34 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
   std::int64_t brief_id = 0;
   std::string post_id;
   bool pending = false;
+  json brief;
   {
-    auto lk = db.lock();
-    auto article = db::row(lk, "SELECT * FROM articles WHERE id=?1", {article_id});
+    // Only the columns the refresh uses: the article's text stays on disk, and the brief
+    // content is parsed after the lock is released.
+    Held lk(db);
+    auto article = db::row(
+        lk, "SELECT brief_id, site_id, wordpress_post_id FROM articles WHERE id=?1", {article_id});
     if (!article) throw Error("article not found");
     const std::int64_t named = int_or(*article, "brief_id", -1);
-    auto brief = db::row(
-        lk, "SELECT * FROM briefs WHERE id=?1 OR article_id=?2 ORDER BY (id=?1) DESC LIMIT 1",
-        {named, article_id});
-    if (!brief) return Outcome::skipped;
-    const json content = db::json_col(*brief, "brief_content");
-    if (content.is_object() && content.contains("affiliate_links"))
-      links = content["affiliate_links"];
+    auto brief_row = db::row(lk,
+                             "SELECT id, brief_content FROM briefs WHERE id=?1 OR article_id=?2 "
+                             "ORDER BY (id=?1) DESC LIMIT 1",
+                             {named, article_id});
+    if (!brief_row) return Outcome::skipped;
     auto site_row =
         db::row(lk, "SELECT * FROM sites WHERE id=?1", {int_or(*article, "site_id", 0)});
     if (!site_row) return Outcome::skipped;
     site = std::move(*site_row);
-    brief_id = int_or(*brief, "id", 0);
+    brief = std::move(*brief_row);
+    brief_id = int_or(brief, "id", 0);
     post_id = db::str_member(*article, "wordpress_post_id").value_or("");
     auto checked =
         db::row(lk, "SELECT push_pending FROM prices_checked WHERE article_id=?1", {article_id});
     pending = checked && int_or(*checked, "push_pending", 0) != 0;
   }
+  const json content = db::json_col(brief, "brief_content");
+  if (content.is_object() && content.contains("affiliate_links"))
+    links = content["affiliate_links"];
   if (!links.is_object() || links.empty()) return Outcome::skipped;
   const std::vector<std::string> providers = providers_of(site);
   if (providers.empty()) return Outcome::skipped;
@@ -207,8 +253,9 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
   auto [merged, changed, history] = merge_prices(links, fresh);
   // A push that failed before is sent again with the stored links, moved or not.
   const bool push = (changed || pending) && !post_id.empty();
+  const std::string merged_text = merged.dump();
   {
-    auto lk = db.lock();
+    Held lk(db);
     db::Transaction tx(lk);
     for (const HistoryRow& h : history)
       lk->run(
@@ -219,7 +266,7 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
     lk->run(
         "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
         "WHERE id=?2",
-        {merged.dump(), brief_id});
+        {merged_text, brief_id});
     lk->run(
         "INSERT INTO prices_checked (article_id, checked_at, push_pending) VALUES (?1, "
         "datetime('now'), ?2) ON CONFLICT(article_id) DO UPDATE SET checked_at=datetime('now'), "
@@ -236,7 +283,7 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
     return Outcome::failed;
   }
   {
-    auto lk = db.lock();
+    Held lk(db);
     lk->run("UPDATE prices_checked SET push_pending=0 WHERE article_id=?1", {article_id});
     db::log(lk, brief_id, "price update sent to WordPress");
   }
@@ -256,23 +303,39 @@ RunGate& run_gate() {
   return gate;
 }
 
-PriceRunSummary run_once(db::Db& db, bool force) {
-  std::vector<json> due;
-  {
-    auto lk = db.lock();
-    due = db::rows(lk,
-                   "SELECT a.id, a.status, a.publish_at FROM articles a LEFT JOIN prices_checked "
-                   "pc ON pc.article_id=a.id\n"
-                   "            WHERE a.article_type='product' AND a.status IN "
-                   "('published','scheduled') AND COALESCE(a.wordpress_post_id,'')<>''\n"
-                   "              AND (?1 OR pc.checked_at IS NULL OR pc.checked_at < "
-                   "datetime('now','-30 days') OR pc.push_pending=1) ORDER BY a.id",
-                   {force});
-  }
+// The due articles are read in slices of ascending ids, so that no read holds the lock for
+// long however many articles the store has.
+constexpr std::int64_t kDueSlice = 256;
+
+std::vector<std::int64_t> due_articles(db::Db& db, bool force) {
   std::vector<std::int64_t> ids;
-  for (const json& a : due)
-    if (is_live(a))
-      if (auto id = db::int_member(a, "id")) ids.push_back(*id);
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    std::vector<json> due;
+    {
+      Held lk(db);
+      due = db::rows(lk,
+                     "SELECT a.id, a.status, a.publish_at FROM articles a LEFT JOIN "
+                     "prices_checked pc ON pc.article_id=a.id\n"
+                     "            WHERE a.article_type='product' AND a.status IN "
+                     "('published','scheduled') AND COALESCE(a.wordpress_post_id,'')<>''\n"
+                     "              AND (?1 OR pc.checked_at IS NULL OR pc.checked_at < "
+                     "datetime('now','-30 days') OR pc.push_pending=1) AND a.id>?2 "
+                     "ORDER BY a.id LIMIT ?3",
+                     {force, after, kDueSlice});
+    }
+    for (const json& a : due) {
+      auto id = db::int_member(a, "id");
+      if (!id) continue;
+      after = *id;
+      if (is_live(a)) ids.push_back(*id);
+    }
+    if (static_cast<std::int64_t>(due.size()) < kDueSlice) return ids;
+  }
+}
+
+PriceRunSummary run_once(db::Db& db, bool force) {
+  const std::vector<std::int64_t> ids = due_articles(db, force);
 
   const Fetch fetch = affiliate_fetcher();
   const ProvidersOf providers = [](const json& site) {

@@ -2,6 +2,7 @@
 // The price refresh of published product articles: the due selection, one article's refresh
 // from the networks, the merge into the brief's affiliate links and the signed push to the
 // site's WordPress plug-in.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -79,10 +80,12 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
 PriceRunSummary update_due_prices(db::Db& db, bool force);
 
 // Test seams, empty in production: called inside an article's write transaction after its
-// history rows, and when a call joins the run in progress.
+// history rows, when a call joins the run in progress, and after every hold of the database
+// lock by a run with how long it was held.
 struct RunSeams {
   std::function<void(std::int64_t article_id)> after_history;
   std::function<void()> joined;
+  std::function<void(std::chrono::steady_clock::duration)> held;
 };
 RunSeams& run_seams();
 

@@ -192,7 +192,7 @@ CREATE TABLE IF NOT EXISTS article_templates (
 )sql",
 };
 
-const std::array<Migration, 25> migrations = {{
+const std::array<Migration, 26> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -219,9 +219,11 @@ const std::array<Migration, 25> migrations = {{
     {"articles", "wordpress_url", "TEXT NOT NULL DEFAULT ''"},
     // A price push the site did not accept, sent again by the next price run.
     {"prices_checked", "push_pending", "INTEGER NOT NULL DEFAULT 0"},
+    // The affiliate response cache drops its least recently used rows past its bound.
+    {"aff_cache", "used_at", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
-const std::array<const char*, 6> extra_indexes = {
+const std::array<const char*, 7> extra_indexes = {
     // The content queue lists briefs by planned date, newest first, 500 at a time: walking this
     // index avoids sorting every brief of a large store.
     "CREATE INDEX IF NOT EXISTS briefs_queue_order ON briefs(COALESCE(scheduled_at,'9999'), id "
@@ -237,6 +239,7 @@ const std::array<const char*, 6> extra_indexes = {
     // The price refresh and the product article list find an article's brief by its id or by
     // the brief's article_id: without this every article scans all briefs, under the lock.
     "CREATE INDEX IF NOT EXISTS briefs_article ON briefs(article_id)",
+    "CREATE INDEX IF NOT EXISTS aff_cache_used ON aff_cache(used_at)",
 };
 
 void run_extra_indexes(Conn& c) {

@@ -15,10 +15,10 @@ struct Migration {
 
 extern const std::array<const char*, 9> batches;
 // The first three run before the built-in templates are seeded, the rest after.
-extern const std::array<Migration, 25> migrations;
+extern const std::array<Migration, 26> migrations;
 
 // Indexes of our own, added after the migrations for the queue's ordering.
-extern const std::array<const char*, 6> extra_indexes;
+extern const std::array<const char*, 7> extra_indexes;
 
 void run_batches(Conn& c);
 void run_extra_indexes(Conn& c);

@@ -294,6 +294,57 @@ TEST_F(AffiliateApiTest, MemoryTablePurgesExpiredEntriesPastFiveHundred) {
   for (int i = 0; i < 501; ++i) affiliate::mem_put("k-" + std::to_string(i), "x", 100);
   affiliate::mem_put("new", "x", 100);
   EXPECT_EQ(affiliate::mem_size(), 502u);
+
+  // A key given a longer life is not purged by the expiry it had before.
+  affiliate::mem_clear();
+  affiliate::mem_put("renewed", "old", 5);
+  affiliate::mem_put("renewed", "new", 100);
+  affiliate::mem_put("renewed-short", "x", 100);
+  affiliate::mem_put("renewed-short", "y", 5);
+  for (int i = 0; i < 500; ++i) affiliate::mem_put("k-" + std::to_string(i), "x", 100);
+  advance(std::chrono::seconds(5));
+  affiliate::mem_put("next", "x", 100);
+  EXPECT_EQ(affiliate::mem_get("renewed"), "new");
+  EXPECT_EQ(affiliate::mem_size(), 502u);  // only renewed-short went
+}
+
+TEST_F(AffiliateApiTest, MemoryTableDropsTheLeastRecentlyUsedPastItsBounds) {
+  const std::size_t max = affiliate::kMemMaxEntries;
+  for (std::size_t i = 0; i < max; ++i) affiliate::mem_put("k-" + std::to_string(i), "x", 100);
+  ASSERT_EQ(affiliate::mem_get("k-0"), "x");  // read: now the most recently used
+  affiliate::mem_put("k-1", "again", 100);    // written again: likewise
+  affiliate::mem_put("new", "x", 100);
+  EXPECT_EQ(affiliate::mem_size(), max);
+  EXPECT_FALSE(affiliate::mem_get("k-2"));
+  EXPECT_EQ(affiliate::mem_get("k-0"), "x");
+  EXPECT_EQ(affiliate::mem_get("k-1"), "again");
+  EXPECT_EQ(affiliate::mem_get("new"), "x");
+
+  // By size: two halves fit, a third pushes out the oldest; an entry past the bound alone stays.
+  affiliate::mem_clear();
+  const std::string half(affiliate::kMemMaxBytes / 2 - 16, 'v');
+  for (const char* key : {"a", "b", "c"}) affiliate::mem_put(key, half, 100);
+  EXPECT_FALSE(affiliate::mem_get("a"));
+  EXPECT_TRUE(affiliate::mem_get("b"));
+  EXPECT_TRUE(affiliate::mem_get("c"));
+  affiliate::mem_put("huge", std::string(affiliate::kMemMaxBytes + 1, 'v'), 100);
+  EXPECT_EQ(affiliate::mem_size(), 1u);
+  EXPECT_TRUE(affiliate::mem_get("huge"));
+}
+
+TEST_F(AffiliateApiTest, DatabaseCacheDropsRowsUnusedWithinItsWindow) {
+  Api api = Api::create("bolcom", kBolCreds).with_db(db_);
+  for (const char* key : {"old", "read", "recent"})
+    api.cache_put("search", key, one_product(), 3600);
+  // As if the cache had been used just under a window's worth of times since.
+  exec("UPDATE aff_cache SET used_at=used_at+?1 WHERE ckey='recent'",
+       {affiliate::kDbCacheWindow - 1});
+  EXPECT_TRUE(api.cache_get<affiliate::SearchResult>("search", "read"));
+  api.cache_put("search", "new", one_product(), 3600);
+  EXPECT_FALSE(api.cache_get<affiliate::SearchResult>("search", "old"));
+  EXPECT_TRUE(api.cache_get<affiliate::SearchResult>("search", "read"));
+  EXPECT_TRUE(api.cache_get<affiliate::SearchResult>("search", "recent"));
+  EXPECT_EQ(query("SELECT * FROM aff_cache").size(), 3u);
 }
 
 }  // namespace api_test

@@ -209,6 +209,22 @@ TEST_F(PriceRunTest, TheDueAndLiveRulesChooseTheArticles) {
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));
 }
 
+TEST_F(PriceRunTest, ARunReadsTheDueArticlesOfALargeStoreWhole) {
+  // Offers of a network the site has not configured: every article is checked, none asks.
+  const json unconfigured = {{"111", {{"amazon", {{"price", 10}}}}}};
+  std::set<std::int64_t> due;
+  for (int i = 0; i < 400; ++i) {
+    const auto id = article(unconfigured, i % 4 == 3 ? json{{"status", "draft"}} : json::object());
+    if (i % 4 != 3) due.insert(id);
+  }
+  EXPECT_EQ(run(false), json({{"updated", 300}, {"failed", 0}, {"skipped", 0}}));
+  std::set<std::int64_t> checked;
+  for (const json& r : query("SELECT article_id FROM prices_checked"))
+    checked.insert(r["article_id"].get<std::int64_t>());
+  EXPECT_EQ(checked, due);
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));
+}
+
 TEST_F(PriceRunTest, AnArticleWhoseNetworksAllFailIsNotCheckedAndTriedAgain) {
   impact.reply("GET", kItems, 500, "down");
   daisycon.reply("GET", kProducts, 503, "maintenance");
