@@ -93,10 +93,6 @@ Library& library() {
   return lib;
 }
 
-std::atomic<long long> max_wait_ns_{0};
-std::thread thread_;
-};
-
 // The command as the library screen calls it: count, query embedding (stub), ranking, answer.
 void BM_LibrarySearch(benchmark::State& state) {
   auto& lib = library();
