@@ -216,7 +216,8 @@ struct LearningStore {
         "'x', '2024-03-01 00:00:00')",
         {site});
     tx.commit();
-    dir = std::filesystem::temp_directory_path() / "quillory-reports-learning-kept";
+    dir = std::filesystem::temp_directory_path() /
+          ("quillory-reports-learning-kept-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     lk->run("VACUUM INTO ?1", {(dir / "quillory.db").string()});
