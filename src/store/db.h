@@ -67,6 +67,10 @@ class Conn {
   sqlite3* h_;
 };
 
+// Opens a connection with the store's settings (extended result codes, a busy time-out; the
+// mutex is ours). Throws Error with SQLite's text.
+sqlite3* open_handle(const char* file, int flags);
+
 class Db {
  public:
   class Read;
