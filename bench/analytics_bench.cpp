@@ -20,17 +20,9 @@ struct Store : bench::BenchStore {
   Store() : BenchStore("analytics") {
     call("save_site", {{"site", {{"name", "Bench"}, {"domain", "site.test"}}}});
   }
-  // Runs fn(insert) inside one transaction with one prepared statement.
   template <class Fn>
   void bulk(const std::string& sql, std::size_t params, Fn fn) {
-    auto lk = db->lock();
-    db::Transaction tx(lk);
-    db::Cursor st(lk, sql, db::Params(params, db::Param(nullptr)));
-    fn([&](const db::Params& p) {
-      st.reset(p);
-      if (st.step() != db::Cursor::Step::done) throw std::runtime_error("insert failed");
-    });
-    tx.commit();
+    bench::bulk(*db, sql, params, fn);
   }
   void articles(int n, int clusters = 0) {
     bulk(

@@ -13,6 +13,19 @@
 
 namespace bench {
 
+// Runs fn(insert) inside one transaction with one prepared statement of `params` parameters.
+template <class Fn>
+void bulk(db::Db& db, const std::string& sql, std::size_t params, Fn fn) {
+  auto lk = db.lock();
+  db::Transaction tx(lk);
+  db::Cursor st(lk, sql, db::Params(params, db::Param(nullptr)));
+  fn([&](const db::Params& p) {
+    st.reset(p);
+    if (st.step() != db::Cursor::Step::done) throw std::runtime_error("insert failed");
+  });
+  tx.commit();
+}
+
 struct BenchStore {
   std::filesystem::path dir;
   command::App app;

@@ -142,8 +142,8 @@ std::string qerr(const std::exception& e) {
 json analytics_overview(command::Ctx& ctx, const command::Args& a) {
   const std::int64_t site_id = a.integer("siteId");
   const std::int64_t days = window(a.opt_integer("days"), 30);
-  auto lk = ctx.db->lock();
-  db::Conn& c = lk;
+  auto view = ctx.db->read();
+  db::Conn& c = view;
   const std::string w = day_str(days), p = day_str(2 * days);
 
   json summary = first_or_empty(q(c, summary_sql("site_id=?1 AND date>=?2"), {site_id, w}));
@@ -267,8 +267,8 @@ json aggregate_queries(const std::vector<json>& daily) {
 json analytics_article(command::Ctx& ctx, const command::Args& a) {
   const std::int64_t article_id = a.integer("articleId");
   const std::int64_t days = window(a.opt_integer("days"), 90);
-  auto lk = ctx.db->lock();
-  db::Conn& c = lk;
+  auto view = ctx.db->read();
+  db::Conn& c = view;
   const std::string w = day_str(days);
   json article = first_or_empty(
       q(c,
@@ -346,8 +346,8 @@ json cluster_roi_inner(db::Conn& c, std::int64_t cluster_id, std::int64_t days,
 json analytics_cluster_roi(command::Ctx& ctx, const command::Args& a) {
   const std::int64_t site_id = a.integer("siteId");
   const std::int64_t days = window(a.opt_integer("days"), 30);
-  auto lk = ctx.db->lock();
-  db::Conn& c = lk;
+  auto view = ctx.db->read();
+  db::Conn& c = view;
   const RoiConfig roi = roi_config(load_settings(c, site_id));
   std::vector<json> list;
   for (const auto& r :
@@ -375,8 +375,8 @@ json analytics_cluster_detail(command::Ctx& ctx, const command::Args& a) {
   const std::int64_t cluster_id = a.integer("clusterId");
   const std::int64_t days = window(a.opt_integer("days"), 30);
   const std::string w = day_str(days);
-  auto lk = ctx.db->lock();
-  db::Conn& c = lk;
+  auto view = ctx.db->read();
+  db::Conn& c = view;
   json cluster =
       first_or_empty(q(c, "SELECT id, site_id, name FROM clusters WHERE id=?1", {cluster_id}));
   auto site_id = db::int_member(cluster, "site_id");
@@ -441,8 +441,8 @@ json analytics_set_roi_config(command::Ctx& ctx, const command::Args& a) {
 
 json analytics_status(command::Ctx& ctx, const command::Args& a) {
   const std::int64_t site_id = a.integer("siteId");
-  auto lk = ctx.db->lock();
-  json settings = load_settings(lk, site_id);
+  auto view = ctx.db->read();
+  json settings = load_settings(view, site_id);
   json g = settings.value("ga4", json(nullptr));
   auto copy = [&](const char* key) {
     return g.is_object() ? g.value(key, json(nullptr)) : json(nullptr);
@@ -458,8 +458,8 @@ json analytics_status(command::Ctx& ctx, const command::Args& a) {
   const RoiConfig roi = roi_config(settings);
   std::int64_t count = 0;
   try {
-    if (auto r =
-            db::row(lk, "SELECT COUNT(*) AS n FROM analytics_metrics WHERE site_id=?1", {site_id}))
+    if (auto r = db::row(view, "SELECT COUNT(*) AS n FROM analytics_metrics WHERE site_id=?1",
+                         {site_id}))
       count = int_or_zero(*r, "n");
   } catch (const std::exception&) {
     count = 0;

@@ -32,8 +32,9 @@ double round1(double x) {
 }
 
 json learning_overview(db::Db& db, std::optional<std::int64_t> site_id) {
-  auto lk = db.lock();
-  db::Conn& c = lk.conn();
+  // One consistent view on a reader: the writer and other commands go on meanwhile.
+  auto view = db.read();
+  db::Conn& c = view.conn();
   const db::Param site(site_id);
   json out = json::object();
 

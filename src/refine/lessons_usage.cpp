@@ -126,8 +126,9 @@ void record_usage(db::Db& db, std::int64_t article_id,
 std::optional<double> baseline(db::Conn& c, std::optional<std::int64_t> site_id) {
   if (auto b = average(c,
                        "SELECT AVG(quality_score) FROM (SELECT quality_score FROM articles WHERE "
-                       "quality_score IS NOT NULL AND (?1 IS NULL OR site_id=?1) AND id NOT IN "
-                       "(SELECT article_id FROM lesson_usage) ORDER BY id DESC LIMIT 60)",
+                       "quality_score IS NOT NULL AND (?1 IS NULL OR site_id=?1) AND NOT EXISTS "
+                       "(SELECT 1 FROM lesson_usage u WHERE u.article_id=articles.id) ORDER BY id "
+                       "DESC LIMIT 60)",
                        {site_id}))
     return b;
   return average(c,

@@ -84,6 +84,9 @@ DbPtr open_database(const fs::path& dir, const std::function<void(Conn&)>& seed)
   // In WAL mode NORMAL loses no commit to a crash of the program; a power cut may lose the last
   // ones but never corrupts the file. FULL would make every commit wait for the disk.
   c.exec("PRAGMA synchronous = NORMAL;");
+  // Room for the indexes the commands walk (the default is 2 MB). Pages are not mapped: mapped
+  // pages would count in the resident memory of the process for as long as it runs.
+  c.exec("PRAGMA cache_size = -8192;");
   schema::run_batches(c);
   schema::run_migrations(c, 0, 3);
   if (seed) seed(c);

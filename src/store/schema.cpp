@@ -223,7 +223,7 @@ const std::array<Migration, 26> migrations = {{
     {"aff_cache", "used_at", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
-const std::array<const char*, 7> extra_indexes = {
+const std::array<const char*, 12> extra_indexes = {
     // The content queue lists briefs by planned date, newest first, 500 at a time: walking this
     // index avoids sorting every brief of a large store.
     "CREATE INDEX IF NOT EXISTS briefs_queue_order ON briefs(COALESCE(scheduled_at,'9999'), id "
@@ -240,6 +240,28 @@ const std::array<const char*, 7> extra_indexes = {
     // the brief's article_id: without this every article scans all briefs, under the lock.
     "CREATE INDEX IF NOT EXISTS briefs_article ON briefs(article_id)",
     "CREATE INDEX IF NOT EXISTS aff_cache_used ON aff_cache(used_at)",
+    // The analytics reports sum a window of metric rows: these carry every column they read, so
+    // no report reads the wide rows (their query lists). The id right after the date keeps the
+    // rows in the order of the table's own (site_id, date) and (article_id, date) indexes, so
+    // every sum and average adds its values in the same order as before.
+    "CREATE INDEX IF NOT EXISTS analytics_metrics_site_report ON analytics_metrics(site_id, date, "
+    "id, article_id, page_path, pageviews, sessions, users, bounce_rate, clicks, impressions, "
+    "avg_position, conversions)",
+    "CREATE INDEX IF NOT EXISTS analytics_metrics_article_report ON analytics_metrics(article_id, "
+    "date, id, pageviews, sessions, users, bounce_rate, clicks, impressions, avg_position, "
+    "conversions)",
+    // The learning dashboard's averages of scored articles, newest first, without reading the
+    // article texts; and its weekly trend, grouped in index order (rows of a week by id, as a
+    // scan of the table adds them).
+    "CREATE INDEX IF NOT EXISTS articles_scored ON articles(id, site_id, quality_score, "
+    "created_at) WHERE quality_score IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS articles_score_week ON articles(strftime('%Y-%W', created_at), "
+    "id, site_id, quality_score) WHERE quality_score IS NOT NULL",
+    // The lesson list in its order with every column it shows: the rows themselves hold a large
+    // embedding before those columns.
+    "CREATE INDEX IF NOT EXISTS lessons_list ON lessons(enabled, status='active', used_n, id, "
+    "site_id, language, rule, rationale, check_type, source, status, confirmations, score_sum, "
+    "note, created_at)",
 };
 
 void run_extra_indexes(Conn& c) {

@@ -1,5 +1,7 @@
 #include "analytics/reports.h"
 
+#include <future>
+
 #include "analytics_fixture.h"
 #include "platform/secrets.h"
 
@@ -375,6 +377,35 @@ TEST_F(Reports, StatusAndDisconnect) {
   EXPECT_EQ(events(), 2);
   EXPECT_EQ(fails("analytics_status", {{"siteId", 999}}), "site not found");
   EXPECT_EQ(fails("analytics_disconnect", {{"siteId", 999}}), "site not found");
+}
+
+// The reports read one view on a reader of their own: a writer that holds the lock (a sync's
+// write phase) does not keep them waiting.
+TEST_F(Reports, ReportsAnswerWhileTheWriterHoldsTheLock) {
+  auto site = make_site();
+  auto cl = cluster(site, "c");
+  auto a = article(site, {{"cluster_id", cl}, {"quality_score", 70}});
+  metric(site, "2024-03-05", "/s", {{"article_id", a}, {"pageviews", 7}});
+  const std::vector<std::pair<std::string, json>> reports = {
+      {"analytics_overview", {{"siteId", site}, {"days", 7}}},
+      {"analytics_article", {{"articleId", a}}},
+      {"analytics_cluster_roi", {{"siteId", site}}},
+      {"analytics_cluster_detail", {{"clusterId", cl}}},
+      {"analytics_status", {{"siteId", site}}}};
+  auto writer = db_->lock();
+  for (const auto& [name, args] : reports) {
+    auto answer =
+        std::async(std::launch::async, [&, name = name, args = args] { return call(name, args); });
+    if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      writer.unlock();  // lets the waiting report end before the test does
+      FAIL() << name << " waited for the writer's lock";
+    }
+    auto got = answer.get();
+    EXPECT_TRUE(got.ok) << name << ": " << got.value.dump();
+    // The view holds what was committed before it began.
+    const char* seen = name == "analytics_status" ? "\"metric_rows\":1" : "7";
+    EXPECT_NE(got.value.dump().find(seen), std::string::npos) << name;
+  }
 }
 
 }  // namespace

@@ -66,13 +66,26 @@ TEST_F(SchemaTest, FirstStartCreatesEverything) {
   EXPECT_EQ(tables, want);
   auto indexes = names_of(*this, query("SELECT name FROM sqlite_master WHERE type='index' AND "
                                        "name NOT LIKE 'sqlite_%' ORDER BY name"));
-  EXPECT_EQ(indexes,
-            (std::vector<std::string>{
-                "aff_cache_exp", "aff_cache_used", "articles_cluster", "briefs_article",
-                "briefs_cluster", "briefs_queue_order", "briefs_topic", "document_chunks_document",
-                "idx_analytics_metrics_article", "idx_analytics_metrics_site_date",
-                "kr_clusters_session", "kr_keywords_cluster", "kr_keywords_session",
-                "pipelines_scope", "prices_history_article"}));
+  EXPECT_EQ(indexes, (std::vector<std::string>{"aff_cache_exp",
+                                               "aff_cache_used",
+                                               "analytics_metrics_article_report",
+                                               "analytics_metrics_site_report",
+                                               "articles_cluster",
+                                               "articles_score_week",
+                                               "articles_scored",
+                                               "briefs_article",
+                                               "briefs_cluster",
+                                               "briefs_queue_order",
+                                               "briefs_topic",
+                                               "document_chunks_document",
+                                               "idx_analytics_metrics_article",
+                                               "idx_analytics_metrics_site_date",
+                                               "kr_clusters_session",
+                                               "kr_keywords_cluster",
+                                               "kr_keywords_session",
+                                               "lessons_list",
+                                               "pipelines_scope",
+                                               "prices_history_article"}));
   for (const auto& m : db::schema::migrations) {
     auto lk = db_->lock();
     EXPECT_TRUE(db::has_column(lk, m.table, m.column)) << m.table << "." << m.column;

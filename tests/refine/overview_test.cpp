@@ -1,5 +1,7 @@
 // The learning dashboard on fixture data: averages, the baseline and its fall-back, the weekly
 // trend, the effect of the first prompt change, the lesson list and the newest rows.
+#include <future>
+
 #include "learning_fixture.h"
 
 namespace learningtest {
@@ -151,6 +153,22 @@ TEST_F(Overview, NewestRowsSettingAndAnUnknownSite) {
   EXPECT_TRUE(unknown["trend"].empty());
   EXPECT_TRUE(unknown["suggestions"].empty());
   EXPECT_TRUE(unknown["history"].empty());
+}
+
+// The dashboard reads one view on a reader of its own: a writer holding the lock does not keep
+// it waiting.
+TEST_F(Overview, AnswersWhileTheWriterHoldsTheLock) {
+  auto writer = db_->lock();
+  auto answer = std::async(std::launch::async, [&] {
+    return call("learning_overview", {{"siteId", site_}});
+  });
+  if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    writer.unlock();  // lets the waiting dashboard end before the test does
+    FAIL() << "learning_overview waited for the writer's lock";
+  }
+  auto got = answer.get();
+  ASSERT_TRUE(got.ok) << got.value.dump();
+  EXPECT_DOUBLE_EQ(got.value["last30"].get<double>(), 86.0);
 }
 
 }  // namespace
