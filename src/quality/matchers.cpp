@@ -125,6 +125,127 @@ bool blijkt_uit_research(std::string_view folded) {
   return false;
 }
 
+// lead\s+(tails), on case-folded text. The tails begin with a letter, so \s+ takes the
+// whole run of white space.
+bool lead_space_tail(std::string_view folded, std::initializer_list<std::string_view> leads,
+                     std::initializer_list<std::string_view> tails) {
+  for (std::string_view lead : leads) {
+    for (std::size_t p = 0; (p = folded.find(lead, p)) != std::string_view::npos; ++p) {
+      std::size_t e = p + lead.size();
+      std::size_t j = text::skip_space(folded, e);
+      if (j > e && prefix_any(folded, j, tails) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+bool according_to_research(std::string_view folded) {
+  const std::initializer_list<std::string_view> kWhat = {"study", "research", "survey", "report",
+                                                         "data"};
+  for (std::size_t p = 0; (p = folded.find("according", p)) != std::string_view::npos; ++p) {
+    std::size_t e = p + 9;
+    std::size_t j = text::skip_space(folded, e);
+    if (j == e || folded.compare(j, 2, "to") != 0) continue;
+    std::size_t k = text::skip_space(folded, j + 2);
+    if (k == j + 2) continue;
+    if (prefix_any(folded, k, kWhat) != std::string_view::npos) return true;
+    if (folded.compare(k, 1, "a") == 0) {
+      std::size_t m = text::skip_space(folded, k + 1);
+      if (m > k + 1 && prefix_any(folded, m, kWhat) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+bool moz_reports(std::string_view folded, const std::vector<std::size_t>& moz) {
+  for (std::size_t m : moz) {
+    std::size_t j = text::skip_space(folded, m + 3);
+    if (j > m + 3 &&
+        prefix_any(folded, j, {"report", "show", "research", "data", "study", "blog"}) !=
+            std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// End of the case-insensitive match of a lower-case literal at byte i of s, or npos. The
+// characters compare by simple case folding, as (?i) does (so K, the Kelvin sign, is a k).
+std::size_t ci_literal_at(std::string_view s, std::size_t i, std::string_view literal) {
+  for (std::size_t k = 0; k < literal.size();) {
+    if (i >= s.size()) return std::string_view::npos;
+    auto want = text::decode(literal, k);
+    auto got = text::decode(s, i);
+    char32_t c = got.cp;
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    } else {
+      c = text::fold_char(c);
+    }
+    if (c != want.cp) return std::string_view::npos;
+    k += want.len;
+    i += got.len;
+  }
+  return i;
+}
+
+// [A-Z] and [a-zA-Z\s&] after an attribution, with or without (?i): the capital and one more
+// letter, white space or ampersand. Under (?i) a letter is any that folds into a-z.
+bool names_someone(std::string_view s, std::size_t i, bool icase) {
+  if (i >= s.size()) return false;
+  auto letter = [&](char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return icase && (c == U'\u017F' || c == U'\u212A');  // long s and the Kelvin sign
+  };
+  auto first = text::decode(s, i);
+  bool capital = icase ? letter(first.cp) : (first.cp >= 'A' && first.cp <= 'Z');
+  if (!capital || i + first.len >= s.size()) return false;
+  char32_t next = text::decode(s, i + first.len).cp;
+  return letter(next) || next == '&' || text::is_space(next);
+}
+
+}  // namespace
+
+bool attributed(std::string_view html) {
+  // volgens\s+(het\s+|de\s+|een\s+)?[A-Z][a-zA-Z\s&]+, case-sensitive.
+  for (std::size_t p = 0; (p = html.find("volgens", p)) != std::string_view::npos; ++p) {
+    std::size_t e = p + 7;
+    std::size_t j = text::skip_space(html, e);
+    if (j == e) continue;
+    if (names_someone(html, j, false)) return true;
+    for (std::string_view article : {"het", "de", "een"}) {
+      if (html.compare(j, article.size(), article) != 0) continue;
+      std::size_t k = text::skip_space(html, j + article.size());
+      if (k > j + article.size() && names_someone(html, k, false)) return true;
+    }
+  }
+  // The others under (?i): there [A-Z] also takes the first letter of the optional article,
+  // so the article needs no test of its own.
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    char c = html[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::size_t e = std::string_view::npos;
+    if (c == 'a') {
+      e = ci_literal_at(html, i, "according");
+      if (e != std::string_view::npos) {
+        std::size_t j = text::skip_space(html, e);
+        e = j > e ? ci_literal_at(html, j, "to") : std::string_view::npos;
+      }
+    } else if (c == 's' || static_cast<unsigned char>(c) == 0xC5) {  // also the long s
+      e = ci_literal_at(html, i, "según");
+      if (e == std::string_view::npos) e = ci_literal_at(html, i, "selon");
+    } else if (c == 'l') {
+      e = ci_literal_at(html, i, "laut");
+    }
+    if (e == std::string_view::npos) continue;
+    std::size_t j = text::skip_space(html, e);
+    if (j > e && names_someone(html, j, true)) return true;
+  }
+  return false;
+}
+
 // Offsets of \bmoz\b in case-folded text.
 std::vector<std::size_t> moz_positions(std::string_view folded) {
   std::vector<std::size_t> out;
@@ -280,7 +401,8 @@ bool organisation_named(std::string_view folded) {
   return false;
 }
 
-std::size_t count_words(std::string_view s, std::initializer_list<std::string_view> words) {
+std::size_t count_words(const std::vector<std::string_view>& runs,
+                        std::initializer_list<std::string_view> words) {
   std::size_t longest = 0;
   for (auto w : words) longest = std::max(longest, w.size());
   auto lower_ascii = [](char c) {
@@ -304,8 +426,14 @@ std::size_t count_words(std::string_view s, std::initializer_list<std::string_vi
     return false;
   };
   std::size_t count = 0;
-  text::for_each_word_run(s, [&](std::string_view run) { count += matches(run) ? 1 : 0; });
+  for (auto run : runs) count += matches(run) ? 1 : 0;
   return count;
+}
+
+std::size_t count_words(std::string_view s, std::initializer_list<std::string_view> words) {
+  std::vector<std::string_view> runs;
+  text::for_each_word_run(s, [&](std::string_view run) { runs.push_back(run); });
+  return count_words(runs, words);
 }
 
 }  // namespace quality::detail

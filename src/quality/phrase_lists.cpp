@@ -486,6 +486,12 @@ const Lists& lists() {
          "il est important de comprendre",
          "dans le monde actuel",
          "de plus en plus de personnes"},
+        // Conclusion words of the completeness check.
+        {"conclusie", "samenvatting", "tot slot", "samenvattend", "ten slotte"},
+        // Attribution words of the tone check.
+        {"volgens", "according to", "según", "laut", "selon"},
+        // Data words of the tone check.
+        {"onderzoek", "studie", "data", "statistiek", "research", "study", "statistics", "survey"},
     };
     std::vector<std::size_t> offsets;
     std::vector<std::string_view> combined;

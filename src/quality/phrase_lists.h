@@ -21,6 +21,10 @@ enum class Phrases {
   tone_informal,
   tone_formal,
   density_fluff,
+  // Matched case-insensitively: counted in the case-folded text (Prepared::folded_phrases).
+  completeness_conclusion,
+  tone_attribution,
+  tone_data,
 };
 
 // The entries of a list, in order; an entry may stand twice.

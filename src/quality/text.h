@@ -52,6 +52,11 @@ namespace text {
 
 // Views-only variants of get_sentences / get_paragraphs, for callers that keep the text alive.
 std::vector<std::string_view> sentence_views(std::string_view text);
+// The number of sentences get_sentences finds, counting no further than limit.
+std::size_t count_sentences(std::string_view text, std::size_t limit);
+// The first n pieces of the trimmed text split at single spaces (first_n_words_lower before
+// its lower-casing); a view of the argument.
+std::string_view first_n_pieces(std::string_view text, std::size_t n);
 std::vector<std::string_view> paragraph_views(std::string_view text);
 // Pieces between blank lines ("\n\s*\n" only), neither trimmed nor filtered; empty pieces kept.
 std::vector<std::string_view> split_blank_lines(std::string_view text);
@@ -65,6 +70,8 @@ inline std::string lower(std::string_view s) {
   return platform::unicode::to_lower(s);
 }
 using platform::unicode::fold;
+// Simple case folding of one code point.
+char32_t fold_char(char32_t c);
 
 using platform::unicode::decode;
 using platform::unicode::decode_before;
