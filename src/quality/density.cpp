@@ -16,16 +16,16 @@ namespace detail {
 
 namespace {
 
-// A text lower-cased and case-folded; folding is skipped where it would change nothing.
-std::string folded_lower(std::string_view s) {
-  std::string l = text::lower(s);
+// A lower-cased text case-folded; folding is skipped where it would change nothing.
+std::string_view folded_lower(const std::string& l, std::string& scratch) {
   for (std::size_t i = 0; i < l.size();) {
     auto c = static_cast<unsigned char>(l[i]);
     if (c < 0x80 || c == 0xC3) {
       i += c < 0x80 ? 1 : 2;
       continue;
     }
-    return text::fold(l);
+    scratch = text::fold(l);
+    return scratch;
   }
   return l;
 }
@@ -67,10 +67,11 @@ json empty_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
       "because", "since", "due to", "this means", "as a result", "therefore"};
   std::size_t empty = 0;
   json examples = json::array();
-  for (const auto& [p, s] : paragraphs) {
+  std::string scratch;
+  for (const auto& [p, s, lower] : paragraphs) {
     if (word_count(s) <= 9) continue;
     bool concrete = s.find_first_of("0123456789") != std::string::npos ||
-                    kConcrete.any(folded_lower(s)) || capitalised_word(s) ||
+                    kConcrete.any(folded_lower(lower, scratch)) || capitalised_word(s) ||
                     text::find_ci(p, "<ul") != std::string_view::npos ||
                     text::find_ci(p, "<ol") != std::string_view::npos ||
                     text::find_ci(p, "<li") != std::string_view::npos;
@@ -147,14 +148,13 @@ json heading_echo(const TagIndex& html) {
 json repetitive_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
   // Word sets as sorted ids, and for each word the paragraphs that hold it, so that only
   // pairs sharing a word are ever compared.
-  std::vector<std::string> lowered(paragraphs.size());
   std::unordered_map<std::string_view, std::size_t> ids;
+  ids.reserve(64 * paragraphs.size());
   std::vector<std::vector<std::size_t>> sets(paragraphs.size());
   std::vector<std::vector<std::size_t>> holders;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    lowered[i] = text::lower(paragraphs[i].text);
-    for (auto piece : text::split_ws_views(lowered[i])) {
-      if (text::char_count(piece) < 6) continue;
+    text::for_each_ws_piece(paragraphs[i].lower, [&](std::string_view piece) {
+      if (piece.size() < 6 || text::char_count(piece) < 6) return;
       auto [it, added] = ids.emplace(piece, holders.size());
       if (added) holders.emplace_back();
       auto& h = holders[it->second];
@@ -162,7 +162,7 @@ json repetitive_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
         h.push_back(i);
         sets[i].push_back(it->second);
       }
-    }
+    });
   }
   std::vector<bool> marked(paragraphs.size(), false);
   std::vector<std::size_t> shared(paragraphs.size(), 0);
@@ -202,14 +202,21 @@ std::vector<AnalysedParagraph> analysed_paragraphs(const Prepared& a) {
     for (auto p : inners) {
       std::string s = strip_tags(p);
       // More than 20 characters: the first 20 do not reach the end.
-      if (text::first_chars(s, 20).size() < s.size()) out.push_back({p, std::move(s)});
+      if (text::first_chars(s, 20).size() < s.size()) {
+        std::string l = text::lower(s);
+        out.push_back({p, std::move(s), std::move(l)});
+      }
     }
     return out;
   }
   for (auto piece : text::split_blank_lines(a.plain)) {
     if (piece.empty()) continue;
     std::string_view t = php_trim(piece);
-    if (text::first_chars(t, 20).size() < t.size()) out.push_back({t, strip_tags(t)});
+    if (text::first_chars(t, 20).size() < t.size()) {
+      std::string s = strip_tags(t);
+      std::string l = text::lower(s);
+      out.push_back({t, std::move(s), std::move(l)});
+    }
   }
   return out;
 }

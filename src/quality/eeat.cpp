@@ -73,17 +73,21 @@ long long expertise(const Prepared& a, std::string_view folded) {
   bool has_data = decimal_percent(a.lower) ||
                   number_range(folded, {"jaar", "year", "maand", "cm", "kg", "km"}) ||
                   number_unit(folded, {"km/u", "km/h", "mph", "gram", "kilo"});
-  // The ten research expressions, all (?i), so matched on the folded text.
+  // The ten research expressions, all (?i), so matched on the folded text; a search runs only
+  // where its literal part occurs.
+  auto has = [&](std::string_view w) { return a.folded_phrases().has(Phrases::eeat_literals, w); };
   bool has_research =
-      lead_space_tail(folded, {"onderzoek"}, {"van", "door", "uit", "toont", "wijst", "laat"}) ||
-      text::contains(folded, "uit onderzoek") || text::contains(folded, "zo blijkt") ||
-      text::contains(folded, "levensverwachting") ||
-      lead_space_tail(folded, {"research"}, {"by", "from", "shows", "indicates", "suggests"}) ||
-      lead_space_tail(folded, {"study"}, {"by", "from", "shows", "found"}) ||
-      according_to_research(folded) ||
-      lead_space_tail(folded, {"estudio"}, {"de", "del", "muestra"}) ||
-      lead_space_tail(folded, {"studie"}, {"von", "zeigt"}) ||
-      lead_space_tail(folded, {"étude", "recherche"}, {"de", "montre", "indique"});
+      (has("onderzoek") &&
+       lead_space_tail(folded, {"onderzoek"}, {"van", "door", "uit", "toont", "wijst", "laat"})) ||
+      has("uit onderzoek") || has("zo blijkt") || has("levensverwachting") ||
+      (has("research") &&
+       lead_space_tail(folded, {"research"}, {"by", "from", "shows", "indicates", "suggests"})) ||
+      (has("study") && lead_space_tail(folded, {"study"}, {"by", "from", "shows", "found"})) ||
+      (has("according") && according_to_research(folded)) ||
+      (has("estudio") && lead_space_tail(folded, {"estudio"}, {"de", "del", "muestra"})) ||
+      (has("studie") && lead_space_tail(folded, {"studie"}, {"von", "zeigt"})) ||
+      ((has("étude") || has("recherche")) &&
+       lead_space_tail(folded, {"étude", "recherche"}, {"de", "montre", "indique"}));
   score += has_data && has_research ? 8 : has_data || has_research ? 6 : 0;
 
   bool structure = a.tags.find("<ul") != npos || a.tags.find("<ol") != npos ||
@@ -98,7 +102,8 @@ long long expertise(const Prepared& a, std::string_view folded) {
 
 json authoritativeness(const PostInput& post, const Prepared& a, std::string_view folded) {
   bool seo_topic = is_seo_topic(post);
-  std::vector<std::size_t> moz = moz_positions(folded);
+  auto has = [&](std::string_view w) { return a.folded_phrases().has(Phrases::eeat_literals, w); };
+  std::vector<std::size_t> moz = has("moz") ? moz_positions(folded) : std::vector<std::size_t>{};
 
   // Trade sources an article on another subject should not cite.
   json sources = json::array();
@@ -121,12 +126,14 @@ json authoritativeness(const PostInput& post, const Prepared& a, std::string_vie
   score += markers > 3 ? 8 : markers >= 2 ? 5 : markers == 1 ? 3 : 0;
 
   bool named = attributed(a.html);
-  bool evidence = blijkt_uit_research(folded) || text::contains(folded, "zo blijkt") ||
-                  text::contains(folded, "uit onderzoek") ||
-                  lead_space_tail(folded, {"research"}, {"suggests", "indicates", "finds"}) ||
-                  lead_space_tail(folded, {"studies", "studie"},
-                                  {"suggest", "indicate", "find", "confirm", "reveal", "show"}) ||
-                  text::contains(folded, "in de praktijk") || number_percent(a.lower);
+  bool evidence = (has("blijkt uit") && blijkt_uit_research(folded)) || has("zo blijkt") ||
+                  has("uit onderzoek") ||
+                  (has("research") &&
+                   lead_space_tail(folded, {"research"}, {"suggests", "indicates", "finds"})) ||
+                  (has("studie") &&
+                   lead_space_tail(folded, {"studies", "studie"},
+                                   {"suggest", "indicate", "find", "confirm", "reveal", "show"})) ||
+                  has("in de praktijk") || number_percent(a.lower);
   score += named && evidence ? 8 : named || evidence ? 6 : 0;
 
   score += post.faq_items >= 3 ? 5 : post.faq_items == 2 ? 4 : 0;

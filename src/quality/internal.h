@@ -95,10 +95,11 @@ json seo_keyword_in_slug(const SeoContext& c);
 json seo_secondary_keywords(const SeoContext& c);
 
 // A paragraph the information-density check analyses: a view into html or plain, and its
-// text without tags.
+// text without tags, as written and lower-cased.
 struct AnalysedParagraph {
   std::string_view source;
   std::string text;
+  std::string lower;  // text, lower-cased
 };
 std::vector<AnalysedParagraph> analysed_paragraphs(const Prepared& a);
 

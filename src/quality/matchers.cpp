@@ -112,7 +112,7 @@ bool numbered_item(std::string_view s) {
 // a line feed, so a later opening on the same line can only see less.
 bool blijkt_uit_research(std::string_view folded) {
   std::size_t pos = 0;
-  while ((pos = folded.find("blijkt uit", pos)) != std::string_view::npos) {
+  while ((pos = text::find(folded, "blijkt uit", pos)) != std::string_view::npos) {
     std::size_t from = pos + 10;
     std::size_t line_end = folded.find('\n', from);
     if (line_end == std::string_view::npos) line_end = folded.size();
@@ -130,7 +130,7 @@ bool blijkt_uit_research(std::string_view folded) {
 bool lead_space_tail(std::string_view folded, std::initializer_list<std::string_view> leads,
                      std::initializer_list<std::string_view> tails) {
   for (std::string_view lead : leads) {
-    for (std::size_t p = 0; (p = folded.find(lead, p)) != std::string_view::npos; ++p) {
+    for (std::size_t p = 0; (p = text::find(folded, lead, p)) != std::string_view::npos; ++p) {
       std::size_t e = p + lead.size();
       std::size_t j = text::skip_space(folded, e);
       if (j > e && prefix_any(folded, j, tails) != std::string_view::npos) return true;
@@ -142,7 +142,7 @@ bool lead_space_tail(std::string_view folded, std::initializer_list<std::string_
 bool according_to_research(std::string_view folded) {
   const std::initializer_list<std::string_view> kWhat = {"study", "research", "survey", "report",
                                                          "data"};
-  for (std::size_t p = 0; (p = folded.find("according", p)) != std::string_view::npos; ++p) {
+  for (std::size_t p = 0; (p = text::find(folded, "according", p)) != std::string_view::npos; ++p) {
     std::size_t e = p + 9;
     std::size_t j = text::skip_space(folded, e);
     if (j == e || folded.compare(j, 2, "to") != 0) continue;
@@ -210,7 +210,7 @@ bool names_someone(std::string_view s, std::size_t i, bool icase) {
 
 bool attributed(std::string_view html) {
   // volgens\s+(het\s+|de\s+|een\s+)?[A-Z][a-zA-Z\s&]+, case-sensitive.
-  for (std::size_t p = 0; (p = html.find("volgens", p)) != std::string_view::npos; ++p) {
+  for (std::size_t p = 0; (p = text::find(html, "volgens", p)) != std::string_view::npos; ++p) {
     std::size_t e = p + 7;
     std::size_t j = text::skip_space(html, e);
     if (j == e) continue;
@@ -250,7 +250,7 @@ bool attributed(std::string_view html) {
 std::vector<std::size_t> moz_positions(std::string_view folded) {
   std::vector<std::size_t> out;
   std::size_t pos = 0;
-  while ((pos = folded.find("moz", pos)) != std::string_view::npos) {
+  while ((pos = text::find(folded, "moz", pos)) != std::string_view::npos) {
     if (text::word_boundary(folded, pos) && text::word_boundary(folded, pos + 3)) {
       out.push_back(pos);
     }
@@ -267,7 +267,7 @@ bool attributed_to_moz(std::string_view folded, const std::vector<std::size_t>& 
   for (std::size_t i = 0; (i = folded.find('\n', i)) != std::string_view::npos; ++i)
     line_feeds.push_back(i);
   for (std::string_view trigger : {"volgens", "according to", "según", "laut", "selon"}) {
-    for (std::size_t p = 0; (p = folded.find(trigger, p)) != std::string_view::npos; ++p) {
+    for (std::size_t p = 0; (p = text::find(folded, trigger, p)) != std::string_view::npos; ++p) {
       if (p > 0 && text::is_word(text::decode_before(folded, p))) continue;
       std::size_t e = p + trigger.size();
       std::size_t ws_end = text::skip_space(folded, e);
@@ -394,7 +394,7 @@ bool organisation_named(std::string_view folded) {
   };
   if (kNames.any_where(folded, bounded)) return true;
   // kennel\s*club
-  for (std::size_t p = 0; (p = folded.find("kennel", p)) != std::string_view::npos; ++p) {
+  for (std::size_t p = 0; (p = text::find(folded, "kennel", p)) != std::string_view::npos; ++p) {
     std::size_t c = text::skip_space(folded, p + 6);
     if (folded.compare(c, 4, "club") == 0 && bounded(p, c + 4)) return true;
   }
@@ -409,10 +409,12 @@ std::size_t count_words(const std::vector<std::string_view>& runs,
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   };
   auto matches = [&](std::string_view run) {
-    // Folding shrinks a character to no less than a third of its bytes.
+    // Folding shrinks a character to no less than a third of its bytes, and leaves ASCII
+    // as long as it is.
     if (run.size() > 3 * longest) return false;
     bool ascii = true;
     for (char c : run) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii && run.size() > longest) return false;
     if (!ascii) {
       std::string f = text::fold(run);
       return std::find(words.begin(), words.end(), f) != words.end();

@@ -60,6 +60,7 @@ Prepared::Prepared(std::string_view html_text)
   // Lower-casing keeps ASCII letters ASCII, so the word count only changes when the layout
   // does.
   lower_words = aligned ? plain_words : word_count(lower);
+  word_runs.reserve(plain.size() / 6);
   text::for_each_word_run(plain, [&](std::string_view run) { word_runs.push_back(run); });
   folded_differs_ = folding_changes(lower);
   if (folded_differs_) {

@@ -439,6 +439,14 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
+std::size_t find(std::string_view haystack, std::string_view needle, std::size_t from) {
+  if (from >= haystack.size()) return std::string_view::npos;
+  const void* hit =
+      memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+  if (hit == nullptr) return std::string_view::npos;
+  return static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
+}
+
 std::size_t count_occurrences(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   std::size_t count = 0;
