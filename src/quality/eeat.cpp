@@ -137,7 +137,9 @@ json authoritativeness(const PostInput& post, const Prepared& a, std::string_vie
   score += named && evidence ? 8 : named || evidence ? 6 : 0;
 
   score += post.faq_items >= 3 ? 5 : post.faq_items == 2 ? 4 : 0;
-  if (organisation_named(folded)) score += 4;
+  if (a.folded_phrases().any(Phrases::eeat_organisations) && organisation_named(folded)) {
+    score += 4;
+  }
   score = std::max<long long>(score - penalty, 0);
 
   json out = {{"score", score}, {"max", 25}};

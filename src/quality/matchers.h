@@ -49,6 +49,8 @@ bool percent_or_decimal(std::string_view s);
 bool capitalised_word(std::string_view s);
 // (?i)\b(google|wordpress|...|kennel\s*club|...|kvk)\b, the organisations of the E-E-A-T check.
 bool organisation_named(std::string_view folded);
+// The names of that expression but kennel club.
+const std::vector<std::string_view>& organisation_names();
 // Count of the non-overlapping matches of (?i)\bw1\b|\bw2\b|..., for words made of word
 // characters and given case-folded: the maximal word runs of s that fold to one of them.
 std::size_t count_words(std::string_view s, std::initializer_list<std::string_view> words);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "quality/matchers.h"
 #include "quality/phrases.h"
 
 namespace quality::detail {
@@ -498,6 +499,8 @@ const Lists& lists() {
         {"onderzoek", "research", "study", "according", "estudio", "studie", "étude", "recherche",
          "uit onderzoek", "zo blijkt", "levensverwachting", "in de praktijk", "blijkt uit", "moz"},
     };
+    l.push_back(organisation_names());
+    l.back().push_back("kennel");
     std::vector<std::size_t> offsets;
     std::vector<std::string_view> combined;
     for (const auto& list : l) {

@@ -25,7 +25,8 @@ enum class Phrases {
   completeness_conclusion,
   tone_attribution,
   tone_data,
-  eeat_literals,  // the literal parts of the E-E-A-T expressions, to skip searches that fail
+  eeat_literals,       // the literal parts of the E-E-A-T expressions, to skip searches that fail
+  eeat_organisations,  // the organisation names, and kennel
 };
 
 // The entries of a list, in order; an entry may stand twice.
