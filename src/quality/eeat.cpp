@@ -165,25 +165,25 @@ struct Years {
   bool any = false;      // 20xx
 };
 
-Years years_in(const std::vector<std::string_view>& runs, int year) {
+Years years_in(const Prepared& a, int year) {
   std::string this_year = std::to_string(year);
   std::string last_year = std::to_string(year - 1);
   Years y;
-  for (std::string_view run : runs) {
-    if (!std::all_of(run.begin(), run.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+  a.for_each_lower_run([&](std::string_view run) {
+    if (!std::all_of(run.begin(), run.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
     if (run == this_year || run == last_year) y.current = true;
     if (run.size() == 4 && run.substr(0, 2) == "20") {
       y.any = true;
       int v = std::stoi(std::string(run));
       if (v >= 2010 && v <= 2023) y.old = true;
     }
-  }
+  });
   return y;
 }
 
 long long trustworthiness(const PostInput& post, const Prepared& a) {
   long long score = 0;
-  Years y = years_in(a.lower_word_runs(), platform::time::current_year());
+  Years y = years_in(a, platform::time::current_year());
   if (y.current) {
     score += y.old ? 5 : 6;
   } else if (y.any) {

@@ -9,6 +9,7 @@
 
 #include "quality/phrase_lists.h"
 #include "quality/quality.h"
+#include "quality/text.h"
 
 namespace quality::detail {
 
@@ -56,8 +57,16 @@ struct Prepared {
 
   // A piece of plain, lower-cased: a view into lower when aligned, else lowered into scratch.
   std::string_view lowered(std::string_view piece, std::string& scratch) const;
-  // The maximal runs of \w in lower.
-  std::vector<std::string_view> lower_word_runs() const;
+  // Calls fn(run) for every maximal run of \w in lower, in order.
+  template <typename Fn>
+  void for_each_lower_run(Fn&& fn) const {
+    // Lower-casing keeps letters and digits what they are, so with the layout kept the runs
+    // stand where they stand in plain.
+    if (!aligned) return text::for_each_word_run(lower, fn);
+    std::string_view l = lower;
+    for (auto r : word_runs)
+      fn(l.substr(static_cast<std::size_t>(r.data() - plain.data()), r.size()));
+  }
 
  private:
   std::string folded_storage_;

@@ -81,22 +81,6 @@ std::string_view Prepared::lowered(std::string_view piece, std::string& scratch)
   return scratch;
 }
 
-std::vector<std::string_view> Prepared::lower_word_runs() const {
-  // Lower-casing keeps letters and digits what they are, so with the layout kept the runs
-  // stand where they stand in plain.
-  std::vector<std::string_view> runs;
-  if (aligned) {
-    runs.reserve(word_runs.size());
-    std::string_view l = lower;
-    for (auto r : word_runs) {
-      runs.push_back(l.substr(static_cast<std::size_t>(r.data() - plain.data()), r.size()));
-    }
-    return runs;
-  }
-  text::for_each_word_run(lower, [&](std::string_view run) { runs.push_back(run); });
-  return runs;
-}
-
 QualityReport judge(std::vector<CheckResult> checks, double threshold) {
   QualityReport report{std::move(checks), 0.0, true};
   double sum = 0;
