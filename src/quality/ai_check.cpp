@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "quality/internal.h"
 #include "quality/text.h"
@@ -53,12 +54,22 @@ CheckResult ai_check(const Prepared& a) {
     total_deduction += deduction;
   }
 
+  // The first words of a sentence or paragraph, lower-cased: a view into a.lower, or, when
+  // lowering moved the text, a copy kept in store.
+  std::deque<std::string> store;
+  std::string scratch;
+  auto opener = [&](std::string_view s, std::size_t n) {
+    std::string_view lowered = a.lowered(text::first_n_pieces(s, n), scratch);
+    if (a.aligned) return lowered;
+    return std::string_view(store.emplace_back(lowered));
+  };
+
   // Paragraph openers.
   {
-    auto paragraphs = text::paragraph_views(a.plain);
+    const auto& paragraphs = a.paragraphs;
     if (paragraphs.size() >= 4) {
-      std::set<std::string> openers;
-      for (auto p : paragraphs) openers.insert(first_n_words_lower(p, 2));
+      std::unordered_set<std::string_view> openers;
+      for (auto p : paragraphs) openers.insert(opener(p, 2));
       double ratio = static_cast<double>(openers.size()) / static_cast<double>(paragraphs.size());
       long long deduction = ratio < 0.5 ? 20 : ratio < 0.7 ? 10 : 0;
       details["paragraph_openers"] = {{"unique_ratio", text::round_to(ratio, 2)},
@@ -84,9 +95,10 @@ CheckResult ai_check(const Prepared& a) {
   {
     long long deduction = 0;
     if (sentences.size() >= 5) {
-      std::map<std::string, std::size_t> groups;
+      std::unordered_map<std::string_view, std::size_t> groups;
+      groups.reserve(sentences.size());
       std::size_t largest = 0;
-      for (auto s : sentences) largest = std::max(largest, ++groups[first_n_words_lower(s, 4)]);
+      for (auto s : sentences) largest = std::max(largest, ++groups[opener(s, 4)]);
       deduction = largest >= 5 ? 10 : largest >= 3 ? 5 : 0;
     }
     details["repetition"] = {{"deduction", deduction}};

@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "quality/internal.h"
-#include "quality/phrases.h"
 #include "quality/text.h"
 
 namespace quality {
 namespace detail {
 
 CheckResult completeness_check(const PostInput& post, const Prepared& a) {
-  // (?i)conclusie|samenvatting|tot slot|samenvattend|ten slotte, on the lowered text.
-  static const PhraseSet kConclusion = {"conclusie", "samenvatting", "tot slot", "samenvattend",
-                                        "ten slotte"};
   json details = json::object();
   long long total = 0;
   auto add = [&](const char* key, json entry) {
@@ -39,7 +35,7 @@ CheckResult completeness_check(const PostInput& post, const Prepared& a) {
                                           : 0},
                       {"min", 2}});
   }
-  std::size_t h2 = text::count_ci(a.html, "<h2");
+  std::size_t h2 = a.tags.count("<h2");
   add("h2_headings", {{"count", h2},
                       {"passed", h2 >= 2},
                       {"points", h2 >= 2   ? 15
@@ -63,9 +59,11 @@ CheckResult completeness_check(const PostInput& post, const Prepared& a) {
     }
   }
   {
-    bool intro = text::char_count(a.plain) > 100;
+    // More than 100 characters: the first 100 do not reach the end.
+    bool intro = text::first_chars(a.plain, 100).size() < a.plain.size();
     bool body = h2 >= 2;
-    bool conclusion = kConclusion.any(a.folded);
+    // (?i)conclusie|samenvatting|tot slot|samenvattend|ten slotte, on the lowered text.
+    bool conclusion = a.folded_phrases().any(Phrases::completeness_conclusion);
     long long points = intro && body ? (conclusion ? 10 : 5) : 0;
     add("structure", {{"has_intro", intro},
                       {"has_body", body},

@@ -16,6 +16,20 @@ namespace detail {
 
 namespace {
 
+// A lower-cased text case-folded; folding is skipped where it would change nothing.
+std::string_view folded_lower(const std::string& l, std::string& scratch) {
+  for (std::size_t i = 0; i < l.size();) {
+    auto c = static_cast<unsigned char>(l[i]);
+    if (c < 0x80 || c == 0xC3) {
+      i += c < 0x80 ? 1 : 2;
+      continue;
+    }
+    scratch = text::fold(l);
+    return scratch;
+  }
+  return l;
+}
+
 json fluff_patterns(const Prepared& a) {
   const auto& fluff = phrase_list(Phrases::density_fluff);
   auto counts = a.phrases.of(Phrases::density_fluff);
@@ -33,7 +47,7 @@ json fluff_patterns(const Prepared& a) {
   return {{"found", found}, {"count", count}, {"deduction", std::min<long long>(4 * count, 30)}};
 }
 
-json empty_paragraphs(const std::vector<std::string_view>& paragraphs) {
+json empty_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
   // The four concreteness patterns (examples, instructions, comparisons, causes): literal
   // alternatives matched case-insensitively, so substrings of the case-folded text.
   static const PhraseSet kConcrete = {
@@ -53,11 +67,11 @@ json empty_paragraphs(const std::vector<std::string_view>& paragraphs) {
       "because", "since", "due to", "this means", "as a result", "therefore"};
   std::size_t empty = 0;
   json examples = json::array();
-  for (std::string_view p : paragraphs) {
-    std::string s = strip_tags(p);
+  std::string scratch;
+  for (const auto& [p, s, lower] : paragraphs) {
     if (word_count(s) <= 9) continue;
     bool concrete = s.find_first_of("0123456789") != std::string::npos ||
-                    kConcrete.any(text::fold(text::lower(s))) || capitalised_word(s) ||
+                    kConcrete.any(folded_lower(lower, scratch)) || capitalised_word(s) ||
                     text::find_ci(p, "<ul") != std::string_view::npos ||
                     text::find_ci(p, "<ol") != std::string_view::npos ||
                     text::find_ci(p, "<li") != std::string_view::npos;
@@ -77,7 +91,7 @@ json empty_paragraphs(const std::vector<std::string_view>& paragraphs) {
           {"deduction", deduction}};
 }
 
-json heading_echo(std::string_view html) {
+json heading_echo(const TagIndex& html) {
   static const PhraseSet kOpeners = {"wat is ",
                                      "wat zijn ",
                                      "wat betekent ",
@@ -131,17 +145,16 @@ json heading_echo(std::string_view html) {
       {"count", count}, {"examples", examples}, {"deduction", std::min<long long>(7 * count, 20)}};
 }
 
-json repetitive_paragraphs(const std::vector<std::string_view>& paragraphs) {
+json repetitive_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
   // Word sets as sorted ids, and for each word the paragraphs that hold it, so that only
   // pairs sharing a word are ever compared.
-  std::vector<std::string> lowered(paragraphs.size());
   std::unordered_map<std::string_view, std::size_t> ids;
+  ids.reserve(64 * paragraphs.size());
   std::vector<std::vector<std::size_t>> sets(paragraphs.size());
   std::vector<std::vector<std::size_t>> holders;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    lowered[i] = text::lower(strip_tags(paragraphs[i]));
-    for (auto piece : text::split_ws_views(lowered[i])) {
-      if (text::char_count(piece) < 6) continue;
+    text::for_each_ws_piece(paragraphs[i].lower, [&](std::string_view piece) {
+      if (piece.size() < 6 || text::char_count(piece) < 6) return;
       auto [it, added] = ids.emplace(piece, holders.size());
       if (added) holders.emplace_back();
       auto& h = holders[it->second];
@@ -149,7 +162,7 @@ json repetitive_paragraphs(const std::vector<std::string_view>& paragraphs) {
         h.push_back(i);
         sets[i].push_back(it->second);
       }
-    }
+    });
   }
   std::vector<bool> marked(paragraphs.size(), false);
   std::vector<std::size_t> shared(paragraphs.size(), 0);
@@ -181,33 +194,42 @@ json repetitive_paragraphs(const std::vector<std::string_view>& paragraphs) {
 }  // namespace
 
 // Inner HTML of the p elements with more than 20 characters of text; without any p element,
-// the blocks of the plain text between blank lines. Views into html or plain.
-std::vector<std::string_view> analysed_paragraphs(std::string_view html, std::string_view plain) {
-  std::vector<std::string_view> out;
-  auto inners = paragraph_inners(html);
+// the blocks of the plain text between blank lines. Each with its text without tags.
+std::vector<AnalysedParagraph> analysed_paragraphs(const Prepared& a) {
+  std::vector<AnalysedParagraph> out;
+  auto inners = paragraph_inners(a.tags);
   if (!inners.empty()) {
     for (auto p : inners) {
-      if (text::char_count(strip_tags(p)) > 20) out.push_back(p);
+      std::string s = strip_tags(p);
+      // More than 20 characters: the first 20 do not reach the end.
+      if (text::first_chars(s, 20).size() < s.size()) {
+        std::string l = text::lower(s);
+        out.push_back({p, std::move(s), std::move(l)});
+      }
     }
     return out;
   }
-  for (auto piece : text::split_blank_lines(plain)) {
+  for (auto piece : text::split_blank_lines(a.plain)) {
     if (piece.empty()) continue;
     std::string_view t = php_trim(piece);
-    if (text::char_count(t) > 20) out.push_back(t);
+    if (text::first_chars(t, 20).size() < t.size()) {
+      std::string s = strip_tags(t);
+      std::string l = text::lower(s);
+      out.push_back({t, std::move(s), std::move(l)});
+    }
   }
   return out;
 }
 
 CheckResult density_check(const Prepared& a) {
-  auto paragraphs = analysed_paragraphs(a.html, a.plain);
+  auto paragraphs = analysed_paragraphs(a);
   if (paragraphs.size() < 3) {
     return {"information_density", 70.0, true, {{"error", "Too few paragraphs to analyze"}}};
   }
   json details = json::object();
   details["fluff_patterns"] = fluff_patterns(a);
   details["empty_paragraphs"] = empty_paragraphs(paragraphs);
-  details["heading_echo"] = heading_echo(a.html);
+  details["heading_echo"] = heading_echo(a.tags);
   details["repetitive_paragraphs"] = repetitive_paragraphs(paragraphs);
   long long deductions = 0;
   for (const auto& d : details) deductions += d.at("deduction").get<long long>();
@@ -219,9 +241,10 @@ CheckResult density_check(const Prepared& a) {
 }  // namespace detail
 
 std::vector<std::string> extract_paragraphs(std::string_view html) {
-  std::string plain = strip_tags(html);
-  auto views = detail::analysed_paragraphs(html, plain);
-  return {views.begin(), views.end()};
+  const detail::Prepared a(html);
+  std::vector<std::string> out;
+  for (const auto& p : detail::analysed_paragraphs(a)) out.emplace_back(p.source);
+  return out;
 }
 
 CheckResult density_check(std::string_view html) {

@@ -19,15 +19,6 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-// Each expression starts with a literal, which the engine finds fast; separate searches beat
-// one alternation of them.
-bool any_regex(std::string_view s, const std::vector<platform::regex::Regex>& patterns) {
-  for (const auto& r : patterns) {
-    if (r.search(s)) return true;
-  }
-  return false;
-}
-
 struct TradeSource {
   std::string_view search;
   std::string_view name;
@@ -67,41 +58,41 @@ long long expertise(const Prepared& a, std::string_view folded) {
       "AND", "FOR",  "ARE", "NOT", "BUT",  "ALL",  "CAN", "HAS", "HER", "WAS", "ONE",
       "OUR", "OUT",  "YOU", "HAD", "HOT",  "HIS",  "HOW", "ITS", "FAQ", "II",  "III",
       "IV",  "HTML", "CSS", "URL", "HTTP", "JSON", "PDF", "OK",  "AM",  "PM",  "VS"};
-  static const std::vector<platform::regex::Regex> kResearch = {
-      re("(?i)onderzoek\\s+(van|door|uit|toont|wijst|laat)"),
-      re("(?i)uit onderzoek"),
-      re("(?i)zo blijkt"),
-      re("(?i)levensverwachting"),
-      re("(?i)research\\s+(by|from|shows|indicates|suggests)"),
-      re("(?i)study\\s+(by|from|shows|found)"),
-      re("(?i)according\\s+to\\s+(a\\s+)?(study|research|survey|report|data)"),
-      re("(?i)estudio\\s+(de|del|muestra)"),
-      re("(?i)studie\\s+(von|zeigt)"),
-      re("(?i)(étude|recherche)\\s+(de|montre|indique)")};
-
   long long score = 0;
   // Vocabulary: listed terms plus up to three distinct acronyms (\b[A-Z]{2,6}\b).
   std::size_t terms = a.phrases.present(Phrases::eeat_terms);
   std::set<std::string_view> acronyms;
-  text::for_each_word_run(a.plain, [&](std::string_view run) {
-    if (run.size() < 2 || run.size() > 6) return;
-    for (char c : run) {
-      if (c < 'A' || c > 'Z') return;
-    }
+  for (std::string_view run : a.word_runs) {
+    if (run.size() < 2 || run.size() > 6) continue;
+    if (!std::all_of(run.begin(), run.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) continue;
     if (kAcronymStop.count(run) == 0) acronyms.insert(run);
-  });
+  }
   std::size_t v = terms + std::min<std::size_t>(acronyms.size(), 3);
   score += v > 5 ? 10 : v >= 4 ? 8 : v >= 2 ? 5 : v == 1 ? 3 : 0;
 
   bool has_data = decimal_percent(a.lower) ||
                   number_range(folded, {"jaar", "year", "maand", "cm", "kg", "km"}) ||
                   number_unit(folded, {"km/u", "km/h", "mph", "gram", "kilo"});
-  bool has_research = any_regex(a.lower, kResearch);
+  // The ten research expressions, all (?i), so matched on the folded text; a search runs only
+  // where its literal part occurs.
+  auto has = [&](std::string_view w) { return a.folded_phrases().has(Phrases::eeat_literals, w); };
+  bool has_research =
+      (has("onderzoek") &&
+       lead_space_tail(folded, {"onderzoek"}, {"van", "door", "uit", "toont", "wijst", "laat"})) ||
+      has("uit onderzoek") || has("zo blijkt") || has("levensverwachting") ||
+      (has("research") &&
+       lead_space_tail(folded, {"research"}, {"by", "from", "shows", "indicates", "suggests"})) ||
+      (has("study") && lead_space_tail(folded, {"study"}, {"by", "from", "shows", "found"})) ||
+      (has("according") && according_to_research(folded)) ||
+      (has("estudio") && lead_space_tail(folded, {"estudio"}, {"de", "del", "muestra"})) ||
+      (has("studie") && lead_space_tail(folded, {"studie"}, {"von", "zeigt"})) ||
+      ((has("étude") || has("recherche")) &&
+       lead_space_tail(folded, {"étude", "recherche"}, {"de", "montre", "indique"}));
   score += has_data && has_research ? 8 : has_data || has_research ? 6 : 0;
 
-  bool structure = text::find_ci(a.html, "<ul") != npos || text::find_ci(a.html, "<ol") != npos ||
-                   text::find_ci(a.html, "<li") != npos || numbered_item(a.lower) ||
-                   text::find_ci(a.html, "<h2") != npos || text::find_ci(a.html, "<h3") != npos;
+  bool structure = a.tags.find("<ul") != npos || a.tags.find("<ol") != npos ||
+                   a.tags.find("<li") != npos || numbered_item(a.lower) ||
+                   a.tags.find("<h2") != npos || a.tags.find("<h3") != npos;
   if (structure) score += 5;
 
   std::size_t words = a.lower_words;
@@ -110,21 +101,9 @@ long long expertise(const Prepared& a, std::string_view folded) {
 }
 
 json authoritativeness(const PostInput& post, const Prepared& a, std::string_view folded) {
-  static const std::vector<platform::regex::Regex> kAttributed = {
-      re("volgens\\s+(het\\s+|de\\s+|een\\s+)?[A-Z][a-zA-Z\\s&]+"),
-      re("(?i)according\\s+to\\s+(the\\s+)?[A-Z][a-zA-Z\\s&]+"),
-      re("(?i)según\\s+(el\\s+|la\\s+)?[A-Z][a-zA-Z\\s&]+"),
-      re("(?i)laut\\s+(der\\s+|dem\\s+)?[A-Z][a-zA-Z\\s&]+"),
-      re("(?i)selon\\s+(le\\s+|la\\s+)?[A-Z][a-zA-Z\\s&]+")};
-  static const std::vector<platform::regex::Regex> kEvidence = {
-      re("(?i)zo blijkt"), re("(?i)uit onderzoek"),
-      re("(?i)research\\s+(suggests|indicates|finds)"),
-      re("(?i)studies?\\s+(suggest|indicate|find|confirm|reveal|show)"), re("(?i)in de praktijk")};
-  static const auto kMozReports =
-      re("(?i)\\bmoz\\b\\s+(?:reports?|shows?|research|data|study|blog)");
-
   bool seo_topic = is_seo_topic(post);
-  std::vector<std::size_t> moz = moz_positions(folded);
+  auto has = [&](std::string_view w) { return a.folded_phrases().has(Phrases::eeat_literals, w); };
+  std::vector<std::size_t> moz = has("moz") ? moz_positions(folded) : std::vector<std::size_t>{};
 
   // Trade sources an article on another subject should not cite.
   json sources = json::array();
@@ -139,20 +118,28 @@ json authoritativeness(const PostInput& post, const Prepared& a, std::string_vie
     }
     if (!moz.empty() && !listed_moz) sources.push_back("Moz");
     if (attributed_to_moz(folded, moz)) penalty += 3;
-    if (kMozReports.search(a.lower)) penalty += 3;
+    if (moz_reports(folded, moz)) penalty += 3;
   }
 
   long long score = 0;
   std::size_t markers = a.phrases.present(Phrases::eeat_authority);
   score += markers > 3 ? 8 : markers >= 2 ? 5 : markers == 1 ? 3 : 0;
 
-  bool attributed = any_regex(a.html, kAttributed);
-  bool evidence =
-      blijkt_uit_research(folded) || any_regex(a.lower, kEvidence) || number_percent(a.lower);
-  score += attributed && evidence ? 8 : attributed || evidence ? 6 : 0;
+  bool named = attributed(a.html);
+  bool evidence = (has("blijkt uit") && blijkt_uit_research(folded)) || has("zo blijkt") ||
+                  has("uit onderzoek") ||
+                  (has("research") &&
+                   lead_space_tail(folded, {"research"}, {"suggests", "indicates", "finds"})) ||
+                  (has("studie") &&
+                   lead_space_tail(folded, {"studies", "studie"},
+                                   {"suggest", "indicate", "find", "confirm", "reveal", "show"})) ||
+                  has("in de praktijk") || number_percent(a.lower);
+  score += named && evidence ? 8 : named || evidence ? 6 : 0;
 
   score += post.faq_items >= 3 ? 5 : post.faq_items == 2 ? 4 : 0;
-  if (organisation_named(folded)) score += 4;
+  if (a.folded_phrases().any(Phrases::eeat_organisations) && organisation_named(folded)) {
+    score += 4;
+  }
   score = std::max<long long>(score - penalty, 0);
 
   json out = {{"score", score}, {"max", 25}};
@@ -178,14 +165,12 @@ struct Years {
   bool any = false;      // 20xx
 };
 
-Years years_in(std::string_view lowered, int year) {
+Years years_in(const Prepared& a, int year) {
   std::string this_year = std::to_string(year);
   std::string last_year = std::to_string(year - 1);
   Years y;
-  text::for_each_word_run(lowered, [&](std::string_view run) {
-    for (char c : run) {
-      if (c < '0' || c > '9') return;
-    }
+  a.for_each_lower_run([&](std::string_view run) {
+    if (!std::all_of(run.begin(), run.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
     if (run == this_year || run == last_year) y.current = true;
     if (run.size() == 4 && run.substr(0, 2) == "20") {
       y.any = true;
@@ -198,7 +183,7 @@ Years years_in(std::string_view lowered, int year) {
 
 long long trustworthiness(const PostInput& post, const Prepared& a) {
   long long score = 0;
-  Years y = years_in(a.lower, platform::time::current_year());
+  Years y = years_in(a, platform::time::current_year());
   if (y.current) {
     score += y.old ? 5 : 6;
   } else if (y.any) {
@@ -214,7 +199,7 @@ long long trustworthiness(const PostInput& post, const Prepared& a) {
 }  // namespace
 
 CheckResult eeat_check(const PostInput& post, const Prepared& a) {
-  const std::string& folded = a.folded;
+  std::string_view folded = a.folded;
   long long exp = experience(a, folded);
   long long ex = expertise(a, folded);
   json auth = authoritativeness(post, a, folded);

@@ -112,7 +112,7 @@ bool numbered_item(std::string_view s) {
 // a line feed, so a later opening on the same line can only see less.
 bool blijkt_uit_research(std::string_view folded) {
   std::size_t pos = 0;
-  while ((pos = folded.find("blijkt uit", pos)) != std::string_view::npos) {
+  while ((pos = text::find(folded, "blijkt uit", pos)) != std::string_view::npos) {
     std::size_t from = pos + 10;
     std::size_t line_end = folded.find('\n', from);
     if (line_end == std::string_view::npos) line_end = folded.size();
@@ -125,11 +125,132 @@ bool blijkt_uit_research(std::string_view folded) {
   return false;
 }
 
+// lead\s+(tails), on case-folded text. The tails begin with a letter, so \s+ takes the
+// whole run of white space.
+bool lead_space_tail(std::string_view folded, std::initializer_list<std::string_view> leads,
+                     std::initializer_list<std::string_view> tails) {
+  for (std::string_view lead : leads) {
+    for (std::size_t p = 0; (p = text::find(folded, lead, p)) != std::string_view::npos; ++p) {
+      std::size_t e = p + lead.size();
+      std::size_t j = text::skip_space(folded, e);
+      if (j > e && prefix_any(folded, j, tails) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+bool according_to_research(std::string_view folded) {
+  const std::initializer_list<std::string_view> kWhat = {"study", "research", "survey", "report",
+                                                         "data"};
+  for (std::size_t p = 0; (p = text::find(folded, "according", p)) != std::string_view::npos; ++p) {
+    std::size_t e = p + 9;
+    std::size_t j = text::skip_space(folded, e);
+    if (j == e || folded.compare(j, 2, "to") != 0) continue;
+    std::size_t k = text::skip_space(folded, j + 2);
+    if (k == j + 2) continue;
+    if (prefix_any(folded, k, kWhat) != std::string_view::npos) return true;
+    if (folded.compare(k, 1, "a") == 0) {
+      std::size_t m = text::skip_space(folded, k + 1);
+      if (m > k + 1 && prefix_any(folded, m, kWhat) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+bool moz_reports(std::string_view folded, const std::vector<std::size_t>& moz) {
+  for (std::size_t m : moz) {
+    std::size_t j = text::skip_space(folded, m + 3);
+    if (j > m + 3 &&
+        prefix_any(folded, j, {"report", "show", "research", "data", "study", "blog"}) !=
+            std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// End of the case-insensitive match of a lower-case literal at byte i of s, or npos. The
+// characters compare by simple case folding, as (?i) does (so K, the Kelvin sign, is a k).
+std::size_t ci_literal_at(std::string_view s, std::size_t i, std::string_view literal) {
+  for (std::size_t k = 0; k < literal.size();) {
+    if (i >= s.size()) return std::string_view::npos;
+    auto want = text::decode(literal, k);
+    auto got = text::decode(s, i);
+    char32_t c = got.cp;
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    } else {
+      c = text::fold_char(c);
+    }
+    if (c != want.cp) return std::string_view::npos;
+    k += want.len;
+    i += got.len;
+  }
+  return i;
+}
+
+// [A-Z] and [a-zA-Z\s&] after an attribution, with or without (?i): the capital and one more
+// letter, white space or ampersand. Under (?i) a letter is any that folds into a-z.
+bool names_someone(std::string_view s, std::size_t i, bool icase) {
+  if (i >= s.size()) return false;
+  auto letter = [&](char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return icase && (c == U'\u017F' || c == U'\u212A');  // long s and the Kelvin sign
+  };
+  auto first = text::decode(s, i);
+  bool capital = icase ? letter(first.cp) : (first.cp >= 'A' && first.cp <= 'Z');
+  if (!capital || i + first.len >= s.size()) return false;
+  char32_t next = text::decode(s, i + first.len).cp;
+  return letter(next) || next == '&' || text::is_space(next);
+}
+
+}  // namespace
+
+bool attributed(std::string_view html) {
+  // volgens\s+(het\s+|de\s+|een\s+)?[A-Z][a-zA-Z\s&]+, case-sensitive.
+  for (std::size_t p = 0; (p = text::find(html, "volgens", p)) != std::string_view::npos; ++p) {
+    std::size_t e = p + 7;
+    std::size_t j = text::skip_space(html, e);
+    if (j == e) continue;
+    if (names_someone(html, j, false)) return true;
+    for (std::string_view article : {"het", "de", "een"}) {
+      if (html.compare(j, article.size(), article) != 0) continue;
+      std::size_t k = text::skip_space(html, j + article.size());
+      if (k > j + article.size() && names_someone(html, k, false)) return true;
+    }
+  }
+  // The others under (?i): there [A-Z] also takes the first letter of the optional article,
+  // so the article needs no test of its own.
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    char c = html[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::size_t e = std::string_view::npos;
+    if (c == 'a') {
+      e = ci_literal_at(html, i, "according");
+      if (e != std::string_view::npos) {
+        std::size_t j = text::skip_space(html, e);
+        e = j > e ? ci_literal_at(html, j, "to") : std::string_view::npos;
+      }
+    } else if (c == 's' || static_cast<unsigned char>(c) == 0xC5) {  // also the long s
+      e = ci_literal_at(html, i, "según");
+      if (e == std::string_view::npos) e = ci_literal_at(html, i, "selon");
+    } else if (c == 'l') {
+      e = ci_literal_at(html, i, "laut");
+    }
+    if (e == std::string_view::npos) continue;
+    std::size_t j = text::skip_space(html, e);
+    if (j > e && names_someone(html, j, true)) return true;
+  }
+  return false;
+}
+
 // Offsets of \bmoz\b in case-folded text.
 std::vector<std::size_t> moz_positions(std::string_view folded) {
   std::vector<std::size_t> out;
   std::size_t pos = 0;
-  while ((pos = folded.find("moz", pos)) != std::string_view::npos) {
+  while ((pos = text::find(folded, "moz", pos)) != std::string_view::npos) {
     if (text::word_boundary(folded, pos) && text::word_boundary(folded, pos + 3)) {
       out.push_back(pos);
     }
@@ -146,7 +267,7 @@ bool attributed_to_moz(std::string_view folded, const std::vector<std::size_t>& 
   for (std::size_t i = 0; (i = folded.find('\n', i)) != std::string_view::npos; ++i)
     line_feeds.push_back(i);
   for (std::string_view trigger : {"volgens", "according to", "según", "laut", "selon"}) {
-    for (std::size_t p = 0; (p = folded.find(trigger, p)) != std::string_view::npos; ++p) {
+    for (std::size_t p = 0; (p = text::find(folded, trigger, p)) != std::string_view::npos; ++p) {
       if (p > 0 && text::is_word(text::decode_before(folded, p))) continue;
       std::size_t e = p + trigger.size();
       std::size_t ws_end = text::skip_space(folded, e);
@@ -221,76 +342,84 @@ bool capitalised_word(std::string_view s) {
   return false;
 }
 
+const std::vector<std::string_view>& organisation_names() {
+  static const std::vector<std::string_view> kNames = {"google",
+                                                       "wordpress",
+                                                       "woocommerce",
+                                                       "shopify",
+                                                       "microsoft",
+                                                       "amazon",
+                                                       "linkedin",
+                                                       "youtube",
+                                                       "w3c",
+                                                       "ieee",
+                                                       "wikipedia",
+                                                       "fci",
+                                                       "akc",
+                                                       "raad van beheer",
+                                                       "dierenbescherming",
+                                                       "voedingscentrum",
+                                                       "rivm",
+                                                       "who",
+                                                       "nhs",
+                                                       "red cross",
+                                                       "rode kruis",
+                                                       "autodesk",
+                                                       "revit",
+                                                       "archicad",
+                                                       "sketchup",
+                                                       "mckinsey",
+                                                       "gartner",
+                                                       "forrester",
+                                                       "deloitte",
+                                                       "pwc",
+                                                       "kpmg",
+                                                       "accenture",
+                                                       "ibm",
+                                                       "oracle",
+                                                       "salesforce",
+                                                       "harvard",
+                                                       "stanford",
+                                                       "mit",
+                                                       "oxford",
+                                                       "cambridge",
+                                                       "cbs",
+                                                       "cpb",
+                                                       "scp",
+                                                       "nivel",
+                                                       "knmg",
+                                                       "kvk"};
+  return kNames;
+}
+
 bool organisation_named(std::string_view folded) {
-  static const PhraseSet kNames = {"google",
-                                   "wordpress",
-                                   "woocommerce",
-                                   "shopify",
-                                   "microsoft",
-                                   "amazon",
-                                   "linkedin",
-                                   "youtube",
-                                   "w3c",
-                                   "ieee",
-                                   "wikipedia",
-                                   "fci",
-                                   "akc",
-                                   "raad van beheer",
-                                   "dierenbescherming",
-                                   "voedingscentrum",
-                                   "rivm",
-                                   "who",
-                                   "nhs",
-                                   "red cross",
-                                   "rode kruis",
-                                   "autodesk",
-                                   "revit",
-                                   "archicad",
-                                   "sketchup",
-                                   "mckinsey",
-                                   "gartner",
-                                   "forrester",
-                                   "deloitte",
-                                   "pwc",
-                                   "kpmg",
-                                   "accenture",
-                                   "ibm",
-                                   "oracle",
-                                   "salesforce",
-                                   "harvard",
-                                   "stanford",
-                                   "mit",
-                                   "oxford",
-                                   "cambridge",
-                                   "cbs",
-                                   "cpb",
-                                   "scp",
-                                   "nivel",
-                                   "knmg",
-                                   "kvk"};
+  static const PhraseSet kNames(organisation_names());
   auto bounded = [&](std::size_t b, std::size_t e) {
     return text::word_boundary(folded, b) && text::word_boundary(folded, e);
   };
   if (kNames.any_where(folded, bounded)) return true;
   // kennel\s*club
-  for (std::size_t p = 0; (p = folded.find("kennel", p)) != std::string_view::npos; ++p) {
+  for (std::size_t p = 0; (p = text::find(folded, "kennel", p)) != std::string_view::npos; ++p) {
     std::size_t c = text::skip_space(folded, p + 6);
     if (folded.compare(c, 4, "club") == 0 && bounded(p, c + 4)) return true;
   }
   return false;
 }
 
-std::size_t count_words(std::string_view s, std::initializer_list<std::string_view> words) {
+std::size_t count_words(const std::vector<std::string_view>& runs,
+                        std::initializer_list<std::string_view> words) {
   std::size_t longest = 0;
   for (auto w : words) longest = std::max(longest, w.size());
   auto lower_ascii = [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   };
   auto matches = [&](std::string_view run) {
-    // Folding shrinks a character to no less than a third of its bytes.
+    // Folding shrinks a character to no less than a third of its bytes, and leaves ASCII
+    // as long as it is.
     if (run.size() > 3 * longest) return false;
     bool ascii = true;
     for (char c : run) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii && run.size() > longest) return false;
     if (!ascii) {
       std::string f = text::fold(run);
       return std::find(words.begin(), words.end(), f) != words.end();
@@ -304,8 +433,14 @@ std::size_t count_words(std::string_view s, std::initializer_list<std::string_vi
     return false;
   };
   std::size_t count = 0;
-  text::for_each_word_run(s, [&](std::string_view run) { count += matches(run) ? 1 : 0; });
+  for (auto run : runs) count += matches(run) ? 1 : 0;
   return count;
+}
+
+std::size_t count_words(std::string_view s, std::initializer_list<std::string_view> words) {
+  std::vector<std::string_view> runs;
+  text::for_each_word_run(s, [&](std::string_view run) { runs.push_back(run); });
+  return count_words(runs, words);
 }
 
 }  // namespace quality::detail

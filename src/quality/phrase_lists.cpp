@@ -1,5 +1,8 @@
 #include "quality/phrase_lists.h"
 
+#include <stdexcept>
+
+#include "quality/matchers.h"
 #include "quality/phrases.h"
 
 namespace quality::detail {
@@ -486,7 +489,18 @@ const Lists& lists() {
          "il est important de comprendre",
          "dans le monde actuel",
          "de plus en plus de personnes"},
+        // Conclusion words of the completeness check.
+        {"conclusie", "samenvatting", "tot slot", "samenvattend", "ten slotte"},
+        // Attribution words of the tone check.
+        {"volgens", "according to", "según", "laut", "selon"},
+        // Data words of the tone check.
+        {"onderzoek", "studie", "data", "statistiek", "research", "study", "statistics", "survey"},
+        // The literal parts of the E-E-A-T expressions.
+        {"onderzoek", "research", "study", "according", "estudio", "studie", "étude", "recherche",
+         "uit onderzoek", "zo blijkt", "levensverwachting", "in de praktijk", "blijkt uit", "moz"},
     };
+    l.push_back(organisation_names());
+    l.back().push_back("kennel");
     std::vector<std::size_t> offsets;
     std::vector<std::string_view> combined;
     for (const auto& list : l) {
@@ -517,6 +531,15 @@ std::size_t PhraseCounts::present(Phrases list) const {
   std::size_t n = 0;
   for (std::size_t c : of(list)) n += c > 0 ? 1 : 0;
   return n;
+}
+
+bool PhraseCounts::has(Phrases list, std::string_view entry) const {
+  const auto& entries = phrase_list(list);
+  auto counts = of(list);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i] == entry) return counts[i] > 0;
+  }
+  throw std::logic_error("phrase not listed");
 }
 
 std::size_t PhraseCounts::total(Phrases list) const {

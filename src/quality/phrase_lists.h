@@ -21,6 +21,12 @@ enum class Phrases {
   tone_informal,
   tone_formal,
   density_fluff,
+  // Matched case-insensitively: counted in the case-folded text (Prepared::folded_phrases).
+  completeness_conclusion,
+  tone_attribution,
+  tone_data,
+  eeat_literals,       // the literal parts of the E-E-A-T expressions, to skip searches that fail
+  eeat_organisations,  // the organisation names, and kennel
 };
 
 // The entries of a list, in order; an entry may stand twice.
@@ -38,6 +44,8 @@ class PhraseCounts {
   // All occurrences of all entries.
   std::size_t total(Phrases list) const;
   bool any(Phrases list) const { return present(list) > 0; }
+  // Whether the entry, which the list must hold, occurs.
+  bool has(Phrases list, std::string_view entry) const;
 
  private:
   std::vector<std::size_t> counts_;

@@ -1,5 +1,6 @@
 #include "quality/phrases.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -20,6 +21,7 @@ PhraseSet::PhraseSet(const std::vector<std::string_view>& entries) {
   }
   for (std::string_view p : patterns) {
     pattern_len_.push_back(p.size());
+    longest_ = std::max(longest_, p.size());
     for (char c : p) {
       auto b = static_cast<unsigned char>(c);
       if (byte_class_[b] == 0) byte_class_[b] = static_cast<std::uint8_t>(classes_++);
@@ -53,9 +55,11 @@ PhraseSet::PhraseSet(const std::vector<std::string_view>& entries) {
       queue.push_back(go[c]);
     }
   }
+  std::vector<std::int32_t> order = {0};  // states breadth first
   while (!queue.empty()) {
     std::int32_t u = queue.front();
     queue.pop_front();
+    order.push_back(u);
     auto ub = static_cast<std::size_t>(u) * classes_;
     auto fb = static_cast<std::size_t>(fail[static_cast<std::size_t>(u)]) * classes_;
     for (std::size_t c = 0; c < classes_; ++c) {
@@ -71,18 +75,43 @@ PhraseSet::PhraseSet(const std::vector<std::string_view>& entries) {
       queue.push_back(v);
     }
   }
-  next_.resize(go.size());
-  for (std::size_t i = 0; i < go.size(); ++i) {
-    auto target = static_cast<std::size_t>(go[i]);
-    bool reports = out_[target] >= 0 || link_[target] >= 0;
-    next_[i] = static_cast<std::uint32_t>(target * classes_) | (reports ? kReports : 0);
+  // Renumbered breadth first: the shallow states, where a scan spends nearly all its time,
+  // then share a few cache lines of the table.
+  std::vector<std::int32_t> renum(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    renum[static_cast<std::size_t>(order[i])] = static_cast<std::int32_t>(i);
   }
+  std::vector<std::int32_t> out(order.size());
+  std::vector<std::int32_t> link(order.size());
+  bool small = order.size() < 0x8000;
+  if (small) {
+    next16_.resize(go.size());
+  } else {
+    next32_.resize(go.size());
+  }
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    auto old = static_cast<std::size_t>(order[n]);
+    out[n] = out_[old];
+    link[n] = link_[old] < 0 ? -1 : renum[static_cast<std::size_t>(link_[old])];
+    for (std::size_t c = 0; c < classes_; ++c) {
+      auto target = static_cast<std::size_t>(go[old * classes_ + c]);
+      bool reports = out_[target] >= 0 || link_[target] >= 0;
+      auto next = static_cast<std::uint32_t>(renum[target]);
+      if (small) {
+        next16_[n * classes_ + c] = static_cast<std::uint16_t>(next | (reports ? 0x8000u : 0));
+      } else {
+        next32_[n * classes_ + c] = next | (reports ? 0x80000000u : 0);
+      }
+    }
+  }
+  out_ = std::move(out);
+  link_ = std::move(link);
 }
 
 std::vector<std::size_t> PhraseSet::counts(std::string_view text) const {
   std::vector<std::size_t> per_pattern(pattern_len_.size(), 0);
   std::vector<std::size_t> free_from(pattern_len_.size(), 0);
-  scan(text, [&](std::int32_t pid, std::size_t end) {
+  auto take = [&](std::int32_t pid, std::size_t end) {
     auto p = static_cast<std::size_t>(pid);
     // Occurrences of one pattern arrive in order; take each that does not overlap the last.
     if (end - pattern_len_[p] >= free_from[p]) {
@@ -90,7 +119,16 @@ std::vector<std::size_t> PhraseSet::counts(std::string_view text) const {
       free_from[p] = end;
     }
     return true;
-  });
+  };
+  if (out_.size() > 1 && text.size() >= 4 * longest_ + 64) {
+    if (!next16_.empty()) {
+      scan_halves(next16_.data(), text, take);
+    } else {
+      scan_halves(next32_.data(), text, take);
+    }
+  } else {
+    scan(text, take);
+  }
   std::vector<std::size_t> out(entry_pattern_.size(), 0);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (entry_pattern_[i] >= 0) out[i] = per_pattern[static_cast<std::size_t>(entry_pattern_[i])];

@@ -44,14 +44,23 @@ class PhraseSet {
   template <typename OnMatch>
   void scan(std::string_view text, OnMatch&& on_match) const {
     if (out_.size() <= 1) return;
-    const std::uint32_t* next = next_.data();
+    if (!next16_.empty()) {
+      scan_with(next16_.data(), text, on_match);
+    } else {
+      scan_with(next32_.data(), text, on_match);
+    }
+  }
+
+  template <typename T, typename OnMatch>
+  void scan_with(const T* next, std::string_view text, OnMatch& on_match) const {
+    constexpr T kReports = static_cast<T>(T{1} << (sizeof(T) * 8 - 1));
     const std::uint8_t* cls = byte_class_.data();
-    std::uint32_t at = 0;
+    const std::size_t classes = classes_;
+    std::size_t state = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      std::uint32_t t = next[at + cls[static_cast<unsigned char>(text[i])]];
-      at = t & ~kReports;
+      T t = next[state * classes + cls[static_cast<unsigned char>(text[i])]];
+      state = static_cast<T>(t & ~kReports);
       if ((t & kReports) == 0) continue;
-      std::size_t state = at / classes_;
       std::int32_t s = out_[state] >= 0 ? static_cast<std::int32_t>(state) : link_[state];
       while (s >= 0) {
         if (!on_match(out_[static_cast<std::size_t>(s)], i + 1)) return;
@@ -60,15 +69,58 @@ class PhraseSet {
     }
   }
 
+  // Every occurrence, as scan reports it, for a long text: the two halves are walked side by
+  // side, so that the table look-ups of one overlap the other's. The second half starts one
+  // pattern length early, in the root state, and reports only what ends past the middle.
+  template <typename T, typename OnMatch>
+  void scan_halves(const T* next, std::string_view text, OnMatch& on_match) const {
+    constexpr T kReports = static_cast<T>(T{1} << (sizeof(T) * 8 - 1));
+    const std::uint8_t* cls = byte_class_.data();
+    const std::size_t classes = classes_;
+    const std::size_t mid = text.size() / 2;
+    const std::size_t start2 = mid - (longest_ - 1);
+    std::vector<std::pair<std::int32_t, std::size_t>> later;
+    auto report = [&](std::size_t state, std::size_t end, auto&& sink) {
+      std::int32_t s = out_[state] >= 0 ? static_cast<std::int32_t>(state) : link_[state];
+      while (s >= 0) {
+        sink(out_[static_cast<std::size_t>(s)], end);
+        s = link_[static_cast<std::size_t>(s)];
+      }
+    };
+    auto first = [&](std::int32_t pid, std::size_t end) { on_match(pid, end); };
+    auto second = [&](std::int32_t pid, std::size_t end) {
+      if (end > mid) later.emplace_back(pid, end);
+    };
+    std::size_t a = 0;
+    std::size_t b = 0;
+    std::size_t j = start2;
+    for (std::size_t i = 0; i < mid; ++i, ++j) {
+      T ta = next[a * classes + cls[static_cast<unsigned char>(text[i])]];
+      T tb = next[b * classes + cls[static_cast<unsigned char>(text[j])]];
+      a = static_cast<T>(ta & ~kReports);
+      b = static_cast<T>(tb & ~kReports);
+      if ((ta & kReports) != 0) report(a, i + 1, first);
+      if ((tb & kReports) != 0) report(b, j + 1, second);
+    }
+    for (; j < text.size(); ++j) {
+      T tb = next[b * classes + cls[static_cast<unsigned char>(text[j])]];
+      b = static_cast<T>(tb & ~kReports);
+      if ((tb & kReports) != 0) report(b, j + 1, second);
+    }
+    for (const auto& [pid, end] : later) on_match(pid, end);
+  }
+
   std::vector<std::string> entries_;
+  std::size_t longest_ = 0;         // bytes of the longest pattern
   std::vector<int> entry_pattern_;  // entry -> pattern id, -1 for an empty entry
   std::vector<std::size_t> pattern_len_;
   std::array<std::uint8_t, 256> byte_class_{};
   std::size_t classes_ = 1;
-  // Transitions: next_[state * classes_ + class] is the next state times classes_, with
-  // kReports set when some pattern ends there, so the scan loop costs one load per byte.
-  static constexpr std::uint32_t kReports = 1u << 31;
-  std::vector<std::uint32_t> next_;
+  // Transitions: next[state * classes_ + class] is the next state, its top bit set when some
+  // pattern ends there. Two bytes an entry while the states fit, so that more of the table
+  // stays in cache; four for a larger set.
+  std::vector<std::uint16_t> next16_;
+  std::vector<std::uint32_t> next32_;
   std::vector<std::int32_t> out_;   // pattern ending at state, or -1
   std::vector<std::int32_t> link_;  // nearest shorter suffix state with an output, or -1
 };

@@ -2,8 +2,10 @@
 // transition words; the points add up to the score, raised to 70.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "quality/internal.h"
+#include "quality/phrases.h"
 #include "quality/text.h"
 
 namespace quality {
@@ -11,74 +13,9 @@ namespace detail {
 
 namespace {
 
-// Letters kept for syllable counting: ASCII letters and lower-case Latin-1 letters.
-bool kept_letter(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return c >= 0xE0 && c <= 0xFF && c != 0xF7 && c != 0xF8;  // not ÷, not ø
-}
-
-bool vowel(char32_t c) {
-  switch (c) {
-    case 'a':
-    case 'e':
-    case 'i':
-    case 'o':
-    case 'u':
-    case 'y':
-      return true;
-    default:
-      // àáâãäåæ èéêë ìíîï òóôõö ùúûü ý
-      return (c >= 0xE0 && c <= 0xE6) || (c >= 0xE8 && c <= 0xEF) || (c >= 0xF2 && c <= 0xF6) ||
-             (c >= 0xF9 && c <= 0xFD);
-  }
-}
-
-long long syllables(std::string_view word) {
-  // Letters outside the kept set are removed before lower-casing, so an upper-case accented
-  // letter is dropped rather than lowered.
-  std::size_t letters = 0;
-  long long runs = 0;
-  bool in_run = false;
-  for (std::size_t i = 0; i < word.size();) {
-    auto d = text::decode(word, i);
-    i += d.len;
-    char32_t c = d.cp;
-    if (!kept_letter(c)) continue;
-    if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-    ++letters;
-    bool v = vowel(c);
-    if (v && !in_run) ++runs;
-    in_run = v;
-  }
-  if (letters < 3) return 1;
-  return runs == 0 ? 1 : runs;
-}
-
 // The transition words, matched as whole words (\b...\b) in a lower-cased sentence.
-class TransitionWords {
- public:
-  TransitionWords() {
-    for (std::string_view w : kWords) by_first_byte_[static_cast<unsigned char>(w[0])].push_back(w);
-  }
-
-  bool any_in(std::string_view s) const {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const auto& bucket = by_first_byte_[static_cast<unsigned char>(s[i])];
-      if (bucket.empty()) continue;
-      // Every entry starts and ends with a letter, so \b means no word character just
-      // before the entry and none just after it.
-      if (i > 0 && text::is_word(text::decode_before(s, i))) continue;
-      for (std::string_view w : bucket) {
-        if (s.compare(i, w.size(), w) != 0) continue;
-        std::size_t e = i + w.size();
-        if (e == s.size() || !text::is_word(text::decode(s, e).cp)) return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  static constexpr std::string_view kWords[] = {
+const std::vector<std::string_view>& transition_words() {
+  static const std::vector<std::string_view> kWords = {
       // Dutch
       "daarom", "omdat", "want", "dus", "maar", "echter", "hoewel", "terwijl", "waardoor",
       "hierdoor", "verder", "ook", "daarnaast", "bovendien", "tevens", "namelijk", "immers",
@@ -115,33 +52,89 @@ class TransitionWords {
       "par conséquent", "parce que", "bien que", "de plus", "par exemple", "en conclusion",
       "en fait", "en revanche", "premièrement", "deuxièmement", "finalement", "évidemment",
       "puisque", "lorsque", "quand", "depuis"};
-  std::array<std::vector<std::string_view>, 256> by_first_byte_;
+  return kWords;
+}
+
+bool has_transition_word(std::string_view lowered) {
+  static const PhraseSet kTransitions(transition_words());
+  // Every entry starts and ends with a letter, so \b on both sides means no word character
+  // just before the entry and none just after it.
+  return kTransitions.any_where(lowered, [&](std::size_t b, std::size_t e) {
+    return text::word_boundary(lowered, b) && text::word_boundary(lowered, e);
+  });
+}
+
+// Letters kept for syllable counting, by byte: ASCII letters (1 for vowels, 2 for the
+// others); a Latin-1 letter is looked up by the second byte of its two.
+struct SyllableTables {
+  std::array<std::uint8_t, 128> ascii{};
+  std::array<std::uint8_t, 64> latin1{};  // U+00C0 + i; 0 not kept, 1 vowel, 2 other
+  SyllableTables() {
+    for (int c = 'a'; c <= 'z'; ++c) ascii[static_cast<std::size_t>(c)] = 2;
+    for (int c = 'A'; c <= 'Z'; ++c) ascii[static_cast<std::size_t>(c)] = 2;
+    for (char c : std::string_view("aeiouyAEIOUY")) ascii[static_cast<unsigned char>(c)] = 1;
+    // Lower-case Latin-1 letters U+00E0..U+00FF but ÷ and ø; the vowels
+    // àáâãäåæ èéêë ìíîï òóôõö ùúûü ý. Capitals U+00C0..U+00DF are dropped, not lowered.
+    for (int cp = 0xE0; cp <= 0xFF; ++cp) {
+      if (cp == 0xF7 || cp == 0xF8) continue;  // ÷ is no letter; ø is not kept
+      bool v = (cp >= 0xE0 && cp <= 0xE6) || (cp >= 0xE8 && cp <= 0xEF) ||
+               (cp >= 0xF2 && cp <= 0xF6) || (cp >= 0xF9 && cp <= 0xFD);
+      latin1[static_cast<std::size_t>(cp - 0xC0)] = v ? 1 : 2;
+    }
+  }
 };
 
-// Flesch-Douma reading ease, given the number of sentences of the text.
+// Flesch-Douma reading ease, given the number of sentences of the text. Words are the pieces
+// between runs of white space; a word's syllables are the runs of vowels among its kept
+// letters (the other characters removed first), 1 for fewer than three kept letters or no
+// vowel. One pass over the text.
 double reading_ease(std::string_view plain, std::size_t sentences) {
-  // Words are the pieces between runs of white space.
+  static const SyllableTables kT;
   std::size_t w = 0;
   long long y = 0;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  auto piece = [&](std::size_t end) {
-    if (end > start) {
+  bool in_word = false;
+  std::size_t letters = 0;
+  long long runs = 0;
+  bool in_run = false;
+  auto end_word = [&] {
+    if (in_word) {
       ++w;
-      y += syllables(plain.substr(start, end - start));
+      y += letters < 3 || runs == 0 ? 1 : runs;
     }
+    in_word = false;
+    letters = 0;
+    runs = 0;
+    in_run = false;
   };
-  while (i < plain.size()) {
-    auto d = text::decode(plain, i);
-    if (!text::is_space(d.cp)) {
-      i += d.len;
+  auto letter = [&](std::uint8_t kind) {
+    if (kind == 0) return;
+    ++letters;
+    bool v = kind == 1;
+    if (v && !in_run) ++runs;
+    in_run = v;
+  };
+  for (std::size_t i = 0; i < plain.size();) {
+    auto c = static_cast<unsigned char>(plain[i]);
+    if (c < 0x80) {
+      if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+        end_word();
+      } else {
+        in_word = true;
+        letter(kT.ascii[c]);
+      }
+      ++i;
       continue;
     }
-    piece(i);
-    i = text::skip_space(plain, i);
-    start = i;
+    auto d = text::decode(plain, i);
+    i += d.len;
+    if (text::is_space(d.cp)) {
+      end_word();
+      continue;
+    }
+    in_word = true;
+    if (d.cp >= 0xC0 && d.cp <= 0xFF) letter(kT.latin1[d.cp - 0xC0]);
   }
-  piece(plain.size());
+  end_word();
   if (w == 0) return 0.0;
   double n = static_cast<double>(std::max<std::size_t>(sentences, 1));
   double words = static_cast<double>(w);
@@ -151,7 +144,6 @@ double reading_ease(std::string_view plain, std::size_t sentences) {
 }  // namespace
 
 CheckResult readability_check(const Prepared& a) {
-  static const TransitionWords kTransitions;
   const std::string& t = a.plain;
   const auto& sentences = a.sentences;
   json details = json::object();
@@ -197,10 +189,10 @@ CheckResult readability_check(const Prepared& a) {
   }
 
   {
-    auto paragraphs = text::paragraph_views(t);
+    const auto& paragraphs = a.paragraphs;
     if (!paragraphs.empty()) {
       std::size_t long_ones = 0;
-      for (auto p : paragraphs) long_ones += text::sentence_views(p).size() > 5 ? 1 : 0;
+      for (auto p : paragraphs) long_ones += text::count_sentences(p, 6) > 5 ? 1 : 0;
       double r = static_cast<double>(long_ones) / static_cast<double>(paragraphs.size());
       long long points = long_ones == 0 ? 25 : r <= 0.15 ? 20 : r <= 0.25 ? 15 : 5;
       details["paragraph_length"] = {{"long_paragraphs", long_ones},
@@ -213,7 +205,8 @@ CheckResult readability_check(const Prepared& a) {
 
   {
     std::size_t with = 0;
-    for (auto s : sentences) with += kTransitions.any_in(text::lower(s)) ? 1 : 0;
+    std::string scratch;
+    for (auto s : sentences) with += has_transition_word(a.lowered(s, scratch)) ? 1 : 0;
     double pct = sentences.empty()
                      ? 0.0
                      : static_cast<double>(with) * 100 / static_cast<double>(sentences.size());

@@ -10,15 +10,76 @@ namespace quality {
 
 namespace detail {
 
+namespace {
+
+// Whether lower has the byte layout of plain: every character lower-cased to one of the same
+// length, and no capital sigma (the one letter whose lower case depends on its neighbours).
+bool same_layout(std::string_view plain, std::string_view lower) {
+  if (plain.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < plain.size();) {
+    auto c = static_cast<unsigned char>(plain[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    auto p = text::decode(plain, i);
+    if (p.cp == U'\u03A3' || p.cp == 0xFFFD || text::decode(lower, i).len != p.len) return false;
+    i += p.len;
+  }
+  return true;
+}
+
+// Whether case folding changes a lower-cased text: ASCII and Latin-1 letters fold as they
+// lower, so only other characters can.
+bool folding_changes(std::string_view lower) {
+  for (std::size_t i = 0; i < lower.size();) {
+    auto c = static_cast<unsigned char>(lower[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    auto d = text::decode(lower, i);
+    if (c != 0xC3 && text::fold_char(d.cp) != d.cp) return true;
+    i += d.len;
+  }
+  return false;
+}
+
+}  // namespace
+
 Prepared::Prepared(std::string_view html_text)
     : html(html_text),
+      tags(html_text),
       plain(strip_tags(html_text)),
       lower(text::lower(plain)),
-      folded(text::fold(lower)),
+      aligned(same_layout(plain, lower)),
       plain_words(word_count(plain)),
-      lower_words(word_count(lower)),
       sentences(text::sentence_views(plain)),
-      phrases(lower) {}
+      paragraphs(text::paragraph_views(plain)),
+      phrases(lower) {
+  // Lower-casing keeps ASCII letters ASCII, so the word count only changes when the layout
+  // does.
+  lower_words = aligned ? plain_words : word_count(lower);
+  word_runs.reserve(plain.size() / 6);
+  text::for_each_word_run(plain, [&](std::string_view run) { word_runs.push_back(run); });
+  folded_differs_ = folding_changes(lower);
+  if (folded_differs_) {
+    folded_storage_ = text::fold(lower);
+    folded_phrases_ = PhraseCounts(folded_storage_);
+    folded = folded_storage_;
+  } else {
+    folded = lower;
+  }
+}
+
+std::string_view Prepared::lowered(std::string_view piece, std::string& scratch) const {
+  if (aligned) {
+    return std::string_view(lower).substr(static_cast<std::size_t>(piece.data() - plain.data()),
+                                          piece.size());
+  }
+  scratch = text::lower(piece);
+  return scratch;
+}
 
 QualityReport judge(std::vector<CheckResult> checks, double threshold) {
   QualityReport report{std::move(checks), 0.0, true};

@@ -122,7 +122,7 @@ CheckResult seo_check(const PostInput& post, const Prepared& a) {
       keyword_in_text(c, text::lower(post.title), 15, "All keyword words present in title",
                       "Long-tail keyword: {}% of core words present");
   std::string first;
-  if (auto p = first_paragraph(a.html)) {
+  if (auto p = first_paragraph(a.tags)) {
     first = text::lower(strip_tags(*p));
   } else {
     first = text::lower(text::first_chars(a.plain, 600));

@@ -85,8 +85,8 @@ json seo_meta_description(const SeoContext& c) {
 }
 
 json seo_heading_structure(const SeoContext& c) {
-  bool h2 = text::find_ci(c.text.html, "<h2") != std::string_view::npos;
-  bool h3 = text::find_ci(c.text.html, "<h3") != std::string_view::npos;
+  bool h2 = c.text.tags.find("<h2") != std::string_view::npos;
+  bool h3 = c.text.tags.find("<h3") != std::string_view::npos;
   if (h2 && h3) return {{"passed", true}, {"points", 10}, {"has_h2", true}, {"has_h3", true}};
   if (h2) return {{"passed", true}, {"points", 8}, {"has_h2", true}, {"has_h3", false}};
   return {{"passed", false}, {"points", 0}, {"has_h2", false}, {"has_h3", h3}};
@@ -100,7 +100,7 @@ json seo_keyword_in_heading(const SeoContext& c) {
   bool exact = false;
   bool all_words = false;
   text::Share best;
-  for (std::string_view inner : heading_inners(c.text.html)) {
+  for (std::string_view inner : heading_inners(c.text.tags)) {
     std::string heading = text::lower(strip_tags(inner));
     if (text::contains(heading, c.keyword)) {
       exact = true;

@@ -63,6 +63,35 @@ bool is_sentence_mark(char c) {
   return c == '.' || c == '!' || c == '?';
 }
 
+// Offset of the next . ! or ? at or after from, or npos. A table lookup per byte: the
+// sentence split runs over every article several times.
+std::size_t next_sentence_mark(std::string_view s, std::size_t from) {
+  static constexpr auto kMark = [] {
+    std::array<bool, 256> t{};
+    t['.'] = t['!'] = t['?'] = true;
+    return t;
+  }();
+  for (std::size_t i = from; i < s.size(); ++i) {
+    if (kMark[static_cast<unsigned char>(s[i])]) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Calls fn(piece) for every non-empty piece between runs of . ! ?, in order, until fn
+// returns false.
+template <typename Fn>
+void for_each_mark_piece(std::string_view s, Fn&& fn) {
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t i = next_sentence_mark(s, start);
+    std::size_t end = i == std::string_view::npos ? s.size() : i;
+    if (end > start && !fn(s.substr(start, end - start))) return;
+    if (i == std::string_view::npos) return;
+    while (i < s.size() && is_sentence_mark(s[i])) ++i;
+    start = i;
+  }
+}
+
 // End of the blank-line separator that starts at i ("\n\s*\n", or with crlf also
 // "\r\n\s*\r\n"), or npos. The greedy \s* backs off to the last line break of the run.
 std::size_t blank_separator_end(std::string_view s, std::size_t i, bool crlf) {
@@ -182,18 +211,7 @@ std::vector<std::string> get_paragraphs(std::string_view text) {
 }
 
 std::string first_n_words_lower(std::string_view text, std::size_t n) {
-  if (n == 0) return {};
-  std::string_view t = php_trim(text);
-  // The first n pieces end at the n-th space (or at the end of the text).
-  std::size_t end = t.size();
-  std::size_t spaces = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == ' ' && ++spaces == n) {
-      end = i;
-      break;
-    }
-  }
-  return text::lower(t.substr(0, end));
+  return text::lower(text::first_n_pieces(text, n));
 }
 
 std::vector<std::string> split_ws(std::string_view text) {
@@ -251,6 +269,17 @@ bool all_words_present(std::string_view text, const std::vector<std::string>& wo
 
 namespace text {
 
+std::string_view first_n_pieces(std::string_view text, std::size_t n) {
+  if (n == 0) return {};
+  std::string_view t = php_trim(text);
+  // The first n pieces end at the n-th space (or at the end of the text).
+  std::size_t spaces = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ' && ++spaces == n) return t.substr(0, i);
+  }
+  return t;
+}
+
 std::size_t words_matched(std::string_view text, const std::vector<std::string>& words) {
   std::size_t matched = 0;
   for (const auto& w : words) {
@@ -283,12 +312,21 @@ long long Share::long_tail(long long scale) const {
 
 std::vector<std::string_view> sentence_views(std::string_view text) {
   std::vector<std::string_view> out;
-  for (std::string_view piece : split_sentence_marks(text)) {
-    if (piece.empty()) continue;
+  for_each_mark_piece(text, [&](std::string_view piece) {
     std::string_view t = php_trim(piece);
     if (t.size() > 5) out.push_back(t);
-  }
+    return true;
+  });
   return out;
+}
+
+std::size_t count_sentences(std::string_view text, std::size_t limit) {
+  std::size_t n = 0;
+  for_each_mark_piece(text, [&](std::string_view piece) {
+    n += php_trim(piece).size() > 5 ? 1 : 0;
+    return n < limit;
+  });
+  return n;
 }
 
 std::vector<std::string_view> paragraph_views(std::string_view text) {
@@ -308,12 +346,8 @@ std::vector<std::string_view> split_blank_lines(std::string_view text) {
 std::vector<std::string_view> split_sentence_marks(std::string_view text) {
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!is_sentence_mark(text[i])) {
-      ++i;
-      continue;
-    }
+  std::size_t i;
+  while ((i = next_sentence_mark(text, start)) != std::string_view::npos) {
     pieces.push_back(text.substr(start, i - start));
     while (i < text.size() && is_sentence_mark(text[i])) ++i;
     start = i;
@@ -354,6 +388,10 @@ bool is_space_multibyte(char32_t c) {
     default:
       return c >= 0x2000 && c <= 0x200A;
   }
+}
+
+char32_t fold_char(char32_t c) {
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
 
 bool is_word_multibyte(char32_t c) {
@@ -399,6 +437,14 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
 bool contains(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return true;
   return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+std::size_t find(std::string_view haystack, std::string_view needle, std::size_t from) {
+  if (from >= haystack.size()) return std::string_view::npos;
+  const void* hit =
+      memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+  if (hit == nullptr) return std::string_view::npos;
+  return static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
 }
 
 std::size_t count_occurrences(std::string_view haystack, std::string_view needle) {

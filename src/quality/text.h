@@ -52,6 +52,11 @@ namespace text {
 
 // Views-only variants of get_sentences / get_paragraphs, for callers that keep the text alive.
 std::vector<std::string_view> sentence_views(std::string_view text);
+// The number of sentences get_sentences finds, counting no further than limit.
+std::size_t count_sentences(std::string_view text, std::size_t limit);
+// The first n pieces of the trimmed text split at single spaces (first_n_words_lower before
+// its lower-casing); a view of the argument.
+std::string_view first_n_pieces(std::string_view text, std::size_t n);
 std::vector<std::string_view> paragraph_views(std::string_view text);
 // Pieces between blank lines ("\n\s*\n" only), neither trimmed nor filtered; empty pieces kept.
 std::vector<std::string_view> split_blank_lines(std::string_view text);
@@ -65,6 +70,8 @@ inline std::string lower(std::string_view s) {
   return platform::unicode::to_lower(s);
 }
 using platform::unicode::fold;
+// Simple case folding of one code point.
+char32_t fold_char(char32_t c);
 
 using platform::unicode::decode;
 using platform::unicode::decode_before;
@@ -89,6 +96,10 @@ bool word_boundary(std::string_view s, std::size_t i);
 // Calls fn(run) for every maximal run of word characters, in order.
 template <typename Fn>
 void for_each_word_run(std::string_view s, Fn&& fn);
+// Calls fn(piece) for every piece between runs of Unicode white space, in order, empty
+// pieces included (split_ws_views without the list).
+template <typename Fn>
+void for_each_ws_piece(std::string_view s, Fn&& fn);
 // Byte offset just past the run of white space that starts at i.
 std::size_t skip_space(std::string_view s, std::size_t i);
 
@@ -116,6 +127,9 @@ std::size_t char_count(std::string_view s);
 std::string_view first_chars(std::string_view s, std::size_t n);
 
 bool contains(std::string_view haystack, std::string_view needle);
+// The first occurrence of a non-empty needle at or after from, or npos (memmem: faster than
+// string_view::find for needles that start with a common letter).
+std::size_t find(std::string_view haystack, std::string_view needle, std::size_t from = 0);
 // Non-overlapping occurrences, scanning left to right (needle not empty).
 std::size_t count_occurrences(std::string_view haystack, std::string_view needle);
 // Case-insensitive (ASCII) search for an ASCII needle given in lower case.
@@ -135,6 +149,28 @@ std::string_view stem(std::string_view word);
 bool is_stop_word(std::string_view word);
 // The words of three or more code points that are not stop words, in order, repeats kept.
 std::vector<std::string> core_words(const std::vector<std::string>& words);
+
+template <typename Fn>
+void for_each_ws_piece(std::string_view s, Fn&& fn) {
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80 && c != ' ' && (c < 0x09 || c > 0x0D)) {
+      ++i;
+      continue;
+    }
+    Decoded d = decode(s, i);
+    if (!is_space(d.cp)) {
+      i += d.len;
+      continue;
+    }
+    fn(s.substr(start, i - start));
+    i = skip_space(s, i);
+    start = i;
+  }
+  fn(s.substr(start));
+}
 
 template <typename Fn>
 void for_each_word_run(std::string_view s, Fn&& fn) {

@@ -14,26 +14,23 @@ namespace detail {
 
 namespace {
 
-double descriptor_value(std::string_view descriptor, std::string_view html, std::string_view t,
-                        const std::vector<std::string_view>& pieces) {
-  static const PhraseSet kAttribution = {"volgens", "according to", "según", "laut", "selon"};
-  static const PhraseSet kDataWords = {"onderzoek", "studie", "data",       "statistiek",
-                                       "research",  "study",  "statistics", "survey"};
-
+double descriptor_value(std::string_view descriptor, const Prepared& a, std::size_t pieces) {
+  std::string_view t = a.plain;
   auto half = [](bool b) { return b ? 0.5 : 0.0; };
   auto questions = [&] { return static_cast<std::size_t>(std::count(t.begin(), t.end(), '?')); };
   // (?i)<h[2-4]
-  auto headings = [&] {
-    return text::count_ci(html, "<h2") + text::count_ci(html, "<h3") + text::count_ci(html, "<h4");
-  };
-  // The case-insensitive word patterns are matched on the case-folded plain text.
+  auto headings = [&] { return a.tags.count("<h2") + a.tags.count("<h3") + a.tags.count("<h4"); };
+  // The case-insensitive word patterns are matched on the word runs of the plain text.
   auto direct_address = [&] {
-    return count_words(t, {"je", "jij", "jouw", "u", "uw", "we", "wij", "you", "your", "our", "tú",
-                           "tu", "vous", "votre", "du", "dein"});
+    return count_words(a.word_runs, {"je", "jij", "jouw", "u", "uw", "we", "wij", "you", "your",
+                                     "our", "tú", "tu", "vous", "votre", "du", "dein"});
   };
   auto second_person = [&] {
-    return count_words(t, {"je", "jij", "you", "tú", "du", "vous", "tu"});
+    return count_words(a.word_runs, {"je", "jij", "you", "tú", "du", "vous", "tu"});
   };
+  // The attribution and data words are matched case-insensitively: in the folded text, which
+  // holds them wherever the folded plain text does.
+  const PhraseCounts& folded = a.folded_phrases();
   std::string d = text::lower(descriptor);
   auto is = [&](std::initializer_list<std::string_view> group) {
     return std::find(group.begin(), group.end(), d) != group.end();
@@ -46,13 +43,12 @@ double descriptor_value(std::string_view descriptor, std::string_view html, std:
     return half(questions() >= 1) + half(direct_address() >= 4);
   }
   if (is({"professional", "professioneel", "professionnel", "profesional"})) {
-    return half(headings() >= 4) + half(kAttribution.any(text::fold(t)));
+    return half(headings() >= 4) + half(folded.any(Phrases::tone_attribution));
   }
   if (is({"authoritative", "autoritario", "autoritaire", "gezaghebbend"})) {
-    std::size_t words = 0;
-    for (auto p : pieces) words += word_count(p);
-    double avg = static_cast<double>(words) / static_cast<double>(pieces.size());
-    return half(avg < 25) + half(percent_or_decimal(t) || kDataWords.any(text::fold(t)));
+    // Words never span a sentence mark, so the pieces hold the words of the whole text.
+    double avg = static_cast<double>(a.plain_words) / static_cast<double>(pieces);
+    return half(avg < 25) + half(percent_or_decimal(t) || folded.any(Phrases::tone_data));
   }
   if (is({"gesprächig", "conversacional", "conversational", "conversationeel"})) {
     return half(second_person() >= 6) + half(questions() >= 3);
@@ -155,7 +151,7 @@ CheckResult tone_check(const Prepared& a, const std::optional<ToneSettings>& ton
       score -= 25;
     } else {
       double sum = 0;
-      for (const auto& d : tone->tone_descriptors) sum += descriptor_value(d, a.html, t, pieces);
+      for (const auto& d : tone->tone_descriptors) sum += descriptor_value(d, a, pieces.size());
       double ratio = sum / static_cast<double>(tone->tone_descriptors.size());
       long long deduction = text::round_int((1 - ratio) * 25);
       details["tone_alignment"] = {
