@@ -46,8 +46,11 @@ std::string score_lines(const json& scores) {
 }
 
 std::string fill(std::string_view tmpl, const Pairs& values) {
+  // Room for every value once, so a long article is copied once and never moved by a regrowth.
+  std::size_t room = tmpl.size();
+  for (const auto& [k, v] : values) room += v.size();
   std::string out;
-  out.reserve(tmpl.size() + 1024);
+  out.reserve(room);
   std::size_t i = 0;
   while (true) {
     std::size_t open = tmpl.find("@@", i);

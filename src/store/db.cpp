@@ -143,6 +143,19 @@ std::int64_t Conn::changes() const {
   return sqlite3_changes64(h_);
 }
 
+sqlite3* open_handle(const char* file, int flags) {
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(file, &h, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    sqlite3_close_v2(h);
+    throw Error(msg);
+  }
+  sqlite3_extended_result_codes(h, 1);
+  sqlite3_busy_timeout(h, 5000);
+  return h;
+}
+
 namespace {
 // A connection's kept statements are finalized before its handle closes.
 void close(std::unique_ptr<Conn> c) {
@@ -174,16 +187,7 @@ std::unique_ptr<Conn> Db::take_reader() {
   }
   const char* file = sqlite3_db_filename(conn_.handle(), "main");
   if (!file || !*file) return nullptr;
-  sqlite3* h = nullptr;
-  int rc = sqlite3_open_v2(file, &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
-    sqlite3_close_v2(h);
-    throw Error(msg);
-  }
-  sqlite3_extended_result_codes(h, 1);
-  sqlite3_busy_timeout(h, 5000);
-  return std::make_unique<Conn>(h);
+  return std::make_unique<Conn>(open_handle(file, SQLITE_OPEN_READONLY));
 }
 
 void Db::give_back(std::unique_ptr<Conn> reader) {

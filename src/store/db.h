@@ -89,6 +89,10 @@ class Conn {
   std::unordered_map<std::string_view, std::list<Kept>::iterator> by_sql_;
 };
 
+// Opens a connection with the store's settings (extended result codes, a busy time-out; the
+// mutex is ours). Throws Error with SQLite's text.
+sqlite3* open_handle(const char* file, int flags);
+
 class Db {
  public:
   class Read;

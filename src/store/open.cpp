@@ -70,18 +70,7 @@ sqlite3* open_connection(const fs::path& file) {
   // Create the file private to the user before SQLite does, so it never exists world-readable.
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
-  sqlite3* h = nullptr;
-  int rc = sqlite3_open_v2(
-      file.c_str(), &h,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
-    sqlite3_close_v2(h);
-    throw Error(msg);
-  }
-  sqlite3_extended_result_codes(h, 1);
-  sqlite3_busy_timeout(h, 5000);
-  return h;
+  return open_handle(file.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
 }
 
 }  // namespace

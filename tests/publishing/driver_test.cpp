@@ -155,7 +155,9 @@ TEST_F(DriverTest, OnlyALiveArticleIsTranslated) {
     ok("publish_article", args);
     auto rows = query("SELECT status FROM translations WHERE article_id=?1", {id});
     EXPECT_EQ(!rows.empty(), c.translated) << c.name;
-    if (c.translated && !rows.empty()) EXPECT_EQ(rows[0]["status"], "done") << c.name;
+    if (c.translated && !rows.empty()) {
+      EXPECT_EQ(rows[0]["status"], "done") << c.name;
+    }
   }
 }
 

@@ -143,7 +143,9 @@ TEST_F(IngestTest, ADataImageIsLeftOutWithALogLine) {
     std::int64_t id = make_article({{"featured_image", c.image}});
     ok("publish_article", {{"id", id}});
     const json sent = stub_.requests().back().json();
-    if (ingest) EXPECT_EQ(sent.contains("featured_image_url"), !c.noted) << c.platform;
+    if (ingest) {
+      EXPECT_EQ(sent.contains("featured_image_url"), !c.noted) << c.platform;
+    }
     bool noted = false;
     for (const auto& line : log_lines())
       noted = noted || line == "article " + std::to_string(id) + ": " + note +

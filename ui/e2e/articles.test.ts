@@ -131,7 +131,11 @@ describe('the articles screen, served', () => {
     await heading('Edit article').waitFor();
     await editor().getByText('First words of the guide.', { exact: false }).waitFor();
     await page.getByRole('button', { name: 'Approve', exact: true }).waitFor();
-    await page.getByRole('button', { name: 'Approve & publish' }).waitFor();
+    // The other ways to publish are in the header's menu.
+    await page.getByRole('button', { name: 'More actions', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Approve & publish' }).waitFor();
+    await page.getByRole('menuitem', { name: 'Send as draft to WordPress' }).waitFor();
+    await page.keyboard.press('Escape');
     await page.getByRole('button', { name: '← Back' }).click();
     await heading('Articles').waitFor();
     await page.getByRole('button', { name: 'Open' }).click();
@@ -214,7 +218,10 @@ describe('the articles screen, served', () => {
     const { page } = browser;
     await page.getByRole('button', { name: 'Approve', exact: true }).click();
     await message().getByText('✓ Approved').waitFor();
-    expect(await page.getByRole('button', { name: 'Approve & publish' }).count()).toBe(0);
+    await page.getByRole('button', { name: 'More actions', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Send as draft to WordPress' }).waitFor();
+    expect(await page.getByRole('menuitem', { name: 'Approve & publish' }).count()).toBe(0);
+    await page.keyboard.press('Escape');
 
     await page.getByRole('button', { name: 'Publish', exact: true }).click();
     await message().getByText('✓ Sent to your site').waitFor();

@@ -22,8 +22,8 @@ const CASES = SIZES.flatMap(([w, h]) => LANGS.map((lang) => [w, h, lang] as cons
 const shots = process.env.QUILLORY_SHOTS;
 
 // What is wrong with the sidebar as the page draws it now: each entry must come into view by
-// scrolling the navigation alone, on one line with its icon at full size; the language
-// switch, the badge and the footer must be in view without any scrolling.
+// scrolling the navigation alone, whole on at most two lines with its icon at full size; the
+// language switch, the badge and the footer must be in view without any scrolling.
 function sidebarProblems(): string[] {
   const problems: string[] = [];
   const vh = window.innerHeight;
@@ -49,7 +49,6 @@ function sidebarProblems(): string[] {
     }
   }
 
-  const heights = new Set<number>();
   for (const item of document.querySelectorAll<HTMLElement>('.nav-item')) {
     const label = item.querySelector<HTMLElement>('.nav-label')!;
     const icon = item.querySelector('svg')!.getBoundingClientRect();
@@ -60,11 +59,12 @@ function sidebarProblems(): string[] {
     if (r.top < navBox.top - 0.5 || r.bottom > navBox.bottom + 0.5 || !uncovered(item))
       problems.push(`"${name}" cannot be scrolled into view`);
     if (icon.width !== 17 || icon.height !== 17) problems.push(`the icon of "${name}" shrank`);
-    if (label.scrollHeight > label.clientHeight + 1) problems.push(`"${name}" wraps`);
+    const lines = label.clientHeight / parseFloat(getComputedStyle(label).lineHeight);
+    if (label.scrollHeight > label.clientHeight + 1 || label.scrollWidth > label.clientWidth + 1)
+      problems.push(`"${name}" is cut`);
+    if (lines > 2.1) problems.push(`"${name}" takes ${Math.round(lines)} lines`);
     if (item.title !== name) problems.push(`"${name}" has no tooltip with its full text`);
-    heights.add(Math.round(r.height));
   }
-  if (heights.size !== 1) problems.push(`entries differ in height: ${[...heights].join(', ')}`);
   nav.scrollTop = 0;
   return problems;
 }

@@ -79,7 +79,7 @@ describe('the library, served', () => {
         'and never any jargon at all, whatever the season may bring.',
       ]),
     });
-    await page.getByText('✓ 1 document(s) added').waitFor();
+    await page.locator('main').getByText('✓ 1 document(s) added').waitFor();
     expect((await docs('style')).map((d) => d.name)).toEqual(['GUIDE.PDF']);
     expect(sentTexts().some((t) => t.includes('friendly neighbour'))).toBe(true);
   });
@@ -92,7 +92,10 @@ describe('the library, served', () => {
     await page.getByText(text('nl', '…or paste text')).click();
     await page.getByLabel(text('nl', 'Text'), { exact: true }).fill(paragraph('Courgette'));
     await page.getByRole('button', { name: text('nl', 'Add to library') }).click();
-    await page.getByText(`✓ ${text('nl', 'Stored {n} passages', { n: 1 })}`).waitFor();
+    await page
+      .locator('main')
+      .getByText(`✓ ${text('nl', 'Stored {n} passages', { n: 1 })}`)
+      .waitFor();
     expect((await docs('knowledge')).map((d) => d.name)).toContain('Naamloos');
     await setLang(page, 'en');
     await page.reload();

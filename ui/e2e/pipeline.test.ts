@@ -84,7 +84,7 @@ describe('the pipeline editor, served', () => {
     expect(await creativity.inputValue()).toBe('0.5');
     await creativity.fill('');
     await page.getByRole('button', { name: 'Save changes' }).click();
-    await page.getByText('✓ Saved. New articles use this pipeline.').waitFor();
+    await page.locator('main').getByText('✓ Saved. New articles use this pipeline.').waitFor();
     await page.getByRole('button', { name: 'Saved' }).waitFor();
     const { steps, source } = await stored('article');
     const custom = steps.filter((s) => s.type === 'custom_llm');
@@ -107,7 +107,7 @@ describe('the pipeline editor, served', () => {
     await page.getByRole('button', { name: 'Reset' }).click();
     await page.locator('.dialog').getByText('Go back to the default pipeline?').waitFor();
     await page.locator('.dialog').getByRole('button', { name: 'OK' }).click();
-    await page.getByText('✓ Back to default').waitFor();
+    await page.locator('main').getByText('✓ Back to default').waitFor();
     await intro().getByText('You customised the default pipeline.', { exact: false }).waitFor();
   });
 

@@ -74,7 +74,8 @@ describe('the product pages, served', () => {
 
   const page = () => browser.page;
   const notice = () => page().locator('.page > .notice');
-  const button = (name: string) => page().getByRole('button', { name, exact: true });
+  // The first of a name: the empty list repeats the header's "+ New product page".
+  const button = (name: string) => page().getByRole('button', { name, exact: true }).first();
   const win = () => page().getByRole('dialog');
 
   it('offers no new page without a site', async () => {
@@ -180,9 +181,15 @@ describe('the product pages, served', () => {
     await openScreen(p, text(lang, 'Product pages'));
     await p.getByRole('heading', { name: text(lang, 'In the queue') }).waitFor();
     for (const key of ['Check prices now', '+ New product page'])
-      await p.getByRole('button', { name: text(lang, key), exact: true }).waitFor();
+      await p
+        .getByRole('button', { name: text(lang, key), exact: true })
+        .first()
+        .waitFor();
     await shot(p, `products-${lang}`);
-    await p.getByRole('button', { name: text(lang, '+ New product page') }).click();
+    await p
+      .getByRole('button', { name: text(lang, '+ New product page') })
+      .first()
+      .click();
     await win().getByText(text(lang, '1 to 15 products')).waitFor();
     await win().getByText(text(lang, 'Press Enter or comma to add')).waitFor();
     await shot(p, `products-new-page-${lang}`);

@@ -129,7 +129,7 @@ describe('the keyword research screen, served', () => {
 
   it('starts a session and shows the run until its end fills the view', async () => {
     const { page } = browser;
-    await page.getByRole('button', { name: '+ New research' }).click();
+    await page.getByRole('button', { name: '+ New research' }).first().click();
     await page.getByRole('heading', { name: 'New keyword research' }).waitFor();
     await page.getByText('✓ Serper key: related searches').waitFor();
     await page.getByText('Uses 1 Serper credit each').waitFor();
@@ -219,7 +219,7 @@ describe('the keyword research screen, served', () => {
 
   it('shows the command refusing an emptied depth field', async () => {
     const { page } = browser;
-    await page.getByRole('button', { name: '+ New research' }).click();
+    await page.getByRole('button', { name: '+ New research' }).first().click();
     await page.locator('textarea').fill('crm app');
     await page.getByLabel('Autosuggest depth (1-3)').fill('');
     const before = (await sessions()).length;
@@ -250,7 +250,10 @@ describe('the keyword research screen, served', () => {
     const row = page.getByRole('button', { name: SEED });
     await row.getByText(text(lang, '{n} clusters', { n: 2 }), { exact: false }).waitFor();
 
-    await page.getByRole('button', { name: text(lang, '+ New research') }).click();
+    await page
+      .getByRole('button', { name: text(lang, '+ New research') })
+      .first()
+      .click();
     await page.getByText(text(lang, 'Seed keywords ({n}/5)', { n: 0 })).waitFor();
     await page.getByText(text(lang, 'Google Autosuggest discovery: always.')).waitFor();
     await page.getByText(text(lang, 'Uses 1 Serper credit each')).waitFor();
@@ -298,7 +301,7 @@ describe('the keyword research screen, served', () => {
     await page.getByRole('button', { name: 'Cancel' }).click();
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     await page.getByRole('button', { name: 'Yes, delete' }).click();
-    await page.getByRole('button', { name: '+ New research' }).waitFor();
+    await page.getByRole('button', { name: '+ New research' }).first().waitFor();
     await page.getByText('No keyword research yet. Start one with a few seed keywords.').waitFor();
     expect(await sessions()).toEqual([]);
     expect(browser.errors).toEqual([]);

@@ -86,7 +86,7 @@ describe('the topics screen, served', () => {
   it('suggests topic ideas, toggles one and turns an approved one into a cluster', async () => {
     const { page } = browser;
     const release = stub.hold();
-    await page.getByRole('button', { name: '✨ Suggest topics' }).click();
+    await page.getByRole('button', { name: 'Suggest topics' }).click();
     await page.getByText('generating…').waitFor();
     release();
     const idea = page.locator('li', { hasText: 'Running watches' });
@@ -111,7 +111,7 @@ describe('the topics screen, served', () => {
     await win.getByRole('heading', { name: 'New topic' }).waitFor();
     expect(await win.getByRole('button', { name: 'Delete' }).count()).toBe(0);
     await win.getByLabel('Name').fill('Trail shoes');
-    await win.getByRole('button', { name: '✨ Autofill' }).click();
+    await win.getByRole('button', { name: 'Autofill' }).click();
     await win.getByText('✓ Filled in. Review and save.').waitFor();
     expect(await win.getByLabel('Description').inputValue()).toBe('Everything about trail shoes.');
     expect(await win.getByLabel('Cluster size max (optional)').inputValue()).toBe('12');
@@ -195,7 +195,7 @@ describe('the topics screen, served', () => {
     await setLang(page, lang);
     await page.reload();
     await openScreen(page, text(lang, 'Topics'));
-    for (const key of ['✨ Suggest topics', '+ New topic', 'Topic ideas', 'Discard all'])
+    for (const key of ['Suggest topics', '+ New topic', 'Topic ideas', 'Discard all'])
       await page.getByText(text(lang, key), { exact: true }).first().waitFor();
     await shot(page, `topics-${lang}`);
     await page.locator('li', { hasText: 'Trail shoes' }).getByRole('button').last().click();

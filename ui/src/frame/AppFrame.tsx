@@ -1,6 +1,8 @@
 import { useCallback, useState } from 'react';
 import { screens } from '../screens';
+import { useLang } from '../i18n';
 import { DialogHost } from './dialogs';
+import { LiveRegion } from './live';
 import { NavigationContext } from './navigation';
 import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
@@ -12,6 +14,7 @@ export function AppFrame() {
   const [screen, setScreen] = useState<ScreenId>('dashboard');
   const [article, setArticle] = useState<number | null>(null);
   const updaterState = useUpdaterState();
+  const { t } = useLang();
 
   const go = useCallback((id: ScreenId) => setScreen(id), []);
   const openArticle = (id: number) => {
@@ -24,6 +27,17 @@ export function AppFrame() {
 
   return (
     <div className="app">
+      {/* Past the eighteen sidebar entries in one step; the main area takes the focus. */}
+      <a
+        className="skip-link"
+        href="#main"
+        onClick={(e) => {
+          e.preventDefault();
+          document.getElementById('main')?.focus();
+        }}
+      >
+        {t('Skip to main content')}
+      </a>
       <Sidebar
         current={screen}
         onChoose={(id) => {
@@ -33,7 +47,7 @@ export function AppFrame() {
         updaterState={updaterState}
         onUpdates={() => setScreen('updates')}
       />
-      <main className="main">
+      <main className="main" id="main" tabIndex={-1}>
         <NavigationContext.Provider value={go}>
           <Screen
             key={key}
@@ -44,6 +58,7 @@ export function AppFrame() {
           />
         </NavigationContext.Provider>
       </main>
+      <LiveRegion />
       <DialogHost />
     </div>
   );

@@ -3,6 +3,8 @@ export { DialogHost, askConfirm, askText } from './dialogs';
 export { formatDateTime, splitLines, parseJsonOr } from './format';
 export { Page, EmptyState, Field, Notice, Tabs } from './layout';
 export { Modal } from './Modal';
+export { MoreMenu, type MoreAction } from './MoreMenu';
+export { announce, useAnnounce } from './live';
 export { useGo } from './navigation';
 export { SitePicker, chosenSite, type SiteRef } from './SitePicker';
 export type { ScreenProps } from './screen';

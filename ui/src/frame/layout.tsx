@@ -1,6 +1,7 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import type { ReactNode } from 'react';
 import { useLang } from '../i18n';
+import { useAnnounce } from './live';
 
 export function Page({
   title,
@@ -22,8 +23,14 @@ export function Page({
   );
 }
 
-export function EmptyState({ children }: { children: ReactNode }) {
-  return <div className="card empty-state">{children}</div>;
+// With `action`, the screen's first step sits right under the text.
+export function EmptyState({ children, action }: { children: ReactNode; action?: ReactNode }) {
+  return (
+    <div className="card empty-state">
+      {children}
+      {action !== undefined && <div className="empty-action">{action}</div>}
+    </div>
+  );
 }
 
 export function Field({
@@ -47,17 +54,16 @@ export function Field({
 }
 
 // Screens put "✓ " before success texts and "✗ " before failures; only failures are red.
+// The frame's live region reads it out.
 export function Notice({ text }: { text: string | null | undefined }) {
+  useAnnounce(text);
   if (!text) return null;
-  return (
-    <div className={text.startsWith('✗') ? 'notice notice-error' : 'notice'} role="status">
-      {text}
-    </div>
-  );
+  return <div className={text.startsWith('✗') ? 'notice notice-error' : 'notice'}>{text}</div>;
 }
 
 // A row of tabs labelled with the translation of their values. Arrow keys move between
-// them. The content of the current tab, when given, is the panel the tabs control.
+// them. The content of the current tab, when given, is the panel the tabs control; without
+// it the tabs point at no panel.
 export function Tabs<V extends string>({
   tabs,
   value,
@@ -74,7 +80,12 @@ export function Tabs<V extends string>({
     <RadixTabs.Root value={value} onValueChange={(next) => onChange(next as V)}>
       <RadixTabs.List className="tabs">
         {tabs.map((tab) => (
-          <RadixTabs.Trigger key={tab} value={tab} className={tab === value ? 'tab active' : 'tab'}>
+          <RadixTabs.Trigger
+            key={tab}
+            value={tab}
+            className={tab === value ? 'tab active' : 'tab'}
+            {...(children === undefined && { 'aria-controls': undefined })}
+          >
             {t(tab)}
           </RadixTabs.Trigger>
         ))}

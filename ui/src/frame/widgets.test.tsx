@@ -5,6 +5,7 @@ import { nl } from '../i18n/tables/nl';
 import { ScoreBadge, StatusBadge, scoreColour, statusColour } from './badges';
 import { DialogHost, askConfirm, askText } from './dialogs';
 import { Notice, Tabs } from './layout';
+import { LiveRegion } from './live';
 import { Modal } from './Modal';
 import { NavigationContext } from './navigation';
 import { SitePicker } from './SitePicker';
@@ -82,6 +83,20 @@ describe('Notice and Modal', () => {
     expect(screen.getByText('✗ Site not found').className).toBe('notice notice-error');
     render(<Notice text="✓ Saved" />);
     expect(screen.getByText('✓ Saved').className).toBe('notice');
+  });
+
+  it('hands its text to the one live region, which is there before it', async () => {
+    render(<LiveRegion />);
+    const region = screen.getByRole('status');
+    expect(region.textContent).toBe('');
+    const { rerender } = render(<Notice text="✓ Saved" />);
+    await waitFor(() => expect(region.textContent).toBe('✓ Saved'));
+    expect(screen.getAllByRole('status')).toEqual([region]);
+    // The same text again is emptied first, so it is read again.
+    rerender(<Notice text="" />);
+    rerender(<Notice text="✓ Saved" />);
+    expect(region.textContent).toBe('');
+    await waitFor(() => expect(region.textContent).toBe('✓ Saved'));
   });
 });
 
@@ -261,6 +276,14 @@ describe('Tabs', () => {
     act(() => tabs[0].focus());
     fireEvent.keyDown(tabs[0], { key: 'ArrowRight' });
     expect(chosen).toEqual(['approved', 'approved']);
+    const panel = screen.getByRole('tabpanel');
+    expect(tabs[0].getAttribute('aria-controls')).toBe(panel.id);
+  });
+
+  it('points at no panel when it has no content', () => {
+    render(<Tabs tabs={['pending', 'approved'] as const} value="pending" onChange={() => {}} />);
+    for (const tab of screen.getAllByRole('tab'))
+      expect(tab.hasAttribute('aria-controls')).toBe(false);
   });
 });
 

@@ -468,7 +468,7 @@ export const es: Record<string, string> = {
   'Expanding cluster': 'Ampliando el clúster',
   'Delete topic?': '¿Eliminar el tema?',
   'New topic': 'Nuevo tema',
-  '✨ Autofill': '✨ Rellenar automáticamente',
+  Autofill: 'Rellenar automáticamente',
   'Keywords (one per line, max 20)': 'Palabras clave (una por línea, máx. 20)',
   'Cluster ideas (one per line, max 50)': 'Ideas para el clúster (una por línea, máx. 50)',
   'Strategic intent': 'Intención estratégica',
@@ -497,7 +497,7 @@ export const es: Record<string, string> = {
   'Suggested articles': 'Artículos sugeridos',
   'Generating plan from approved suggestions': 'Generando el plan con las sugerencias aprobadas',
   'Generate from approved': 'Generar con las aprobadas',
-  '✨ Suggest topics': '✨ Sugerir temas',
+  'Suggest topics': 'Sugerir temas',
   '+ New topic': '+ Nuevo tema',
   'Topic ideas': 'Ideas de temas',
   'generating…': 'generando…',
@@ -1350,4 +1350,7 @@ export const es: Record<string, string> = {
   Redo: 'Rehacer',
   'Link address (https://…)': 'Dirección del enlace (https://…)',
   // end Integrations, content queue and articles
+  // frame: skip link and menus of secondary actions
+  'Skip to main content': 'Ir al contenido principal',
+  'More actions': 'Más acciones',
 };

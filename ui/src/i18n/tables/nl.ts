@@ -470,7 +470,7 @@ export const nl: Record<string, string> = {
   'Expanding cluster': 'Cluster wordt uitgebreid',
   'Delete topic?': 'Onderwerp verwijderen?',
   'New topic': 'Nieuw onderwerp',
-  '✨ Autofill': '✨ Automatisch invullen',
+  Autofill: 'Automatisch invullen',
   'Keywords (one per line, max 20)': 'Zoekwoorden (één per regel, max. 20)',
   'Cluster ideas (one per line, max 50)': 'Clusterideeën (één per regel, max. 50)',
   'Strategic intent': 'Strategisch doel',
@@ -499,7 +499,7 @@ export const nl: Record<string, string> = {
   'Suggested articles': 'Voorgestelde artikelen',
   'Generating plan from approved suggestions': 'Plan wordt gemaakt uit goedgekeurde voorstellen',
   'Generate from approved': 'Maken uit goedgekeurde',
-  '✨ Suggest topics': '✨ Onderwerpen voorstellen',
+  'Suggest topics': 'Onderwerpen voorstellen',
   '+ New topic': '+ Nieuw onderwerp',
   'Topic ideas': 'Onderwerpideeën',
   'generating…': 'bezig met maken…',
@@ -1352,4 +1352,7 @@ export const nl: Record<string, string> = {
   Redo: 'Opnieuw doen',
   'Link address (https://…)': 'Linkadres (https://…)',
   // end Integrations, content queue and articles
+  // frame: skip link and menus of secondary actions
+  'Skip to main content': 'Naar de hoofdinhoud',
+  'More actions': 'Meer acties',
 };

@@ -7,7 +7,7 @@ import {
   type QualityCheck,
   type Translation,
 } from '../../bridge';
-import { Field, StatusBadge } from '../../frame';
+import { Field, MoreMenu, Notice, StatusBadge, useAnnounce } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   ARTICLE_TYPES,
@@ -62,6 +62,7 @@ export function ArticleEditor({
   const [generation, setGeneration] = useState(0);
   const [message, setMessage] = useState('');
   const [toolMessage, setToolMessage] = useState('');
+  useAnnounce(toolMessage);
 
   const id = article.id;
   useEffect(() => {
@@ -144,28 +145,25 @@ export function ArticleEditor({
             {t('Save')}
           </button>
           {briefStatus === 'pending_approval' && (
-            <>
-              <button type="button" className="button good" onClick={() => void approve(false)}>
-                {t('Approve')}
-              </button>
-              <button type="button" className="button good" onClick={() => void approve(true)}>
-                {t('Approve & publish')}
-              </button>
-            </>
+            <button type="button" className="button good" onClick={() => void approve(false)}>
+              {t('Approve')}
+            </button>
           )}
-          <button type="button" className="button" onClick={() => void send(true)}>
-            {t('Send as draft to WordPress')}
-          </button>
           <button type="button" className="button primary" onClick={() => void send(false)}>
             {future ? t('Schedule on site') : t('Publish')}
           </button>
+          {/* One main button; the other ways to publish are one click deeper. */}
+          <MoreMenu
+            actions={[
+              ...(briefStatus === 'pending_approval'
+                ? [{ label: t('Approve & publish'), onSelect: () => void approve(true) }]
+                : []),
+              { label: t('Send as draft to WordPress'), onSelect: () => void send(true) },
+            ]}
+          />
         </div>
       </header>
-      {message && (
-        <div className={message.startsWith('✗') ? 'notice notice-error' : 'notice'} role="status">
-          {message}
-        </div>
-      )}
+      <Notice text={message} />
       <section className="card">
         {article.featured_image && (
           <img className="featured-image" src={article.featured_image} alt="" />

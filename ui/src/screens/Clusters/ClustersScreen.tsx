@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { api, useLiveData, type ClusterDetail, type ClusterRow, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
-import { Modal, Page, SitePicker, StatusBadge, formatDateTime } from '../../frame';
+import { Modal, Page, SitePicker, StatusBadge, formatDateTime, useAnnounce } from '../../frame';
 import { useLang } from '../../i18n';
 import { matchingClusters } from './search';
 
@@ -67,6 +67,7 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
   const { t } = useLang();
   const [templateId, setTemplateId] = useState<number | null>(null);
   const [message, setMessage] = useState('');
+  useAnnounce(message);
   const { cluster, briefs } = detail;
 
   // A failing assignment shows nothing.
@@ -89,11 +90,7 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
         <button type="button" className="button primary" onClick={() => void apply()}>
           {t('Apply')}
         </button>
-        {message && (
-          <span className="good" role="status">
-            {message}
-          </span>
-        )}
+        {message && <span className="good">{message}</span>}
       </div>
       <ul className="plain-list">
         {briefs.map((b) => (

@@ -50,7 +50,7 @@ describe('saving a pipeline', () => {
     expect(screen.getByText('≈ 0 AI calls per article')).toBeTruthy();
     fireEvent.click(screen.getByRole('switch'));
     fireEvent.click(screen.getByRole('button', { name: 'Save changes' }));
-    expect((await screen.findByRole('status')).textContent).toBe(notice);
+    expect((await screen.findByText(notice)).textContent).toBe(notice);
     expect(door.callsOf('save_pipeline')[0].args).toEqual({
       kind: 'article',
       siteId: null,

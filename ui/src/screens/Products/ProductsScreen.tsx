@@ -129,6 +129,20 @@ export function ProductsScreen() {
 
   const checked = (stamp: string | null) => (stamp ? formatDateTime(stamp) : t('never'));
 
+  const newPage = (
+    <button
+      type="button"
+      className="button primary"
+      disabled={!site}
+      onClick={() => {
+        setFormError('');
+        setFormOpen(true);
+      }}
+    >
+      {t('+ New product page')}
+    </button>
+  );
+
   return (
     <Page
       title={t('Product pages')}
@@ -143,17 +157,7 @@ export function ProductsScreen() {
           >
             {running ? t('Checking…') : t('Check prices now')}
           </button>
-          <button
-            type="button"
-            className="button primary"
-            disabled={!site}
-            onClick={() => {
-              setFormError('');
-              setFormOpen(true);
-            }}
-          >
-            {t('+ New product page')}
-          </button>
+          {newPage}
         </>
       }
     >
@@ -180,7 +184,9 @@ export function ProductsScreen() {
         </section>
       )}
       {articles.length === 0 ? (
-        <EmptyState>{t('No product pages yet. Create one to start tracking prices.')}</EmptyState>
+        <EmptyState action={briefs.length === 0 ? newPage : undefined}>
+          {t('No product pages yet. Create one to start tracking prices.')}
+        </EmptyState>
       ) : (
         <section className="card">
           <table className="data-table">

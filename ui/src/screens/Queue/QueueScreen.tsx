@@ -13,6 +13,7 @@ import {
   EmptyState,
   Field,
   Modal,
+  MoreMenu,
   Notice,
   Page,
   ScoreBadge,
@@ -140,33 +141,71 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     if (ok) setSelected([]);
   };
 
-  const button = (brief: BriefListRow, action: ReturnType<typeof rowActions>[number]) => {
+  // What each row action says and does; the primary ones stay in sight at every width.
+  const rowAction = (
+    brief: BriefListRow,
+    action: ReturnType<typeof rowActions>[number],
+  ): [string, () => void, boolean?] => {
     const id = brief.id;
     const runs: Record<typeof action, [string, () => void, boolean?]> = {
-      write: ['Write now', () => act(() => api.generateBrief({ id })), true],
+      write: ['Write now', () => void act(() => api.generateBrief({ id })), true],
       approve: [
         'Approve',
-        () => act(() => api.approveBrief({ id, publishNow: false }), t('Approved')),
+        () => void act(() => api.approveBrief({ id, publishNow: false }), t('Approved')),
         true,
       ],
-      rewrite: ['Rewrite', () => rewrite(id)],
+      rewrite: ['Rewrite', () => void rewrite(id)],
       reject: [
         'Reject',
-        () => act(() => api.rejectBrief({ id, action: 'discard', feedback: '' }), t('Rejected')),
+        () =>
+          void act(() => api.rejectBrief({ id, action: 'discard', feedback: '' }), t('Rejected')),
       ],
-      retry: ['Retry', () => act(() => api.resendBriefs({ ids: [id] }), t('Queued again'))],
+      retry: [
+        'Retry',
+        () => void act(() => api.resendBriefs({ ids: [id] }), t('Queued again')),
+        true,
+      ],
       article: ['Article', () => brief.article_id !== null && openArticle(brief.article_id)],
     };
-    const [text, run, primary] = runs[action];
+    return runs[action];
+  };
+
+  // In a narrow window the secondary actions and "✕" go into the row's "⋯" menu.
+  const actionsOf = (brief: BriefListRow) => {
+    const all = rowActions(brief.status, brief.article_id).map((action) => {
+      const [text, run, primary] = rowAction(brief, action);
+      return { action, text: t(text), run, primary: primary === true };
+    });
+    const remove = () => void act(() => api.deleteBrief({ id: brief.id }));
     return (
-      <button
-        key={action}
-        type="button"
-        className={primary ? 'button primary small' : 'button small'}
-        onClick={run}
-      >
-        {t(text)}
-      </button>
+      <div className="row queue-actions">
+        {all.map(({ action, text, run, primary }) => (
+          <button
+            key={action}
+            type="button"
+            className={primary ? 'button primary small' : 'button small row-secondary'}
+            onClick={run}
+          >
+            {text}
+          </button>
+        ))}
+        <button
+          type="button"
+          className="icon-button row-secondary"
+          aria-label={`✕ ${brief.title}`}
+          onClick={remove}
+        >
+          ✕
+        </button>
+        <MoreMenu
+          className="small row-more"
+          label={brief.title}
+          actions={[
+            ...all.filter((a) => !a.primary).map((a) => ({ label: a.text, onSelect: a.run })),
+            { label: t('Delete'), onSelect: remove, danger: true },
+          ]}
+        />
+      </div>
     );
   };
 
@@ -266,19 +305,11 @@ export function QueueScreen({ openArticle }: ScreenProps) {
                 {b.error && <div className="bad small">{b.error}</div>}
                 {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}
               </div>
-              <div className="row queue-actions">
+              <div className="row queue-badges">
                 <ScoreBadge score={b.quality_score} failed={b.failed_checks} />
                 <StatusBadge status={b.status} />
-                {rowActions(b.status, b.article_id).map((action) => button(b, action))}
-                <button
-                  type="button"
-                  className="icon-button"
-                  aria-label={`✕ ${b.title}`}
-                  onClick={() => void act(() => api.deleteBrief({ id: b.id }))}
-                >
-                  ✕
-                </button>
               </div>
+              {actionsOf(b)}
             </li>
           ))}
         </ul>
@@ -348,7 +379,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
               onChange={(e) => setForm((f) => ({ ...f, lines: e.target.value }))}
             />
           </Field>
-          <div className="modal-actions">
+          <div className="modal-actions modal-footer">
             <button
               type="button"
               className="button"

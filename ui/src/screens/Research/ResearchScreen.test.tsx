@@ -98,7 +98,7 @@ const lastQuery = () => door.callsOf('kr_get_session').at(-1)!.args;
 describe('the new research form', () => {
   it('counts only real seed lines and starts with the site language first', async () => {
     render(<ResearchScreen />);
-    fireEvent.click(await screen.findByRole('button', { name: '+ New research' }));
+    fireEvent.click((await screen.findAllByRole('button', { name: '+ New research' }))[0]);
     await screen.findByText('Seed keywords (0/5)');
     const options = screen.getByLabelText('Language').querySelectorAll('option');
     expect([...options].slice(0, 2).map((o) => o.textContent)).toEqual(['ja', 'nl']);

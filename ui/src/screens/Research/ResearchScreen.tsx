@@ -65,7 +65,15 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
       }
     >
       {sessions.length === 0 ? (
-        <EmptyState>{t('No keyword research yet. Start one with a few seed keywords.')}</EmptyState>
+        <EmptyState
+          action={
+            <button type="button" className="button primary" onClick={onNew}>
+              {t('+ New research')}
+            </button>
+          }
+        >
+          {t('No keyword research yet. Start one with a few seed keywords.')}
+        </EmptyState>
       ) : (
         <section className="card">
           <ul className="plain-list">

@@ -168,23 +168,26 @@ export function SiteEditor({
             </RadixTabs.Trigger>
           ))}
         </RadixTabs.List>
+        {message !== '' && (
+          <div className={message.startsWith('✗') ? 'notice notice-error' : 'notice notice-ok'}>
+            {message}
+          </div>
+        )}
+        {/* Every step stays mounted, so its assistants keep their answers while another
+            step is shown. */}
+        {steps.map((content, i) => (
+          <RadixTabs.Content
+            key={STEP_NAMES[i]}
+            value={String(i)}
+            forceMount
+            hidden={i !== step}
+            className="editor-step"
+          >
+            {content}
+          </RadixTabs.Content>
+        ))}
       </RadixTabs.Root>
-      {message !== '' && (
-        <div
-          className={message.startsWith('✗') ? 'notice notice-error' : 'notice notice-ok'}
-          role="status"
-        >
-          {message}
-        </div>
-      )}
-      {/* Every step stays mounted, so its assistants keep their answers while another
-          step is shown. */}
-      {steps.map((content, i) => (
-        <div key={STEP_NAMES[i]} hidden={i !== step} className="editor-step">
-          {content}
-        </div>
-      ))}
-      <div className="editor-footer">
+      <div className="editor-footer modal-footer">
         <button type="button" className="button" onClick={onClose}>
           {t('Cancel')}
         </button>

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { Sparkles } from 'lucide-react';
 import { api, errorText, type Category, type Topic } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import { Field, Modal, Notice, StatusBadge, askConfirm, askText } from '../../frame';
@@ -147,7 +148,8 @@ export function TopicWindow({
           <input value={topic.name} onChange={(e) => edit({ name: e.target.value })} />
         </Field>
         <button type="button" className="button" disabled={topic.name === ''} onClick={autofill}>
-          {t('✨ Autofill')}
+          <Sparkles size={15} aria-hidden="true" />
+          {t('Autofill')}
         </button>
       </div>
       <Field label={t('Description')}>
@@ -232,7 +234,7 @@ export function TopicWindow({
       </Field>
       {topic.error && <p className="bad">{topic.error}</p>}
 
-      <div className="row modal-actions">
+      <div className="row modal-actions modal-footer">
         <StatusBadge status={topic.status} />
         {/* A failing plain save shows nothing. */}
         <button

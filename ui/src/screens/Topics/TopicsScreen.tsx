@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { Sparkles } from 'lucide-react';
 import {
   api,
   errorText,
@@ -91,7 +92,8 @@ export function TopicsScreen() {
               if (siteId !== null) void act(() => api.siteIdeasGenerate({ siteId }));
             }}
           >
-            {t('✨ Suggest topics')}
+            <Sparkles size={15} aria-hidden="true" />
+            {t('Suggest topics')}
           </button>
           <button
             type="button"

@@ -1,0 +1,542 @@
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startModelStub, type ModelStub } from './modelStub';
+import { LANGS, ok, setLang, shot, text, type Lang } from './screens';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+// Every screen and window with realistic data, at the window's smallest size and at its
+// first one, in each language: nothing may leave the window or its parent's box, no label
+// may spill out of its button, and axe finds nothing serious.
+
+const SIZES: [number, number][] = [
+  [960, 640],
+  [1280, 800],
+];
+
+// Named so that the first site by name, which the per-site screens open on, has the data.
+const SITES: [string, string][] = [
+  ['Aventura en la Cocina', 'es'],
+  ['Buitenleven en Tuinieren', 'nl'],
+  ['Camping Gear Reviews', 'en'],
+];
+const TOPIC = 'Dutch oven cooking outdoors';
+const ARTICLE_TITLE = 'The complete guide to choosing a dutch oven for campfire cooking';
+
+const plan = JSON.stringify({
+  pillar: {
+    title: 'Dutch oven guide',
+    focus_keyword: 'dutch oven',
+    content_intent: 'informational',
+  },
+  cluster_articles: [
+    { title: 'Dutch oven recipes for beginners', focus_keyword: 'dutch oven recipes' },
+    { title: 'Best dutch ovens compared', focus_keyword: 'best dutch oven' },
+  ],
+});
+const article = JSON.stringify({
+  title: ARTICLE_TITLE,
+  content: `<h2>Why cast iron</h2><p>${'Cast iron keeps an even heat over coals. '.repeat(40)}</p>`,
+  meta_title: 'Choosing a dutch oven',
+  meta_description: 'What to look for in a dutch oven for the campfire.',
+  excerpt: '',
+  faq_items: [{ question: 'Which size?', answer: 'Twelve inches for four people.' }],
+});
+
+const BRIEF_LINES = Array.from(
+  { length: 17 },
+  (_, i) =>
+    `campfire recipe ${i + 1} | Easy campfire recipes for a long weekend with friends, part ${i + 1}`,
+).join('\n');
+
+// What breaks the layout as the page draws it now: elements of the main area and of open
+// windows outside the window or outside their parent's box, buttons whose text spills out.
+// A parent that clips or scrolls its content is allowed to hold more than it shows.
+function layoutProblems(): string[] {
+  const problems: string[] = [];
+  const vw = document.documentElement.clientWidth;
+  const name = (el: Element) => {
+    const classes = typeof el.className === 'string' ? el.className.trim() : '';
+    const words = (el.textContent ?? '').trim().replace(/\s+/g, ' ').slice(0, 40);
+    return `${el.tagName.toLowerCase()}${classes ? `.${classes.split(/\s+/).join('.')}` : ''} "${words}"`;
+  };
+  const clips = (el: Element) => {
+    const s = getComputedStyle(el);
+    return s.overflowX !== 'visible' || s.overflowY !== 'visible';
+  };
+  const main = document.querySelector('main')!;
+  if (main.scrollWidth > main.clientWidth + 1) problems.push('the main area scrolls sideways');
+  const roots = [
+    main,
+    ...document.querySelectorAll('[role=dialog], [role=alertdialog], [role=menu]'),
+  ];
+  for (const root of roots) {
+    for (const el of [root, ...root.querySelectorAll('*')]) {
+      if (!(el instanceof HTMLElement) || el instanceof HTMLOptionElement) continue;
+      const r = el.getBoundingClientRect();
+      const style = getComputedStyle(el);
+      // Closed details keep boxes for their hidden content; those are not drawn.
+      if (r.width === 0 || r.height === 0 || !el.checkVisibility({ visibilityProperty: true }))
+        continue;
+      if (r.left < -0.5 || r.right > vw + 0.5)
+        problems.push(
+          `${name(el)} leaves the window (${Math.round(r.left)} to ${Math.round(r.right)})`,
+        );
+      const parent = el.parentElement;
+      const free = style.position === 'fixed' || style.position === 'absolute';
+      if (el !== root && parent && !free && !clips(parent)) {
+        const p = parent.getBoundingClientRect();
+        if (
+          r.left < p.left - 1 ||
+          r.right > p.right + 1 ||
+          r.top < p.top - 1 ||
+          r.bottom > p.bottom + 1
+        )
+          problems.push(`${name(el)} lies outside ${name(parent)}`);
+      }
+      if (
+        el.matches('button, .button, [role=tab], [role=menuitem]') &&
+        (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1)
+      )
+        problems.push(`the text of ${name(el)} spills out of it`);
+    }
+  }
+  return problems;
+}
+
+// axe-core's own build, run inside the page (the page's content policy allows no script of
+// ours; the test's evaluation is not a page script).
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+async function seriousViolations(page: Page): Promise<string[]> {
+  await page.evaluate(AXE);
+  return page.evaluate(async () => {
+    const axe = (
+      window as unknown as {
+        axe: {
+          run: (
+            context: Document,
+            options: object,
+          ) => Promise<{
+            violations: { id: string; impact: string; nodes: { target: unknown[] }[] }[];
+          }>;
+        };
+      }
+    ).axe;
+    const { violations } = await axe.run(document, { resultTypes: ['violations'] });
+    return violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`));
+  });
+}
+
+interface Status {
+  status: string;
+}
+
+// Outside a test there is no expect.poll: asks again, briefly spaced, until the job is done.
+async function until(read: () => Promise<string>, want: string): Promise<void> {
+  let last = '';
+  for (let i = 0; i < 600; i++) {
+    last = await read();
+    if (last === want) return;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  throw new Error(`still ${last}, not ${want}`);
+}
+
+interface View {
+  name: string;
+  show: (page: Page, lang: Lang) => Promise<void>;
+}
+
+describe('every screen and window at the smallest window size', () => {
+  let core: Core;
+  let browser: Browser;
+  let stub: ModelStub;
+  let screenIds: string[] = [];
+
+  beforeAll(async () => {
+    stub = await startModelStub();
+    core = await startCore();
+    await ok(core, 'save_settings', {
+      values: {
+        text_provider: 'anthropic',
+        anthropic_api_key: 'ak-layout-1',
+        anthropic_base_url: stub.base,
+        review_mode: 'draft',
+        keyword_topup: '0',
+      },
+    });
+    const ids: number[] = [];
+    for (const [name, language] of SITES) {
+      const id = (await ok(core, 'save_site', {
+        site: { name, domain: `${name.split(' ')[0].toLowerCase()}.test`, language },
+      })) as number;
+      ids.push(id);
+      for (const category of ['Recipes and techniques', 'Equipment reviews', 'Travel'])
+        await ok(core, 'save_category', {
+          category: { site_id: id, name: category, description: '' },
+        });
+    }
+    const site = ids[0];
+
+    stub.reply = () => plan;
+    const topic = (await ok(core, 'save_topic', {
+      topic: { site_id: site, name: TOPIC, keywords: ['dutch oven', 'campfire cooking'] },
+    })) as number;
+    await ok(core, 'topic_generate_cluster', { id: topic, fromSuggestions: false });
+    await until(
+      async () => ((await ok(core, 'get_topic', { id: topic })) as Status).status,
+      'generated',
+    );
+
+    // The plan's three briefs, its pillar written (the model names the article), and
+    // seventeen typed ones: twenty rows.
+    stub.reply = () => article;
+    await ok(core, 'save_pipeline', {
+      kind: 'article',
+      siteId: site,
+      steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
+    });
+    const written = ((await ok(core, 'list_briefs', {})) as { id: number; title: string }[]).find(
+      (b) => b.title === 'Dutch oven guide',
+    )!;
+    await ok(core, 'generate_brief', { id: written.id });
+    await until(
+      async () =>
+        ((await ok(core, 'get_brief', { id: written.id })) as { brief: Status }).brief.status,
+      'pending_approval',
+    );
+    await ok(core, 'add_briefs', {
+      siteId: site,
+      lines: BRIEF_LINES,
+      articleType: 'general',
+      contentIntent: 'commercial_hard',
+      schedule: true,
+      templateId: null,
+    });
+
+    browser = await openBrowser();
+    await browser.page.goto(core.url);
+    await browser.page.locator('main h1').waitFor();
+    screenIds = await browser.page
+      .locator('.nav-item')
+      .evaluateAll((items) => items.map((item) => (item as HTMLElement).dataset.screen ?? ''));
+  }, 120_000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+    await stub?.close();
+  });
+
+  // A fresh screen: another one first, since choosing the current entry keeps its state.
+  async function fresh(page: Page, id: string): Promise<void> {
+    for (let i = 0; i < 3 && (await page.locator('[role=dialog], [role=alertdialog]').count()); i++)
+      await page.keyboard.press('Escape');
+    await page
+      .locator(`.nav-item[data-screen="${id === 'dashboard' ? 'settings' : 'dashboard'}"]`)
+      .click();
+    await page.locator(`.nav-item[data-screen="${id}"]`).click();
+    await page.locator('main h1').first().waitFor();
+  }
+
+  // What shows that a screen has its data.
+  const loaded: Record<string, (page: Page) => Promise<void>> = {
+    sites: (page) => page.getByText(SITES[0][0]).first().waitFor(),
+    topics: (page) => page.getByText(TOPIC).first().waitFor(),
+    articles: (page) => page.getByText(ARTICLE_TITLE).first().waitFor(),
+    queue: (page) =>
+      expect.poll(() => page.locator('.queue-row').count(), { timeout: 30_000 }).toBe(20),
+  };
+
+  const dialog = (page: Page) => page.getByRole('dialog');
+  const views = (): View[] => [
+    ...screenIds.map((id) => ({
+      name: id,
+      show: async (page: Page) => {
+        await fresh(page, id);
+        await loaded[id]?.(page);
+      },
+    })),
+    {
+      name: 'editor',
+      show: async (page, lang) => {
+        await fresh(page, 'articles');
+        await page
+          .getByRole('button', { name: text(lang, 'Open'), exact: true })
+          .first()
+          .click();
+        await page.locator('.rte-area').getByText('Cast iron', { exact: false }).first().waitFor();
+      },
+    },
+    {
+      name: 'editor-menu',
+      show: async (page, lang) => {
+        await fresh(page, 'articles');
+        await page
+          .getByRole('button', { name: text(lang, 'Open'), exact: true })
+          .first()
+          .click();
+        await page.getByRole('button', { name: text(lang, 'More actions'), exact: true }).click();
+        await page
+          .getByRole('menuitem', { name: text(lang, 'Send as draft to WordPress') })
+          .waitFor();
+      },
+    },
+    {
+      name: 'site-editor',
+      show: async (page, lang) => {
+        await fresh(page, 'sites');
+        await page
+          .getByRole('button', { name: text(lang, 'Edit'), exact: true })
+          .first()
+          .click();
+        await dialog(page).getByRole('tab').first().waitFor();
+      },
+    },
+    {
+      name: 'new-site',
+      show: async (page, lang) => {
+        await fresh(page, 'sites');
+        await page.getByRole('button', { name: text(lang, '+ Connect site') }).click();
+        await dialog(page).getByRole('tab').first().waitFor();
+      },
+    },
+    {
+      name: 'topic',
+      show: async (page, lang) => {
+        await fresh(page, 'topics');
+        await page
+          .getByRole('button', { name: text(lang, 'Open'), exact: true })
+          .first()
+          .click();
+        await dialog(page)
+          .getByRole('button', { name: text(lang, 'Save'), exact: true })
+          .waitFor();
+      },
+    },
+    {
+      name: 'queue-add',
+      show: async (page, lang) => {
+        await fresh(page, 'queue');
+        await page.getByRole('button', { name: text(lang, '+ Add keywords') }).click();
+        await dialog(page)
+          .getByRole('button', { name: text(lang, 'Add to queue') })
+          .waitFor();
+      },
+    },
+    {
+      name: 'brief',
+      show: async (page, lang) => {
+        await fresh(page, 'queue');
+        await loaded.queue(page);
+        await page.locator('.queue-title').first().click();
+        await dialog(page).getByText(text(lang, 'Pipeline log')).waitFor();
+      },
+    },
+    {
+      name: 'cluster',
+      show: async (page, lang) => {
+        await fresh(page, 'clusters');
+        await page
+          .getByRole('button', { name: text(lang, 'Open'), exact: true })
+          .first()
+          .click();
+        await dialog(page)
+          .getByRole('button', { name: text(lang, 'Apply') })
+          .waitFor();
+      },
+    },
+    {
+      name: 'template',
+      show: async (page, lang) => {
+        await fresh(page, 'templates');
+        await page.getByRole('button', { name: text(lang, '+ New template') }).click();
+        await dialog(page).waitFor();
+      },
+    },
+    {
+      name: 'pipeline-add',
+      show: async (page, lang) => {
+        await fresh(page, 'pipeline');
+        await page.getByRole('button', { name: text(lang, 'Add step'), exact: true }).click();
+        await dialog(page).waitFor();
+      },
+    },
+    {
+      name: 'product-page',
+      show: async (page, lang) => {
+        await fresh(page, 'products');
+        await page
+          .getByRole('button', { name: text(lang, '+ New product page') })
+          .first()
+          .click();
+        await dialog(page).waitFor();
+      },
+    },
+    {
+      name: 'confirm',
+      show: async (page) => {
+        await fresh(page, 'articles');
+        await page.getByRole('button', { name: `✕ ${ARTICLE_TITLE}` }).click();
+        await page.getByRole('alertdialog').waitFor();
+      },
+    },
+  ];
+
+  it('knows every screen of the sidebar', () => {
+    expect(screenIds).toHaveLength(18);
+  });
+
+  it.each(LANGS)(
+    'in %s, nothing leaves its box at the smallest window size, nor at the first one',
+    async (lang) => {
+      const { page } = browser;
+      await setLang(page, lang);
+      await page.reload();
+      await page.locator('main h1').waitFor();
+      const found: string[] = [];
+      for (const [width, height] of SIZES) {
+        await page.setViewportSize({ width, height });
+        for (const view of views()) {
+          await view.show(page, lang);
+          // Data and fonts settle after the first paint; the layout must hold once they have.
+          await expect
+            .poll(() => page.evaluate(layoutProblems), { timeout: 5_000 })
+            .toEqual([])
+            .catch(() => {});
+          found.push(
+            ...(await page.evaluate(layoutProblems)).map((p) => `${view.name} ${width}: ${p}`),
+          );
+          await shot(page, `layout-${view.name}-${width}x${height}-${lang}`);
+        }
+      }
+      expect(found).toEqual([]);
+      expect(browser.errors).toEqual([]);
+    },
+    600_000,
+  );
+
+  it('the layout check reports a box wider than its parent and a label wider than its button', async () => {
+    const { page } = browser;
+    await fresh(page, 'dashboard');
+    await page.evaluate(() => {
+      const wide = document.createElement('div');
+      wide.style.width = '3000px';
+      wide.style.height = '4px';
+      const button = document.createElement('button');
+      button.className = 'button';
+      button.style.width = '40px';
+      button.style.whiteSpace = 'nowrap';
+      button.style.overflow = 'hidden';
+      button.textContent = 'A label far too long for its button';
+      document.querySelector('main .page')!.append(wide, button);
+    });
+    const problems = await page.evaluate(layoutProblems);
+    expect(problems).toEqual(
+      expect.arrayContaining([
+        'the main area scrolls sideways',
+        expect.stringMatching(/^div "" leaves the window/),
+        expect.stringMatching(/^div "" lies outside div.page/),
+        expect.stringMatching(/^the text of button.button "A label/),
+      ]),
+    );
+    await fresh(page, 'sites');
+  });
+
+  it('at twice the font size the header buttons grow around their labels', async () => {
+    const { page } = browser;
+    await setLang(page, 'en');
+    await page.reload();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await fresh(page, 'queue');
+    await page.evaluate(() => (document.documentElement.style.fontSize = '30px'));
+    const spilled = await page
+      .locator('.page-actions .button')
+      .evaluateAll((buttons) =>
+        buttons
+          .filter((b) => b.scrollHeight > b.clientHeight + 1 || b.scrollWidth > b.clientWidth + 1)
+          .map((b) => b.textContent),
+      );
+    expect(spilled).toEqual([]);
+    expect(await page.locator('.page-actions .button').first().textContent()).toBe(
+      '+ Add keywords',
+    );
+    await page.evaluate(() => (document.documentElement.style.fontSize = ''));
+  });
+
+  it('leads past the sidebar with the first Tab and reads notices from one region', async () => {
+    const { page } = browser;
+    await setLang(page, 'en');
+    await page.reload();
+    await page.locator('main h1').waitFor();
+    await page.keyboard.press('Tab');
+    const skip = page.getByRole('link', { name: 'Skip to main content' });
+    expect(await skip.evaluate((el) => el === document.activeElement)).toBe(true);
+    const box = (await skip.boundingBox())!;
+    expect(box.y).toBeGreaterThanOrEqual(0);
+    await page.keyboard.press('Enter');
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('main');
+
+    // The region is there before any notice, and the notice itself is no second region.
+    const live = page.locator('[data-live-region]');
+    expect(await live.getAttribute('aria-live')).toBe('polite');
+    await fresh(page, 'articles');
+    await page.getByRole('button', { name: 'Open', exact: true }).first().click();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await expect.poll(() => live.textContent()).toBe('✓ Saved');
+    expect(await page.getByRole('status').count()).toBe(1);
+  });
+
+  it('in a narrow window a queue row keeps its main action and offers the rest in its menu', async () => {
+    const { page } = browser;
+    await setLang(page, 'en');
+    await page.reload();
+    await page.setViewportSize({ width: 960, height: 640 });
+    await fresh(page, 'queue');
+    await loaded.queue(page);
+    const row = page
+      .locator('li.queue-row')
+      .filter({ has: page.getByRole('button', { name: 'Dutch oven guide', exact: true }) });
+    await row.getByRole('button', { name: 'Approve', exact: true }).waitFor();
+    for (const hidden of ['Rewrite', 'Reject', 'Article'])
+      expect(await row.getByRole('button', { name: hidden, exact: true }).count()).toBe(0);
+    await row.getByRole('button', { name: 'More actions: Dutch oven guide' }).click();
+    const items = await page.getByRole('menuitem').allTextContents();
+    expect(items).toEqual(['Rewrite', 'Reject', 'Article', 'Delete']);
+    await page.getByRole('menuitem', { name: 'Article' }).click();
+    await page.getByRole('heading', { name: 'Edit article' }).waitFor();
+
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await fresh(page, 'queue');
+    await row.getByRole('button', { name: 'Rewrite', exact: true }).waitFor();
+    expect(await row.getByRole('button', { name: /^More actions/ }).count()).toBe(0);
+  });
+
+  it('axe, as run here, reports a button without a name', async () => {
+    const { page } = browser;
+    await fresh(page, 'dashboard');
+    await page.evaluate(() =>
+      document.querySelector('main h1')!.after(document.createElement('button')),
+    );
+    expect((await seriousViolations(page)).some((v) => v.startsWith('button-name:'))).toBe(true);
+    await fresh(page, 'sites');
+  });
+
+  it('axe finds nothing serious on any screen or window', async () => {
+    const { page } = browser;
+    await setLang(page, 'en');
+    await page.reload();
+    await page.locator('main h1').waitFor();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    const found: string[] = [];
+    for (const view of views()) {
+      await view.show(page, 'en');
+      found.push(...(await seriousViolations(page)).map((v) => `${view.name}: ${v}`));
+    }
+    expect(found).toEqual([]);
+  }, 600_000);
+});
