@@ -1,5 +1,5 @@
-// Serve mode under load: 32 clients of mixed commands at once (goal: at least 5,000 commands/s,
-// p99 under 20 ms), and check_quality of a 3,000-word article through the front door (goal:
+// Serve mode under load: 32 clients of mixed commands at once (goal: at least 6,000 commands/s,
+// p99 under 15 ms), and check_quality of a 3,000-word article through the front door (goal:
 // under 2 ms). The server runs in this process on a store in a fresh folder.
 #include <benchmark/benchmark.h>
 #include <httplib.h>

@@ -146,16 +146,19 @@ int run(int argc, char** argv) {
     if (window) module = &load_window_module(shell::process::executable_path());
     auto dir = db::data_dir();
     lock = FolderLock::take(dir);
-    if (!lock) {
-      // The window of the process that has the folder comes to the front (when it is a window).
-      if (module) module->claim(argc, argv, ctx.identifier.c_str(), ctx.product_name.c_str());
-      std::cerr << folder_in_use_message(dir) << "\n";
-      return 1;
-    }
-    if (module && module->claim(argc, argv, ctx.identifier.c_str(), ctx.product_name.c_str()) ==
-                      window::Claim::raised) {
+    // A window that is already open comes to the front, whoever holds the folder: that is what
+    // a second launch asked for. Only a folder held by a process without a window (serve mode)
+    // refuses the launch.
+    auto claim = module
+                     ? module->claim(argc, argv, ctx.identifier.c_str(), ctx.product_name.c_str())
+                     : window::Claim::primary;
+    if (claim == window::Claim::raised) {
       std::cerr << ctx.product_name << " is already open; its window was brought to the front.\n";
       return 0;
+    }
+    if (!lock) {
+      std::cerr << folder_in_use_message(dir) << "\n";
+      return 1;
     }
   } catch (const std::exception& e) {
     std::cerr << "error while running Quillory: " << e.what() << "\n";

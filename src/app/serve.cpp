@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -32,7 +34,8 @@ namespace app {
 
 namespace {
 
-constexpr std::size_t kMaxBody = 64u << 20;  // larger bodies answer 413
+constexpr std::size_t kMaxBody = 64u << 20;     // larger bodies answer 413
+constexpr std::size_t kInlineBody = 64u << 10;  // larger ones are parsed on a worker
 constexpr auto kHeaderTime = std::chrono::seconds(5);
 constexpr auto kBodyTime = std::chrono::seconds(30);
 constexpr auto kKeepAlive = std::chrono::seconds(15);
@@ -62,7 +65,12 @@ bool same_token(std::string_view given, std::string_view token) {
 // under the server.
 struct Connection {
   int fd = -1;
-  Clock::time_point deadline = kNoDeadline;
+  // Moved by the connection's network thread at every step of a request and read by the
+  // housekeeping, so no lock is shared by every request.
+  std::atomic<Clock::rep> deadline{kNoDeadline.time_since_epoch().count()};
+  void due(Clock::time_point when) {
+    deadline.store(when.time_since_epoch().count(), std::memory_order_relaxed);
+  }
 };
 
 // A command on its way: the connection sleeps (suspended) until the answer or the stop wakes it.
@@ -148,6 +156,7 @@ struct ServeMode::Impl {
   const command::CommandTable& table;
   int listen_fd = -1;
   int port = 0;
+  std::array<std::string, 2> hosts;  // 127.0.0.1:{port} and localhost:{port}
   std::string token;
   MHD_Daemon* daemon = nullptr;
 
@@ -166,11 +175,8 @@ struct ServeMode::Impl {
     return info ? static_cast<Connection*>(info->socket_context) : nullptr;
   }
 
-  void set_deadline(MHD_Connection* c, Clock::time_point when) {
-    if (Connection* conn = connection_of(c)) {
-      std::lock_guard lk(mu);
-      conn->deadline = when;
-    }
+  static void set_deadline(MHD_Connection* c, Clock::time_point when) {
+    if (Connection* conn = connection_of(c)) conn->due(when);
   }
 
   // The status that refuses a request to the command channel, from its headers alone; 0 lets
@@ -179,13 +185,14 @@ struct ServeMode::Impl {
     HeaderScan s;
     MHD_get_connection_values(c, MHD_HEADER_KIND, scan_header, &s);
     if (s.hosts != 1) return MHD_HTTP_BAD_REQUEST;
-    std::string p = std::to_string(port);
-    std::string host = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Host");
-    if (!equals_ci(host, "127.0.0.1:" + p) && !equals_ci(host, "localhost:" + p))
-      return MHD_HTTP_FORBIDDEN;
-    if (s.origin && !equals_ci(s.origin_value, "http://127.0.0.1:" + p) &&
-        !equals_ci(s.origin_value, "http://localhost:" + p))
-      return MHD_HTTP_FORBIDDEN;
+    std::string_view host = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Host");
+    auto own = [&](std::string_view value, std::string_view scheme) {
+      return value.size() > scheme.size() && equals_ci(value.substr(0, scheme.size()), scheme) &&
+             (equals_ci(value.substr(scheme.size()), hosts[0]) ||
+              equals_ci(value.substr(scheme.size()), hosts[1]));
+    };
+    if (!own(host, "")) return MHD_HTTP_FORBIDDEN;
+    if (s.origin && !own(s.origin_value, "http://")) return MHD_HTTP_FORBIDDEN;
     if (route == Route::invoke) {
       const char* auth = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Authorization");
       std::string_view a = auth ? auth : "";
@@ -223,7 +230,10 @@ struct ServeMode::Impl {
         }
       }
       set_deadline(c, ex->route == Route::invoke ? Clock::now() + kBodyTime : kNoDeadline);
-      if (ex->route == Route::invoke) return MHD_YES;  // the body comes in the next calls
+      if (ex->route == Route::invoke) {
+        ex->body.reserve(std::min(content_length(c), kInlineBody));
+        return MHD_YES;  // the body comes in the next calls
+      }
     }
     switch (ex->route) {
       case Route::invoke:
@@ -253,6 +263,22 @@ struct ServeMode::Impl {
       ex.body.shrink_to_fit();
       return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
     }
+    // A record command is answered right here: the hop to a worker and back would cost more
+    // than the command. Whatever may run long, or waits on the network, goes to the task
+    // runtime, so this thread stays free for its other connections.
+    if (!ex.pending && ex.body.size() <= kInlineBody && table.runs_briefly(ex.name)) {
+      set_deadline(c, kNoDeadline);
+      command::Answer answer{false, nullptr};
+      try {
+        parse_and_invoke(app, db, table, ex.name, std::move(ex.body),
+                         [&answer](command::Answer a) { answer = std::move(a); });
+      } catch (const std::exception& e) {
+        answer = command::Answer{false, json(command::error_text(e))};
+      } catch (...) {
+        answer = command::Answer{false, json("unknown error")};
+      }
+      return respond(c, answer);
+    }
     if (!ex.pending) {
       set_deadline(c, kNoDeadline);
       auto pending = std::make_shared<Pending>();
@@ -276,8 +302,22 @@ struct ServeMode::Impl {
     std::lock_guard plk(ex.pending->mu);
     if (ex.pending->state != Pending::State::answered) return MHD_NO;
     ex.restart = ex.pending->restart;
-    return queue(c, ex.pending->answer.ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST,
-                 platform::json_text(ex.pending->answer.value), "application/json");
+    return respond(c, ex.pending->answer);
+  }
+
+  // 200 with the result or 400 with the error text; the text is handed over, not copied.
+  static MHD_Result respond(MHD_Connection* c, const command::Answer& answer) {
+    auto* text = new std::string(platform::json_text(answer.value));
+    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
+        text->size(), text->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, text);
+    if (!r) {
+      delete text;
+      return MHD_NO;
+    }
+    MHD_add_response_header(r, "Content-Type", "application/json");
+    MHD_Result ok = MHD_queue_response(c, answer.ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST, r);
+    MHD_destroy_response(r);
+    return ok;
   }
 
   // Runs on a worker of the task runtime: the body is parsed there, not on a network thread.
@@ -423,14 +463,16 @@ struct ServeMode::Impl {
     std::unique_lock lk(mu);
     while (!stopping) {
       wake.wait_for(lk, std::chrono::milliseconds(250));
-      auto now = Clock::now();
+      auto now = Clock::now().time_since_epoch().count();
       for (Connection* conn : connections) {
-        if (conn->deadline > now) continue;
-        conn->deadline = kNoDeadline;
+        auto due = conn->deadline.load(std::memory_order_relaxed);
+        if (due > now ||
+            !conn->deadline.compare_exchange_strong(due, kNoDeadline.time_since_epoch().count()))
+          continue;
         ::shutdown(conn->fd, SHUT_RDWR);
       }
-      if (now >= next_keep_alive && !stopping) {
-        next_keep_alive = now + kKeepAlive;
+      if (Clock::now() >= next_keep_alive && !stopping) {
+        next_keep_alive = Clock::now() + kKeepAlive;
         lk.unlock();
         to_streams(": keep-alive\n\n");
         lk.lock();
@@ -445,7 +487,7 @@ struct ServeMode::Impl {
       const MHD_ConnectionInfo* info =
           MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
       conn->fd = info ? info->connect_fd : -1;
-      conn->deadline = Clock::now() + kHeaderTime;
+      conn->due(Clock::now() + kHeaderTime);
       *socket_context = conn;
       std::lock_guard lk(mu);
       connections.insert(conn);
@@ -529,6 +571,8 @@ void ServeMode::bind(int port) {
   }
   impl_->listen_fd = fd;
   impl_->port = ntohs(a.sin_port);
+  impl_->hosts = {"127.0.0.1:" + std::to_string(impl_->port),
+                  "localhost:" + std::to_string(impl_->port)};
 }
 
 int ServeMode::port() const {

@@ -2,11 +2,14 @@
 // only when it opens a window.
 #include "app/window.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace app::window {
@@ -258,10 +261,26 @@ Claim claim(int& argc, char**& argv, const char* app_id, const char* product_nam
   return Claim::raised;
 }
 
+// SIGINT and SIGTERM (a session's log-out, a service manager, Ctrl+C) close the window as the
+// user would, so the loop ends and the program exits 0. GLib runs this on the main loop, not
+// inside the signal handler.
+gboolean on_stop_signal(gpointer) {
+  auto& w = state();
+  if (w.window) {
+    // Scripts still on their way to the page find no view.
+    w.view = nullptr;
+    gtk_widget_destroy(std::exchange(w.window, nullptr));
+  }
+  g_application_quit(G_APPLICATION(w.application));
+  return G_SOURCE_CONTINUE;
+}
+
 void run(const Host& host) {
   auto& w = state();
   w.host = &host;
   g_signal_connect(w.application, "activate", G_CALLBACK(on_activate), nullptr);
+  g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
+  g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
   g_application_run(G_APPLICATION(w.application), 0, nullptr);
   // The process ends with the loop; nothing may call into the view afterwards.
   w.view = nullptr;

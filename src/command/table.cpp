@@ -35,6 +35,11 @@ std::optional<Mode> CommandTable::mode_of(const std::string& name) const {
   return it->second.mode;
 }
 
+bool CommandTable::runs_briefly(const std::string& name) const {
+  auto it = entries_.find(name);
+  return it != entries_.end() && it->second.mode == Mode::sync && it->second.runs == Runs::briefly;
+}
+
 std::vector<std::string> CommandTable::names() const {
   std::vector<std::string> out;
   for (auto& [n, e] : entries_) out.push_back(n);

@@ -42,6 +42,10 @@ enum class Mode { sync, async };
 // is shaped otherwise (failures too, unknown ids) emit from their handler.
 enum class Emits { nothing, changed };
 
+// A sync command that always ends within a few milliseconds (one record, or a bounded list of
+// them) may be answered on a front door's network thread instead of a worker.
+enum class Runs { any, briefly };
+
 using Handler = std::function<nlohmann::json(Ctx&, const Args&)>;
 
 struct Entry {
@@ -49,6 +53,7 @@ struct Entry {
   Mode mode;
   Handler fn;
   Emits emits = Emits::nothing;
+  Runs runs = Runs::any;
 };
 
 struct Answer {
@@ -67,6 +72,8 @@ class CommandTable {
   void add(Entry entry);
   bool has(const std::string& name) const;
   std::optional<Mode> mode_of(const std::string& name) const;
+  // True for a sync command marked Runs::briefly.
+  bool runs_briefly(const std::string& name) const;
   // Runs a call: sync commands answer before this returns, async ones from a task.
   // Unknown names are answered "Command {name} not found".
   void dispatch(Ctx ctx, const std::string& name, nlohmann::json args,

@@ -79,6 +79,58 @@ void Conn::exec(const std::string& sql) {
   }
 }
 
+namespace {
+// Enough for every statement text the commands use; texts built from values (lists of ids) come
+// and go at the old end.
+constexpr std::size_t kKeptStatements = 256;
+}  // namespace
+
+Conn::~Conn() {
+  for (Kept& k : kept_) sqlite3_finalize(k.st);
+}
+
+sqlite3_stmt* Conn::borrow(const std::string& sql, Kept*& kept) {
+  kept = nullptr;
+  if (auto it = by_sql_.find(sql); it != by_sql_.end()) {
+    auto node = it->second;
+    kept_.splice(kept_.begin(), kept_, node);
+    if (!node->busy) {
+      node->busy = true;
+      kept = &*node;
+      return node->st;
+    }
+  }
+  Stmt s;
+  // Persistent: kept statements live long, so SQLite places them outside its lookaside memory.
+  // SQLite prepares a kept statement again by itself when the schema has changed.
+  if (sqlite3_prepare_v3(h_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                         &s.st, nullptr) != SQLITE_OK)
+    fail(h_);
+  if (!s.st) throw Error("empty statement");
+  if (by_sql_.count(sql)) return std::exchange(s.st, nullptr);  // the kept one is in use
+  if (kept_.size() >= kKeptStatements && !kept_.back().busy) {
+    by_sql_.erase(kept_.back().sql);
+    sqlite3_finalize(kept_.back().st);
+    kept_.pop_back();
+  }
+  kept_.push_front(Kept{sql, std::exchange(s.st, nullptr), true});
+  by_sql_.emplace(kept_.front().sql, kept_.begin());
+  kept = &kept_.front();
+  return kept->st;
+}
+
+void Conn::give_back(sqlite3_stmt* st, Kept* kept) {
+  if (!kept) {
+    sqlite3_finalize(st);
+    return;
+  }
+  // A statement left mid-way would keep its read transaction open; bound values are copies
+  // that may be large.
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  kept->busy = false;
+}
+
 std::int64_t Conn::run(const std::string& sql, const Params& params) {
   Cursor cur(*this, sql, params);
   while (cur.next()) {
@@ -174,9 +226,19 @@ Db::Db(sqlite3* h) : conn_(h) {
   sqlite3_wal_hook(h, &Checkpointer::on_commit, checkpointer_.get());
 }
 
+namespace {
+// A connection's kept statements are finalized before its handle closes.
+void close(std::unique_ptr<Conn> c) {
+  sqlite3* h = c->handle();
+  c.reset();
+  sqlite3_close_v2(h);
+}
+}  // namespace
+
 Db::~Db() {
   checkpointer_.reset();
-  for (sqlite3* h : idle_readers_) sqlite3_close_v2(h);
+  for (auto& reader : idle_readers_) close(std::move(reader));
+  // The writer's kept statements go with conn_ after this; close_v2 waits for them.
   sqlite3_close_v2(conn_.handle());
 }
 
@@ -185,80 +247,82 @@ namespace {
 constexpr std::size_t kIdleReaders = 4;
 }  // namespace
 
-sqlite3* Db::take_reader() {
+std::unique_ptr<Conn> Db::take_reader() {
   {
     std::lock_guard<std::mutex> g(readers_mu_);
     if (!idle_readers_.empty()) {
-      sqlite3* h = idle_readers_.back();
+      auto reader = std::move(idle_readers_.back());
       idle_readers_.pop_back();
-      return h;
+      return reader;
     }
   }
   const char* file = sqlite3_db_filename(conn_.handle(), "main");
   if (!file || !*file) return nullptr;
-  return open_handle(file, SQLITE_OPEN_READONLY);
+  return std::make_unique<Conn>(open_handle(file, SQLITE_OPEN_READONLY));
 }
 
-void Db::give_back(sqlite3* h) {
+void Db::give_back(std::unique_ptr<Conn> reader) {
   {
     std::lock_guard<std::mutex> g(readers_mu_);
     if (idle_readers_.size() < kIdleReaders) {
-      idle_readers_.push_back(h);
+      idle_readers_.push_back(std::move(reader));
       return;
     }
   }
-  sqlite3_close_v2(h);
+  close(std::move(reader));
 }
 
 Db::Read Db::read() {
-  sqlite3* h = take_reader();
-  if (!h) return Read(lock());
-  return Read(*this, h);
+  auto reader = take_reader();
+  if (!reader) return Read(lock());
+  return Read(*this, std::move(reader));
 }
 
-Db::Read::Read(Db& db, sqlite3* reader) : conn_(reader) {
+Db::Read::Read(Db& db, std::unique_ptr<Conn> reader) : conn_(reader.get()) {
   try {
     // The snapshot starts at the first read, so read at once: every later statement sees the
     // database as it was here, whatever the writer commits meanwhile.
-    conn_.exec("BEGIN; SELECT count(*) FROM sqlite_schema;");
+    conn_->exec("BEGIN; SELECT count(*) FROM sqlite_schema;");
   } catch (...) {
-    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
-    db.give_back(reader);
+    sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    db.give_back(std::move(reader));
     throw;
   }
+  reader_ = std::move(reader);
   db_ = &db;
 }
 
-Db::Read::Read(Lock&& writer) : writer_(std::move(writer)), conn_(writer_->conn()) {}
+Db::Read::Read(Lock&& writer) : writer_(std::move(writer)), conn_(&writer_->conn()) {}
 
 Db::Read::Read(Read&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
+      reader_(std::move(other.reader_)),
       writer_(std::move(other.writer_)),
       conn_(other.conn_) {
   other.writer_.reset();
 }
 
 Db::Read::~Read() {
-  if (!db_) return;
+  if (!reader_) return;
   // Ends the read transaction; a reader left inside one would pin the old snapshot and keep
   // the write-ahead log from being checkpointed.
-  if (sqlite3_exec(conn_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-  db_->give_back(conn_.handle());
+  if (sqlite3_exec(conn_->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  db_->give_back(std::move(reader_));
 }
 
 Cursor::Cursor(Conn& c, const std::string& sql, const Params& params) : c_(c) {
-  Stmt s;
-  if (sqlite3_prepare_v2(c.handle(), sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) !=
-      SQLITE_OK)
-    fail(c.handle());
-  if (!s.st) throw Error("empty statement");
-  bind_all(s.st, params);
-  std::swap(st_, s.st);
+  st_ = c.borrow(sql, kept_);
+  try {
+    bind_all(st_, params);
+  } catch (...) {
+    c_.give_back(st_, kept_);
+    throw;
+  }
 }
 
 Cursor::~Cursor() {
-  sqlite3_finalize(st_);
+  c_.give_back(st_, kept_);
 }
 
 Cursor::Step Cursor::step() {
@@ -341,15 +405,19 @@ json Cursor::parsed(int col) const {
 
 std::vector<json> rows(Conn& c, const std::string& sql, const Params& params) {
   Cursor cur(c, sql, params);
-  int n = cur.columns();
   std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) names.push_back(cur.name(i));
   std::vector<json> out;
   while (cur.next()) {
+    // The names after the first step: a kept statement that SQLite prepared again for a changed
+    // schema (SELECT * after a new column) only then reports its new columns.
+    if (out.empty()) {
+      int n = cur.columns();
+      names.reserve(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) names.push_back(cur.name(i));
+    }
     json obj = json::object();
     // Later columns of the same name win.
-    for (int i = 0; i < n; ++i) obj[names[static_cast<std::size_t>(i)]] = cur.value(i);
+    for (std::size_t i = 0; i < names.size(); ++i) obj[names[i]] = cur.value(static_cast<int>(i));
     out.push_back(std::move(obj));
   }
   return out;
@@ -421,20 +489,21 @@ void ensure_column(Conn& c, const std::string& table, const std::string& column,
   c.exec("ALTER TABLE " + table + " ADD COLUMN " + column + " " + declaration);
 }
 
+// Through run(), so the three statements are prepared once and kept.
 Transaction::Transaction(Conn& c) : c_(c) {
-  c_.exec("BEGIN");
+  c_.run("BEGIN");
 }
 Transaction::~Transaction() {
   if (!done_) {
     try {
-      c_.exec("ROLLBACK");
+      c_.run("ROLLBACK");
     } catch (...) {
       platform::log::ignored("rollback failed; the connection keeps its state");
     }
   }
 }
 void Transaction::commit() {
-  c_.exec("COMMIT");
+  c_.run("COMMIT");
   done_ = true;
 }
 

@@ -3,12 +3,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -51,10 +53,15 @@ class Param {
 
 using Params = std::vector<Param>;
 
-// The raw connection. Only reachable through a Db::Lock, so every use holds the mutex.
+// The raw connection and the statements kept prepared on it. Only reachable through a
+// Db::Lock or a Db::Read, so one thread at a time uses it.
 class Conn {
  public:
   explicit Conn(sqlite3* h) : h_(h) {}
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+  // Finalizes the kept statements; closing the handle is its owner's job.
+  ~Conn();
   sqlite3* handle() const { return h_; }
   // Runs a batch of statements without parameters.
   void exec(const std::string& sql);
@@ -64,7 +71,22 @@ class Conn {
   std::int64_t changes() const;
 
  private:
+  friend class Cursor;
+  struct Kept {
+    std::string sql;
+    sqlite3_stmt* st = nullptr;
+    bool busy = false;
+  };
+  // A prepared statement for `sql`: the kept one, or one prepared for this use alone when the
+  // kept one is in use (a cursor inside a cursor of the same text). `kept` is null for those.
+  sqlite3_stmt* borrow(const std::string& sql, Kept*& kept);
+  void give_back(sqlite3_stmt* st, Kept* kept);
+
   sqlite3* h_;
+  // The most recently used statements by SQL text, newest first; parsing a statement costs more
+  // than most of the commands that run it.
+  std::list<Kept> kept_;
+  std::unordered_map<std::string_view, std::list<Kept>::iterator> by_sql_;
 };
 
 // Opens a connection with the store's settings (extended result codes, a busy time-out; the
@@ -103,13 +125,14 @@ class Db {
 
  private:
   friend class Read;
-  sqlite3* take_reader();
-  void give_back(sqlite3* h);
+  std::unique_ptr<Conn> take_reader();
+  void give_back(std::unique_ptr<Conn> reader);
 
   std::mutex mu_;
   Conn conn_;
   std::mutex readers_mu_;
-  std::vector<sqlite3*> idle_readers_;
+  // Kept open with their prepared statements for the next long read.
+  std::vector<std::unique_ptr<Conn>> idle_readers_;
   // Copies the write-ahead log back into the database from a thread and connection of its own,
   // so no commit pays for it while holding the lock.
   struct Checkpointer;
@@ -121,18 +144,19 @@ class Db::Read {
   Read(Read&& other) noexcept;
   Read& operator=(Read&&) = delete;
   ~Read();
-  Conn& conn() { return conn_; }
-  Conn* operator->() { return &conn_; }
-  operator Conn&() { return conn_; }
+  Conn& conn() { return *conn_; }
+  Conn* operator->() { return conn_; }
+  operator Conn&() { return *conn_; }
 
  private:
   friend class Db;
-  Read(Db& db, sqlite3* reader);
+  Read(Db& db, std::unique_ptr<Conn> reader);
   explicit Read(Lock&& writer);
 
   Db* db_ = nullptr;
+  std::unique_ptr<Conn> reader_;
   std::optional<Lock> writer_;  // set only without a second connection
-  Conn conn_;
+  Conn* conn_;                  // the reader's or the writer's
 };
 
 using DbPtr = std::shared_ptr<Db>;
@@ -173,6 +197,7 @@ class Cursor {
  private:
   Conn& c_;
   sqlite3_stmt* st_ = nullptr;
+  Conn::Kept* kept_ = nullptr;
 };
 
 // Runs one statement and returns every row as an object keyed by column name.

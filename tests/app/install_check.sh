@@ -53,6 +53,20 @@ version=$(HOME="$prefix" XDG_CONFIG_HOME="$prefix/config" DISPLAY= "$prefix/bin/
 grep -q "<release version=\"${version##* }\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not name release ${version##* }"
 
+# Every screenshot the metainfo names is in the tree where the browser tests save it, at the size
+# the metainfo gives.
+tree=$(cd "$(dirname "$0")/../.." && pwd)
+shots=$(grep -oE '<image[^>]*>[^<]+' "$prefix/share/metainfo/$id.metainfo.xml")
+[ -n "$shots" ] || fail "the metainfo names no screenshot"
+while read -r image; do
+  file="$tree/config/desktop/screenshots/${image##*/}"
+  [ -f "$file" ] || fail "${image##*/} is not in config/desktop/screenshots"
+  size=$(sed -E 's/.*width="([0-9]+)" height="([0-9]+)".*/\1x\2/' <<<"$image")
+  if command -v identify >/dev/null && [ "$(identify -format '%wx%h' "$file")" != "$size" ]; then
+    fail "${image##*/} is not $size"
+  fi
+done <<<"$shots"
+
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "appstreamcli validate"

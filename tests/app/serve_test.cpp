@@ -283,6 +283,14 @@ TEST_F(ServeTest, StreamsDataChanged) {
   std::mutex mu;
   std::condition_variable cv;
   std::string received;
+  // The brief is there before the stream opens: every event it gets comes from update_brief, a
+  // record command answered on the network thread.
+  ok("save_site", {{"site", {{"name", "Blog"}}}});
+  ok("add_briefs", {{"siteId", 1},
+                    {"lines", "kw"},
+                    {"articleType", "general"},
+                    {"contentIntent", "informational"},
+                    {"schedule", false}});
   httplib::Client events("127.0.0.1", proc_.port());
   events.set_read_timeout(30, 0);
   std::atomic<bool> connected{false};
@@ -300,16 +308,15 @@ TEST_F(ServeTest, StreamsDataChanged) {
           return true;
         });
   });
-  ok("save_site", {{"site", {{"name", "Blog"}}}});
   // Events sent before the stream is registered are lost; keep changing until one arrives.
   std::unique_lock lk(mu);
   for (int i = 0; i < 300 && received.find("data: null") == std::string::npos; ++i) {
     lk.unlock();
-    ok("add_briefs", {{"siteId", 1},
-                      {"lines", "kw" + std::to_string(i)},
-                      {"articleType", "general"},
-                      {"contentIntent", "informational"},
-                      {"schedule", false}});
+    ok("update_brief", {{"id", 1},
+                        {"title", "Title " + std::to_string(i)},
+                        {"focusKeyword", "kw"},
+                        {"secondaryKeywords", json::array()},
+                        {"instructions", ""}});
     lk.lock();
     cv.wait_for(lk, std::chrono::milliseconds(100),
                 [&] { return received.find("data: null") != std::string::npos; });
@@ -428,16 +435,23 @@ TEST(ServeHostileAnswers, InvalidUtf8FromANetworkIsAnsweredAndServingGoesOn) {
 TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServing) {
   command::App app;
   command::CommandTable t;
-  t.add({"throws_sync", command::Mode::sync, [](command::Ctx&, const command::Args&) -> json {
-           throw std::logic_error("broken \xFF state");
-         }});
+  command::Handler throws = [](command::Ctx&, const command::Args&) -> json {
+    throw std::logic_error("broken \xFF state");
+  };
+  command::Handler bad_bytes = [&app](command::Ctx&, const command::Args&) {
+    app.emit("data-changed", json("event \xFF"));
+    return json{{"title", "A \xFF"}};
+  };
+  t.add({"throws_sync", command::Mode::sync, throws});
   t.add({"throws_async", command::Mode::async, [](command::Ctx&, const command::Args&) -> json {
            return json(1).get<std::string>();  // the library's own exception
          }});
-  t.add({"bad_bytes", command::Mode::sync, [&app](command::Ctx&, const command::Args&) {
-           app.emit("data-changed", json("event \xFF"));
-           return json{{"title", "A \xFF"}};
-         }});
+  t.add({"bad_bytes", command::Mode::sync, bad_bytes});
+  // The same, answered on the network thread.
+  t.add({"throws_briefly", command::Mode::sync, throws, command::Emits::nothing,
+         command::Runs::briefly});
+  t.add({"bad_bytes_briefly", command::Mode::sync, bad_bytes, command::Emits::nothing,
+         command::Runs::briefly});
   app::ServeMode serve(app, nullptr, t);
   serve.bind(0);
   std::thread server([&] { serve.listen(); });
@@ -452,6 +466,8 @@ TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServi
       {"throws_sync", 400, "broken \xEF\xBF\xBD state"},
       {"throws_async", 400, "[json.exception.type_error.302] type must be string, but is number"},
       {"bad_bytes", 200, {{"title", "A \xEF\xBF\xBD"}}},
+      {"throws_briefly", 400, "broken \xEF\xBF\xBD state"},
+      {"bad_bytes_briefly", 200, {{"title", "A \xEF\xBF\xBD"}}},
   };
   for (int round = 0; round < 2; ++round)
     for (const auto& k : cases) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opens the real window on a virtual display with a window manager and a session bus: checks that
 # it shows the page's colour from its first frame, its title, size and minimum size, that a
-# second launch on the same data folder exits 1 and brings the first window back, keeps a
-# screenshot in the build folder and closes it as a user would.
+# second launch on the same data folder brings the first window back and exits 0, keeps a
+# screenshot in the build folder, closes it as a user would, and that SIGTERM and SIGINT close
+# it cleanly too.
 #   window_smoke.sh <quillory binary> <folder for the screenshot>
 # Exit 77 (skipped) when the display tools are not installed.
 set -uo pipefail
@@ -64,7 +65,18 @@ XDG_CONFIG_HOME="$tmp/config" HOME="$tmp" ASAN_OPTIONS=detect_leaks=0 \
 app=$!
 pids+=($app)
 
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillory$' | head -n1)
+# The id of the visible window named Quillory. A search fails now and then when another window
+# vanishes while xdotool walks the tree (BadWindow), so it is asked again.
+find_window() {
+  local found i
+  for ((i = 0; i < 600; i++)); do
+    found=$(xdotool search --onlyvisible --name '^Quillory$' 2>/dev/null | head -n1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wid=$(find_window)
 [ -n "$wid" ] || fail "no window named Quillory appeared"
 
 # From the first frame on, the window is the page's colour (here its bottom-right corner, which
@@ -98,18 +110,18 @@ xdotool windowsize "$wid" 1400 900
 poll 5 sh -c "[ \"\$(xwininfo -id $wid | awk '/Width:/ {print \$2}')\" = 1400 ]" ||
   fail "window could not grow to 1400 wide: $(size)"
 
-# A second launch on the same data folder: it exits 1 with the reason, no second window opens,
-# and the first one, minimised, comes back.
+# A second launch on the same data folder: the first window, minimised, comes back, no second
+# window opens, and the second launch exits 0 saying so.
 xdotool windowminimize --sync "$wid"
 viewable() { xwininfo -id "$wid" | grep -q 'Map State: IsViewable'; }
 XDG_CONFIG_HOME="$tmp/config" HOME="$tmp" ASAN_OPTIONS=detect_leaks=0 \
   timeout 60 "$bin" >"$tmp/second.log" 2>&1
 code=$?
-[ "$code" -eq 1 ] || { cat "$tmp/second.log"; fail "the second launch ended with $code, not 1"; }
-grep -q "Quillory is already running with the data folder $tmp/config/nl.quillory.desktop" \
-  "$tmp/second.log" || { cat "$tmp/second.log"; fail "the second launch did not say why"; }
+[ "$code" -eq 0 ] || { cat "$tmp/second.log"; fail "the second launch ended with $code, not 0"; }
+grep -q "Quillory is already open; its window was brought to the front." "$tmp/second.log" ||
+  { cat "$tmp/second.log"; fail "the second launch did not say what it did"; }
 poll 20 viewable || fail "the first window did not come back"
-count=$(xdotool search --onlyvisible --name '^Quillory$' | wc -l)
+count=$(xdotool search --onlyvisible --name '^Quillory$' 2>/dev/null | wc -l)
 [ "$count" -eq 1 ] || fail "$count windows named Quillory"
 kill -0 "$app" 2>/dev/null || fail "the first program ended"
 
@@ -122,4 +134,21 @@ poll 20 sh -c "! kill -0 $app 2>/dev/null" || fail "the program did not end afte
 wait "$app"
 code=$?
 [ "$code" -eq 0 ] || fail "the program ended with $code"
+
+# SIGTERM (a log-out, a service manager) and SIGINT (Ctrl+C) close the window as the user does.
+for sig in TERM INT; do
+  XDG_CONFIG_HOME="$tmp/config" HOME="$tmp" ASAN_OPTIONS=detect_leaks=0 \
+    "$bin" >"$tmp/quillory.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  wid=$(find_window)
+  [ -n "$wid" ] || fail "no window appeared before SIG$sig"
+  kill -s "$sig" "$app"
+  poll 20 sh -c "! kill -0 $app 2>/dev/null" || fail "the program did not end on SIG$sig"
+  wait "$app"
+  code=$?
+  [ "$code" -eq 0 ] || fail "SIG$sig ended the program with $code, not 0"
+  count=$(xdotool search --onlyvisible --name '^Quillory$' 2>/dev/null | wc -l)
+  [ "$count" -eq 0 ] || fail "$count windows named Quillory are left after SIG$sig"
+done
 echo "window smoke test passed"

@@ -184,3 +184,64 @@ TEST_F(DbHelpersTest, CheckpointsRunBesideTheWriter) {
     std::this_thread::yield();
   EXPECT_GE(std::filesystem::file_size(file), size_before + 300 * 20000);
 }
+
+namespace {
+// The statements prepared on a connection, and how many of them are part-way through a run.
+std::pair<int, int> statements(db::Conn& c) {
+  int all = 0, busy = 0;
+  for (sqlite3_stmt* st = sqlite3_next_stmt(c.handle(), nullptr); st;
+       st = sqlite3_next_stmt(c.handle(), st)) {
+    ++all;
+    busy += sqlite3_stmt_busy(st) ? 1 : 0;
+  }
+  return {all, busy};
+}
+}  // namespace
+
+// Statements are prepared once per text and kept; each use still starts clean.
+TEST_F(DbHelpersTest, KeptStatementsStartCleanEveryTime) {
+  auto lk = db_->lock();
+  const std::string insert = "INSERT INTO sites (id, name) VALUES (?1, ?2)";
+  lk->run(insert, {1, "one"});
+  // A failed run (a taken id) and a wrong parameter count leave the kept statement usable.
+  EXPECT_THROW(lk->run(insert, {1, "again"}), Error);
+  EXPECT_THROW(lk->run(insert, {2}), Error);
+  lk->run(insert, {2, "two"});
+  const std::string names = "SELECT name FROM sites ORDER BY id";
+  EXPECT_EQ(db::rows(lk, names).size(), 2u);
+
+  // The same text inside a run of itself: the inner one gets a statement of its own.
+  std::vector<std::string> pairs;
+  {
+    db::Cursor outer(lk, names);
+    while (outer.next()) {
+      db::Cursor inner(lk, names);
+      while (inner.next()) pairs.push_back(outer.text(0) + "/" + inner.text(0));
+    }
+  }
+  EXPECT_EQ(pairs, (std::vector<std::string>{"one/one", "one/two", "two/one", "two/two"}));
+
+  // A cursor left after its first row does not stay part-way (it would pin a snapshot).
+  {
+    db::Cursor first(lk, names);
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(statements(lk).second, 1);
+  }
+  EXPECT_EQ(statements(lk).second, 0);
+
+  // A new column shows in SELECT * of a statement kept from before it existed.
+  const std::string all = "SELECT * FROM sites WHERE id = 1";
+  EXPECT_FALSE(db::row(lk, all)->contains("bench_extra"));
+  db::ensure_column(lk, "sites", "bench_extra", "TEXT DEFAULT 'x'");
+  EXPECT_EQ(db::row(lk, all)->at("bench_extra"), "x");
+}
+
+// Texts built from values come and go: the kept statements stay a bounded number.
+TEST_F(DbHelpersTest, KeptStatementsAreBounded) {
+  auto lk = db_->lock();
+  for (int i = 0; i < 2000; ++i) db::rows(lk, "SELECT " + std::to_string(i) + " AS n");
+  auto [all, busy] = statements(lk);
+  EXPECT_LE(all, 300);
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(db::row(lk, "SELECT 7 AS n")->at("n"), 7);
+}

@@ -1,0 +1,58 @@
+import { mkdirSync } from 'node:fs';
+import { dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openBrowser, startCore, type Browser, type Core } from './support';
+
+// The picture the AppStream metainfo and the README show: a first start's dashboard at the
+// window's size, kept in the tree beside the metainfo.
+const DASHBOARD_SHOT = fileURLToPath(
+  new URL('../../config/desktop/screenshots/dashboard.png', import.meta.url),
+);
+
+describe('what the window shows first, served', () => {
+  let core: Core;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    core = await startCore();
+    browser = await openBrowser();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+  });
+
+  it('shows the logo on the page colour before any script has run', async () => {
+    const { page } = browser;
+    await page.route('**/*.js', (route) => route.abort());
+    try {
+      await page.goto(core.url);
+      const logo = page.locator('#root img[alt="Quillory"]');
+      await logo.waitFor();
+      expect(await logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBeGreaterThan(0);
+      const colour = await page.evaluate(
+        () => getComputedStyle(document.documentElement).backgroundColor,
+      );
+      expect(colour).toBe('rgb(246, 247, 251)');
+    } finally {
+      await page.unroute('**/*.js');
+    }
+  });
+
+  it('replaces the loading state with the dashboard and pictures it for the listing', async () => {
+    const { page } = browser;
+    // The scripts refused above logged their failures; only this load's errors count.
+    browser.errors.splice(0);
+    await page.goto(core.url);
+    await page.locator('main h1', { hasText: 'Dashboard' }).waitFor();
+    await page.locator('.getting-started').waitFor();
+    await page.getByText('No activity yet').waitFor();
+    await page.waitForLoadState('networkidle');
+    expect(await page.locator('#root > .app-loading').count()).toBe(0);
+    mkdirSync(dirname(DASHBOARD_SHOT), { recursive: true });
+    await page.screenshot({ path: DASHBOARD_SHOT });
+    expect(browser.errors).toEqual([]);
+  });
+});
