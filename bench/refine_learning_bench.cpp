@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench_store.h"
+#include "lock_probe.h"
 #include "model_services/vectors.h"
 #include "refine/optimizer.h"
 #include "support/endpoints_env.h"
@@ -42,33 +43,6 @@ struct EmbeddingStub {
     });
     env.emplace(json{{"base", {{"openai", server.url()}}}}.dump());
   }
-};
-
-// Takes and releases the database lock in a loop on its own thread; the longest wait it saw is
-// about the longest single hold by anyone else.
-struct LockProbe {
-  db::Db& db;
-  std::atomic<bool> stop{false};
-  std::atomic<long long> longest_us{0};
-  std::thread thread;
-  explicit LockProbe(db::Db& d) : db(d) {
-    thread = std::thread([this] {
-      while (!stop) {
-        auto t0 = std::chrono::steady_clock::now();
-        { auto lk = db.lock(); }
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - t0)
-                      .count();
-        if (us > longest_us) longest_us = us;
-        std::this_thread::yield();
-      }
-    });
-  }
-  ~LockProbe() {
-    stop = true;
-    thread.join();
-  }
-  double longest_ms() const { return static_cast<double>(longest_us.load()) / 1000.0; }
 };
 
 std::int64_t add_site(db::Db& db) {
@@ -110,7 +84,7 @@ void BM_LearningAdd(benchmark::State& state) {
     lk->run("INSERT INTO settings (key, value) VALUES ('openai_api_key', 'sk-bench')");
   }
   std::int64_t n = 0;
-  LockProbe probe(*store.db);
+  bench::LockProbe probe(*store.db);
   for (auto _ : state) {
     store.call("learning_add",
                {{"siteId", site}, {"rule", "A brand new rule, number " + std::to_string(n++)}});
@@ -130,7 +104,7 @@ void BM_RetrieveRanked(benchmark::State& state) {
   const auto site = add_site(*store.db);
   add_lessons(*store.db, site, static_cast<std::size_t>(state.range(0)), "active");
   const std::optional<std::string> key("sk-bench");
-  LockProbe probe(*store.db);
+  bench::LockProbe probe(*store.db);
   for (auto _ : state)
     benchmark::DoNotOptimize(
         optimizer::retrieve(*store.db, key, site, "en", "", "Best tents - best tents", 6));
@@ -179,7 +153,7 @@ void BM_LearningOverview(benchmark::State& state) {
         {site});
     tx.commit();
   }
-  LockProbe probe(*store.db);
+  bench::LockProbe probe(*store.db);
   for (auto _ : state)
     benchmark::DoNotOptimize(store.call("learning_overview", {{"siteId", site}}));
   state.counters["longest_lock_ms"] = probe.longest_ms();
