@@ -1,2 +1,3 @@
+export { DayChart, type DaySeries } from './DayChart';
 export { Switch } from './Switch';
 export { TemplatePicker } from './TemplatePicker';

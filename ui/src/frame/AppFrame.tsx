@@ -1,5 +1,5 @@
-import { useCallback, useState } from 'react';
-import { screens } from '../screens';
+import { Suspense, useCallback, useEffect, useState } from 'react';
+import { preloadScreens, screens } from '../screens';
 import { DialogHost } from './dialogs';
 import { NavigationContext } from './navigation';
 import { Sidebar } from './Sidebar';
@@ -12,6 +12,18 @@ export function AppFrame() {
   const [screen, setScreen] = useState<ScreenId>('dashboard');
   const [article, setArticle] = useState<number | null>(null);
   const updaterState = useUpdaterState();
+
+  // The other screens' chunks are fetched once the first screen has painted, not before.
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => void preloadScreens());
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
 
   const go = useCallback((id: ScreenId) => setScreen(id), []);
   const openArticle = (id: number) => {
@@ -35,13 +47,14 @@ export function AppFrame() {
       />
       <main className="main">
         <NavigationContext.Provider value={go}>
-          <Screen
-            key={key}
-            go={go}
-            openArticle={openArticle}
-            initialArticle={screen === 'articles' ? article : null}
-            updaterState={updaterState}
-          />
+          <Suspense key={key} fallback={null}>
+            <Screen
+              go={go}
+              openArticle={openArticle}
+              initialArticle={screen === 'articles' ? article : null}
+              updaterState={updaterState}
+            />
+          </Suspense>
         </NavigationContext.Provider>
       </main>
       <DialogHost />
