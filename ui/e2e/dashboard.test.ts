@@ -92,7 +92,8 @@ describe('the dashboard, served', () => {
     expect(await rows.count()).toBe(7);
     expect(await rows.last().textContent()).toBe(`${today}2`);
     await page.keyboard.press('Enter');
-    await bars.first().waitFor();
+    await bars.last().waitFor();
+    expect(await bars.last().evaluate((b) => getComputedStyle(b).fill)).toBe('rgb(63, 79, 216)');
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {

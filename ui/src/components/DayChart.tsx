@@ -134,7 +134,8 @@ export function DayChart({
                       width={slot * 0.7}
                       y={CHART_HEIGHT * (1 - h)}
                       height={CHART_HEIGHT * h}
-                      fill={series[0].colour}
+                      // A style, not an attribute, so that a colour may be a CSS variable.
+                      style={{ fill: series[0].colour }}
                     >
                       <title>
                         {tooltip ? tooltip(i) : `${days[i]}: ${format(series[0].values[i] ?? 0)}`}
