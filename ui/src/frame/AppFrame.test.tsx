@@ -94,7 +94,9 @@ describe('the frame', () => {
     render(<AppFrame />);
     expect(heading()).toBe('Dashboard');
     expect(preloaded).not.toHaveBeenCalled();
-    await act(() => vi.advanceTimersByTimeAsync(100));
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(preloaded).not.toHaveBeenCalled();
+    await act(() => vi.advanceTimersByTimeAsync(1_000));
     expect(preloaded).toHaveBeenCalledTimes(1);
   });
 });

@@ -6,6 +6,8 @@ import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
 import { useUpdaterState } from './updater';
 
+const PRELOAD_DELAY_MS = 1000;
+
 // The one page: the sidebar and the current screen. Only the current screen exists, so
 // leaving a screen discards its state.
 export function AppFrame() {
@@ -13,11 +15,12 @@ export function AppFrame() {
   const [article, setArticle] = useState<number | null>(null);
   const updaterState = useUpdaterState();
 
-  // The other screens' chunks are fetched once the first screen has painted, not before.
+  // The other screens' chunks are fetched a while after the first screen has painted: in the
+  // window every fetch is answered on the thread that also puts the page's frames on screen.
   useEffect(() => {
     let timer = 0;
     const frame = requestAnimationFrame(() => {
-      timer = window.setTimeout(() => void preloadScreens());
+      timer = window.setTimeout(() => void preloadScreens(), PRELOAD_DELAY_MS);
     });
     return () => {
       cancelAnimationFrame(frame);
