@@ -43,7 +43,8 @@ BENCHMARK(BM_PlaceBodyImages)->Unit(benchmark::kMillisecond);
 
 struct Host {
   testsupport::StubServer server;
-  std::string image = std::string(10 * 1024 * 1024, '\xAB');
+  // A JPEG's leading bytes: the download refuses anything that is not an image.
+  std::string image = "\xFF\xD8\xFF" + std::string(10 * 1024 * 1024 - 3, '\xAB');
   Host() {
     server.on("GET", "/big.jpg", [this](const testsupport::RecordedRequest&) {
       t_untracked = true;  // the stub's copies of the image are not the client's memory

@@ -382,6 +382,7 @@ struct ServeMode::Impl {
       r = MHD_create_response_from_buffer(found->bytes.size(), found->bytes.data(),
                                           MHD_RESPMEM_MUST_COPY);
       MHD_add_response_header(r, "Content-Type", found->content_type.c_str());
+      MHD_add_response_header(r, "Cache-Control", std::string(found->cache_control()).c_str());
       if (found->is_html())
         MHD_add_response_header(r, "Content-Security-Policy",
                                 shell::assets::kContentSecurityPolicy);

@@ -90,6 +90,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", page->content_type.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Cache-Control", page->cache_control.c_str());
   if (page->html)
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 w.host->content_security_policy.c_str());

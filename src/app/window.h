@@ -9,11 +9,12 @@
 namespace app::window {
 
 // Raised whenever Host or Module change: a module from another build is refused, not called.
-inline constexpr int kInterface = 1;
+inline constexpr int kInterface = 2;
 
 struct Page {
   std::string bytes;
   std::string content_type;
+  std::string cache_control;
   bool html = false;
 };
 

@@ -70,7 +70,8 @@ window::Host window_host(command::App& app, db::DbPtr db, const shell::AppContex
     if (!assets || !shell::bridge::is_app_url(uri)) return std::nullopt;
     auto asset = shell::assets::serve(*assets, path);
     if (!asset) return std::nullopt;
-    return window::Page{std::move(asset->bytes), asset->content_type, asset->is_html()};
+    return window::Page{std::move(asset->bytes), asset->content_type,
+                        std::string(asset->cache_control()), asset->is_html()};
   };
   h.navigation = [](const std::string& uri) {
     switch (shell::bridge::navigation(uri)) {

@@ -134,6 +134,10 @@ bool Asset::is_html() const {
   return content_type.starts_with("text/html");
 }
 
+std::string_view Asset::cache_control() const {
+  return path.starts_with("/assets/") ? "public, max-age=31536000, immutable" : "no-cache";
+}
+
 std::optional<Asset> serve(const Table& table, std::string_view request_path) {
   std::string_view p = request_path;
   if (auto q = p.find_first_of("?#"); q != std::string_view::npos) p = p.substr(0, q);

@@ -39,6 +39,9 @@ struct Asset {
   std::string bytes;
   std::string content_type;
   bool is_html() const;
+  // Files under /assets/ carry a hash of their content in their name, so a web view may keep them
+  // for good; the page, the logo and every fall-back are asked for again.
+  std::string_view cache_control() const;
 };
 
 // Answers a request path of the application's origin: one trailing "/" removed, percent-decoded,

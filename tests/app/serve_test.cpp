@@ -372,12 +372,21 @@ TEST_F(ServeTest, ServesTheFrontEndWithItsPolicy) {
               "font-src 'self' data:; connect-src 'self'");
     EXPECT_NE(r->body.find("<div id=\"root\">"), std::string::npos);
     EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
+    EXPECT_EQ(r->get_header_value("Cache-Control"), "no-cache");
+    // The page's script has a hashed name: the browser keeps it.
+    auto src = r->body.find("src=\"/assets/");
+    ASSERT_NE(src, std::string::npos);
+    auto script = c.Get(r->body.substr(src + 5, r->body.find('"', src + 5) - src - 5));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
   }
   auto logo = c.Get("/logo.png");
   ASSERT_TRUE(logo);
   if (logo->status == 200) {
     EXPECT_EQ(logo->get_header_value("Content-Type"), "image/png");
     EXPECT_FALSE(logo->has_header("Content-Security-Policy"));
+    EXPECT_EQ(logo->get_header_value("Cache-Control"), "no-cache");
   }
 }
 

@@ -129,6 +129,19 @@ TEST(AssetsTest, ContentTypes) {
   EXPECT_FALSE(assets::serve(t.table(), "/logo.png")->is_html());
 }
 
+TEST(AssetsTest, OnlyHashedFilesAreKeptForGood) {
+  auto t = sample();
+  const std::pair<const char*, const char*> cases[] = {
+      {"/assets/index-DkRCbdy2.js", "public, max-age=31536000, immutable"},
+      {"/assets/index-BvnuJ17T.css", "public, max-age=31536000, immutable"},
+      {"/", "no-cache"},
+      {"/logo.png", "no-cache"},
+      {"/assets/gone-12345678.js", "no-cache"},  // answered by the page, which may change
+  };
+  for (const auto& [request, policy] : cases)
+    EXPECT_EQ(assets::serve(t.table(), request)->cache_control(), policy) << request;
+}
+
 TEST(AssetsTest, BrotliRoundTripAndDamagedStreams) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += static_cast<char>('a' + (i * 7919) % 26);

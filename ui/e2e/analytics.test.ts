@@ -273,8 +273,21 @@ describe('the analytics screen, served', () => {
       expect(await card('Clicks (search)').textContent()).toBe('168');
       expect(await card('Impressions').textContent()).toBe('3.430');
       await page.getByText('Change is relative to the previous 30 days.').waitFor();
-      expect(await page.locator('.report-bar').count()).toBe(7);
-      expect(await page.locator('.line-chart polyline').count()).toBe(2);
+      // Every day of the 30-day window is drawn, the days without figures too.
+      const [bars, lines] = [0, 1].map((i) => page.locator('.day-chart').nth(i));
+      expect(await bars.locator('rect').count()).toBe(30);
+      expect(await lines.locator('polyline').count()).toBe(2);
+      expect(await lines.locator('polyline').first().getAttribute('points')).toMatch(
+        /^(\S+ ){29}\S+$/,
+      );
+      await lines.getByRole('button', { name: 'Show as table' }).click();
+      expect(await lines.locator('tbody tr').count()).toBe(30);
+      expect(await lines.locator('thead th').allTextContents()).toEqual([
+        'Date',
+        'Clicks',
+        'Impressions',
+      ]);
+      await lines.getByRole('button', { name: 'Show as chart' }).click();
       const top = page.locator('.report-section', { hasText: 'Top articles' }).locator('tbody tr');
       expect(await top.count()).toBe(3);
       const first = await top.first().locator('td').allTextContents();

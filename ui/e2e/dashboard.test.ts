@@ -62,6 +62,40 @@ describe('the dashboard, served', () => {
     );
   });
 
+  it('draws the whole week on named axes, and its figures as a table from the keyboard', async () => {
+    const { page } = browser;
+    const chart = page.locator('.card', { hasText: 'Last 7 days' }).locator('.day-chart');
+    const bars = chart.locator('rect');
+    await expect.poll(() => bars.count()).toBe(7);
+    // The two briefs of today fill the last day; the six before it are drawn empty.
+    expect(await bars.evaluateAll((all) => all.map((b) => b.getAttribute('height')))).toEqual([
+      '0',
+      '0',
+      '0',
+      '0',
+      '0',
+      '0',
+      '120',
+    ]);
+    expect(await chart.locator('.day-chart-y span:not(.day-chart-room)').allTextContents()).toEqual(
+      ['0', '1', '2'],
+    );
+    expect(await chart.locator('.day-chart-x span').count()).toBe(7);
+    const today = new Date().toISOString().slice(5, 10);
+    await chart
+      .locator('.visually-hidden')
+      .getByText(`2 in total, at most 2 on ${today}.`, { exact: false })
+      .waitFor();
+    await chart.getByRole('button', { name: 'Show as table' }).focus();
+    await page.keyboard.press('Enter');
+    const rows = chart.locator('tbody tr');
+    expect(await rows.count()).toBe(7);
+    expect(await rows.last().textContent()).toBe(`${today}2`);
+    await page.keyboard.press('Enter');
+    await bars.last().waitFor();
+    expect(await bars.last().evaluate((b) => getComputedStyle(b).fill)).toBe('rgb(63, 79, 216)');
+  });
+
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
     await setLang(page, lang);

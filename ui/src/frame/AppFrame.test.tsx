@@ -6,6 +6,7 @@ import { AppFrame } from './AppFrame';
 import type { ScreenProps } from './screen';
 
 let mounts = 0;
+const preloaded = vi.hoisted(() => vi.fn(() => Promise.resolve()));
 
 // Stand-in screens that show what the frame hands them.
 vi.mock('../screens', async () => {
@@ -31,6 +32,7 @@ vi.mock('../screens', async () => {
       articles: Articles,
       updates: Updates,
     },
+    preloadScreens: preloaded,
   };
 });
 
@@ -38,6 +40,7 @@ let door: FakeDoor;
 
 beforeEach(() => {
   mounts = 0;
+  preloaded.mockClear();
   const fake = fakeBridge();
   door = fake.door;
   door.handlers['plugin:updater|check'] = () => null;
@@ -84,5 +87,16 @@ describe('the frame', () => {
     await act(() => vi.advanceTimersByTimeAsync(4_000));
     press('Update available: v0.1.2');
     expect(heading()).toBe('Updates 0.1.2');
+  });
+
+  it('fetches the other screens once the first one has painted, not before', async () => {
+    vi.useFakeTimers();
+    render(<AppFrame />);
+    expect(heading()).toBe('Dashboard');
+    expect(preloaded).not.toHaveBeenCalled();
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(preloaded).not.toHaveBeenCalled();
+    await act(() => vi.advanceTimersByTimeAsync(1_000));
+    expect(preloaded).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,5 +1,5 @@
-import { useCallback, useState } from 'react';
-import { screens } from '../screens';
+import { Suspense, useCallback, useEffect, useState } from 'react';
+import { preloadScreens, screens } from '../screens';
 import { useLang } from '../i18n';
 import { DialogHost } from './dialogs';
 import { LiveRegion } from './live';
@@ -8,6 +8,8 @@ import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
 import { useUpdaterState } from './updater';
 
+const PRELOAD_DELAY_MS = 1000;
+
 // The one page: the sidebar and the current screen. Only the current screen exists, so
 // leaving a screen discards its state.
 export function AppFrame() {
@@ -15,6 +17,19 @@ export function AppFrame() {
   const [article, setArticle] = useState<number | null>(null);
   const updaterState = useUpdaterState();
   const { t } = useLang();
+
+  // The other screens' chunks are fetched a while after the first screen has painted: in the
+  // window every fetch is answered on the thread that also puts the page's frames on screen.
+  useEffect(() => {
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => void preloadScreens(), PRELOAD_DELAY_MS);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
 
   const go = useCallback((id: ScreenId) => setScreen(id), []);
   const openArticle = (id: number) => {
@@ -49,13 +64,14 @@ export function AppFrame() {
       />
       <main className="main" id="main" tabIndex={-1}>
         <NavigationContext.Provider value={go}>
-          <Screen
-            key={key}
-            go={go}
-            openArticle={openArticle}
-            initialArticle={screen === 'articles' ? article : null}
-            updaterState={updaterState}
-          />
+          <Suspense key={key} fallback={null}>
+            <Screen
+              go={go}
+              openArticle={openArticle}
+              initialArticle={screen === 'articles' ? article : null}
+              updaterState={updaterState}
+            />
+          </Suspense>
         </NavigationContext.Provider>
       </main>
       <LiveRegion />

@@ -1,44 +1,45 @@
-import type { ComponentType } from 'react';
+import { lazy, type ComponentType } from 'react';
 import type { ScreenId, ScreenProps } from '../frame';
 import { DashboardScreen } from './Dashboard/DashboardScreen';
-import { SitesScreen } from './Sites/SitesScreen';
-import { CategoriesScreen } from './Categories/CategoriesScreen';
-import { TopicsScreen } from './Topics/TopicsScreen';
-import { ClustersScreen } from './Clusters/ClustersScreen';
-import { TemplatesScreen } from './Templates/TemplatesScreen';
-import { QueueScreen } from './Queue/QueueScreen';
-import { AgendaScreen } from './Agenda/AgendaScreen';
-import { ResearchScreen } from './Research/ResearchScreen';
-import { ProductsScreen } from './Products/ProductsScreen';
-import { AffiliateScreen } from './Affiliate/AffiliateScreen';
-import { AnalyticsScreen } from './Analytics/AnalyticsScreen';
-import { ArticlesScreen } from './Articles/ArticlesScreen';
-import { PipelineScreen } from './Pipeline/PipelineScreen';
-import { LearningScreen } from './Learning/LearningScreen';
-import { LibraryScreen } from './Library/LibraryScreen';
-import { IntegrationsScreen } from './Integrations/IntegrationsScreen';
-import { SettingsScreen } from './Settings/SettingsScreen';
-import { UpdatesScreen } from './Updates/UpdatesScreen';
+
+type Screen = ComponentType<ScreenProps>;
+
+// The dashboard is the first screen of every start and comes with the frame; every other screen
+// is a chunk of its own, fetched when it is first shown or by `preloadScreens`.
+const chunks: Record<Exclude<ScreenId, 'dashboard'>, () => Promise<Screen>> = {
+  sites: () => import('./Sites/SitesScreen').then((m) => m.SitesScreen),
+  categories: () => import('./Categories/CategoriesScreen').then((m) => m.CategoriesScreen),
+  topics: () => import('./Topics/TopicsScreen').then((m) => m.TopicsScreen),
+  clusters: () => import('./Clusters/ClustersScreen').then((m) => m.ClustersScreen),
+  templates: () => import('./Templates/TemplatesScreen').then((m) => m.TemplatesScreen),
+  queue: () => import('./Queue/QueueScreen').then((m) => m.QueueScreen),
+  agenda: () => import('./Agenda/AgendaScreen').then((m) => m.AgendaScreen),
+  research: () => import('./Research/ResearchScreen').then((m) => m.ResearchScreen),
+  products: () => import('./Products/ProductsScreen').then((m) => m.ProductsScreen),
+  affiliate: () => import('./Affiliate/AffiliateScreen').then((m) => m.AffiliateScreen),
+  analytics: () => import('./Analytics/AnalyticsScreen').then((m) => m.AnalyticsScreen),
+  articles: () => import('./Articles/ArticlesScreen').then((m) => m.ArticlesScreen),
+  pipeline: () => import('./Pipeline/PipelineScreen').then((m) => m.PipelineScreen),
+  learning: () => import('./Learning/LearningScreen').then((m) => m.LearningScreen),
+  style: () => import('./Library/LibraryScreen').then((m) => m.LibraryScreen),
+  integrations: () => import('./Integrations/IntegrationsScreen').then((m) => m.IntegrationsScreen),
+  settings: () => import('./Settings/SettingsScreen').then((m) => m.SettingsScreen),
+  updates: () => import('./Updates/UpdatesScreen').then((m) => m.UpdatesScreen),
+};
 
 // Every screen the frame can show, by screen id.
-export const screens: Record<ScreenId, ComponentType<ScreenProps>> = {
+export const screens = {
   dashboard: DashboardScreen,
-  sites: SitesScreen,
-  categories: CategoriesScreen,
-  topics: TopicsScreen,
-  clusters: ClustersScreen,
-  templates: TemplatesScreen,
-  queue: QueueScreen,
-  agenda: AgendaScreen,
-  research: ResearchScreen,
-  products: ProductsScreen,
-  affiliate: AffiliateScreen,
-  analytics: AnalyticsScreen,
-  articles: ArticlesScreen,
-  pipeline: PipelineScreen,
-  learning: LearningScreen,
-  style: LibraryScreen,
-  integrations: IntegrationsScreen,
-  settings: SettingsScreen,
-  updates: UpdatesScreen,
-};
+  ...Object.fromEntries(
+    Object.entries(chunks).map(([id, load]) => [
+      id,
+      lazy(() => load().then((s) => ({ default: s }))),
+    ]),
+  ),
+} as Record<ScreenId, Screen>;
+
+// Fetches every screen's chunk, so that a later change of screen waits for nothing. A failure
+// here is no error: the screen meets it again when it is shown.
+export function preloadScreens(): Promise<unknown> {
+  return Promise.allSettled(Object.values(chunks).map((load) => load()));
+}

@@ -92,6 +92,11 @@ export const es: Record<string, string> = {
   '3) add categories, then create topics or add keywords to the':
     '3) añade categorías y luego crea temas o añade palabras clave a la',
   'Last 7 days': 'Últimos 7 días',
+  Briefs: 'Briefs',
+  'Show as table': 'Mostrar como tabla',
+  'Show as chart': 'Mostrar como gráfico',
+  '{label} from {from} to {to}: {total} in total, at most {max} on {day}.':
+    '{label} del {from} al {to}: {total} en total, como máximo {max} el {day}.',
   'No activity yet': 'Aún no hay actividad',
   'Per site': 'Por sitio',
   'Computer off?': '¿Ordenador apagado?',

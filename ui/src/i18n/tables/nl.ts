@@ -92,6 +92,11 @@ export const nl: Record<string, string> = {
   '3) add categories, then create topics or add keywords to the':
     '3) voeg categorieën toe en maak daarna onderwerpen of zet zoekwoorden in de',
   'Last 7 days': 'Laatste 7 dagen',
+  Briefs: 'Briefs',
+  'Show as table': 'Als tabel tonen',
+  'Show as chart': 'Als grafiek tonen',
+  '{label} from {from} to {to}: {total} in total, at most {max} on {day}.':
+    '{label} van {from} tot en met {to}: {total} in totaal, hoogstens {max} op {day}.',
   'No activity yet': 'Nog geen activiteit',
   'Per site': 'Per site',
   'Computer off?': 'Computer uit?',

@@ -66,7 +66,14 @@ export function ArticleReport({ articleId, onClose }: { articleId: Id; onClose: 
             <MetricCard label={t('Conversions')} value={sum.total_conversions} />
           </div>
           <Section title={t('Pageviews per day')}>
-            <BarChart rows={[...data.daily].reverse()} field="pageviews" colour={INDIGO} />
+            <BarChart
+              rows={data.daily}
+              field="pageviews"
+              colour={INDIGO}
+              label={t('Pageviews')}
+              title={t('Pageviews per day')}
+              days={days}
+            />
           </Section>
           <Section title={t('Search queries')}>
             {data.queries.length === 0 ? (

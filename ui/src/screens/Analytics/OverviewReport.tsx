@@ -107,7 +107,14 @@ export function OverviewReport({
         <div className="columns-2">
           <div>
             <div className="small muted chart-caption">{t('Pageviews per day')}</div>
-            <BarChart rows={data.daily_trend} field="pageviews" colour={INDIGO} />
+            <BarChart
+              rows={data.daily_trend}
+              field="pageviews"
+              colour={INDIGO}
+              label={t('Pageviews')}
+              title={t('Pageviews per day')}
+              days={days}
+            />
           </div>
           <div>
             <div className="small chart-caption">
@@ -117,9 +124,11 @@ export function OverviewReport({
             <LineChart
               rows={data.daily_trend}
               fields={[
-                ['clicks', INDIGO],
-                ['impressions', AMBER],
+                ['clicks', INDIGO, t('Clicks')],
+                ['impressions', AMBER, t('Impressions')],
               ]}
+              title={t('Daily trend')}
+              days={days}
             />
           </div>
         </div>

@@ -1,13 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import {
-  barHeights,
   change,
   fixed,
   formatCount,
   formatMoney,
-  linePoints,
   positionChange,
   revenueShare,
+  windowRows,
 } from './formats';
 
 describe('formatCount', () => {
@@ -73,37 +72,24 @@ describe('positionChange', () => {
 });
 
 describe('the charts', () => {
-  it('puts the only point of a one-day trend in the middle', () => {
-    const [clicks, impressions] = linePoints(
-      [{ clicks: 5, impressions: 20 }],
-      ['clicks', 'impressions'],
+  it('draws every synced day of the window, up to yesterday, a missing day as its date alone', () => {
+    const rows = windowRows(
+      [
+        { date: '2026-03-12', pageviews: 4 },
+        { date: '2026-03-10', pageviews: 7 },
+      ],
+      7,
+      new Date('2026-03-14T09:00:00Z'),
     );
-    expect(clicks).toEqual([[300, 120 - (5 / 20) * 114 - 3]]);
-    expect(impressions).toEqual([[300, 3]]);
-  });
-
-  it('spreads the points over the width on one shared scale', () => {
-    const rows = [
-      { clicks: 0, impressions: 10 },
-      { clicks: 40, impressions: 0 },
-      { clicks: 20, impressions: 5 },
-    ];
-    const [clicks, impressions] = linePoints(rows, ['clicks', 'impressions']);
-    expect(clicks.map(([x]) => x)).toEqual([0, 300, 600]);
-    expect(clicks.map(([, y]) => y)).toEqual([117, 3, 60]);
-    expect(impressions.map(([, y]) => y)).toEqual([117 - 28.5, 117, 117 - 14.25]);
-  });
-
-  it('keeps a scale of at least 1 for an empty trend', () => {
-    expect(linePoints([{ clicks: 0 }, { clicks: 0.5 }], ['clicks'])[0]).toEqual([
-      [0, 117],
-      [600, 60],
+    expect(rows).toEqual([
+      { date: '2026-03-07' },
+      { date: '2026-03-08' },
+      { date: '2026-03-09' },
+      { date: '2026-03-10', pageviews: 7 },
+      { date: '2026-03-11' },
+      { date: '2026-03-12', pageviews: 4 },
+      { date: '2026-03-13' },
     ]);
-  });
-
-  it('gives every bar at least 2% of the height', () => {
-    expect(barHeights([0, 50, 100, null])).toEqual([0.02, 0.5, 1, 0.02]);
-    expect(barHeights([0, 0])).toEqual([0.02, 0.02]);
   });
 
   it('measures revenue against the largest one', () => {

@@ -1,5 +1,6 @@
 // Numbers of the analytics views. Counts and amounts are written the Dutch way whatever
 // the interface language; the other figures keep a decimal point.
+import { addDays, fillDays, utcToday } from '../../components/charts';
 
 const counts = new Intl.NumberFormat('nl-NL');
 const amounts = new Intl.NumberFormat('nl-NL', {
@@ -49,29 +50,18 @@ export function positionChange(value: Figure): { text: string | null; tone: Tone
   return { text: `▼ ${value.toFixed(1)}`, tone: 'bad' };
 }
 
-// Bar heights as fractions of the tallest value (at least 1); a bar never vanishes.
-export function barHeights(values: readonly Figure[]): number[] {
-  const top = Math.max(1, ...values.map((v) => v ?? 0));
-  return values.map((v) => Math.max(0.02, (v ?? 0) / top));
-}
+type Row = Record<string, unknown>;
 
-export const CHART_WIDTH = 600;
-export const CHART_HEIGHT = 120;
-
-// The points of each field's line on a 600 × 120 drawing, all on one vertical scale.
-export function linePoints(
-  rows: readonly Record<string, unknown>[],
-  fields: readonly string[],
-): [number, number][][] {
-  const value = (row: Record<string, unknown>, field: string) => Number(row[field] ?? 0) || 0;
-  const scale = Math.max(1, ...rows.flatMap((row) => fields.map((f) => value(row, f))));
-  const x = (i: number) =>
-    rows.length === 1 ? CHART_WIDTH / 2 : (i / (rows.length - 1)) * CHART_WIDTH;
-  return fields.map((field) =>
-    rows.map((row, i): [number, number] => [
-      x(i),
-      CHART_HEIGHT - (value(row, field) / scale) * 114 - 3,
-    ]),
+// The rows of a report's window, one for every synced day: from `days` days ago up to yesterday
+// (UTC, as the store keeps them), a day without a row as a row of only its date.
+export function windowRows(rows: readonly object[], days: number, now = new Date()): Row[] {
+  const today = utcToday(now);
+  return fillDays(
+    rows as readonly Row[],
+    (row) => (typeof row.date === 'string' ? row.date : ''),
+    addDays(today, -days),
+    addDays(today, -1),
+    (date): Row => ({ date }),
   );
 }
 

@@ -1,14 +1,7 @@
 import type { ReactNode } from 'react';
 import { useLang } from '../../i18n';
-import {
-  CHART_HEIGHT,
-  CHART_WIDTH,
-  barHeights,
-  change,
-  formatCount,
-  linePoints,
-  positionChange,
-} from './formats';
+import { DayChart } from '../../components';
+import { change, formatCount, positionChange, windowRows } from './formats';
 
 export const INDIGO = '#4f46e5';
 export const AMBER = '#f59e0b';
@@ -59,58 +52,64 @@ export function PositionChange({ change: value }: { change: number | null | unde
   return <span className={`tone-${shown.tone}`}>{shown.text ?? t('new')}</span>;
 }
 
-// Chart rows are report records; a chart reads one numeric field of each.
+// Chart rows are report records with a `date`; a chart reads numeric fields of each, and draws
+// every day of the window, a day without a row at 0.
 type Row = object;
-const field = (row: Row, name: string) => (row as Record<string, unknown>)[name];
+const field = (row: Row, name: string) => Number((row as Record<string, unknown>)[name] ?? 0) || 0;
 
 export function BarChart({
   rows,
   field: name,
   colour,
+  label,
+  title,
+  days,
 }: {
   rows: readonly Row[];
   field: string;
   colour: string;
+  label: string;
+  title: string;
+  days: number;
 }) {
-  const values = rows.map((row) => Number(field(row, name) ?? 0) || 0);
-  const heights = barHeights(values);
+  const filled = windowRows(rows, days);
   return (
-    <div className="report-bars">
-      {rows.map((row, i) => (
-        <div
-          key={i}
-          className="report-bar"
-          title={`${String(field(row, 'date') ?? '')}: ${formatCount(values[i])}`}
-          style={{ height: `${heights[i] * 100}%`, background: colour }}
-        />
-      ))}
-    </div>
+    <DayChart
+      kind="bar"
+      title={title}
+      days={filled.map((row) => String(row.date))}
+      series={[{ label, values: filled.map((row) => field(row, name)), colour }]}
+      format={formatCount}
+      leastBar={0.02}
+    />
   );
 }
 
-export function LineChart({ rows, fields }: { rows: readonly Row[]; fields: [string, string][] }) {
-  const lines = linePoints(
-    rows as readonly Record<string, unknown>[],
-    fields.map(([field]) => field),
-  );
+export function LineChart({
+  rows,
+  fields,
+  title,
+  days,
+}: {
+  rows: readonly Row[];
+  // Each line's field, colour and label.
+  fields: [string, string, string][];
+  title: string;
+  days: number;
+}) {
+  const filled = windowRows(rows, days);
   return (
-    <svg
-      className="line-chart"
-      viewBox={`0 0 ${CHART_WIDTH} ${CHART_HEIGHT}`}
-      preserveAspectRatio="none"
-      aria-hidden="true"
-    >
-      {lines.map((points, i) => (
-        <polyline
-          key={fields[i][0]}
-          points={points.map(([x, y]) => `${x},${y}`).join(' ')}
-          fill="none"
-          stroke={fields[i][1]}
-          strokeWidth={2}
-          vectorEffect="non-scaling-stroke"
-        />
-      ))}
-    </svg>
+    <DayChart
+      kind="line"
+      title={title}
+      days={filled.map((row) => String(row.date))}
+      series={fields.map(([name, colour, label]) => ({
+        label,
+        colour,
+        values: filled.map((row) => field(row, name)),
+      }))}
+      format={formatCount}
+    />
   );
 }
 

@@ -1,12 +1,12 @@
 import { api, useLiveData, type Settings, type Site } from '../../bridge';
+import { DayChart } from '../../components';
 import { Page, type ScreenId, type ScreenProps } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   NO_STATS,
   averageQuality,
-  barHeights,
   countOf,
-  dayLabel,
+  lastWeek,
   needsSetup,
   scheduledArticles,
 } from './stats';
@@ -27,7 +27,7 @@ export function DashboardScreen({ go }: ScreenProps) {
     [t('Failed'), countOf(stats, 'failed'), 'queue'],
     [t('Average quality'), averageQuality(stats.articles), 'articles'],
   ];
-  const heights = barHeights(stats.daily);
+  const week = lastWeek(stats.daily);
   const link = (label: string, to: ScreenId) => (
     <button type="button" className="link-button" onClick={() => go(to)}>
       {t(label)}
@@ -61,20 +61,15 @@ export function DashboardScreen({ go }: ScreenProps) {
           {stats.daily.length === 0 ? (
             <p className="muted">{t('No activity yet')}</p>
           ) : (
-            <div className="bars">
-              {stats.daily.map((d, i) => (
-                <div key={d.day} className="bar-column">
-                  <div className="bar-track">
-                    <div
-                      className="bar"
-                      style={{ height: `${heights[i] * 100}%` }}
-                      title={t('{n} briefs', { n: d.total })}
-                    />
-                  </div>
-                  <span className="bar-label small muted">{dayLabel(d.day)}</span>
-                </div>
-              ))}
-            </div>
+            <DayChart
+              kind="bar"
+              title={t('Last 7 days')}
+              days={week.map((d) => d.day)}
+              series={[
+                { label: t('Briefs'), values: week.map((d) => d.total), colour: 'var(--accent)' },
+              ]}
+              tooltip={(i) => t('{n} briefs', { n: week[i].total })}
+            />
           )}
         </section>
         <section className="card">

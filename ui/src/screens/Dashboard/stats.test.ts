@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { averageQuality, barHeights, countOf, dayLabel, needsSetup, NO_STATS } from './stats';
+import { averageQuality, countOf, lastWeek, needsSetup, NO_STATS } from './stats';
 
 describe('dashboard figures', () => {
   it.each([
@@ -18,16 +18,28 @@ describe('dashboard figures', () => {
     expect(averageQuality(articles)).toBe(shown);
   });
 
-  it('measures bars against the busiest day, and at least against 1', () => {
+  it('draws all seven days up to today in UTC, a day without briefs at 0', () => {
     const day = (d: string, total: number) => ({
       day: d,
       total,
-      published: 0,
+      published: 1,
       pending_approval: 0,
     });
-    expect(barHeights([day('2026-03-04', 2), day('2026-03-05', 8)])).toEqual([0.25, 1]);
-    expect(barHeights([day('2026-03-05', 0)])).toEqual([0]);
-    expect(dayLabel('2026-03-05')).toBe('03-05');
+    // 00:30 in Amsterdam is still the day before in the store's UTC.
+    const week = lastWeek(
+      [day('2026-03-09', 2), day('2026-03-13', 8)],
+      new Date('2026-03-14T00:30:00+01:00'),
+    );
+    expect(week.map((d) => [d.day.slice(5), d.total])).toEqual([
+      ['03-07', 0],
+      ['03-08', 0],
+      ['03-09', 2],
+      ['03-10', 0],
+      ['03-11', 0],
+      ['03-12', 0],
+      ['03-13', 8],
+    ]);
+    expect(week[2].published).toBe(1);
   });
 
   it('adds the writing statuses together and counts missing ones as 0', () => {

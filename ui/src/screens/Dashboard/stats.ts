@@ -1,4 +1,5 @@
 import type { PipelineStats } from '../../bridge';
+import { addDays, fillDays, utcToday } from '../../components/charts';
 
 export const NO_STATS: PipelineStats = { briefs: [], daily: [], articles: [], sites: [] };
 
@@ -14,15 +15,22 @@ export function averageQuality(articles: PipelineStats['articles']): string {
   return (weighted / Math.max(1, n)).toFixed(1);
 }
 
-// Each bar's share of the panel's height, against the busiest day (at least 1).
-export function barHeights(daily: PipelineStats['daily']): number[] {
-  const top = Math.max(1, ...daily.map((d) => d.total));
-  return daily.map((d) => d.total / top);
-}
-
-// "2026-03-05" → "03-05".
-export function dayLabel(day: string): string {
-  return day.length >= 10 ? day.slice(5, 10) : day;
+// Today and the six days before (the store's UTC days, as the statistics count them), a day
+// without briefs at 0.
+export function lastWeek(daily: PipelineStats['daily'], now = new Date()): PipelineStats['daily'] {
+  const today = utcToday(now);
+  return fillDays(
+    daily,
+    (d) => d.day,
+    addDays(today, -6),
+    today,
+    (day) => ({
+      day,
+      total: 0,
+      published: 0,
+      pending_approval: 0,
+    }),
+  );
 }
 
 export function scheduledArticles(stats: PipelineStats): number {
