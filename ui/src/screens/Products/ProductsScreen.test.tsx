@@ -105,8 +105,8 @@ describe('the product pages', () => {
     door.handlers.list_sites = () => [];
     render(<ProductsScreen />);
     await waitFor(() => expect(door.callsOf('list_sites')).toHaveLength(1));
-    expect(
-      (screen.getByRole('button', { name: '+ New product page' }) as HTMLButtonElement).disabled,
-    ).toBe(true);
+    // The header's button and the empty state's both.
+    const buttons = await screen.findAllByRole('button', { name: '+ New product page' });
+    expect(buttons.map((b) => (b as HTMLButtonElement).disabled)).toEqual(buttons.map(() => true));
   });
 });
