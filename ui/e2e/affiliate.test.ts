@@ -221,10 +221,10 @@ describe('the affiliate import, served', () => {
       .check();
     await next().click();
     const limit = '✗ At most 50 briefs per import. Remove some briefs or select fewer products.';
-    await page().getByText(limit).waitFor();
+    await page().locator('main').getByText(limit).waitFor();
     expect(await next().isDisabled()).toBe(true);
     await page().locator('.proposal-card').first().getByRole('button', { name: 'Remove' }).click();
-    await page().getByText(limit).waitFor({ state: 'detached' });
+    await page().locator('main').getByText(limit).waitFor({ state: 'detached' });
     expect(await next().isEnabled()).toBe(true);
   });
 

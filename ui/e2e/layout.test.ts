@@ -65,6 +65,13 @@ function layoutProblems(): string[] {
     const s = getComputedStyle(el);
     return s.overflowX !== 'visible' || s.overflowY !== 'visible';
   };
+  const clippedAway = (el: Element) => {
+    for (let e: Element | null = el; e; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      if (s.clipPath === 'inset(50%)' || s.clip === 'rect(0px, 0px, 0px, 0px)') return true;
+    }
+    return false;
+  };
   const main = document.querySelector('main')!;
   if (main.scrollWidth > main.clientWidth + 1) problems.push('the main area scrolls sideways');
   const roots = [
@@ -76,14 +83,23 @@ function layoutProblems(): string[] {
       if (!(el instanceof HTMLElement) || el instanceof HTMLOptionElement) continue;
       const r = el.getBoundingClientRect();
       const style = getComputedStyle(el);
-      // Closed details keep boxes for their hidden content; those are not drawn.
-      if (r.width === 0 || r.height === 0 || !el.checkVisibility({ visibilityProperty: true }))
+      // Closed details keep boxes for their hidden content; those are not drawn. Neither is what
+      // sits in a box clipped to nothing (the visually hidden inputs of a date field).
+      if (
+        r.width === 0 ||
+        r.height === 0 ||
+        !el.checkVisibility({ visibilityProperty: true }) ||
+        clippedAway(el)
+      )
         continue;
       if (r.left < -0.5 || r.right > vw + 0.5)
         problems.push(
           `${name(el)} leaves the window (${Math.round(r.left)} to ${Math.round(r.right)})`,
         );
-      const parent = el.parentElement;
+      // A parent laid out as `display: contents` has no box: its children sit in the next one up.
+      let parent = el.parentElement;
+      while (parent && parent !== root && getComputedStyle(parent).display === 'contents')
+        parent = parent.parentElement;
       const free = style.position === 'fixed' || style.position === 'absolute';
       if (el !== root && parent && !free && !clips(parent)) {
         const p = parent.getBoundingClientRect();
