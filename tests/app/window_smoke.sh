@@ -113,7 +113,8 @@ poll 5 sh -c "[ \"\$(xwininfo -id $wid | awk '/Width:/ {print \$2}')\" = 1400 ]"
 # A second launch on the same data folder: the first window, minimised, comes back, no second
 # window opens, and the second launch exits 0 saying so.
 xdotool windowminimize --sync "$wid"
-viewable() { xwininfo -id "$wid" | grep -q 'Map State: IsViewable'; }
+# grep reads all of xwininfo's answer: with -q, pipefail could see xwininfo's broken pipe.
+viewable() { xwininfo -id "$wid" | grep 'Map State: IsViewable' >/dev/null; }
 XDG_CONFIG_HOME="$tmp/config" HOME="$tmp" ASAN_OPTIONS=detect_leaks=0 \
   timeout 60 "$bin" >"$tmp/second.log" 2>&1
 code=$?

@@ -10,7 +10,9 @@ zip="$1"
 shift
 command -v php >/dev/null 2>&1 || { echo "skip: php missing"; exit 77; }
 [ -f /usr/share/php/Illuminate/autoload.php ] || { echo "skip: php-laravel-framework missing"; exit 77; }
-php -m | grep -qi '^pdo_sqlite$' || { echo "skip: php-sqlite3 missing"; exit 77; }
+# Not grep -q: it stops reading at the match, and under pipefail php's broken pipe would read as
+# a missing module.
+php -m | grep -i '^pdo_sqlite$' >/dev/null || { echo "skip: php-sqlite3 missing"; exit 77; }
 
 work="$(mktemp -d)"
 pids=()
