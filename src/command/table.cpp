@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <future>
 
 #include "command/args.h"
@@ -64,9 +65,15 @@ Answer run(Ctx& ctx, const Entry& e, const std::string& name, json args) {
   }
 }
 
+// Growing by 64 MB takes far longer than this (every new page is faulted in), so a shorter
+// command is spared the read of the memory figures: one system call on every record command.
+constexpr auto kGrowthTakesLonger = std::chrono::milliseconds(1);
+
 Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
+  const auto start = std::chrono::steady_clock::now();
   Answer answer = run(ctx, e, name, std::move(args));
-  platform::memory::return_freed_after_growth();
+  if (std::chrono::steady_clock::now() - start >= kGrowthTakesLonger)
+    platform::memory::return_freed_after_growth();
   return answer;
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -217,6 +218,29 @@ struct Db::Checkpointer {
   bool stop = false;
   std::thread thread;
 };
+
+namespace {
+// A record command holds the lock for tens of microseconds. A waiter that goes to sleep is
+// woken only when the scheduler gets round to it, which on a busy machine takes milliseconds
+// and holds up the lock's next user too; waiting this long awake costs less.
+constexpr auto kSpinFor = std::chrono::microseconds(100);
+}  // namespace
+
+void Db::Lock::take() {
+  static const bool spin = std::thread::hardware_concurrency() > 1;
+  if (lk_.try_lock()) return;
+  if (spin) {
+    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+    for (unsigned i = 1;; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if (lk_.try_lock()) return;
+      if (i % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+  }
+  lk_.lock();
+}
 
 Db::Db(sqlite3* h) : conn_(h) {
   const char* file = sqlite3_db_filename(h, "main");

@@ -99,13 +99,15 @@ class Db {
 
   class Lock {
    public:
-    explicit Lock(Db& db) : lk_(db.mu_), conn_(&db.conn_) {}
+    explicit Lock(Db& db) : lk_(db.mu_, std::defer_lock), conn_(&db.conn_) { take(); }
     Conn& conn() { return *conn_; }
     Conn* operator->() { return conn_; }
     operator Conn&() { return *conn_; }
     void unlock() { lk_.unlock(); }
 
    private:
+    // Waits awake for a short while before sleeping on the mutex.
+    void take();
     std::unique_lock<std::mutex> lk_;
     Conn* conn_;
   };
