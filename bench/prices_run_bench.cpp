@@ -26,6 +26,9 @@ namespace {
 
 using nlohmann::json;
 constexpr auto kept = testsupport::StubServer::Connections::kept;
+// With a charset the stub server sends the answer as it is: for a bare "application/json" it
+// brotli-compresses every small answer, which cost more CPU than the whole run it serves.
+constexpr const char* kJson = "application/json; charset=utf-8";
 
 // The networks and the site, with a price that moves whenever `round` does.
 struct Stubs {
@@ -44,7 +47,7 @@ struct Stubs {
                                             {"Currency", "EUR"},
                                             {"Url", "https://i"}}}}}
                                         .dump(),
-                                    "application/json",
+                                    kJson,
                                     {},
                                     std::chrono::milliseconds(delay_ms.load())};
     });
@@ -53,11 +56,11 @@ struct Stubs {
           200,
           json{{"data", {{{"title", "T"}, {"price", 12 + round.load()}, {"link", "https://d"}}}}}
               .dump(),
-          "application/json",
+          kJson,
           {},
           std::chrono::milliseconds(delay_ms.load())};
     });
-    site.reply("POST", "/wp-json/quillory/v1/update-prices/*", 200, "{}");
+    site.reply("POST", "/wp-json/quillory/v1/update-prices/*", 200, "{}", kJson);
     env = std::make_unique<testsupport::EndpointsEnv>(
         json{{"base", {{"impact", impact.url()}, {"daisycon", daisycon.url()}}}}.dump());
   }

@@ -215,6 +215,9 @@ StubServer::StubServer(const Tls& tls)
 
 void StubServer::start(Connections connections) {
   server_->set_keep_alive_max_count(connections == Connections::kept ? 100'000 : 1);
+  // An answer's head and body go out at once, not held back until the head is acknowledged
+  // (which a kept connection would wait for).
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(1);
   httplib::Server::Handler handler = [this](const httplib::Request& req, httplib::Response& res) {
     StubReply reply = answer(record(req));
