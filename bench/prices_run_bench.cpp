@@ -2,15 +2,17 @@
 // with 3 EANs each, every EAN offered on 2 networks), forced, against loopback stubs that answer
 // at once; cold (nothing cached, every price moved, so every article is pushed) and warm (every
 // answer cached, nothing moved). Beside the wall time: the requests the stubs received, the
-// cache entries, the longest hold of the database lock as the run times it, the holds over 5 ms,
-// and the longest wait of a probe thread for the lock. The slow variant answers every look-up
-// after 2 ms, to see whether slow answers cause repeats.
+// connections they came on, the cache entries, the longest hold of the database lock as the run
+// times it, the holds over 5 ms, and the longest wait of a probe thread for the lock. The slow
+// variant answers every look-up after 2 ms, to see whether slow answers cause repeats.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "affiliate/api.h"
 #include "bench_store.h"
@@ -23,10 +25,15 @@
 namespace {
 
 using nlohmann::json;
+constexpr auto kept = testsupport::StubServer::Connections::kept;
+// With a charset the stub server sends the answer as it is: for a bare "application/json" it
+// brotli-compresses every small answer, which cost more CPU than the whole run it serves.
+constexpr const char* kJson = "application/json; charset=utf-8";
 
 // The networks and the site, with a price that moves whenever `round` does.
 struct Stubs {
-  testsupport::StubServer impact, daisycon, site;
+  // Kept connections, as the networks' and sites' servers keep them.
+  testsupport::StubServer impact{kept}, daisycon{kept}, site{kept};
   std::atomic<int> round{0};
   std::atomic<int> delay_ms{0};
   std::unique_ptr<testsupport::EndpointsEnv> env;
@@ -40,7 +47,7 @@ struct Stubs {
                                             {"Currency", "EUR"},
                                             {"Url", "https://i"}}}}}
                                         .dump(),
-                                    "application/json",
+                                    kJson,
                                     {},
                                     std::chrono::milliseconds(delay_ms.load())};
     });
@@ -49,16 +56,30 @@ struct Stubs {
           200,
           json{{"data", {{{"title", "T"}, {"price", 12 + round.load()}, {"link", "https://d"}}}}}
               .dump(),
-          "application/json",
+          kJson,
           {},
           std::chrono::milliseconds(delay_ms.load())};
     });
-    site.reply("POST", "/wp-json/quillory/v1/update-prices/*", 200, "{}");
+    site.reply("POST", "/wp-json/quillory/v1/update-prices/*", 200, "{}", kJson);
     env = std::make_unique<testsupport::EndpointsEnv>(
         json{{"base", {{"impact", impact.url()}, {"daisycon", daisycon.url()}}}}.dump());
   }
   std::size_t requests() const {
     return impact.requests().size() + daisycon.requests().size() + site.requests().size();
+  }
+  std::array<std::size_t, 3> counts() const {
+    return {impact.requests().size(), daisycon.requests().size(), site.requests().size()};
+  }
+  // The connections the requests since `from` came on (a connection is its client's port).
+  std::size_t connections(const std::array<std::size_t, 3>& from) const {
+    std::size_t n = 0, server = 0;
+    for (const auto* stub : {&impact, &daisycon, &site}) {
+      const auto all = stub->requests();
+      std::set<int> ports;
+      for (std::size_t i = from[server++]; i < all.size(); ++i) ports.insert(all[i].remote_port);
+      n += ports.size();
+    }
+    return n;
   }
 };
 
@@ -131,7 +152,8 @@ void BM_PriceRun(benchmark::State& state) {
   const auto mode = static_cast<Mode>(state.range(1));
   PriceStore& ps = store_of(articles);
   Stubs& s = stubs();
-  double requests = 0, longest_ms = 0, updated = 0, failed = 0, hold_ms = 0, holds_over_5ms = 0;
+  double requests = 0, connections = 0, longest_ms = 0, updated = 0, failed = 0, hold_ms = 0,
+         holds_over_5ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     affiliate::mem_clear();
@@ -142,6 +164,7 @@ void BM_PriceRun(benchmark::State& state) {
     }
     ++s.round;  // a cold run sees every price move; a warm one is served the cached prices
     const std::size_t before = s.requests();
+    const auto counts_before = s.counts();
     state.ResumeTiming();
     std::chrono::steady_clock::duration longest_hold{0};
     int long_holds = 0;
@@ -156,6 +179,7 @@ void BM_PriceRun(benchmark::State& state) {
     hold_ms = std::max(hold_ms, std::chrono::duration<double, std::milli>(longest_hold).count());
     holds_over_5ms = long_holds;
     requests = static_cast<double>(s.requests() - before);
+    connections = static_cast<double>(s.connections(counts_before));
     longest_ms = std::max(longest_ms, probe.longest_ms());
     updated = summary.updated;
     failed = summary.failed + summary.skipped;
@@ -165,6 +189,7 @@ void BM_PriceRun(benchmark::State& state) {
   state.counters["updated"] = updated;
   state.counters["failed_or_skipped"] = failed;
   state.counters["requests"] = requests;
+  state.counters["connections"] = connections;
   state.counters["cache_entries"] = static_cast<double>(affiliate::mem_size());
   state.counters["longest_hold_ms"] = hold_ms;
   state.counters["holds_over_5ms"] = holds_over_5ms;

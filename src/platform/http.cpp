@@ -555,12 +555,59 @@ std::string mib_text(std::size_t bytes) {
   return fmt::format("{:.2f}", static_cast<double>(bytes) / mib);
 }
 
-// One request-response exchange on a fresh handle, so every hop opens (and checks) its own
-// connection.
+// The handle of one exchange. Requests to configured services take this thread's kept handle,
+// whose open connections (and TLS sessions) libcurl reuses from one transfer to the next; an
+// outside address takes a fresh one, so every hop of it opens (and checks) its own connection and
+// never rides on one opened without the check. Options are reset after every use, so nothing of
+// one request (callbacks, credentials, time-out) reaches the next.
+class Handle {
+ public:
+  explicit Handle(bool reuse) {
+    thread_local Kept kept;
+    // A request made from inside another's callback gets its own handle.
+    if (reuse && !kept.busy) {
+      if (!kept.curl) kept.curl = curl_easy_init();
+      if (kept.curl) {
+        kept_ = &kept;
+        kept.busy = true;
+        curl_ = kept.curl;
+        return;
+      }
+    }
+    curl_ = curl_easy_init();
+    if (!curl_) throw Error("Out of memory");
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (!kept_) {
+      curl_easy_cleanup(curl_);
+      return;
+    }
+    curl_easy_reset(curl_);  // keeps the live connections
+    kept_->busy = false;
+  }
+  CURL* get() const { return curl_; }
+
+ private:
+  struct Kept {
+    CURL* curl = nullptr;
+    bool busy = false;
+    Kept() = default;
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    ~Kept() {
+      if (curl) curl_easy_cleanup(curl);
+    }
+  };
+  CURL* curl_ = nullptr;
+  Kept* kept_ = nullptr;
+};
+
+// One request-response exchange.
 void perform(const Request& request, const Hop& hop, Transfer& transfer,
              std::chrono::steady_clock::time_point deadline, const std::string& service) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
-  if (!handle) throw Error("Out of memory");
+  Handle handle(!transfer.check_address);
   CURL* curl = handle.get();
   char error_text[CURL_ERROR_SIZE] = {};
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

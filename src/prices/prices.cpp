@@ -88,6 +88,17 @@ bool is_live(const json& article) {
   return when && *when <= platform::time::now();
 }
 
+namespace {
+
+// What a site's settings are known by within a run: their stored text as it is.
+std::string settings_key(const json& site) {
+  const auto settings = site.find("settings");
+  if (settings == site.end()) return {};
+  return settings->is_string() ? settings->get<std::string>() : settings->dump();
+}
+
+}  // namespace
+
 Fetch affiliate_fetcher() {
   // The client of a site's network is built once per run: opening sealed credentials and
   // hashing them into a scope for every EAN cost more than a cached look-up.
@@ -98,9 +109,7 @@ Fetch affiliate_fetcher() {
   auto clients = std::make_shared<Clients>();
   auto client_of = [clients](const json& site,
                              const std::string& provider) -> std::optional<affiliate::Api> {
-    const auto settings = site.find("settings");
-    const std::string key =
-        provider + "\n" + (settings == site.end() ? std::string() : settings->dump());
+    const std::string key = provider + "\n" + settings_key(site);
     std::lock_guard lk(clients->mu);
     if (auto it = clients->of.find(key); it != clients->of.end()) return it->second;
     std::optional<affiliate::Api> api;
@@ -304,8 +313,9 @@ RunGate& run_gate() {
 }
 
 // The due articles are read in slices of ascending ids, so that no read holds the lock for
-// long however many articles the store has.
-constexpr std::int64_t kDueSlice = 256;
+// long however many articles the store has. The columns read sit after the article's text, so
+// each row costs a walk over that text's pages: a slice stays small.
+constexpr std::int64_t kDueSlice = 64;
 
 std::vector<std::int64_t> due_articles(db::Db& db, bool force) {
   std::vector<std::int64_t> ids;
@@ -338,8 +348,15 @@ PriceRunSummary run_once(db::Db& db, bool force) {
   const std::vector<std::int64_t> ids = due_articles(db, force);
 
   const Fetch fetch = affiliate_fetcher();
-  const ProvidersOf providers = [](const json& site) {
-    return affiliate::configured_providers(site);
+  // Once per site settings and run: finding the configured networks parses the settings and
+  // opens the sealed credentials of every network.
+  std::map<std::string, std::vector<std::string>> providers_by_settings;
+  const ProvidersOf providers = [&providers_by_settings](const json& site) {
+    std::string key = settings_key(site);
+    if (auto it = providers_by_settings.find(key); it != providers_by_settings.end())
+      return it->second;
+    return providers_by_settings.emplace(std::move(key), affiliate::configured_providers(site))
+        .first->second;
   };
   PriceRunSummary summary;
   for (std::int64_t id : ids) {

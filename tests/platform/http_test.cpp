@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <thread>
 #include <tuple>
 
 #include "platform/endpoints.h"
@@ -419,6 +421,59 @@ TEST(Http, OutsideAddressesAreCheckedOnEveryHop) {
   // A configured service is not checked.
   auto service = request("GET", "http://127.0.0.1:" + in_port + "/x");
   EXPECT_EQ(http::send(service).body, "internal");
+}
+
+// Requests to configured services ride on this thread's open connection, each with its own
+// time-out; an outside address opens (and checks) a connection of its own on every hop, even
+// where the thread holds one to the same address.
+TEST(Http, ServicesReuseConnectionsOutsideAddressesOpenTheirOwn) {
+  using Connections = testsupport::StubServer::Connections;
+  testsupport::StubServer stub(Connections::kept);
+  stub.reply("GET", "/x", 200, "x");
+  stub.reply("POST", "/x", 200, "{}");
+  stub.reply("GET", "/slow", testsupport::StubReply{.body = "late", .delay = 3s});
+  const std::string loopback = stub.url();
+  const std::string named = "http://localhost:" + std::to_string(stub.port());
+  stub.reply("GET", "/hop",
+             testsupport::StubReply{.status = 302, .headers = {{"Location", loopback + "/x"}}});
+  auto ports = [&](std::size_t from) {
+    std::set<int> out;
+    auto all = stub.requests();
+    for (std::size_t i = from; i < all.size(); ++i) out.insert(all[i].remote_port);
+    return out;
+  };
+  // The thread's connections close when it ends, so the stub stops without waiting for them.
+  std::thread([&] {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(http::send(request("GET", loopback + "/x")).body, "x");
+    auto post = request("POST", loopback + "/x");
+    post.json(json{{"a", 1}});
+    EXPECT_EQ(http::send(post).status, 200);
+    EXPECT_EQ(ports(0).size(), 1u);
+
+    auto slow = request("GET", loopback + "/slow");
+    slow.timeout = 200ms;
+    EXPECT_NE(error_of(slow).find("timed out"), std::string::npos);
+    EXPECT_EQ(http::send(request("GET", loopback + "/x")).body, "x");
+
+    const std::size_t outside_from = stub.requests().size();
+    auto service = ports(0);
+    EXPECT_EQ(service.size(), 2u);  // the time-out ended the first one
+    for (int i = 0; i < 3; ++i) {
+      auto r = request("GET", loopback + "/x");
+      r.reach = http::Reach::outside;
+      EXPECT_EQ(http::send(r).body, "x");
+    }
+    auto outside = ports(outside_from);
+    EXPECT_EQ(outside.size(), 3u);
+    for (int port : outside) EXPECT_EQ(service.count(port), 0u) << port;
+
+    // A hop to another host must be public: the open service connection to it does not count.
+    auto hop = request("GET", named + "/hop");
+    hop.reach = http::Reach::outside;
+    const std::size_t fetched = stub.count("GET", "/x");
+    EXPECT_NE(error_of(hop).find("it leads to the local address 127.0.0.1"), std::string::npos);
+    EXPECT_EQ(stub.count("GET", "/x"), fetched);
+  }).join();
 }
 
 // A line break or NUL would end the header line early and put another header on the wire.

@@ -225,6 +225,21 @@ TEST_F(PriceRunTest, ARunReadsTheDueArticlesOfALargeStoreWhole) {
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));
 }
 
+// Each article asks only its own site's networks, however many sites one run visits.
+TEST_F(PriceRunTest, EachSiteOfARunAsksItsOwnNetworks) {
+  const json both = {{"111", {{"impact", {{"price", 10}}}, {"daisycon", {{"price", 10}}}}}};
+  article(both);
+  const auto first = site;
+  site = site_with({{"daisycon", kDaisycon}});
+  exec("UPDATE sites SET wordpress_url=?1, api_key='site-key' WHERE id=?2", {wp.url(), site});
+  article(both);
+  exec("UPDATE sites SET settings=json_remove(settings,'$.affiliate_apis.daisycon') WHERE id=?1",
+       {first});
+  run();
+  EXPECT_EQ(impact.count("GET", kItems), 1u);
+  EXPECT_EQ(daisycon.count("GET", kProducts), 1u);
+}
+
 TEST_F(PriceRunTest, AnArticleWhoseNetworksAllFailIsNotCheckedAndTriedAgain) {
   impact.reply("GET", kItems, 500, "down");
   daisycon.reply("GET", kProducts, 503, "maintenance");

@@ -82,6 +82,7 @@ RecordedRequest record(const httplib::Request& req) {
     r.headers.emplace_back(name, value);
   }
   r.body = req.body;
+  r.remote_port = req.remote_port;
   return r;
 }
 
@@ -201,6 +202,10 @@ StubServer::StubServer() : server_(std::make_unique<httplib::Server>()) {
   start();
 }
 
+StubServer::StubServer(Connections connections) : server_(std::make_unique<httplib::Server>()) {
+  start(connections);
+}
+
 StubServer::StubServer(const Tls& tls)
     : server_(std::make_unique<httplib::SSLServer>(tls.cert_file.c_str(), tls.key_file.c_str())),
       tls_(true) {
@@ -208,9 +213,11 @@ StubServer::StubServer(const Tls& tls)
   start();
 }
 
-void StubServer::start() {
-  // One request per connection: stopping then never waits for an idle keep-alive client.
-  server_->set_keep_alive_max_count(1);
+void StubServer::start(Connections connections) {
+  server_->set_keep_alive_max_count(connections == Connections::kept ? 100'000 : 1);
+  // An answer's head and body go out at once, not held back until the head is acknowledged
+  // (which a kept connection would wait for).
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(1);
   httplib::Server::Handler handler = [this](const httplib::Request& req, httplib::Response& res) {
     StubReply reply = answer(record(req));

@@ -32,6 +32,7 @@ struct RecordedRequest {
   Pairs query{};         // decoded, in order
   Pairs headers{};
   std::string body{};
+  int remote_port = 0;  // the client's port: requests on one connection share it
 
   // First header of that name (case-insensitive), or "".
   std::string header(std::string_view name) const;
@@ -85,8 +86,13 @@ class StubServer {
     std::string key_file{};
   };
 
+  // One request per connection (stopping then never waits for an idle client), or connections
+  // kept open for more: stopping then waits up to a second for a client that keeps one idle.
+  enum class Connections { one_request, kept };
+
   // Binds 127.0.0.1 on a free port and serves on its own thread until destroyed.
   StubServer();
+  explicit StubServer(Connections connections);
   explicit StubServer(const Tls& tls);
   ~StubServer();
   StubServer(const StubServer&) = delete;
@@ -111,7 +117,7 @@ class StubServer {
   bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout);
 
  private:
-  void start();
+  void start(Connections connections = Connections::one_request);
   StubReply answer(const RecordedRequest& request);
   bool stopping() const;
 
