@@ -915,9 +915,15 @@ constexpr std::array<Rule, 56> kRules = {{
 static_assert(std::none_of(kRules.begin(), kRules.end(),
                            [](const Rule& r) { return r.name.empty(); }));
 
+// The rules by the first letter of their name (a to z), for a lookup among a few.
 const Rule* rule_of(std::string_view name) {
-  for (const Rule& r : kRules)
-    if (r.name == name) return &r;
+  static const auto by_letter = [] {
+    std::array<std::vector<const Rule*>, 26> index;
+    for (const Rule& r : kRules) index[static_cast<size_t>(r.name[0] - 'a')].push_back(&r);
+    return index;
+  }();
+  for (const Rule* r : by_letter[static_cast<size_t>(name[0] - 'a')])
+    if (r->name == name) return r;
   return nullptr;
 }
 
@@ -1046,6 +1052,7 @@ bool plainly_clean(std::string_view s) {
   std::vector<Open> open;
   open.reserve(32);
   size_t links = 0;  // open <a> elements
+  if (s.find('\0') != npos || s.find('\r') != npos) return false;
   Scan scan{s};
   size_t& p = scan.p;
   while (p < s.size()) {
@@ -1053,11 +1060,7 @@ bool plainly_clean(std::string_view s) {
     // The text up to the next '<'.
     size_t lt = s.find('<', p);
     if (lt == npos) lt = s.size();
-    for (size_t i = p; i < lt; ++i) {
-      char c = s[i];
-      if (c == '\0' || c == '\r') return false;
-      if (!holds_text(here) && !separator(c)) return false;
-    }
+    if (!holds_text(here) && !std::all_of(s.begin() + p, s.begin() + lt, separator)) return false;
     p = lt;
     if (p == s.size()) break;
     if (p + 1 == s.size()) return false;
