@@ -73,12 +73,13 @@ TEST(ZipWriter, SameBytesAsLibzipsOwnDeflate) {
   std::string page;
   while (page.size() < 200000)
     page += "<h2>Section " + std::to_string(page.size()) + "</h2><p>Tents keep campers dry.</p>\n";
-  const std::vector<std::pair<std::string, std::string>> entries = {
-      {"empty", ""},
-      {"one", "1"},
-      {"articles/page.html", page},
-      {"noise.bin", noise},
-      {"articles.csv", "\xEF\xBB\xBFid,file\n1,\"articles/a-1.html\"\n"}};
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"empty", ""}, {"one", "1"}, {"articles/page.html", page}, {"noise.bin", noise}};
+  // Enough entries that several are deflated at once, and must still come out in order.
+  for (int i = 0; i < 60; ++i)
+    entries.emplace_back("articles/p-" + std::to_string(i) + ".html",
+                         page.substr(static_cast<std::size_t>(i) * 997, 20000 + i * 31));
+  entries.emplace_back("articles.csv", "\xEF\xBB\xBFid,file\n1,\"articles/a-1.html\"\n");
   const fs::path ours = dir.path() / "ours.zip", theirs = dir.path() / "theirs.zip";
   {
     platform::zip::Writer zip(ours);
