@@ -834,11 +834,291 @@ class Cleaner {
   std::vector<bool> keep_;
 };
 
+// The quick test for input in a plain subset of HTML, for which the parser's tree is exactly the
+// nesting of the tags as written, so the Cleaner would copy every byte: known elements whose
+// start tags the tree builder never ignores, moves or switches to raw text, each placed where it
+// may stand (no block inside a paragraph, li only in a list, no link in a link, only rows and
+// cells in a table) and closed in order; comments without "--"; attributes without event
+// handlers, srcdoc or a scheme the Cleaner drops, none twice; text without NUL or CR, whose '<'
+// never opens markup. Anything else goes to the parser.
+namespace quick {
+
+// What an element's content may hold.
+enum class Holds : unsigned char { nothing, flow, phrasing, items, terms, table, rows, cells };
+// Where an element may stand, by what its parent holds.
+enum class Stands : unsigned char { phrasing, block, item, term, table_part, row, cell };
+
+struct Rule {
+  std::string_view name;
+  Stands stands;
+  Holds holds;
+};
+
+constexpr std::array<Rule, 56> kRules = {{
+    {"a", Stands::phrasing, Holds::phrasing},
+    {"abbr", Stands::phrasing, Holds::phrasing},
+    {"b", Stands::phrasing, Holds::phrasing},
+    {"bdi", Stands::phrasing, Holds::phrasing},
+    {"cite", Stands::phrasing, Holds::phrasing},
+    {"code", Stands::phrasing, Holds::phrasing},
+    {"dfn", Stands::phrasing, Holds::phrasing},
+    {"em", Stands::phrasing, Holds::phrasing},
+    {"i", Stands::phrasing, Holds::phrasing},
+    {"kbd", Stands::phrasing, Holds::phrasing},
+    {"mark", Stands::phrasing, Holds::phrasing},
+    {"q", Stands::phrasing, Holds::phrasing},
+    {"s", Stands::phrasing, Holds::phrasing},
+    {"samp", Stands::phrasing, Holds::phrasing},
+    {"small", Stands::phrasing, Holds::phrasing},
+    {"span", Stands::phrasing, Holds::phrasing},
+    {"strong", Stands::phrasing, Holds::phrasing},
+    {"sub", Stands::phrasing, Holds::phrasing},
+    {"sup", Stands::phrasing, Holds::phrasing},
+    {"time", Stands::phrasing, Holds::phrasing},
+    {"u", Stands::phrasing, Holds::phrasing},
+    {"var", Stands::phrasing, Holds::phrasing},
+    {"br", Stands::phrasing, Holds::nothing},
+    {"wbr", Stands::phrasing, Holds::nothing},
+    {"img", Stands::phrasing, Holds::nothing},
+    {"p", Stands::block, Holds::phrasing},
+    {"h1", Stands::block, Holds::phrasing},
+    {"h2", Stands::block, Holds::phrasing},
+    {"h3", Stands::block, Holds::phrasing},
+    {"h4", Stands::block, Holds::phrasing},
+    {"h5", Stands::block, Holds::phrasing},
+    {"h6", Stands::block, Holds::phrasing},
+    {"div", Stands::block, Holds::flow},
+    {"blockquote", Stands::block, Holds::flow},
+    {"section", Stands::block, Holds::flow},
+    {"article", Stands::block, Holds::flow},
+    {"aside", Stands::block, Holds::flow},
+    {"header", Stands::block, Holds::flow},
+    {"footer", Stands::block, Holds::flow},
+    {"nav", Stands::block, Holds::flow},
+    {"figure", Stands::block, Holds::flow},
+    {"figcaption", Stands::block, Holds::flow},
+    {"hr", Stands::block, Holds::nothing},
+    {"ul", Stands::block, Holds::items},
+    {"ol", Stands::block, Holds::items},
+    {"li", Stands::item, Holds::flow},
+    {"dl", Stands::block, Holds::terms},
+    {"dt", Stands::term, Holds::phrasing},
+    {"dd", Stands::term, Holds::flow},
+    {"table", Stands::block, Holds::table},
+    {"thead", Stands::table_part, Holds::rows},
+    {"tbody", Stands::table_part, Holds::rows},
+    {"tfoot", Stands::table_part, Holds::rows},
+    {"tr", Stands::row, Holds::cells},
+    {"td", Stands::cell, Holds::flow},
+    {"th", Stands::cell, Holds::flow},
+}};
+static_assert(std::none_of(kRules.begin(), kRules.end(),
+                           [](const Rule& r) { return r.name.empty(); }));
+
+// The rules by the first letter of their name (a to z), for a lookup among a few.
+const Rule* rule_of(std::string_view name) {
+  static const auto by_letter = [] {
+    std::array<std::vector<const Rule*>, 26> index;
+    for (const Rule& r : kRules) index[static_cast<size_t>(r.name[0] - 'a')].push_back(&r);
+    return index;
+  }();
+  for (const Rule* r : by_letter[static_cast<size_t>(name[0] - 'a')])
+    if (r->name == name) return r;
+  return nullptr;
+}
+
+bool may_hold(Holds parent, Stands child) {
+  switch (parent) {
+    case Holds::flow:
+      return child == Stands::phrasing || child == Stands::block;
+    case Holds::phrasing:
+      return child == Stands::phrasing;
+    case Holds::items:
+      return child == Stands::item;
+    case Holds::terms:
+      return child == Stands::term;
+    case Holds::table:  // a row without a group gets an implied tbody of no source bytes
+      return child == Stands::table_part || child == Stands::row;
+    case Holds::rows:
+      return child == Stands::row;
+    case Holds::cells:
+      return child == Stands::cell;
+    case Holds::nothing:
+      return false;
+  }
+  return false;
+}
+
+// Text in a table, a group or a row is moved out of the table unless it is white space.
+bool holds_text(Holds h) {
+  return h != Holds::table && h != Holds::rows && h != Holds::cells;
+}
+
+// Below limit_depth's limit; its count equals ours for strictly nested tags.
+constexpr size_t kMaxOpen = 256;
+
+bool lower_alpha(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool name_char(char c) {
+  return lower_alpha(c) || (c >= '0' && c <= '9');
+}
+bool separator(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+
+// A URL value the Cleaner keeps, read before entity decoding: one that starts with an allowed
+// scheme stays so once decoded; any other may hold no entity and is judged as it stands.
+bool plain_url(std::string_view value, bool image_source) {
+  for (std::string_view scheme : {"http://", "https://", "mailto:"})
+    if (istarts_with(value, scheme)) return true;
+  for (char c : value)
+    if (c == '&' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+      return false;
+  return url_allowed(value, image_source);
+}
+
+struct Scan {
+  std::string_view s;
+  size_t p = 0;
+
+  // The attributes of a start tag from just after its name through its '>'.
+  bool attributes(std::string_view element, bool void_element) {
+    std::array<std::string_view, 16> seen{};
+    size_t count = 0;
+    const bool img = element == "img";
+    for (;;) {
+      size_t gap = p;
+      while (p < s.size() && separator(s[p])) ++p;
+      if (p >= s.size()) return false;
+      if (s[p] == '>') return ++p, true;
+      if (s[p] == '/') return void_element && s.substr(p, 2) == "/>" && (p += 2, true);
+      if (p == gap || !lower_alpha(s[p])) return false;
+      size_t b = p;
+      while (p < s.size() && (name_char(s[p]) || s[p] == '-')) ++p;
+      std::string_view name = s.substr(b, p - b);
+      if (istarts_with(name, "on") || name == "srcdoc" || count == seen.size()) return false;
+      for (size_t k = 0; k < count; ++k)
+        if (seen[k] == name) return false;
+      seen[count++] = name;
+      if (p >= s.size()) return false;
+      if (s[p] != '=') {
+        if (!separator(s[p]) && s[p] != '>' && s[p] != '/') return false;
+        if (url_attribute(name)) return false;
+        continue;
+      }
+      ++p;
+      if (p >= s.size()) return false;
+      std::string_view value;
+      if (s[p] == '"' || s[p] == '\'') {
+        size_t close = s.find(s[p], p + 1);
+        if (close == npos) return false;
+        value = s.substr(p + 1, close - p - 1);
+        p = close + 1;
+        if (p < s.size() && !separator(s[p]) && s[p] != '>' && s[p] != '/') return false;
+      } else {
+        size_t v = p;
+        while (p < s.size() && !separator(s[p]) && s[p] != '>') ++p;
+        value = s.substr(v, p - v);
+        if (value.empty() || value.find_first_of("\"'=`&") != npos) return false;
+      }
+      for (char c : value)
+        if (c == '<' || c == '\0' || c == '\r') return false;
+      if (url_attribute(name) && !plain_url(value, img && name == "src")) return false;
+    }
+  }
+
+  // A comment "<!--...-->" at p whose text holds no '<', no "--" and no NUL or CR, and neither
+  // starts with '>' or "->" nor ends with '-'.
+  bool comment() {
+    if (s.substr(p, 4) != "<!--") return false;
+    size_t close = s.find("-->", p + 4);
+    if (close == npos) return false;
+    std::string_view text = s.substr(p + 4, close - p - 4);
+    if (text.find("--") != npos || text.find_first_of(std::string_view("<\0\r", 3)) != npos)
+      return false;
+    if (!text.empty() && (text.front() == '>' || text.back() == '-' || text.substr(0, 2) == "->"))
+      return false;
+    p = close + 3;
+    return true;
+  }
+};
+
+bool plainly_clean(std::string_view s) {
+  struct Open {
+    std::string_view name;
+    Holds holds;
+  };
+  std::vector<Open> open;
+  open.reserve(32);
+  size_t links = 0;  // open <a> elements
+  if (s.find('\0') != npos || s.find('\r') != npos) return false;
+  Scan scan{s};
+  size_t& p = scan.p;
+  while (p < s.size()) {
+    const Holds here = open.empty() ? Holds::flow : open.back().holds;
+    // The text up to the next '<'.
+    size_t lt = s.find('<', p);
+    if (lt == npos) lt = s.size();
+    if (!holds_text(here) && !std::all_of(s.begin() + p, s.begin() + lt, separator)) return false;
+    p = lt;
+    if (p == s.size()) break;
+    if (p + 1 == s.size()) return false;
+    char next = s[p + 1];
+    if (next == '!') {
+      if (!scan.comment()) return false;
+      continue;
+    }
+    if (next == '/') {
+      size_t b = p + 2, e = b;
+      while (e < s.size() && name_char(s[e])) ++e;
+      if (e >= s.size() || s[e] != '>' || open.empty() || open.back().name != s.substr(b, e - b))
+        return false;
+      if (open.back().name == "a") --links;
+      open.pop_back();
+      p = e + 1;
+      continue;
+    }
+    if (!lower_alpha(next)) {
+      // A '<' right before a tag ends its text run, which the Cleaner escapes.
+      if (next == '?' || next == '\0' || next == '<' || (next >= 'A' && next <= 'Z')) return false;
+      if (!holds_text(here)) return false;
+      ++p;  // a '<' that opens nothing, as in "3 < 4"
+      continue;
+    }
+    size_t b = p + 1, e = b;
+    while (e < s.size() && name_char(s[e])) ++e;
+    const std::string_view name = s.substr(b, e - b);
+    const Rule* rule = rule_of(name);
+    if (!rule || !may_hold(here, rule->stands)) return false;
+    if (name == "a" && links > 0) return false;
+    p = e;
+    const bool void_element = rule->holds == Holds::nothing;
+    if (!scan.attributes(name, void_element)) return false;
+    if (void_element) continue;
+    if (open.size() >= kMaxOpen) return false;
+    open.push_back({name, rule->holds});
+    if (name == "a") ++links;
+  }
+  return true;
+}
+
+}  // namespace quick
+
 }  // namespace
 
 std::string article_html(std::string_view html) {
+  if (quick::plainly_clean(html)) return std::string(html);
+  return parsed_article_html(html);
+}
+
+std::string parsed_article_html(std::string_view html) {
   if (auto limited = limit_depth(html)) return Cleaner(*limited).run();
   return Cleaner(html).run();
+}
+
+bool plainly_clean(std::string_view html) {
+  return quick::plainly_clean(html);
 }
 
 }  // namespace sanitize

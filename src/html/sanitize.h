@@ -12,4 +12,12 @@ namespace sanitize {
 // Every byte that needs no change is copied as it was: clean input comes back identical.
 std::string article_html(std::string_view html);
 
+// The quick test article_html makes first: true only for input in a plain subset of HTML (known
+// elements closed in order where they may stand, nothing to remove), which comes back as it is.
+// False says nothing either way.
+bool plainly_clean(std::string_view html);
+
+// article_html without the quick test: every input goes through the parser. For tests.
+std::string parsed_article_html(std::string_view html);
+
 }  // namespace sanitize

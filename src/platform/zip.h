@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,12 @@ class Writer {
 
  private:
   struct Entry;
+  class Deflater;
   static long long on_source(void* entry, void* data, unsigned long long len, int cmd);
+  Deflater& deflater();
 
   ::zip* za_ = nullptr;
+  std::unique_ptr<Deflater> deflater_;
   std::exception_ptr failed_;  // the first maker's failure, thrown again by finish()
 };
 

@@ -111,6 +111,8 @@ std::string page(const json& row) {
 
 std::string render_markers(std::string_view content) {
   static const platform::regex::Regex marker(R"(\[INTERNAL_LINK:\s*([^|\]]+?)\s*\|[^\]]*\])");
+  // Most pages hold no marker; the search would still read the whole text twice.
+  if (content.find("[INTERNAL_LINK:") == std::string_view::npos) return std::string(content);
   return marker.replace_all(content, "<strong>$1</strong>");
 }
 

@@ -1,5 +1,6 @@
 // libFuzzer target for the article sanitiser: whatever the input, the output must hold no
-// <script and, parsed again, no event attribute, removed element or script URL.
+// <script and, parsed again, no event attribute, removed element or script URL; and what the
+// quick test passes unparsed, the parser's pass must give back unchanged.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!problem.empty()) {
     std::fprintf(stderr, "sanitiser output rejected: %s\n--- output\n%s\n---\n", problem.c_str(),
                  out.c_str());
+    std::abort();
+  }
+  if (sanitize::plainly_clean(input) && sanitize::parsed_article_html(input) != input) {
+    std::fprintf(stderr, "the quick test passed what the parser changes\n");
     std::abort();
   }
   return 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ TEST_P(SanitizeCase, MatchesExpectedOutput) {
   ASSERT_TRUE(fs::exists(expected)) << expected;
   std::string out = sanitize::article_html(input);
   EXPECT_EQ(out, read_file(expected));
+  EXPECT_EQ(sanitize::parsed_article_html(input), out);
   EXPECT_EQ(sanitize_oracle::violation(out), "");
   // Stored articles are sanitised again when edited or published; that must change nothing.
   EXPECT_EQ(sanitize::article_html(out), out);
@@ -41,6 +44,104 @@ TEST(Sanitize, CleanArticleComesBackByteForByte) {
   std::string article = read_file(kCases / "clean_article.html");
   ASSERT_FALSE(article.empty());
   EXPECT_EQ(sanitize::article_html(article), article);
+  // What generated articles look like needs no parse.
+  EXPECT_TRUE(sanitize::plainly_clean(article));
+}
+
+// Random documents near the edges of the quick test's subset: nested elements placed rightly or
+// not, closed or not, with attributes, comments and text the parser or the Cleaner treats
+// specially. Whatever the quick test passes, the parser's pass must give back unchanged.
+TEST(Sanitize, QuickTestPassesOnlyWhatTheParserKeeps) {
+  const std::vector<std::string> elements = {
+      "p",      "h2",     "div",      "span",  "a",      "strong",     "em",      "b",
+      "ul",     "ol",     "li",       "dl",    "dt",     "dd",         "table",   "thead",
+      "tbody",  "tr",     "td",       "th",    "br",     "img",        "hr",      "wbr",
+      "code",   "q",      "s",        "small", "figure", "blockquote", "caption", "form",
+      "select", "option", "textarea", "title", "svg",    "script",     "nobr",    "button",
+      "pre",    "P",      "body",     "html",  "frame",  "input"};
+  const std::vector<std::string> attributes = {"",
+                                               " class=\"a\"",
+                                               " id='x'",
+                                               " width=800",
+                                               " itemscope",
+                                               " href=\"/gear/\"",
+                                               " href=\"https://x.example/?a=1&amp;b=2\"",
+                                               " href=\"java&#115;cript:x\"",
+                                               " href=\"javascript:x\"",
+                                               " href=\" javascript:x\"",
+                                               " href=\"mailto:a@b.example\"",
+                                               " href",
+                                               " src=\"data:image/png;base64,AA\"",
+                                               " src=\"data:text/html,x\"",
+                                               " onclick=\"x()\"",
+                                               " srcdoc=\"x\"",
+                                               " class=\"a\" class=\"b\"",
+                                               " title=\"a>b\"",
+                                               " title=\"a<b\"",
+                                               " alt=x/",
+                                               " a=1 b=2",
+                                               " a =\"1\"",
+                                               "  data-x=\"y\"\n",
+                                               " /",
+                                               "/",
+                                               " xlink:href=\"javascript:x\"",
+                                               " title=\"a\"b=\"c\""};
+  const std::vector<std::string> texts = {"text",
+                                          " ",
+                                          "\n",
+                                          "3 < 4",
+                                          "a &amp; b",
+                                          "&lt;x&gt;",
+                                          "\xff\xfe",
+                                          "caf\xc3\xa9",
+                                          "<!-- c -->",
+                                          "<!---->",
+                                          "<!-- a-b -->",
+                                          "<!-->",
+                                          "<!-- -- -->",
+                                          "<!-- x",
+                                          "<",
+                                          "</>",
+                                          "</ p>",
+                                          "<?x?>",
+                                          "<!x>",
+                                          ">",
+                                          "\r",
+                                          "a\0b"s,
+                                          "[INTERNAL_LINK: a | b]"};
+  std::mt19937 rng(37);
+  auto pick = [&rng](const std::vector<std::string>& from) -> const std::string& {
+    return from[rng() % from.size()];
+  };
+  std::function<void(std::string&, int)> content = [&](std::string& out, int depth) {
+    for (int n = static_cast<int>(rng() % 4); n > 0; --n) {
+      if (depth > 4 || rng() % 3 == 0) {
+        out += pick(texts);
+        continue;
+      }
+      const std::string& name = pick(elements);
+      out += "<" + name + (rng() % 3 == 0 ? pick(attributes) : "") + ">";
+      content(out, depth + 1);
+      switch (rng() % 8) {
+        case 0:
+          break;  // left open
+        case 1:
+          out += "</" + pick(elements) + ">";
+          break;
+        default:
+          out += "</" + name + ">";
+      }
+    }
+  };
+  int passed = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string html;
+    content(html, 0);
+    if (!sanitize::plainly_clean(html)) continue;
+    ++passed;
+    ASSERT_EQ(sanitize::parsed_article_html(html), html);
+  }
+  EXPECT_GT(passed, 3000);  // the check above ran on enough documents
 }
 
 TEST(Sanitize, InputsWithoutMarkup) {

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <fstream>
+#include <random>
 
 #include "platform/error.h"
 #include "support/files.h"
@@ -60,6 +61,48 @@ TEST(ZipWriter, MadeEntriesAreMadeInOrderWhileWriting) {
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[1], (std::pair<std::string, std::string>{"a.html", std::string(70000, 'a')}));
   EXPECT_EQ(entries[2].second, "");
+}
+
+// The archive is the one libzip writes when it deflates the entries itself at its default level:
+// the same bytes, whatever the entry (empty, tiny, repetitive past the window, incompressible).
+TEST(ZipWriter, SameBytesAsLibzipsOwnDeflate) {
+  testsupport::TempDir dir;
+  std::mt19937 rng(7);
+  std::string noise(300000, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  std::string page;
+  while (page.size() < 200000)
+    page += "<h2>Section " + std::to_string(page.size()) + "</h2><p>Tents keep campers dry.</p>\n";
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"empty", ""}, {"one", "1"}, {"articles/page.html", page}, {"noise.bin", noise}};
+  // Enough entries that several are deflated at once, and must still come out in order.
+  for (int i = 0; i < 60; ++i)
+    entries.emplace_back("articles/p-" + std::to_string(i) + ".html",
+                         page.substr(static_cast<std::size_t>(i) * 997, 20000 + i * 31));
+  entries.emplace_back("articles.csv", "\xEF\xBB\xBFid,file\n1,\"articles/a-1.html\"\n");
+  const fs::path ours = dir.path() / "ours.zip", theirs = dir.path() / "theirs.zip";
+  {
+    platform::zip::Writer zip(ours);
+    for (const auto& [name, bytes] : entries) zip.add(name, bytes);
+    zip.finish();
+  }
+  {
+    int err = 0;
+    zip_t* za = zip_open(theirs.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto& [name, bytes] : entries) {
+      zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+      const zip_int64_t i = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+      ASSERT_GE(i, 0);
+      const auto at = static_cast<zip_uint64_t>(i);
+      zip_set_file_compression(za, at, ZIP_CM_DEFLATE, 0);
+      zip_file_set_dostime(za, at, 0, (1 << 5) | 1, 0);
+      zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_UNIX, 0100644u << 16);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  EXPECT_EQ(testsupport::read_file(ours), testsupport::read_file(theirs));
+  EXPECT_EQ(entries_of(ours), entries);
 }
 
 // A maker that fails ends the archive with its own error, and the file at the path stays as it
