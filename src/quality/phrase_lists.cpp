@@ -489,6 +489,9 @@ const Lists& lists() {
          "il est important de comprendre",
          "dans le monde actuel",
          "de plus en plus de personnes"},
+        // Trade sources of the E-E-A-T check.
+        {"hubspot", "semrush", "ahrefs", "backlinko", "neil patel", "content marketing institute",
+         "moz.com", "mailchimp", "search engine journal", "search engine land"},
         // Conclusion words of the completeness check.
         {"conclusie", "samenvatting", "tot slot", "samenvattend", "ten slotte"},
         // Attribution words of the tone check.

@@ -21,6 +21,7 @@ enum class Phrases {
   tone_informal,
   tone_formal,
   density_fluff,
+  eeat_trade_sources,
   // Matched case-insensitively: counted in the case-folded text (Prepared::folded_phrases).
   completeness_conclusion,
   tone_attribution,
