@@ -98,6 +98,7 @@ void Prepared::walk() {
   plain_words = word_starts.size();
   folded_differs_ = aligned ? folds : folding_changes(lower);
 }
+
 Prepared::Prepared(std::string_view html_text)
     : html(html_text),
       tags(html_text),
