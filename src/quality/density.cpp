@@ -155,7 +155,7 @@ json repetitive_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     text::for_each_ws_piece(paragraphs[i].lower, [&](std::string_view piece) {
       if (piece.size() < 6 || text::char_count(piece) < 6) return;
-      auto [it, added] = ids.emplace(piece, holders.size());
+      auto [it, added] = ids.try_emplace(piece, holders.size());
       if (added) holders.emplace_back();
       auto& h = holders[it->second];
       if (h.empty() || h.back() != i) {
