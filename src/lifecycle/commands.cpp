@@ -93,7 +93,7 @@ json resend_briefs(Ctx& ctx, const Args& a) {
 
 json check_quality(Ctx& ctx, const Args& a) {
   auto run = pipeline::run_quality(*ctx.db, a.integer("id"));
-  return {{"checks", run.checks}, {"passed", run.passed}, {"score", run.score}};
+  return {{"checks", std::move(run.checks)}, {"passed", run.passed}, {"score", run.score}};
 }
 
 }  // namespace

@@ -38,9 +38,19 @@ CheckResult ai_check(const Prepared& a) {
 
   // Sentence variety: machine text keeps its sentences alike in length.
   if (sentences.size() >= 3) {
+    // A sentence starts and ends outside any word, so its words are the words of the text
+    // that start inside it; the sentences come in text order.
     std::vector<double> lengths;
     lengths.reserve(sentences.size());
-    for (auto s : sentences) lengths.push_back(static_cast<double>(word_count(s)));
+    const auto& starts = a.word_starts;
+    auto w = starts.begin();
+    for (auto s : sentences) {
+      auto b = static_cast<std::size_t>(s.data() - a.plain.data());
+      while (w != starts.end() && *w < b) ++w;
+      auto first = w;
+      while (w != starts.end() && *w < b + s.size()) ++w;
+      lengths.push_back(static_cast<double>(w - first));
+    }
     double mean = 0;
     for (double l : lengths) mean += l;
     mean /= static_cast<double>(lengths.size());

@@ -69,8 +69,8 @@ json empty_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
   json examples = json::array();
   std::string scratch;
   for (const auto& [p, s, lower] : paragraphs) {
-    if (word_count(s) <= 9) continue;
-    bool concrete = s.find_first_of("0123456789") != std::string::npos ||
+    if (word_count(s, 10) <= 9) continue;
+    bool concrete = std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
                     kConcrete.any(folded_lower(lower, scratch)) || capitalised_word(s) ||
                     text::find_ci(p, "<ul") != std::string_view::npos ||
                     text::find_ci(p, "<ol") != std::string_view::npos ||
@@ -155,7 +155,7 @@ json repetitive_paragraphs(const std::vector<AnalysedParagraph>& paragraphs) {
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     text::for_each_ws_piece(paragraphs[i].lower, [&](std::string_view piece) {
       if (piece.size() < 6 || text::char_count(piece) < 6) return;
-      auto [it, added] = ids.emplace(piece, holders.size());
+      auto [it, added] = ids.try_emplace(piece, holders.size());
       if (added) holders.emplace_back();
       auto& h = holders[it->second];
       if (h.empty() || h.back() != i) {

@@ -111,7 +111,7 @@ json authoritativeness(const PostInput& post, const Prepared& a, std::string_vie
   if (!seo_topic) {
     bool listed_moz = false;
     for (const auto& src : kTradeSources) {
-      if (!text::contains(a.lower, src.search)) continue;
+      if (!a.phrases.has(Phrases::eeat_trade_sources, src.search)) continue;
       sources.push_back(src.name);
       listed_moz = listed_moz || src.name == "Moz";
       penalty += 3;

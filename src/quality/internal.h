@@ -47,6 +47,7 @@ struct Prepared {
   bool aligned = false;
   std::string_view folded;                   // lower, case-folded: what (?i) patterns on lower see
   std::size_t plain_words = 0;               // word_count(plain)
+  std::vector<std::uint32_t> word_starts;    // where each word of word_count(plain) starts
   std::size_t lower_words = 0;               // word_count(lower)
   std::vector<std::string_view> sentences;   // get_sentences(plain), views into plain
   std::vector<std::string_view> paragraphs;  // get_paragraphs(plain), views into plain
@@ -69,6 +70,7 @@ struct Prepared {
   }
 
  private:
+  void walk();
   std::string folded_storage_;
   bool folded_differs_ = false;
   PhraseCounts folded_phrases_;

@@ -1,6 +1,7 @@
 #include "quality/matchers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "quality/phrases.h"
 #include "quality/text.h"
@@ -432,8 +433,32 @@ std::size_t count_words(const std::vector<std::string_view>& runs,
     }
     return false;
   };
+  // Short ASCII runs, the most common by far, compare as one number each: their bytes
+  // lowered and packed (no word character is NUL, so lengths cannot collide).
+  auto pack = [&](std::string_view w, std::uint64_t& key) {
+    key = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      auto c = static_cast<unsigned char>(w[i]);
+      if (c >= 0x80) return false;
+      key |= static_cast<std::uint64_t>(static_cast<unsigned char>(lower_ascii(w[i]))) << (8 * i);
+    }
+    return true;
+  };
+  std::uint64_t keys[32];
+  std::size_t n_keys = 0;
+  bool packed = longest <= 8 && words.size() <= 32;
+  for (auto w : words) {
+    if (packed && pack(w, keys[n_keys])) ++n_keys;
+  }
   std::size_t count = 0;
-  for (auto run : runs) count += matches(run) ? 1 : 0;
+  for (auto run : runs) {
+    std::uint64_t key;
+    if (packed && run.size() <= 8 && pack(run, key)) {
+      count += std::find(keys, keys + n_keys, key) != keys + n_keys ? 1 : 0;
+      continue;
+    }
+    count += matches(run) ? 1 : 0;
+  }
   return count;
 }
 

@@ -13,6 +13,7 @@ struct Lists {
   std::vector<std::vector<std::string_view>> lists;
   std::vector<std::size_t> offsets;  // first entry of each list in the combined set
   PhraseSet all;
+  std::vector<bool> transition;  // by pattern of the combined set: a transition word
 };
 
 const Lists& lists() {
@@ -489,6 +490,46 @@ const Lists& lists() {
          "il est important de comprendre",
          "dans le monde actuel",
          "de plus en plus de personnes"},
+        // Transition words of the readability check, matched as whole words in a sentence.
+        {// Dutch
+         "daarom", "omdat", "want", "dus", "maar", "echter", "hoewel", "terwijl", "waardoor",
+         "hierdoor", "verder", "ook", "daarnaast", "bovendien", "tevens", "namelijk", "immers",
+         "bijvoorbeeld", "ten eerste", "ten tweede", "ten slotte", "tot slot", "vervolgens",
+         "allereerst", "daarna", "enerzijds", "anderzijds", "toch", "zodoende", "kortom",
+         "samenvattend", "concluderend", "overigens", "tenminste", "althans", "mits", "zodra",
+         "tenzij", "wel", "nog", "dan", "al", "zo", "zelfs", "indien", "wanneer",
+         // English
+         "but", "so", "yet", "still", "while", "since", "because", "though", "then", "when", "if",
+         "both", "either", "neither", "whether", "also", "however", "therefore", "furthermore",
+         "moreover", "although", "nevertheless", "consequently", "additionally", "meanwhile",
+         "nonetheless", "similarly", "likewise", "accordingly", "hence", "thus", "indeed",
+         "specifically", "notably", "particularly", "finally", "subsequently", "ultimately",
+         "essentially", "importantly", "overall", "regardless", "alternatively", "otherwise",
+         "typically", "generally", "usually", "obviously", "clearly", "certainly", "naturally",
+         "fortunately", "unfortunately", "interestingly", "for example", "for instance",
+         "in addition", "in fact", "in contrast", "in particular", "as a result",
+         "on the other hand", "in other words", "in conclusion", "at the same time", "of course",
+         "after all", "even though", "as well", "not only", "rather than", "due to", "because of",
+         "in order to", "such as", "as such", "that said", "having said", "with that",
+         "to this end", "keep in mind", "it is worth", "worth noting", "this means", "this is",
+         "that is", "this way", "in this case", "as mentioned",
+         // Spanish
+         "pero", "porque", "aunque", "también", "además", "sin embargo", "por lo tanto",
+         "por ejemplo", "en conclusión", "no obstante", "de hecho", "por otra parte", "en cambio",
+         "finalmente", "en primer lugar", "generalmente", "mientras", "cuando", "desde",
+         // German
+         "aber", "auch", "weil", "wenn", "denn", "noch", "dann", "schon", "deshalb", "jedoch",
+         "obwohl", "außerdem", "darüber hinaus", "zum beispiel", "folglich", "dennoch",
+         "schließlich", "zunächst", "einerseits", "andererseits", "tatsächlich", "insbesondere",
+         "allerdings", "grundsätzlich", "dabei", "dadurch", "daher",
+         // French
+         "mais", "car", "donc", "puis", "aussi", "cependant", "toutefois", "néanmoins",
+         "par conséquent", "parce que", "bien que", "de plus", "par exemple", "en conclusion",
+         "en fait", "en revanche", "premièrement", "deuxièmement", "finalement", "évidemment",
+         "puisque", "lorsque", "quand", "depuis"},
+        // Trade sources of the E-E-A-T check.
+        {"hubspot", "semrush", "ahrefs", "backlinko", "neil patel", "content marketing institute",
+         "moz.com", "mailchimp", "search engine journal", "search engine land"},
         // Conclusion words of the completeness check.
         {"conclusie", "samenvatting", "tot slot", "samenvattend", "ten slotte"},
         // Attribution words of the tone check.
@@ -507,7 +548,16 @@ const Lists& lists() {
       offsets.push_back(combined.size());
       combined.insert(combined.end(), list.begin(), list.end());
     }
-    return Lists{std::move(l), std::move(offsets), PhraseSet(combined)};
+    Lists out{std::move(l), std::move(offsets), PhraseSet(combined), {}};
+    auto t = static_cast<std::size_t>(Phrases::readability_transitions);
+    for (std::size_t i = 0; i < out.lists[t].size(); ++i) {
+      int pattern = out.all.pattern(out.offsets[t] + i);
+      if (pattern < 0) continue;
+      if (out.transition.size() <= static_cast<std::size_t>(pattern))
+        out.transition.resize(static_cast<std::size_t>(pattern) + 1, false);
+      out.transition[static_cast<std::size_t>(pattern)] = true;
+    }
+    return out;
   }();
   return kLists;
 }
@@ -518,7 +568,16 @@ const std::vector<std::string_view>& phrase_list(Phrases list) {
   return lists().lists[static_cast<std::size_t>(list)];
 }
 
-PhraseCounts::PhraseCounts(std::string_view lowered) : counts_(lists().all.counts(lowered)) {}
+PhraseCounts::PhraseCounts(std::string_view lowered) {
+  const Lists& l = lists();
+  counts_ = l.all.counts(lowered, [&](std::int32_t pattern, std::size_t end) {
+    auto p = static_cast<std::size_t>(pattern);
+    if (p < l.transition.size() && l.transition[p]) {
+      transitions_.push_back({static_cast<std::uint32_t>(end - l.all.pattern_size(pattern)),
+                              static_cast<std::uint32_t>(end)});
+    }
+  });
+}
 
 std::span<const std::size_t> PhraseCounts::of(Phrases list) const {
   const Lists& l = lists();

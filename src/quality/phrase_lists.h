@@ -2,6 +2,7 @@
 // The fixed phrase lists of the checks, matched as plain substrings of the lower-cased article
 // text. All of them are counted in one pass over the text when it is prepared.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ enum class Phrases {
   tone_informal,
   tone_formal,
   density_fluff,
+  readability_transitions,
+  eeat_trade_sources,
   // Matched case-insensitively: counted in the case-folded text (Prepared::folded_phrases).
   completeness_conclusion,
   tone_attribution,
@@ -46,9 +49,17 @@ class PhraseCounts {
   bool any(Phrases list) const { return present(list) > 0; }
   // Whether the entry, which the list must hold, occurs.
   bool has(Phrases list, std::string_view entry) const;
+  // Every occurrence of a transition word as bytes [begin, end), overlapping ones included,
+  // in order of their end.
+  struct Span {
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+  const std::vector<Span>& transitions() const { return transitions_; }
 
  private:
   std::vector<std::size_t> counts_;
+  std::vector<Span> transitions_;
 };
 
 }  // namespace quality::detail

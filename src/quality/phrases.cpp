@@ -108,34 +108,6 @@ PhraseSet::PhraseSet(const std::vector<std::string_view>& entries) {
   link_ = std::move(link);
 }
 
-std::vector<std::size_t> PhraseSet::counts(std::string_view text) const {
-  std::vector<std::size_t> per_pattern(pattern_len_.size(), 0);
-  std::vector<std::size_t> free_from(pattern_len_.size(), 0);
-  auto take = [&](std::int32_t pid, std::size_t end) {
-    auto p = static_cast<std::size_t>(pid);
-    // Occurrences of one pattern arrive in order; take each that does not overlap the last.
-    if (end - pattern_len_[p] >= free_from[p]) {
-      ++per_pattern[p];
-      free_from[p] = end;
-    }
-    return true;
-  };
-  if (out_.size() > 1 && text.size() >= 4 * longest_ + 64) {
-    if (!next16_.empty()) {
-      scan_halves(next16_.data(), text, take);
-    } else {
-      scan_halves(next32_.data(), text, take);
-    }
-  } else {
-    scan(text, take);
-  }
-  std::vector<std::size_t> out(entry_pattern_.size(), 0);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (entry_pattern_[i] >= 0) out[i] = per_pattern[static_cast<std::size_t>(entry_pattern_[i])];
-  }
-  return out;
-}
-
 std::size_t PhraseSet::entries_present(std::string_view text) const {
   std::size_t n = 0;
   for (std::size_t c : counts(text)) n += c > 0 ? 1 : 0;

@@ -22,7 +22,18 @@ class PhraseSet {
   std::string_view entry(std::size_t i) const { return entries_[i]; }
 
   // For each entry, its non-overlapping occurrences in text, scanning left to right.
-  std::vector<std::size_t> counts(std::string_view text) const;
+  std::vector<std::size_t> counts(std::string_view text) const {
+    return counts(text, [](std::int32_t, std::size_t) {});
+  }
+  // The same, calling also(pattern, end) for every occurrence, overlapping ones included, in
+  // order of their end.
+  template <typename Also>
+  std::vector<std::size_t> counts(std::string_view text, Also&& also) const;
+  // The pattern of an entry (-1 for an empty one), and its length in bytes.
+  int pattern(std::size_t entry) const { return entry_pattern_[entry]; }
+  std::size_t pattern_size(std::int32_t pattern) const {
+    return pattern_len_[static_cast<std::size_t>(pattern)];
+  }
   // The number of entries that occur at least once (an entry listed twice counts twice).
   std::size_t entries_present(std::string_view text) const;
   // Whether any entry occurs.
@@ -124,5 +135,35 @@ class PhraseSet {
   std::vector<std::int32_t> out_;   // pattern ending at state, or -1
   std::vector<std::int32_t> link_;  // nearest shorter suffix state with an output, or -1
 };
+
+template <typename Also>
+std::vector<std::size_t> PhraseSet::counts(std::string_view text, Also&& also) const {
+  std::vector<std::size_t> per_pattern(pattern_len_.size(), 0);
+  std::vector<std::size_t> free_from(pattern_len_.size(), 0);
+  auto take = [&](std::int32_t pid, std::size_t end) {
+    also(pid, end);
+    auto p = static_cast<std::size_t>(pid);
+    // Occurrences of one pattern arrive in order; take each that does not overlap the last.
+    if (end - pattern_len_[p] >= free_from[p]) {
+      ++per_pattern[p];
+      free_from[p] = end;
+    }
+    return true;
+  };
+  if (out_.size() > 1 && text.size() >= 4 * longest_ + 64) {
+    if (!next16_.empty()) {
+      scan_halves(next16_.data(), text, take);
+    } else {
+      scan_halves(next32_.data(), text, take);
+    }
+  } else {
+    scan(text, take);
+  }
+  std::vector<std::size_t> out(entry_pattern_.size(), 0);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (entry_pattern_[i] >= 0) out[i] = per_pattern[static_cast<std::size_t>(entry_pattern_[i])];
+  }
+  return out;
+}
 
 }  // namespace quality

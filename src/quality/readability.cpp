@@ -13,50 +13,8 @@ namespace detail {
 
 namespace {
 
-// The transition words, matched as whole words (\b...\b) in a lower-cased sentence.
-const std::vector<std::string_view>& transition_words() {
-  static const std::vector<std::string_view> kWords = {
-      // Dutch
-      "daarom", "omdat", "want", "dus", "maar", "echter", "hoewel", "terwijl", "waardoor",
-      "hierdoor", "verder", "ook", "daarnaast", "bovendien", "tevens", "namelijk", "immers",
-      "bijvoorbeeld", "ten eerste", "ten tweede", "ten slotte", "tot slot", "vervolgens",
-      "allereerst", "daarna", "enerzijds", "anderzijds", "toch", "zodoende", "kortom",
-      "samenvattend", "concluderend", "overigens", "tenminste", "althans", "mits", "zodra",
-      "tenzij", "wel", "nog", "dan", "al", "zo", "zelfs", "indien", "wanneer",
-      // English
-      "but", "so", "yet", "still", "while", "since", "because", "though", "then", "when", "if",
-      "both", "either", "neither", "whether", "also", "however", "therefore", "furthermore",
-      "moreover", "although", "nevertheless", "consequently", "additionally", "meanwhile",
-      "nonetheless", "similarly", "likewise", "accordingly", "hence", "thus", "indeed",
-      "specifically", "notably", "particularly", "finally", "subsequently", "ultimately",
-      "essentially", "importantly", "overall", "regardless", "alternatively", "otherwise",
-      "typically", "generally", "usually", "obviously", "clearly", "certainly", "naturally",
-      "fortunately", "unfortunately", "interestingly", "for example", "for instance", "in addition",
-      "in fact", "in contrast", "in particular", "as a result", "on the other hand",
-      "in other words", "in conclusion", "at the same time", "of course", "after all",
-      "even though", "as well", "not only", "rather than", "due to", "because of", "in order to",
-      "such as", "as such", "that said", "having said", "with that", "to this end", "keep in mind",
-      "it is worth", "worth noting", "this means", "this is", "that is", "this way", "in this case",
-      "as mentioned",
-      // Spanish
-      "pero", "porque", "aunque", "también", "además", "sin embargo", "por lo tanto", "por ejemplo",
-      "en conclusión", "no obstante", "de hecho", "por otra parte", "en cambio", "finalmente",
-      "en primer lugar", "generalmente", "mientras", "cuando", "desde",
-      // German
-      "aber", "auch", "weil", "wenn", "denn", "noch", "dann", "schon", "deshalb", "jedoch",
-      "obwohl", "außerdem", "darüber hinaus", "zum beispiel", "folglich", "dennoch", "schließlich",
-      "zunächst", "einerseits", "andererseits", "tatsächlich", "insbesondere", "allerdings",
-      "grundsätzlich", "dabei", "dadurch", "daher",
-      // French
-      "mais", "car", "donc", "puis", "aussi", "cependant", "toutefois", "néanmoins",
-      "par conséquent", "parce que", "bien que", "de plus", "par exemple", "en conclusion",
-      "en fait", "en revanche", "premièrement", "deuxièmement", "finalement", "évidemment",
-      "puisque", "lorsque", "quand", "depuis"};
-  return kWords;
-}
-
 bool has_transition_word(std::string_view lowered) {
-  static const PhraseSet kTransitions(transition_words());
+  static const PhraseSet kTransitions(phrase_list(Phrases::readability_transitions));
   // Every entry starts and ends with a letter, so \b on both sides means no word character
   // just before the entry and none just after it.
   return kTransitions.any_where(lowered, [&](std::size_t b, std::size_t e) {
@@ -205,8 +163,31 @@ CheckResult readability_check(const Prepared& a) {
 
   {
     std::size_t with = 0;
-    std::string scratch;
-    for (auto s : sentences) with += has_transition_word(a.lowered(s, scratch)) ? 1 : 0;
+    if (a.aligned) {
+      // The transition words found in lower when it was prepared: a sentence has one when an
+      // occurrence lies inside it with a word boundary on both sides. The byte before and
+      // after a sentence is a sentence mark or white space, so a boundary in lower is one in
+      // the sentence.
+      std::string_view l = a.lower;
+      std::vector<bool> has(sentences.size(), false);
+      std::size_t k = 0;
+      for (auto [b, e] : a.phrases.transitions()) {
+        while (k < sentences.size() &&
+               static_cast<std::size_t>(sentences[k].data() - a.plain.data()) +
+                       sentences[k].size() <
+                   e) {
+          ++k;
+        }
+        if (k == sentences.size()) break;
+        auto sb = static_cast<std::size_t>(sentences[k].data() - a.plain.data());
+        if (has[k] || b < sb) continue;
+        has[k] = text::word_boundary(l, b) && text::word_boundary(l, e);
+      }
+      with = static_cast<std::size_t>(std::count(has.begin(), has.end(), true));
+    } else {
+      std::string scratch;
+      for (auto s : sentences) with += has_transition_word(a.lowered(s, scratch)) ? 1 : 0;
+    }
     double pct = sentences.empty()
                      ? 0.0
                      : static_cast<double>(with) * 100 / static_cast<double>(sentences.size());

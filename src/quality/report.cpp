@@ -1,5 +1,7 @@
 // The quality report: the seven checks in report order, rounded, judged against the pass
 // mark of their check type.
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -11,23 +13,6 @@ namespace quality {
 namespace detail {
 
 namespace {
-
-// Whether lower has the byte layout of plain: every character lower-cased to one of the same
-// length, and no capital sigma (the one letter whose lower case depends on its neighbours).
-bool same_layout(std::string_view plain, std::string_view lower) {
-  if (plain.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < plain.size();) {
-    auto c = static_cast<unsigned char>(plain[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    auto p = text::decode(plain, i);
-    if (p.cp == U'\u03A3' || p.cp == 0xFFFD || text::decode(lower, i).len != p.len) return false;
-    i += p.len;
-  }
-  return true;
-}
 
 // Whether case folding changes a lower-cased text: ASCII and Latin-1 letters fold as they
 // lower, so only other characters can.
@@ -45,24 +30,87 @@ bool folding_changes(std::string_view lower) {
   return false;
 }
 
+// What an ASCII byte is to the walk over plain: a \w character, a letter of word_count, or
+// one of the two characters that continue (never start) such a word.
+enum : std::uint8_t { kWordChar = 1, kLetter = 2, kJoiner = 4 };
+constexpr auto kAsciiClass = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = kWordChar;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = kWordChar | kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = kWordChar | kLetter;
+  t['_'] = kWordChar;
+  t['\''] = kJoiner;
+  t['-'] = kJoiner;
+  return t;
+}();
+
 }  // namespace
+
+// One walk over plain finds the words of word_count, the runs of \w and whether lowering
+// kept the layout (every character lowered to one of the same length, and no capital sigma,
+// the one letter whose lower case depends on its neighbours); with the layout kept, the
+// characters of lower stand beside those of plain, so folding is checked in the same walk.
+void Prepared::walk() {
+  aligned = plain.size() == lower.size();
+  bool folds = false;
+  word_starts.reserve(plain.size() / 5);
+  word_runs.reserve(plain.size() / 6);
+  constexpr auto npos = std::string_view::npos;
+  std::string_view p = plain;
+  std::size_t run = npos;
+  bool in_word = false;
+  for (std::size_t i = 0; i < p.size();) {
+    const std::size_t at = i;
+    auto c = static_cast<unsigned char>(p[i]);
+    bool word_char;
+    if (c < 0x80) {
+      std::uint8_t k = kAsciiClass[c];
+      if ((k & kLetter) != 0) {
+        if (!in_word) word_starts.push_back(static_cast<std::uint32_t>(i));
+        in_word = true;
+      } else {
+        in_word = in_word && k == kJoiner;
+      }
+      word_char = (k & kWordChar) != 0;
+      ++i;
+    } else {
+      in_word = false;
+      auto d = text::decode(p, i);
+      if (aligned) {
+        auto l = text::decode(lower, i);
+        if (d.cp == U'\u03A3' || d.cp == 0xFFFD || l.len != d.len) {
+          aligned = false;
+        } else if (!folds && static_cast<unsigned char>(lower[i]) != 0xC3) {
+          folds = text::fold_char(l.cp) != l.cp;
+        }
+      }
+      word_char = text::is_word(d.cp);
+      i += d.len;
+    }
+    if (word_char) {
+      if (run == npos) run = at;
+    } else if (run != npos) {
+      word_runs.push_back(p.substr(run, at - run));
+      run = npos;
+    }
+  }
+  if (run != npos) word_runs.push_back(p.substr(run));
+  plain_words = word_starts.size();
+  folded_differs_ = aligned ? folds : folding_changes(lower);
+}
 
 Prepared::Prepared(std::string_view html_text)
     : html(html_text),
       tags(html_text),
       plain(strip_tags(html_text)),
       lower(text::lower(plain)),
-      aligned(same_layout(plain, lower)),
-      plain_words(word_count(plain)),
       sentences(text::sentence_views(plain)),
       paragraphs(text::paragraph_views(plain)),
       phrases(lower) {
+  walk();
   // Lower-casing keeps ASCII letters ASCII, so the word count only changes when the layout
   // does.
   lower_words = aligned ? plain_words : word_count(lower);
-  word_runs.reserve(plain.size() / 6);
-  text::for_each_word_run(plain, [&](std::string_view run) { word_runs.push_back(run); });
-  folded_differs_ = folding_changes(lower);
   if (folded_differs_) {
     folded_storage_ = text::fold(lower);
     folded_phrases_ = PhraseCounts(folded_storage_);

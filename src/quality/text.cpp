@@ -171,21 +171,37 @@ std::string strip_tags(std::string_view html) {
   return out;
 }
 
+namespace {
+
+// 1: ASCII letter (starts or continues a word), 2: apostrophe or hyphen (continues one),
+// 0: anything else (ends it).
+constexpr auto kWordClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = 1;
+  t['\''] = 2;
+  t['-'] = 2;
+  return t;
+}();
+
+}  // namespace
+
 std::size_t word_count(std::string_view text) {
-  // 1: ASCII letter (starts or continues a word), 2: apostrophe or hyphen (continues one),
-  // 0: anything else (ends it).
-  static constexpr auto kClass = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = 1;
-    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = 1;
-    t['\''] = 2;
-    t['-'] = 2;
-    return t;
-  }();
   std::size_t count = 0;
   bool in_word = false;
   for (char ch : text) {
-    unsigned char k = kClass[static_cast<unsigned char>(ch)];
+    unsigned char k = kWordClass[static_cast<unsigned char>(ch)];
+    count += (k == 1 && !in_word) ? 1 : 0;
+    in_word = k == 1 || (k == 2 && in_word);
+  }
+  return count;
+}
+
+std::size_t word_count(std::string_view text, std::size_t limit) {
+  std::size_t count = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < text.size() && count < limit; ++i) {
+    unsigned char k = kWordClass[static_cast<unsigned char>(text[i])];
     count += (k == 1 && !in_word) ? 1 : 0;
     in_word = k == 1 || (k == 2 && in_word);
   }
@@ -326,6 +342,12 @@ std::size_t count_sentences(std::string_view text, std::size_t limit) {
     n += php_trim(piece).size() > 5 ? 1 : 0;
     return n < limit;
   });
+  return n;
+}
+
+std::size_t count_mark_pieces(std::string_view text) {
+  std::size_t n = 0;
+  for_each_mark_piece(text, [&](std::string_view) { return ++n > 0; });
   return n;
 }
 

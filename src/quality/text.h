@@ -22,6 +22,8 @@ std::string strip_tags(std::string_view html);
 
 // Runs of ASCII letters, continued (never started) by an apostrophe or a hyphen.
 std::size_t word_count(std::string_view text);
+// The same count, counting no further than limit.
+std::size_t word_count(std::string_view text, std::size_t limit);
 
 // Pieces between runs of . ! ?, trimmed, longer than 5 bytes.
 std::vector<std::string> get_sentences(std::string_view text);
@@ -60,6 +62,8 @@ std::string_view first_n_pieces(std::string_view text, std::size_t n);
 std::vector<std::string_view> paragraph_views(std::string_view text);
 // Pieces between blank lines ("\n\s*\n" only), neither trimmed nor filtered; empty pieces kept.
 std::vector<std::string_view> split_blank_lines(std::string_view text);
+// The number of non-empty pieces split_sentence_marks finds.
+std::size_t count_mark_pieces(std::string_view text);
 // Pieces between runs of . ! ?, untrimmed; empty pieces kept.
 std::vector<std::string_view> split_sentence_marks(std::string_view text);
 // Pieces between runs of Unicode white space; empty pieces kept.

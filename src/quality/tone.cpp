@@ -71,16 +71,24 @@ CheckResult tone_check(const Prepared& a, const std::optional<ToneSettings>& ton
   json details = json::object();
   long long score = 100;
 
+  // The forbidden words and the preferred vocabulary, lower-cased, counted in one pass.
+  const auto& forbidden = tone->forbidden_words;
+  const auto& vocab = tone->preferred_vocabulary;
+  std::vector<std::string> lowered;
+  lowered.reserve(forbidden.size() + vocab.size());
+  for (const auto& w : forbidden) lowered.push_back(text::lower(w));
+  for (const auto& w : vocab) lowered.push_back(text::lower(w));
+  std::vector<std::size_t> counts;
+  if (!lowered.empty()) {
+    std::vector<std::string_view> needles(lowered.begin(), lowered.end());
+    counts = PhraseSet(needles).counts(lc);
+  }
+
   // Forbidden words: the deduction grows with how many different ones occur.
   {
-    std::vector<std::string> lowered;
-    for (const auto& w : tone->forbidden_words) lowered.push_back(text::lower(w));
-    std::vector<std::string_view> needles(lowered.begin(), lowered.end());
-    auto counts = PhraseSet(needles).counts(lc);
     json found = json::array();
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-      if (counts[i] > 0)
-        found.push_back({{"word", tone->forbidden_words[i]}, {"count", counts[i]}});
+    for (std::size_t i = 0; i < forbidden.size(); ++i) {
+      if (counts[i] > 0) found.push_back({{"word", forbidden[i]}, {"count", counts[i]}});
     }
     if (!found.empty()) {
       long long deduction = std::min<long long>(5 * static_cast<long long>(found.size()), 30);
@@ -90,16 +98,12 @@ CheckResult tone_check(const Prepared& a, const std::optional<ToneSettings>& ton
     }
   }
 
-  if (!tone->preferred_vocabulary.empty()) {
-    const auto& vocab = tone->preferred_vocabulary;
-    std::vector<std::string> lowered;
-    for (const auto& w : vocab) lowered.push_back(text::lower(w));
-    std::vector<std::string_view> needles(lowered.begin(), lowered.end());
-    auto counts = PhraseSet(needles).counts(lc);
+  if (!vocab.empty()) {
     std::size_t found = 0;
     json missing = json::array();
     for (std::size_t i = 0; i < vocab.size(); ++i) {
-      if (lowered[i].empty() || counts[i] > 0) {
+      std::size_t k = forbidden.size() + i;
+      if (lowered[k].empty() || counts[k] > 0) {
         ++found;
       } else if (missing.size() < 10) {
         missing.push_back(vocab[i]);
@@ -141,17 +145,14 @@ CheckResult tone_check(const Prepared& a, const std::optional<ToneSettings>& ton
   }
 
   if (!tone->tone_descriptors.empty()) {
-    std::vector<std::string_view> pieces;
-    for (auto p : text::split_sentence_marks(t)) {
-      if (!p.empty()) pieces.push_back(p);
-    }
-    if (pieces.empty()) {
+    std::size_t pieces = text::count_mark_pieces(t);
+    if (pieces == 0) {
       details["tone_alignment"] = {{"deduction", 25},
                                    {"message", "No sentences found to analyze."}};
       score -= 25;
     } else {
       double sum = 0;
-      for (const auto& d : tone->tone_descriptors) sum += descriptor_value(d, a, pieces.size());
+      for (const auto& d : tone->tone_descriptors) sum += descriptor_value(d, a, pieces);
       double ratio = sum / static_cast<double>(tone->tone_descriptors.size());
       long long deduction = text::round_int((1 - ratio) * 25);
       details["tone_alignment"] = {
