@@ -25,6 +25,32 @@ std::string scored_where() {
   return std::string("FROM articles WHERE ") + kScored;
 }
 
+// The newest 12 weeks, newest first. Each week averages its articles by id from the oldest, the
+// order a scan of the table adds them in (a sum of floating scores depends on it): the newest
+// weeks are found from the newest end of the week index, then added up from their oldest row.
+json trend(db::Conn& c, const db::Param& site) {
+  const std::string by_week = "SELECT strftime('%Y-%W', created_at) AS week";
+  std::optional<std::string> from;
+  if (auto r = db::row(
+          c, by_week + " " + scored_where() + " GROUP BY week ORDER BY week DESC LIMIT 1 OFFSET 11",
+          {site}))
+    from = db::str_member(*r, "week");
+  const std::string grouped = " GROUP BY week ORDER BY week";
+  auto weeks =
+      from ? db::rows(c,
+                      by_week + ", ROUND(AVG(quality_score),1) AS avg, COUNT(*) AS n " +
+                          scored_where() + " AND strftime('%Y-%W', created_at) >= ?2" + grouped,
+                      {site, *from})
+           : db::rows(c,
+                      by_week + ", ROUND(AVG(quality_score),1) AS avg, COUNT(*) AS n " +
+                          scored_where() + grouped,
+                      {site});
+  json out = json::array();
+  for (auto it = weeks.rbegin(); it != weeks.rend() && out.size() < 12; ++it)
+    out.push_back(std::move(*it));
+  return out;
+}
+
 }  // namespace
 
 double round1(double x) {
@@ -63,11 +89,7 @@ json learning_overview(db::Db& db, std::optional<std::int64_t> site_id) {
   }
   out["lessons"] = std::move(lessons);
 
-  out["trend"] = db::rows(c,
-                          "SELECT strftime('%Y-%W', created_at) AS week, "
-                          "ROUND(AVG(quality_score),1) AS avg, COUNT(*) AS n " +
-                              scored_where() + " GROUP BY week ORDER BY week DESC LIMIT 12",
-                          {site});
+  out["trend"] = trend(c, site);
 
   std::optional<std::string> first_change;
   try {
@@ -91,12 +113,23 @@ json learning_overview(db::Db& db, std::optional<std::int64_t> site_id) {
   out["before_prompt_change"] = nullptr;
   out["after_prompt_change"] = nullptr;
   if (first_change) {
-    out["before_prompt_change"] =
-        sql_average(c, "SELECT AVG(quality_score) " + scored_where() + " AND created_at < ?2",
-                    {site, *first_change});
-    out["after_prompt_change"] =
-        sql_average(c, "SELECT AVG(quality_score) " + scored_where() + " AND created_at >= ?2",
-                    {site, *first_change});
+    // Both averages from one pass over the scored articles, each in the order of its own scan.
+    try {
+      if (auto r =
+              db::row(c,
+                      "SELECT AVG(CASE WHEN created_at < ?2 THEN quality_score END) AS "
+                      "before, AVG(CASE WHEN created_at >= ?2 THEN quality_score END) AS after " +
+                          scored_where(),
+                      {site, *first_change})) {
+        for (const char* key : {"before", "after"}) {
+          auto it = r->find(key);
+          if (it != r->end() && it->is_number()) out[std::string(key) + "_prompt_change"] = *it;
+        }
+      }
+    } catch (const std::exception&) {
+      out["before_prompt_change"] = nullptr;
+      out["after_prompt_change"] = nullptr;
+    }
   }
 
   out["suggestions"] = db::rows(c,
