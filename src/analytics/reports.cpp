@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <unordered_map>
 
 #include "analytics/connection.h"
@@ -213,7 +212,7 @@ struct Group {
 struct Windows {
   Totals current, previous;
   std::vector<Day> days;
-  std::map<std::int64_t, Group> articles;  // by article id, as GROUP BY article_id gives them
+  std::unordered_map<std::int64_t, Group> articles;
   std::unordered_map<std::string, Group> pages;
   std::unordered_map<std::int64_t, Sum> previous_ranked;  // by article id
 };
@@ -224,6 +223,8 @@ struct Windows {
 Windows scan_windows(db::Conn& c, std::int64_t site_id, const std::string& w,
                      const std::string& p) {
   Windows out;
+  out.articles.reserve(1024);
+  out.pages.reserve(1024);
   try {
     db::Cursor cur(c,
                    "SELECT date, article_id, page_path, pageviews, sessions, users, bounce_rate, "
@@ -358,10 +359,11 @@ json analytics_overview(command::Ctx& ctx, const command::Args& a) {
                      {"clicks", d.clicks.sum().to_json()},
                      {"impressions", d.impressions.sum().to_json()}});
 
-  // The articles the rows name, as the join finds them.
+  // The articles the rows name, as the join finds them, by id as GROUP BY article_id takes them.
   std::vector<std::int64_t> ids;
   ids.reserve(win.articles.size());
   for (const auto& [id, g] : win.articles) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
   std::unordered_map<std::int64_t, json> known;
   for (auto& r : q(c,
                    "SELECT id, title, quality_score, slug FROM articles WHERE id IN (SELECT value "
@@ -374,8 +376,9 @@ json analytics_overview(command::Ctx& ctx, const command::Args& a) {
   std::vector<std::int64_t> quiet;  // under 50 pageviews
   // GROUP BY takes the direction of a one-term ORDER BY: with "ORDER BY ... DESC" the groups come
   // by article id (or page path) from the largest, and ties keep that order.
-  for (auto it = win.articles.rbegin(); it != win.articles.rend(); ++it) {
-    const auto& [id, g] = *it;
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    const std::int64_t id = *it;
+    const Group& g = win.articles.at(id);
     auto art = known.find(id);
     if (art == known.end()) continue;
     const json& r = art->second;
