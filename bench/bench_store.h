@@ -41,7 +41,7 @@ struct BenchStore {
   nlohmann::json call(const std::string& name, nlohmann::json args) {
     auto a = app::command_table().call(command::Ctx{app, db}, name, std::move(args));
     if (!a.ok) throw std::runtime_error(a.value.dump());
-    return a.value;
+    return std::move(a.value);  // a copy of a large answer would be timed with the command
   }
 };
 

@@ -2,7 +2,8 @@
 // metric rows of 1,000 articles with their search queries, and the learning dashboard over
 // 10,000 lessons (with their embeddings), 100,000 articles and 300,000 usage rows. Beside each
 // time: the slowest `get_settings` answered by another thread while the report ran, and for the
-// dashboard the resident memory before, right after and 5 s after it.
+// dashboard the resident memory before, right after and 5 s after it, and the time of one more
+// dashboard after those 5 s.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -205,7 +206,7 @@ struct LearningStore {
     lk->run(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
         "INSERT INTO articles (site_id, title, quality_score, created_at) SELECT ?1, 'A' || i, "
-        "50 + (i % 50), datetime('2024-01-01', '+' || (i / 137) || ' hours') FROM n",
+        "50 + (i % 50), datetime('2024-01-01', '+' || (i / 137) || ' days') FROM n",
         {site});
     lk->run(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<299999) "
@@ -240,6 +241,7 @@ void BM_LearningOverview10k(benchmark::State& state) {
   std::filesystem::remove(s.dir / "quillory.db-wal");
   std::filesystem::remove(s.dir / "quillory.db-shm");
   s.db = db::open_database(s.dir);
+  s.call("get_settings", json::object());  // the app's first commands set the memory's low mark
   malloc_trim(0);
   const double idle = resident_mb();
   double after = 0;
@@ -255,6 +257,11 @@ void BM_LearningOverview10k(benchmark::State& state) {
   state.counters["rss_idle_mb"] = idle;
   state.counters["rss_after_mb"] = after;
   state.counters["rss_after_5s_mb"] = resident_mb();
+  // What handing the memory back costs: the next dashboard starts from a cold heap.
+  const auto t0 = Clock::now();
+  benchmark::DoNotOptimize(s.call("learning_overview", {{"siteId", l.site}}));
+  state.counters["next_after_5s_ms"] =
+      std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 BENCHMARK(BM_LearningOverview10k)->Unit(benchmark::kMillisecond)->MinTime(3);
 

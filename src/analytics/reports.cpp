@@ -77,25 +77,214 @@ std::string summary_sql(const char* filter) {
   return fmt::format("SELECT {} FROM analytics_metrics WHERE {}", kTotals, filter);
 }
 
-json position_changes(db::Conn& c, std::int64_t site_id, const std::string& w,
-                      const std::string& p) {
-  auto current = q(c,
-                   "SELECT m.article_id, a.title, a.slug, AVG(m.avg_position) AS current_position "
-                   "FROM analytics_metrics m JOIN articles a ON a.id=m.article_id\n"
-                   "        WHERE m.site_id=?1 AND m.date>=?2 AND m.avg_position IS NOT NULL AND "
-                   "m.avg_position>0 GROUP BY m.article_id",
-                   {site_id, w});
-  std::unordered_map<std::int64_t, double> previous;
-  for (const auto& r : q(c,
-                         "SELECT article_id, AVG(avg_position) AS prev_position FROM "
-                         "analytics_metrics WHERE site_id=?1 AND date>=?2 AND date<?3 AND "
-                         "article_id IS NOT NULL AND avg_position IS NOT NULL AND avg_position>0 "
-                         "GROUP BY article_id",
-                         {site_id, p, w})) {
-    auto id = db::int_member(r, "article_id");
-    auto it = r.find("prev_position");
-    if (id && it != r.end() && it->is_number()) previous[*id] = it->get<double>();
+// A value as SQLite's aggregates give it: NULL, an integer or a double.
+struct Num {
+  enum class Kind { null, integer, real } kind = Kind::null;
+  std::int64_t i = 0;
+  double r = 0;
+  json to_json() const {
+    return kind == Kind::integer ? json(i) : kind == Kind::real ? finite(r) : json(nullptr);
   }
+};
+
+// SQLite's order of two such values: NULL first, then numbers by value; an integer against a
+// double is compared in long double, as SQLite does.
+int compare(const Num& a, const Num& b) {
+  using K = Num::Kind;
+  if (a.kind == K::null || b.kind == K::null) return (a.kind != K::null) - (b.kind != K::null);
+  if (a.kind == K::integer && b.kind == K::integer) return (a.i > b.i) - (a.i < b.i);
+  const long double x = a.kind == K::integer ? static_cast<long double>(a.i) : a.r;
+  const long double y = b.kind == K::integer ? static_cast<long double>(b.i) : b.r;
+  return (x > y) - (x < y);
+}
+
+// A numeric column of a metric row as the aggregates see it. A text or blob (the sync never
+// writes one) adds the number SQLite reads from it and compares above every number.
+struct Cell {
+  using Type = db::Cursor::Type;
+  Type type = Type::null;
+  std::int64_t i = 0;
+  double r = 0;
+  bool nonzero() const {  // what NULLIF(x,0) keeps
+    return type == Type::integer ? i != 0 : type != Type::null && (type != Type::real || r != 0);
+  }
+  bool positive() const {  // x IS NOT NULL AND x>0
+    return type == Type::integer ? i > 0 : type != Type::null && (type != Type::real || r > 0);
+  }
+};
+
+Cell cell(const db::Cursor& cur, int col) {
+  Cell v;
+  v.type = cur.type(col);
+  if (v.type == Cell::Type::integer)
+    v.i = cur.integer(col);
+  else if (v.type != Cell::Type::null)
+    v.r = cur.real(col);
+  return v;
+}
+
+// SUM and AVG as SQLite adds them, so the figures stay those of plain SQL aggregates: integers
+// add exactly (an overflow fails the report) until the first other value; beside that a double
+// adds every value in row order, which AVG divides and SUM returns once a non-integer came in.
+struct Sum {
+  double real = 0;
+  std::int64_t whole = 0, n = 0;
+  bool approx = false, overflow = false;
+  void add(const Cell& v) {
+    if (v.type == Cell::Type::null) return;
+    ++n;
+    if (v.type == Cell::Type::integer) {
+      real += static_cast<double>(v.i);
+      if (!approx && !overflow && __builtin_add_overflow(whole, v.i, &whole))
+        approx = overflow = true;
+    } else {
+      real += v.r;
+      approx = true;
+    }
+  }
+  Num sum() const {
+    if (n == 0) return {};
+    if (overflow) throw Error("integer overflow");
+    return approx ? Num{Num::Kind::real, 0, real} : Num{Num::Kind::integer, whole, 0};
+  }
+  Num avg() const {
+    return n == 0 ? Num{} : Num{Num::Kind::real, 0, real / static_cast<double>(n)};
+  }
+};
+
+json coalesce0(const Num& v) {
+  return v.kind == Num::Kind::null ? json(0) : v.to_json();
+}
+
+// The columns of one metric row that the overview aggregates.
+struct MetricRow {
+  std::string date, page;
+  Cell article, pageviews, sessions, users, bounce, clicks, impressions, position, conversions;
+};
+
+// The eight totals of a summary.
+struct Totals {
+  Sum pageviews, sessions, users, bounce, clicks, impressions, position, conversions;
+  void add(const MetricRow& m) {
+    pageviews.add(m.pageviews);
+    sessions.add(m.sessions);
+    users.add(m.users);
+    bounce.add(m.bounce);
+    clicks.add(m.clicks);
+    impressions.add(m.impressions);
+    if (m.position.nonzero()) position.add(m.position);
+    conversions.add(m.conversions);
+  }
+  json object() const {
+    return {{"total_pageviews", coalesce0(pageviews.sum())},
+            {"total_sessions", coalesce0(sessions.sum())},
+            {"total_users", coalesce0(users.sum())},
+            {"avg_bounce_rate", coalesce0(bounce.avg())},
+            {"total_clicks", coalesce0(clicks.sum())},
+            {"total_impressions", coalesce0(impressions.sum())},
+            {"avg_position", coalesce0(position.avg())},
+            {"total_conversions", coalesce0(conversions.sum())}};
+  }
+};
+
+// One date of the trend.
+struct Day {
+  std::string date;
+  Sum pageviews, sessions, users, clicks, impressions;
+};
+
+// What one article or page adds up over the current window.
+struct Group {
+  Sum pageviews, sessions, clicks, impressions;
+  Sum position;  // AVG(NULLIF(avg_position,0))
+  Sum ranked;    // AVG(avg_position) over the rows with a position above 0
+  void add(const MetricRow& m) {
+    pageviews.add(m.pageviews);
+    sessions.add(m.sessions);
+    clicks.add(m.clicks);
+    impressions.add(m.impressions);
+    if (m.position.nonzero()) position.add(m.position);
+    if (m.position.positive()) ranked.add(m.position);
+  }
+};
+
+// Everything the overview aggregates, from one pass over the rows of both windows.
+struct Windows {
+  Totals current, previous;
+  std::vector<Day> days;
+  std::unordered_map<std::int64_t, Group> articles;
+  std::unordered_map<std::string, Group> pages;
+  std::unordered_map<std::int64_t, Sum> previous_ranked;  // by article id
+};
+
+// The rows come oldest date first and by id within a date: the order in which the report's
+// plain statements add them (grouped statements keep it within a group), so every floating sum
+// comes out bit for bit the same.
+Windows scan_windows(db::Conn& c, std::int64_t site_id, const std::string& w,
+                     const std::string& p) {
+  Windows out;
+  out.articles.reserve(1024);
+  out.pages.reserve(1024);
+  try {
+    db::Cursor cur(c,
+                   "SELECT date, article_id, page_path, pageviews, sessions, users, bounce_rate, "
+                   "clicks, impressions, avg_position, conversions FROM analytics_metrics WHERE "
+                   "site_id=?1 AND date>=?2 ORDER BY date, id",
+                   {site_id, p});
+    MetricRow m;
+    while (cur.next()) {
+      m.date = cur.text(0);
+      m.article = cell(cur, 1);
+      m.page = cur.text(2);
+      m.pageviews = cell(cur, 3);
+      m.sessions = cell(cur, 4);
+      m.users = cell(cur, 5);
+      m.bounce = cell(cur, 6);
+      m.clicks = cell(cur, 7);
+      m.impressions = cell(cur, 8);
+      m.position = cell(cur, 9);
+      m.conversions = cell(cur, 10);
+      // Only an integer id can name an article (and is kept in the previous positions' map).
+      const bool article = m.article.type == Cell::Type::integer;
+      if (m.date < w) {
+        out.previous.add(m);
+        if (article && m.position.positive()) out.previous_ranked[m.article.i].add(m.position);
+        continue;
+      }
+      out.current.add(m);
+      if (out.days.empty() || out.days.back().date != m.date) out.days.push_back(Day{m.date});
+      Day& d = out.days.back();
+      d.pageviews.add(m.pageviews);
+      d.sessions.add(m.sessions);
+      d.users.add(m.users);
+      d.clicks.add(m.clicks);
+      d.impressions.add(m.impressions);
+      out.pages[m.page].add(m);
+      if (article) out.articles[m.article.i].add(m);
+    }
+  } catch (const std::exception& e) {
+    throw Error(qerr(e));
+  }
+  return out;
+}
+
+// ORDER BY key DESC LIMIT n over groups in the order GROUP BY gives them: a stable sort, largest
+// first, then the first `limit`.
+void top(std::vector<std::pair<Num, json>>& rows, std::size_t limit) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return compare(a.first, b.first) > 0; });
+  if (rows.size() > limit) rows.resize(limit);
+}
+
+std::vector<json> values(std::vector<std::pair<Num, json>> rows) {
+  std::vector<json> out;
+  out.reserve(rows.size());
+  for (auto& r : rows) out.push_back(std::move(r.second));
+  return out;
+}
+
+json position_changes(const std::vector<json>& current,
+                      const std::unordered_map<std::int64_t, double>& previous) {
   std::vector<std::pair<double, json>> entries;
   entries.reserve(current.size());
   for (const auto& r : current) {
@@ -124,6 +313,15 @@ json position_changes(db::Conn& c, std::int64_t site_id, const std::string& w,
   return out;
 }
 
+std::string id_list(const std::vector<std::int64_t>& ids) {
+  std::string out = "[";
+  for (std::int64_t id : ids) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(id);
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 std::string day_str(std::int64_t days) {
@@ -145,52 +343,120 @@ json analytics_overview(command::Ctx& ctx, const command::Args& a) {
   auto view = ctx.db->read();
   db::Conn& c = view;
   const std::string w = day_str(days), p = day_str(2 * days);
+  const Windows win = scan_windows(c, site_id, w, p);
 
-  json summary = first_or_empty(q(c, summary_sql("site_id=?1 AND date>=?2"), {site_id, w}));
+  json summary = win.current.object();
   round_summary(summary);
-  json prev =
-      first_or_empty(q(c, summary_sql("site_id=?1 AND date>=?2 AND date<?3"), {site_id, p, w}));
-  auto trend = q(c,
-                 "SELECT date, SUM(pageviews) AS pageviews, SUM(sessions) AS sessions, SUM(users) "
-                 "AS users, SUM(clicks) AS clicks, SUM(impressions) AS impressions FROM "
-                 "analytics_metrics WHERE site_id=?1 AND date>=?2 GROUP BY date ORDER BY date",
-                 {site_id, w});
-  auto top_articles =
-      q(c,
-        "SELECT m.article_id, a.title, a.quality_score, a.slug, SUM(m.pageviews) AS "
-        "total_pageviews, SUM(m.sessions) AS total_sessions, SUM(m.clicks) AS total_clicks, "
-        "SUM(m.impressions) AS total_impressions, AVG(NULLIF(m.avg_position,0)) AS avg_position\n"
-        "        FROM analytics_metrics m JOIN articles a ON a.id=m.article_id WHERE m.site_id=?1 "
-        "AND m.date>=?2 GROUP BY m.article_id ORDER BY SUM(m.pageviews) DESC LIMIT 20",
-        {site_id, w});
-  round_cols(top_articles);
-  auto top_pages =
-      q(c,
-        "SELECT page_path, SUM(pageviews) AS total_pageviews, SUM(sessions) AS total_sessions, "
-        "SUM(clicks) AS total_clicks, SUM(impressions) AS total_impressions, "
-        "AVG(NULLIF(avg_position,0)) AS avg_position\n"
-        "        FROM analytics_metrics WHERE site_id=?1 AND date>=?2 GROUP BY page_path ORDER BY "
-        "SUM(pageviews) DESC LIMIT 20",
-        {site_id, w});
-  round_cols(top_pages);
-  auto under =
-      q(c,
-        "SELECT m.article_id, a.title, a.quality_score, a.slug, SUM(m.pageviews) AS "
-        "total_pageviews, SUM(m.clicks) AS total_clicks, AVG(NULLIF(m.avg_position,0)) AS "
-        "avg_position\n"
-        "        FROM analytics_metrics m JOIN articles a ON a.id=m.article_id WHERE m.site_id=?1 "
-        "AND m.date>=?2 AND a.quality_score>=60 GROUP BY m.article_id HAVING SUM(m.pageviews)<50 "
-        "ORDER BY a.quality_score DESC LIMIT 10",
-        {site_id, w});
+  json prev = win.previous.object();
+
+  std::vector<json> trend;
+  trend.reserve(win.days.size());
+  for (const Day& d : win.days)
+    trend.push_back({{"date", d.date},
+                     {"pageviews", d.pageviews.sum().to_json()},
+                     {"sessions", d.sessions.sum().to_json()},
+                     {"users", d.users.sum().to_json()},
+                     {"clicks", d.clicks.sum().to_json()},
+                     {"impressions", d.impressions.sum().to_json()}});
+
+  // The articles the rows name, as the join finds them, by id as GROUP BY article_id takes them.
+  std::vector<std::int64_t> ids;
+  ids.reserve(win.articles.size());
+  for (const auto& [id, g] : win.articles) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  std::unordered_map<std::int64_t, json> known;
+  for (auto& r : q(c,
+                   "SELECT id, title, quality_score, slug FROM articles WHERE id IN (SELECT value "
+                   "FROM json_each(?1))",
+                   {id_list(ids)}))
+    known.emplace(int_or_zero(r, "id"), std::move(r));
+
+  std::vector<std::pair<Num, json>> top_articles;
+  std::vector<json> current;
+  std::vector<std::int64_t> quiet;  // under 50 pageviews
+  // GROUP BY takes the direction of a one-term ORDER BY: with "ORDER BY ... DESC" the groups come
+  // by article id (or page path) from the largest, and ties keep that order.
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    const std::int64_t id = *it;
+    const Group& g = win.articles.at(id);
+    auto art = known.find(id);
+    if (art == known.end()) continue;
+    const json& r = art->second;
+    const Num pageviews = g.pageviews.sum();
+    top_articles.emplace_back(pageviews, json{{"article_id", id},
+                                              {"title", r.at("title")},
+                                              {"quality_score", r.at("quality_score")},
+                                              {"slug", r.at("slug")},
+                                              {"total_pageviews", pageviews.to_json()},
+                                              {"total_sessions", g.sessions.sum().to_json()},
+                                              {"total_clicks", g.clicks.sum().to_json()},
+                                              {"total_impressions", g.impressions.sum().to_json()},
+                                              {"avg_position", g.position.avg().to_json()}});
+    if (compare(pageviews, Num{Num::Kind::integer, 50, 0}) < 0 && pageviews.kind != Num::Kind::null)
+      quiet.push_back(id);
+    if (g.ranked.n > 0)  // no ORDER BY there: its groups come from the smallest id
+      current.push_back({{"article_id", id},
+                         {"title", r.at("title")},
+                         {"slug", r.at("slug")},
+                         {"current_position", g.ranked.avg().to_json()}});
+  }
+  std::reverse(current.begin(), current.end());
+  top(top_articles, 20);
+  auto top_article_rows = values(std::move(top_articles));
+  round_cols(top_article_rows);
+
+  std::vector<const std::pair<const std::string, Group>*> pages;
+  pages.reserve(win.pages.size());
+  for (const auto& pg : win.pages) pages.push_back(&pg);
+  std::sort(pages.begin(), pages.end(), [](auto x, auto y) { return x->first > y->first; });
+  std::vector<std::pair<Num, json>> top_pages;
+  top_pages.reserve(pages.size());
+  for (const auto* pg : pages) {
+    const Group& g = pg->second;
+    const Num pageviews = g.pageviews.sum();
+    top_pages.emplace_back(pageviews, json{{"page_path", pg->first},
+                                           {"total_pageviews", pageviews.to_json()},
+                                           {"total_sessions", g.sessions.sum().to_json()},
+                                           {"total_clicks", g.clicks.sum().to_json()},
+                                           {"total_impressions", g.impressions.sum().to_json()},
+                                           {"avg_position", g.position.avg().to_json()}});
+  }
+  top(top_pages, 20);
+  auto top_page_rows = values(std::move(top_pages));
+  round_cols(top_page_rows);
+
+  // The database compares and orders the quality scores; ties keep the group order.
+  std::vector<json> under;
+  for (const auto& r : q(c,
+                         "SELECT id FROM articles WHERE id IN (SELECT value FROM json_each(?1)) "
+                         "AND quality_score>=60 ORDER BY quality_score DESC, id DESC LIMIT 10",
+                         {id_list(quiet)})) {
+    const std::int64_t id = int_or_zero(r, "id");
+    const json& art = known.at(id);
+    const Group& g = win.articles.at(id);
+    under.push_back({{"article_id", id},
+                     {"title", art.at("title")},
+                     {"quality_score", art.at("quality_score")},
+                     {"slug", art.at("slug")},
+                     {"total_pageviews", g.pageviews.sum().to_json()},
+                     {"total_clicks", g.clicks.sum().to_json()},
+                     {"avg_position", g.position.avg().to_json()}});
+  }
   round_cols(under);
-  json changes = position_changes(c, site_id, w, p);
+
+  std::unordered_map<std::int64_t, double> previous;
+  for (const auto& [id, s] : win.previous_ranked) {
+    const json v = s.avg().to_json();
+    if (v.is_number()) previous[id] = v.get<double>();
+  }
+  json changes = position_changes(current, previous);
 
   return {{"days", days},
           {"summary", std::move(summary)},
           {"prev_summary", std::move(prev)},
           {"daily_trend", std::move(trend)},
-          {"top_articles", std::move(top_articles)},
-          {"top_pages", std::move(top_pages)},
+          {"top_articles", std::move(top_article_rows)},
+          {"top_pages", std::move(top_page_rows)},
           {"underperforming", std::move(under)},
           {"position_changes", std::move(changes)}};
 }

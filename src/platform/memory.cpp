@@ -5,17 +5,63 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace platform::memory {
 namespace {
 
-constexpr std::size_t kGrowth = 64u << 20;
+constexpr std::size_t kGrowth = 16u << 20;
+// Long enough for the command's answer to be written out and dropped.
+constexpr auto kDelay = std::chrono::seconds(1);
 
 // The low mark resident memory is measured against; 0 until the first command.
 std::atomic<std::size_t> g_mark{0};
-std::mutex g_trimming;
+
+// One thread hands freed pages back once no large command came for a moment: handing back
+// costs the next large command its warm heap, so a run of them keeps theirs until it ends.
+struct Trimmer {
+  using Clock = std::chrono::steady_clock;
+  std::mutex mu;
+  std::condition_variable wake;
+  Clock::time_point due;
+  bool pending = false, started = false;
+
+  void run() {
+    std::unique_lock<std::mutex> lk(mu);
+    for (;;) {
+      wake.wait(lk, [this] { return pending; });
+      while (Clock::now() < due) wake.wait_until(lk, due);  // a later request moves `due`
+      pending = false;
+      lk.unlock();
+      ::malloc_trim(0);
+      g_mark = resident_bytes();
+      lk.lock();
+    }
+  }
+
+  void request() {
+    std::lock_guard<std::mutex> lk(mu);
+    due = Clock::now() + kDelay;
+    if (pending) return;
+    pending = true;
+    if (started) {
+      wake.notify_one();
+      return;
+    }
+    started = true;
+    std::thread([this] { run(); }).detach();
+  }
+};
+
+// Never destroyed: its thread may still wait when the process ends.
+Trimmer& trimmer() {
+  static Trimmer* t = new Trimmer;
+  return *t;
+}
 
 }  // namespace
 
@@ -41,10 +87,8 @@ void return_freed_after_growth() {
   while ((mark == 0 || now < mark) && !g_mark.compare_exchange_weak(mark, now)) {
   }
   if (mark == 0 || now <= mark + kGrowth) return;
-  std::unique_lock<std::mutex> one(g_trimming, std::try_to_lock);
-  if (!one.owns_lock()) return;  // another thread is handing back already
-  ::malloc_trim(0);
-  g_mark = resident_bytes();
+  // Later, not now: much of the growth is the answer itself, still held until it is sent.
+  trimmer().request();
 }
 
 }  // namespace platform::memory

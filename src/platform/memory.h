@@ -7,9 +7,10 @@ namespace platform::memory {
 // Resident memory of the process in bytes; 0 when the system does not say.
 std::size_t resident_bytes();
 
-// Called after every command: when resident memory grew by more than 64 MB since the last
-// hand-back, the allocator returns its free pages, so one large command does not leave the
-// process large. Otherwise it costs one read of the process's memory figures.
+// Called after every command: when resident memory grew by more than 16 MB since the last
+// hand-back, the allocator returns its free pages a second after the last such command (its
+// answer sent and dropped by then), so large commands do not leave the process large.
+// Otherwise it costs one read of the process's memory figures.
 void return_freed_after_growth();
 
 }  // namespace platform::memory

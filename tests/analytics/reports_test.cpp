@@ -1,7 +1,10 @@
 #include "analytics/reports.h"
 
+#include <cmath>
 #include <future>
+#include <map>
 
+#include "analytics/rows.h"
 #include "analytics_fixture.h"
 #include "platform/secrets.h"
 
@@ -43,6 +46,7 @@ class Reports : public AnalyticsTest {
   json overview(std::int64_t site, json days = nullptr) {
     return ok("analytics_overview", {{"siteId", site}, {"days", days}});
   }
+  json overview_by_statements(std::int64_t site, int days);
 };
 
 TEST_F(Reports, OverviewOfAnEmptySiteAndTheWindowLength) {
@@ -140,6 +144,156 @@ TEST_F(Reports, PositionChangesSortWithNullsLast) {
   EXPECT_EQ(changes[1]["change"], -2.0);
   EXPECT_EQ(changes[2]["change"], nullptr);
   EXPECT_EQ(changes[2]["previous_position"], nullptr);
+}
+
+// The overview as its plain statements compute it (each list by its own GROUP BY and ORDER BY),
+// to hold the report's answers to theirs.
+json Reports::overview_by_statements(std::int64_t site, int days) {
+  const std::string w = analytics::day_str(days), p = analytics::day_str(2 * days);
+  const std::string totals =
+      "COALESCE(SUM(pageviews),0) AS total_pageviews, COALESCE(SUM(sessions),0) AS "
+      "total_sessions, COALESCE(SUM(users),0) AS total_users, COALESCE(AVG(bounce_rate),0) AS "
+      "avg_bounce_rate, COALESCE(SUM(clicks),0) AS total_clicks, COALESCE(SUM(impressions),0) AS "
+      "total_impressions, COALESCE(AVG(NULLIF(avg_position,0)),0) AS avg_position, "
+      "COALESCE(SUM(conversions),0) AS total_conversions";
+  auto q = [&](const std::string& sql, const db::Params& params) { return query(sql, params); };
+  json summary =
+      q("SELECT " + totals + " FROM analytics_metrics WHERE site_id=?1 AND date>=?2", {site, w})[0];
+  for (const char* k : {"avg_bounce_rate", "avg_position"})
+    if (summary[k].is_number()) summary[k] = analytics::round2(summary[k].get<double>());
+  json prev =
+      q("SELECT " + totals + " FROM analytics_metrics WHERE site_id=?1 AND date>=?2 AND date<?3",
+        {site, p, w})[0];
+  auto trend =
+      q("SELECT date, SUM(pageviews) AS pageviews, SUM(sessions) AS sessions, SUM(users) AS users, "
+        "SUM(clicks) AS clicks, SUM(impressions) AS impressions FROM analytics_metrics WHERE "
+        "site_id=?1 AND date>=?2 GROUP BY date ORDER BY date",
+        {site, w});
+  auto top_articles =
+      q("SELECT m.article_id, a.title, a.quality_score, a.slug, SUM(m.pageviews) AS "
+        "total_pageviews, SUM(m.sessions) AS total_sessions, SUM(m.clicks) AS total_clicks, "
+        "SUM(m.impressions) AS total_impressions, AVG(NULLIF(m.avg_position,0)) AS avg_position "
+        "FROM analytics_metrics m JOIN articles a ON a.id=m.article_id WHERE m.site_id=?1 AND "
+        "m.date>=?2 GROUP BY m.article_id ORDER BY SUM(m.pageviews) DESC LIMIT 20",
+        {site, w});
+  auto top_pages =
+      q("SELECT page_path, SUM(pageviews) AS total_pageviews, SUM(sessions) AS total_sessions, "
+        "SUM(clicks) AS total_clicks, SUM(impressions) AS total_impressions, "
+        "AVG(NULLIF(avg_position,0)) AS avg_position FROM analytics_metrics WHERE site_id=?1 AND "
+        "date>=?2 GROUP BY page_path ORDER BY SUM(pageviews) DESC LIMIT 20",
+        {site, w});
+  auto under =
+      q("SELECT m.article_id, a.title, a.quality_score, a.slug, SUM(m.pageviews) AS "
+        "total_pageviews, SUM(m.clicks) AS total_clicks, AVG(NULLIF(m.avg_position,0)) AS "
+        "avg_position FROM analytics_metrics m JOIN articles a ON a.id=m.article_id WHERE "
+        "m.site_id=?1 AND m.date>=?2 AND a.quality_score>=60 GROUP BY m.article_id HAVING "
+        "SUM(m.pageviews)<50 ORDER BY a.quality_score DESC LIMIT 10",
+        {site, w});
+  for (auto* list : {&top_articles, &top_pages, &under}) analytics::round_cols(*list);
+  auto current =
+      q("SELECT m.article_id, a.title, a.slug, AVG(m.avg_position) AS current_position FROM "
+        "analytics_metrics m JOIN articles a ON a.id=m.article_id WHERE m.site_id=?1 AND "
+        "m.date>=?2 AND m.avg_position IS NOT NULL AND m.avg_position>0 GROUP BY m.article_id",
+        {site, w});
+  std::map<std::int64_t, double> previous;
+  for (const auto& r :
+       q("SELECT article_id, AVG(avg_position) AS prev_position FROM analytics_metrics WHERE "
+         "site_id=?1 AND date>=?2 AND date<?3 AND article_id IS NOT NULL AND avg_position IS NOT "
+         "NULL AND avg_position>0 GROUP BY article_id",
+         {site, p, w}))
+    if (r["article_id"].is_number_integer() && r["prev_position"].is_number())
+      previous[r["article_id"].get<std::int64_t>()] = r["prev_position"].get<double>();
+  std::vector<std::pair<double, json>> changes;
+  for (const auto& r : current) {
+    const double cur = r["current_position"].is_number() ? r["current_position"].get<double>() : 0;
+    json e = {{"article_id", r["article_id"]},
+              {"title", r["title"]},
+              {"slug", r["slug"]},
+              {"current_position", analytics::round1(cur)},
+              {"previous_position", nullptr},
+              {"change", nullptr}};
+    double key = -INFINITY;
+    if (auto it = previous.find(r["article_id"].get<std::int64_t>()); it != previous.end()) {
+      e["previous_position"] = analytics::round1(it->second);
+      e["change"] = key = analytics::round1(it->second - cur);
+    }
+    changes.emplace_back(key, e);
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const auto& x, const auto& y) { return x.first > y.first; });
+  json position_changes = json::array();
+  for (std::size_t i = 0; i < changes.size() && i < 20; ++i)
+    position_changes.push_back(changes[i].second);
+  return {{"days", days},
+          {"summary", summary},
+          {"prev_summary", prev},
+          {"daily_trend", trend},
+          {"top_articles", top_articles},
+          {"top_pages", top_pages},
+          {"underperforming", under},
+          {"position_changes", position_changes}};
+}
+
+// Rows made to catch a changed answer: pageview sums that tie across articles and pages,
+// floating values whose sums depend on the order they are added in, zero, negative and missing
+// positions, pages of no article or of a deleted one, tied and missing quality scores; then
+// values the sync never writes (a fractional pageview count, a text position).
+TEST_F(Reports, OverviewAnswersAsItsStatements) {
+  auto site = make_site();
+  auto other = make_site("Other");
+  std::vector<std::int64_t> ids;
+  const json scores = {70, 70, 60, 59.9, nullptr, 85.5, 70, 99};
+  for (int i = 0; i < 24; ++i)
+    ids.push_back(article(site, {{"title", "A" + std::to_string(i)},
+                                 {"slug", "a" + std::to_string(i)},
+                                 {"quality_score", scores[i % scores.size()]}}));
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const json positions = {0.1, 0.2, 0.3, 1e16, 1.0, -1e16, 0, -2.5, nullptr, 7.46, 3.0};
+  for (int d = 0; d < 75; ++d) {
+    const std::string date = *platform::time::add_days_to_date("2024-03-12", -d);
+    for (int k = 0; k < 6; ++k) {
+      const int page = static_cast<int>(next(30));
+      json cols = {{"pageviews", next(4)},
+                   {"sessions", next(3)},
+                   {"users", next(3)},
+                   {"clicks", next(3)},
+                   {"impressions", next(50)},
+                   {"conversions", next(2)},
+                   {"bounce_rate", 0.1 * next(997) + 1.0 / 3},
+                   {"avg_position", positions[next(positions.size())]}};
+      if (page < 26) cols["article_id"] = page < 24 ? ids[page] : 9000 + page;
+      metric(site, date, "/p" + std::to_string(page) + "-" + std::to_string(k), cols);
+    }
+  }
+  metric(other, "2024-03-05", "/p1", {{"article_id", ids[1]}, {"pageviews", 900}});
+  auto same = [&](const std::string& what) {
+    for (int days : {7, 30, 90})
+      EXPECT_EQ(overview(site, days).dump(), overview_by_statements(site, days).dump())
+          << what << ", " << days << " days";
+  };
+  same("sync's values");
+  metric(site, "2024-03-08", "/odd-a", {{"article_id", ids[2]}, {"pageviews", 2.5}});
+  metric(site, "2024-03-08", "/odd-b", {{"article_id", ids[3]}, {"avg_position", "n/a"}});
+  metric(site, "2024-02-20", "/odd-b", {{"article_id", ids[3]}, {"avg_position", "4.5x"}});
+  same("odd values");
+}
+
+TEST_F(Reports, OverviewFailsOnAnOverflowingSum) {
+  auto site = make_site();
+  auto a = article(site);
+  metric(site, "2024-03-05", "/a", {{"article_id", a}, {"clicks", INT64_MAX}});
+  metric(site, "2024-03-06", "/a", {{"article_id", a}, {"clicks", 1}});
+  EXPECT_EQ(fails("analytics_overview", {{"siteId", site}, {"days", 7}}), "integer overflow");
+  // A page that adds up past the range on its own fails it too, while the site's total does not.
+  exec("DELETE FROM analytics_metrics");
+  metric(site, "2024-03-05", "/a", {{"pageviews", -INT64_MAX}});
+  metric(site, "2024-03-06", "/b", {{"pageviews", INT64_MAX}});
+  metric(site, "2024-03-07", "/b", {{"pageviews", 1}});
+  EXPECT_EQ(fails("analytics_overview", {{"siteId", site}, {"days", 7}}), "integer overflow");
 }
 
 TEST_F(Reports, ArticleReportMergesQueries) {

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "learning_fixture.h"
+#include "platform/time.h"
 
 namespace learningtest {
 namespace {
@@ -81,6 +82,23 @@ TEST_F(Overview, NumbersTrendAndPromptChange) {
       "LIMIT 10)",
       {site_});
   EXPECT_TRUE(overview(site_)["prev30"].is_null());
+}
+
+// Thirteen weeks of one article each, then a week of six: the trend keeps the newest 12 weeks, and
+// a week's average adds its scores from the oldest article on (added newest first, these six
+// would average 65.9).
+TEST_F(Overview, TrendOfTheNewestWeeksAddedOldestFirst) {
+  const auto fresh = site();
+  for (int k = 0; k < 13; ++k)
+    article(fresh, 70.0,
+            {{"created_at", *platform::time::add_days_to_date("2025-01-06", 7 * k) + " 09:00:00"}});
+  for (double score : {65.6, 58.3, 52.4, 69.8, 53.4, 95.6})
+    article(fresh, score, {{"created_at", "2025-04-08 10:00:00"}});
+  json trend = overview(fresh)["trend"];
+  ASSERT_EQ(trend.size(), 12u);
+  EXPECT_EQ(trend[0], json::parse(R"({"avg":65.8,"n":6,"week":"2025-14"})"));
+  EXPECT_EQ(trend[1]["week"], "2025-13");
+  EXPECT_EQ(trend[11]["week"], "2025-03");
 }
 
 TEST_F(Overview, LessonsInOrderWithTheirAverageAndEffect) {
