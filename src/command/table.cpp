@@ -65,7 +65,7 @@ Answer run(Ctx& ctx, const Entry& e, const std::string& name, json args) {
   }
 }
 
-// Growing by 64 MB takes far longer than this (every new page is faulted in), so a shorter
+// Growing by 16 MB takes far longer than this (every new page is faulted in), so a shorter
 // command is spared the read of the memory figures: one system call on every record command.
 constexpr auto kGrowthTakesLonger = std::chrono::milliseconds(1);
 
