@@ -175,8 +175,12 @@ TEST_F(DbHelpersTest, CheckpointsRunBesideTheWriter) {
   {
     auto lk = db_->lock();
     lk->exec("CREATE TABLE filler (t TEXT)");
+    // One commit past the threshold: with many small ones, a checkpoint that finished early lets
+    // the log restart below the threshold, and the rest would wait for later commits.
+    db::Transaction tx(lk.conn());
     for (int i = 0; i < 300; ++i)
       lk->run("INSERT INTO filler (t) VALUES (?1)", {std::string(20000, 'x')});
+    tx.commit();
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::filesystem::file_size(file) < size_before + 300 * 20000 &&
