@@ -100,6 +100,9 @@ static int watch(const char* title, const char* colour, double timeout_s, char**
   if (!d) return 2;
   XSetErrorHandler(ignore_errors);
   unsigned long background = strtoul(colour + (colour[0] == '#'), NULL, 16);
+  // The window of the run before may still be on the display a moment after its process ended;
+  // counting it would time the wrong window.
+  for (int i = 0; i < 2500 && find(d, DefaultRootWindow(d), title); ++i) usleep(4000);
   double start = now_ms();
   pid_t child = fork();
   if (child == 0) {

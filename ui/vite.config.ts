@@ -1,3 +1,4 @@
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 // For working on screens: QUILLORY_CORE=http://127.0.0.1:PORT (a `quillory --serve`) lets the
@@ -20,8 +21,22 @@ const toCore = core
     )
   : undefined;
 
+// The entry script runs as soon as it arrives instead of after the whole document: the loading
+// logo in the page can then paint while the script is still being read. main.tsx waits for the
+// document itself.
+const asyncEntry: Plugin = {
+  name: 'async-entry',
+  apply: 'build',
+  transformIndexHtml: {
+    order: 'post',
+    handler: (html) =>
+      html.replace(/<script type="module"(?![^>]*\basync\b)/, '<script type="module" async'),
+  },
+};
+
 export default defineConfig({
   base: '/',
+  plugins: [asyncEntry],
   // The build is embedded in the program and served under a strict content-security policy:
   // nothing is inlined as a data: URL, and everything ends up in one script and one style sheet.
   build: {
@@ -42,6 +57,7 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/testing/tables.ts'],
     env: { TZ: 'Europe/Amsterdam' },
   },
 });

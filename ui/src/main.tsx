@@ -7,14 +7,26 @@ import { createRoot } from 'react-dom/client';
 import { bridge } from './bridge';
 import { AppFrame } from './frame/AppFrame';
 import { blockContextMenu } from './frame/contextMenu';
-import { LanguageProvider } from './i18n';
+import { LanguageProvider, loadTable, storedLang } from './i18n';
 
 // The window's native side answers into window.__quillory: have it in place from the start.
 bridge();
 blockContextMenu(document);
 
-createRoot(document.getElementById('root')!).render(
-  <LanguageProvider>
-    <AppFrame />
-  </LanguageProvider>,
-);
+function start() {
+  createRoot(document.getElementById('root')!).render(
+    <LanguageProvider>
+      <AppFrame />
+    </LanguageProvider>,
+  );
+}
+
+// The script may arrive before the document is read to its end (it loads async).
+const documentRead = new Promise<void>((resolve) => {
+  if (document.readyState !== 'loading') resolve();
+  else document.addEventListener('DOMContentLoaded', () => resolve(), { once: true });
+});
+
+// The chosen language's table comes first, so the first frame is not in English; without it
+// the frame starts in English and the provider fetches it again.
+void Promise.all([loadTable(storedLang()).catch(() => {}), documentRead]).then(start);

@@ -4,10 +4,20 @@ import {
   useContext,
   useEffect,
   useMemo,
+  useRef,
   useState,
   type ReactNode,
 } from 'react';
-import { LANGUAGES, storeLang, storedLang, translate, type Lang, type T } from './translate';
+import {
+  LANGUAGES,
+  hasTable,
+  loadTable,
+  storeLang,
+  storedLang,
+  translate,
+  type Lang,
+  type T,
+} from './translate';
 
 export interface Language {
   lang: Lang;
@@ -24,11 +34,31 @@ const english: Language = {
 const LanguageContext = createContext<Language>(english);
 
 export function LanguageProvider({ children }: { children: ReactNode }) {
-  const [lang, setCurrent] = useState<Lang>(storedLang);
+  const [lang, setCurrent] = useState<Lang>(() => {
+    const stored = storedLang();
+    return hasTable(stored) ? stored : 'en';
+  });
+  // The last choice wins when an earlier one's table arrives after it.
+  const wanted = useRef(lang);
   const setLang = useCallback((next: Lang) => {
-    setCurrent(next);
+    wanted.current = next;
     storeLang(next);
+    if (hasTable(next)) {
+      setCurrent(next);
+      return;
+    }
+    // Until its table arrives the texts stay in the language shown; a table that cannot be
+    // fetched leaves the keys, which are the English texts.
+    const show = () => {
+      if (wanted.current === next) setCurrent(next);
+    };
+    loadTable(next).then(show, show);
   }, []);
+  // A stored language whose table was not fetched before the first render.
+  useEffect(() => {
+    const stored = storedLang();
+    if (stored !== wanted.current) setLang(stored);
+  }, [setLang]);
   // Screen readers, hyphenation and spell checking follow the page's language.
   useEffect(() => {
     document.documentElement.lang = lang;
