@@ -1,4 +1,3 @@
-import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 // For working on screens: QUILLORY_CORE=http://127.0.0.1:PORT (a `quillory --serve`) lets the
@@ -21,22 +20,8 @@ const toCore = core
     )
   : undefined;
 
-// The entry script runs as soon as it arrives instead of after the whole document: the loading
-// logo in the page can then paint while the script is still being read. main.tsx waits for the
-// document itself.
-const asyncEntry: Plugin = {
-  name: 'async-entry',
-  apply: 'build',
-  transformIndexHtml: {
-    order: 'post',
-    handler: (html) =>
-      html.replace(/<script type="module"(?![^>]*\basync\b)/, '<script type="module" async'),
-  },
-};
-
 export default defineConfig({
   base: '/',
-  plugins: [asyncEntry],
   // The build is embedded in the program and served under a strict content-security policy:
   // nothing is inlined as a data: URL, and everything ends up in one script and one style sheet.
   build: {

@@ -13,20 +13,18 @@ import { LanguageProvider, loadTable, storedLang } from './i18n';
 bridge();
 blockContextMenu(document);
 
+const lang = storedLang();
+
 function start() {
   createRoot(document.getElementById('root')!).render(
-    <LanguageProvider>
+    <LanguageProvider initial={lang}>
       <AppFrame />
     </LanguageProvider>,
   );
 }
 
-// The script may arrive before the document is read to its end (it loads async).
-const documentRead = new Promise<void>((resolve) => {
-  if (document.readyState !== 'loading') resolve();
-  else document.addEventListener('DOMContentLoaded', () => resolve(), { once: true });
-});
-
 // The chosen language's table comes first, so the first frame is not in English; without it
 // the frame starts in English and the provider fetches it again.
-void Promise.all([loadTable(storedLang()).catch(() => {}), documentRead]).then(start);
+void loadTable(lang)
+  .catch(() => {})
+  .then(start);

@@ -33,11 +33,10 @@ const english: Language = {
 
 const LanguageContext = createContext<Language>(english);
 
-export function LanguageProvider({ children }: { children: ReactNode }) {
-  const [lang, setCurrent] = useState<Lang>(() => {
-    const stored = storedLang();
-    return hasTable(stored) ? stored : 'en';
-  });
+// `initial`: the stored choice when the caller has read it already (to fetch its table first).
+export function LanguageProvider({ children, initial }: { children: ReactNode; initial?: Lang }) {
+  const [stored] = useState<Lang>(() => initial ?? storedLang());
+  const [lang, setCurrent] = useState<Lang>(hasTable(stored) ? stored : 'en');
   // The last choice wins when an earlier one's table arrives after it.
   const wanted = useRef(lang);
   const setLang = useCallback((next: Lang) => {
@@ -56,9 +55,8 @@ export function LanguageProvider({ children }: { children: ReactNode }) {
   }, []);
   // A stored language whose table was not fetched before the first render.
   useEffect(() => {
-    const stored = storedLang();
     if (stored !== wanted.current) setLang(stored);
-  }, [setLang]);
+  }, [setLang, stored]);
   // Screen readers, hyphenation and spell checking follow the page's language.
   useEffect(() => {
     document.documentElement.lang = lang;
