@@ -2,11 +2,13 @@
 //   first_paint bare <title> <#rrggbb>
 //     opens one window holding one WebKitWebView on a bare page of that background colour with a
 //     heading, the least any web view window can show;
-//   first_paint watch <title> <#rrggbb> <time-out s> <program> [arguments]
+//   first_paint watch <title> <#rrggbb> <time-out s> [--frame <#rrggbb>] <program> [arguments]
 //     starts the program and prints the milliseconds until its window named <title> shows the
 //     background colour and at least one pixel of another colour (the page's first paint), and
 //     then those until the window was mapped; then ends the program. Prints "timeout" when it
-//     never paints.
+//     never paints. With --frame it waits on after the first paint until the left edge of the
+//     window, halfway down, shows that colour (the application's sidebar) and prints those
+//     milliseconds third ("-" when it never does).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtk/gtk.h>
@@ -95,11 +97,26 @@ static int painted(Display* d, Window w, unsigned long background) {
   return result;
 }
 
-static int watch(const char* title, const char* colour, double timeout_s, char** program) {
+// The pixel at the left edge halfway down, or -1.
+static long left_edge(Display* d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.width < 16 || a.height < 16) return -1;
+  XImage* image = XGetImage(d, w, 4, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  long pixel = (long)(XGetPixel(image, 0, 0) & 0xffffff);
+  XDestroyImage(image);
+  return pixel;
+}
+
+static int watch(const char* title, const char* colour, double timeout_s, const char* frame,
+                 char** program) {
   Display* d = XOpenDisplay(NULL);
   if (!d) return 2;
   XSetErrorHandler(ignore_errors);
   unsigned long background = strtoul(colour + (colour[0] == '#'), NULL, 16);
+  // The window of the run before may still be on the display a moment after its process ended;
+  // counting it would time the wrong window.
+  for (int i = 0; i < 2500 && find(d, DefaultRootWindow(d), title); ++i) usleep(4000);
   double start = now_ms();
   pid_t child = fork();
   if (child == 0) {
@@ -122,7 +139,22 @@ static int watch(const char* title, const char* colour, double timeout_s, char**
     }
     usleep(4000);
   }
-  if (elapsed >= 0)
+  double framed = -1;
+  if (elapsed >= 0 && frame && child > 0) {
+    long want = (long)strtoul(frame + (frame[0] == '#'), NULL, 16);
+    while (now_ms() - start < timeout_s * 1e3) {
+      if (left_edge(d, w) == want) {
+        framed = now_ms() - start;
+        break;
+      }
+      usleep(4000);
+    }
+  }
+  if (elapsed >= 0 && frame && framed >= 0)
+    printf("%.0f %.0f %.0f\n", elapsed, mapped, framed);
+  else if (elapsed >= 0 && frame)
+    printf("%.0f %.0f -\n", elapsed, mapped);
+  else if (elapsed >= 0)
     printf("%.0f %.0f\n", elapsed, mapped);
   else
     printf("timeout\n");
@@ -137,9 +169,13 @@ static int watch(const char* title, const char* colour, double timeout_s, char**
 
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "bare") == 0) return bare(argv[2], argv[3]);
+  if (argc >= 8 && strcmp(argv[1], "watch") == 0 && strcmp(argv[5], "--frame") == 0)
+    return watch(argv[2], argv[3], atof(argv[4]), argv[6], argv + 7);
   if (argc >= 6 && strcmp(argv[1], "watch") == 0)
-    return watch(argv[2], argv[3], atof(argv[4]), argv + 5);
-  fprintf(stderr, "usage: %s bare <title> <#rrggbb> | watch <title> <#rrggbb> <s> <program>...\n",
+    return watch(argv[2], argv[3], atof(argv[4]), NULL, argv + 5);
+  fprintf(stderr,
+          "usage: %s bare <title> <#rrggbb> | watch <title> <#rrggbb> <s> [--frame <#rrggbb>] "
+          "<program>...\n",
           argv[0]);
   return 2;
 }

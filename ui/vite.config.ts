@@ -42,6 +42,7 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/testing/tables.ts'],
     env: { TZ: 'Europe/Amsterdam' },
   },
 });

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -81,8 +84,9 @@ void* build_context(void* arg) {
   return nullptr;
 }
 
-// Builds the application context on its own thread with an 8 MiB stack and waits for it.
-void build_context_or_exit() {
+// Builds the application context on its own thread with an 8 MiB stack and waits for it;
+// `meanwhile` runs on the calling thread in between.
+void build_context_or_exit(const std::function<void()>& meanwhile) {
   ContextBuild result;
   pthread_attr_t attr;
   pthread_t thread;
@@ -96,6 +100,7 @@ void build_context_or_exit() {
     std::abort();
   }
   pthread_setname_np(thread, "app-context");
+  meanwhile();
   pthread_join(thread, nullptr);
   if (!result.ok) {
     for (char& c : result.error)
@@ -104,6 +109,17 @@ void build_context_or_exit() {
               << std::endl;
     std::_Exit(101);
   }
+}
+
+db::DbPtr setup_or_exit(command::App& app) {
+  try {
+    return setup(app);
+  } catch (const std::exception& e) {
+    std::cerr << "Failed to setup app: error encountered during setup hook: " << e.what() << "\n";
+  }
+  std::fflush(nullptr);
+  // The window may already be open on another thread: end the process as run() would have.
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -133,17 +149,26 @@ int run(int argc, char** argv) {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   }
-  build_context_or_exit();
+  // The toolkit's libraries load while the context is built: neither needs the other.
+  const window::Module* module = nullptr;
+  std::exception_ptr module_error;
+  build_context_or_exit([&] {
+    if (!window) return;
+    try {
+      module = &load_window_module(shell::process::executable_path());
+    } catch (...) {
+      module_error = std::current_exception();
+    }
+  });
   const shell::AppContext& ctx = shell::app_context();
   if (opts.version) {
     std::cout << ctx.product_name << " " << ctx.version << "\n";
     return 0;
   }
 
-  const window::Module* module = nullptr;
   std::optional<FolderLock> lock;
   try {
-    if (window) module = &load_window_module(shell::process::executable_path());
+    if (module_error) std::rethrow_exception(module_error);
     auto dir = db::data_dir();
     lock = FolderLock::take(dir);
     // A window that is already open comes to the front, whoever holds the folder: that is what
@@ -166,18 +191,16 @@ int run(int argc, char** argv) {
   }
   // One application handle for the life of the process; background tasks may outlive run().
   static command::App* app = new command::App();
-  db::DbPtr db;
   try {
-    db = setup(*app);
-  } catch (const std::exception& e) {
-    std::cerr << "Failed to setup app: error encountered during setup hook: " << e.what() << "\n";
-    return 1;
-  }
-  try {
-    if (module)
-      module->run(window_host(*app, db, ctx));
-    else
-      run_serve(*app, db, opts.port);
+    if (module) {
+      // The store opens beside the window, so the web view's processes start meanwhile; a
+      // command from the page waits for it.
+      std::shared_future<db::DbPtr> store =
+          std::async(std::launch::async, [] { return setup_or_exit(*app); }).share();
+      module->run(window_host(*app, store, ctx));
+    } else {
+      run_serve(*app, setup_or_exit(*app), opts.port);
+    }
   } catch (const std::exception& e) {
     std::cerr << "error while running Quillory: " << e.what() << "\n";
     return 1;

@@ -47,7 +47,8 @@ std::string page_background(std::string_view html) {
   return std::string(tag.substr(hash, end - hash));
 }
 
-window::Host window_host(command::App& app, db::DbPtr db, const shell::AppContext& ctx) {
+window::Host window_host(command::App& app, std::shared_future<db::DbPtr> store,
+                         const shell::AppContext& ctx) {
   const shell::WindowConfig& cfg = ctx.window("main");
   window::Host h;
   h.title = cfg.title;
@@ -85,9 +86,11 @@ window::Host window_host(command::App& app, db::DbPtr db, const shell::AppContex
     return window::Navigation::refuse;
   };
   std::string label = cfg.label;
-  h.message = [&app, db, label](const std::string& page, const std::string& message,
-                                std::function<void(std::string)> reply) {
-    shell::bridge::handle_message(app, db, command_table(), label, page, message, std::move(reply));
+  h.message = [&app, store, label](const std::string& page, const std::string& message,
+                                   std::function<void(std::string)> reply) {
+    // The first script takes longer to arrive than the store to open, so this rarely waits.
+    shell::bridge::handle_message(app, store.get(), command_table(), label, page, message,
+                                  std::move(reply));
   };
   h.listen = [&app](std::function<void(std::string)> run_script) {
     app.listen([run_script](const std::string& event, const nlohmann::json& payload) {

@@ -1,6 +1,7 @@
 #pragma once
 // The program's side of the window module: finding and loading it, and the core it is given.
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,9 @@ const window::Module& load_window_module(const std::filesystem::path& executable
 // The colour the page sets on <html> in its style attribute ("#f6f7fb"); "" when it sets none.
 std::string page_background(std::string_view html);
 
-// The window's view of the core: its first page, assets, command channel and events.
-window::Host window_host(command::App& app, db::DbPtr db, const shell::AppContext& ctx);
+// The window's view of the core: its first page, assets, command channel and events. The store
+// may still be opening: a command waits for it, pages and assets do not.
+window::Host window_host(command::App& app, std::shared_future<db::DbPtr> store,
+                         const shell::AppContext& ctx);
 
 }  // namespace app

@@ -7,14 +7,24 @@ import { createRoot } from 'react-dom/client';
 import { bridge } from './bridge';
 import { AppFrame } from './frame/AppFrame';
 import { blockContextMenu } from './frame/contextMenu';
-import { LanguageProvider } from './i18n';
+import { LanguageProvider, loadTable, storedLang } from './i18n';
 
 // The window's native side answers into window.__quillory: have it in place from the start.
 bridge();
 blockContextMenu(document);
 
-createRoot(document.getElementById('root')!).render(
-  <LanguageProvider>
-    <AppFrame />
-  </LanguageProvider>,
-);
+const lang = storedLang();
+
+function start() {
+  createRoot(document.getElementById('root')!).render(
+    <LanguageProvider initial={lang}>
+      <AppFrame />
+    </LanguageProvider>,
+  );
+}
+
+// The chosen language's table comes first, so the first frame is not in English; without it
+// the frame starts in English and the provider fetches it again.
+void loadTable(lang)
+  .catch(() => {})
+  .then(start);

@@ -4,10 +4,20 @@ import {
   useContext,
   useEffect,
   useMemo,
+  useRef,
   useState,
   type ReactNode,
 } from 'react';
-import { LANGUAGES, storeLang, storedLang, translate, type Lang, type T } from './translate';
+import {
+  LANGUAGES,
+  hasTable,
+  loadTable,
+  storeLang,
+  storedLang,
+  translate,
+  type Lang,
+  type T,
+} from './translate';
 
 export interface Language {
   lang: Lang;
@@ -23,12 +33,30 @@ const english: Language = {
 
 const LanguageContext = createContext<Language>(english);
 
-export function LanguageProvider({ children }: { children: ReactNode }) {
-  const [lang, setCurrent] = useState<Lang>(storedLang);
+// `initial`: the stored choice when the caller has read it already (to fetch its table first).
+export function LanguageProvider({ children, initial }: { children: ReactNode; initial?: Lang }) {
+  const [stored] = useState<Lang>(() => initial ?? storedLang());
+  const [lang, setCurrent] = useState<Lang>(hasTable(stored) ? stored : 'en');
+  // The last choice wins when an earlier one's table arrives after it.
+  const wanted = useRef(lang);
   const setLang = useCallback((next: Lang) => {
-    setCurrent(next);
+    wanted.current = next;
     storeLang(next);
+    if (hasTable(next)) {
+      setCurrent(next);
+      return;
+    }
+    // Until its table arrives the texts stay in the language shown; a table that cannot be
+    // fetched leaves the keys, which are the English texts.
+    const show = () => {
+      if (wanted.current === next) setCurrent(next);
+    };
+    loadTable(next).then(show, show);
   }, []);
+  // A stored language whose table was not fetched before the first render.
+  useEffect(() => {
+    if (stored !== wanted.current) setLang(stored);
+  }, [setLang, stored]);
   // Screen readers, hyphenation and spell checking follow the page's language.
   useEffect(() => {
     document.documentElement.lang = lang;

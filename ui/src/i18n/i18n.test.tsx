@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider, LanguageSwitch, useLang } from './LanguageProvider';
 import { en } from './tables/en';
@@ -194,5 +194,64 @@ describe('the language choice', () => {
     );
     act(() => screen.getByText('NL').click());
     expect(screen.getByTestId('title').textContent).toBe('en:Content queue');
+  });
+});
+
+// The set-up loads every table; these take a fresh copy of the modules, where only English is in.
+describe('a table loads when its language is chosen', () => {
+  beforeEach(() => {
+    localStorage.clear();
+    vi.resetModules();
+  });
+  afterEach(cleanup);
+
+  async function fresh() {
+    const translate = await import('./translate');
+    const provider = await import('./LanguageProvider');
+    function Title() {
+      const { t, lang } = provider.useLang();
+      return (
+        <p data-testid="title">
+          {lang}:{t('Content queue')}
+        </p>
+      );
+    }
+    const show = () =>
+      render(
+        <provider.LanguageProvider>
+          <Title />
+          <provider.LanguageSwitch />
+        </provider.LanguageProvider>,
+      );
+    return { ...translate, show };
+  }
+  const title = () => screen.getByTestId('title').textContent;
+
+  it('gives the English key until the table is in', async () => {
+    const { hasTable, loadTable, translate: tr } = await fresh();
+    expect([hasTable('en'), hasTable('nl'), hasTable('es')]).toEqual([true, false, false]);
+    expect(tr('nl', 'Save')).toBe('Save');
+    await loadTable('nl');
+    expect(tr('nl', 'Save')).toBe('Opslaan');
+    expect(hasTable('es')).toBe(false);
+  });
+
+  it('switches once the table is in, and the last choice wins over a slower one', async () => {
+    const { loadTable, show } = await fresh();
+    show();
+    act(() => screen.getByText('NL').click());
+    act(() => screen.getByText('ES').click());
+    await waitFor(() => expect(title()).toBe('es:Cola de contenido'));
+    await act(() => loadTable('nl'));
+    expect(title()).toBe('es:Cola de contenido');
+    expect(localStorage.getItem(STORAGE_KEY)).toBe('es');
+  });
+
+  it('starts in English and turns to a stored language when its table is in', async () => {
+    localStorage.setItem(STORAGE_KEY, 'nl');
+    const { show } = await fresh();
+    show();
+    await waitFor(() => expect(title()).toBe('nl:Contentwachtrij'));
+    expect(document.documentElement.lang).toBe('nl');
   });
 });

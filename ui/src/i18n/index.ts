@@ -1,2 +1,10 @@
 export { LanguageProvider, LanguageSwitch, useLang, type Language } from './LanguageProvider';
-export { LANGUAGES, translate, type Lang, type Params, type T } from './translate';
+export {
+  LANGUAGES,
+  loadTable,
+  storedLang,
+  translate,
+  type Lang,
+  type Params,
+  type T,
+} from './translate';

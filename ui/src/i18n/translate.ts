@@ -1,6 +1,4 @@
 import { en } from './tables/en';
-import { es } from './tables/es';
-import { nl } from './tables/nl';
 
 export type Lang = 'en' | 'nl' | 'es';
 export type Params = Record<string, string | number>;
@@ -13,16 +11,33 @@ export const LANGUAGES: readonly { id: Lang; label: string }[] = [
   { id: 'es', label: 'ES' },
 ];
 
-export const TABLES: Record<Lang, Record<string, string>> = { en, nl, es };
+type Table = Record<string, string>;
+
+// English ships with the first script; another table is fetched when its language is chosen, so
+// the first paint does not wait for texts an English user never sees.
+const TABLES: Partial<Record<Lang, Table>> = { en };
+const LOADERS: Record<Exclude<Lang, 'en'>, () => Promise<Table>> = {
+  nl: () => import('./tables/nl').then((m) => m.nl),
+  es: () => import('./tables/es').then((m) => m.es),
+};
+
+export function hasTable(lang: Lang): boolean {
+  return TABLES[lang] !== undefined;
+}
+
+export async function loadTable(lang: Lang): Promise<void> {
+  if (lang === 'en' || TABLES[lang]) return;
+  TABLES[lang] = await LOADERS[lang]();
+}
 
 export const STORAGE_KEY = 'ql_ui_lang';
 
 const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 // Looks the key up exactly and fills in "{name}" placeholders. "{{name}}" is template
-// syntax shown to the user and stays as it is.
+// syntax shown to the user and stays as it is. A table not loaded yet gives the key (English).
 export function translate(lang: Lang, key: string, params?: Params): string {
-  let text = TABLES[lang][key] ?? key;
+  let text = TABLES[lang]?.[key] ?? key;
   if (!params) return text;
   for (const [name, value] of Object.entries(params)) {
     const pattern = new RegExp(`(?<!\\{)\\{${escape(name)}\\}(?!\\})`, 'g');
