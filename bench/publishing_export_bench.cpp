@@ -49,6 +49,9 @@ BENCHMARK(BM_ExportSiteZip5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ExportSiteZip10kx30KB(benchmark::State& state) {
   bench::BenchStore s("export10k");
   fill_site(s, 10000);
+  // As in the app, whose first commands set the memory's low mark on a small heap.
+  ::malloc_trim(0);
+  s.call("get_settings", nlohmann::json::object());
   bench::Footprint footprint(*s.db);
   for (auto _ : state) {
     state.PauseTiming();

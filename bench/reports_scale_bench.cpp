@@ -241,8 +241,10 @@ void BM_LearningOverview10k(benchmark::State& state) {
   std::filesystem::remove(s.dir / "quillory.db-wal");
   std::filesystem::remove(s.dir / "quillory.db-shm");
   s.db = db::open_database(s.dir);
-  s.call("get_settings", json::object());  // the app's first commands set the memory's low mark
+  // The fill's memory given back first: the app's first commands set the memory's low mark on a
+  // small heap.
   malloc_trim(0);
+  s.call("get_settings", json::object());
   const double idle = resident_mb();
   double after = 0;
   {

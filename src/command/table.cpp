@@ -65,15 +65,10 @@ Answer run(Ctx& ctx, const Entry& e, const std::string& name, json args) {
   }
 }
 
-// Growing by 16 MB takes far longer than this (every new page is faulted in), so a shorter
-// command is spared the read of the memory figures: one system call on every record command.
-constexpr auto kGrowthTakesLonger = std::chrono::milliseconds(1);
-
 Answer invoke(Ctx& ctx, const Entry& e, const std::string& name, json args) {
   const auto start = std::chrono::steady_clock::now();
   Answer answer = run(ctx, e, name, std::move(args));
-  if (std::chrono::steady_clock::now() - start >= kGrowthTakesLonger)
-    platform::memory::return_freed_after_growth();
+  platform::memory::return_freed_after_growth(std::chrono::steady_clock::now() - start);
   return answer;
 }
 }  // namespace

@@ -14,7 +14,10 @@
 namespace platform::memory {
 namespace {
 
-constexpr std::size_t kGrowth = 16u << 20;
+constexpr std::size_t kGrowth = 4u << 20;
+// Shorter commands leave the read of the memory figures to the next longer one, which sees any
+// growth they left: one system call saved on every record command.
+constexpr auto kWorthALook = std::chrono::milliseconds(1);
 // Long enough for the command's answer to be written out and dropped.
 constexpr auto kDelay = std::chrono::seconds(1);
 
@@ -79,7 +82,8 @@ std::size_t resident_bytes() {
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-void return_freed_after_growth() {
+void return_freed_after_growth(std::chrono::nanoseconds took) {
+  if (took < kWorthALook && g_mark.load() != 0) return;  // the first sets the low mark
   const std::size_t now = resident_bytes();
   if (now == 0) return;
   std::size_t mark = g_mark.load();

@@ -286,6 +286,9 @@ std::unique_ptr<Conn> Db::take_reader() {
 }
 
 void Db::give_back(std::unique_ptr<Conn> reader) {
+  // A long read fills the reader's page cache with pages the next one rarely wants: hand them
+  // back, so idle readers hold no more than their statements.
+  sqlite3_db_release_memory(reader->handle());
   {
     std::lock_guard<std::mutex> g(readers_mu_);
     if (idle_readers_.size() < kIdleReaders) {
