@@ -320,6 +320,19 @@ std::string valid_utf8(std::string_view bytes) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Decoded d = decode_multibyte(bytes, i);
+    if (d.len == 1) return false;
+    i += d.len;
+  }
+  return true;
+}
+
 std::string from_charset(std::string_view bytes, std::string_view charset) {
   std::string name(trim(charset));
   for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
