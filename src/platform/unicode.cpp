@@ -5,6 +5,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/error.h"
@@ -318,6 +320,28 @@ std::string valid_utf8(std::string_view bytes) {
     i += d.len;
   }
   return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (i + 8 <= bytes.size()) {  // ASCII runs eight bytes at a time
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Decoded d = decode_multibyte(bytes, i);
+    if (d.len == 1) return false;
+    i += d.len;
+  }
+  return true;
 }
 
 std::string from_charset(std::string_view bytes, std::string_view charset) {

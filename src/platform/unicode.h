@@ -46,6 +46,8 @@ char32_t decode_before(std::string_view s, std::size_t i);
 // The text with each ill-formed UTF-8 sequence replaced by one U+FFFD; valid UTF-8 unchanged.
 // Every text taken from outside goes through it (or from_charset) before it enters a JSON value.
 std::string valid_utf8(std::string_view bytes);
+// Whether valid_utf8 would return the bytes unchanged.
+bool is_valid_utf8(std::string_view bytes);
 
 // Bytes in the named character set (any name ICU knows, "" = UTF-8) as UTF-8; sequences that
 // do not decode become U+FFFD. An unknown name decodes as UTF-8.

@@ -13,8 +13,8 @@
 #include "lifecycle/text_helpers.h"
 #include "platform/crypto.h"
 #include "platform/json.h"
-#include "platform/regex.h"
 #include "platform/strings.h"
+#include "platform/unicode.h"
 #include "platform/zip.h"
 #include "publishing/packages.h"
 
@@ -107,13 +107,56 @@ std::string page(const json& row) {
       sanitize::article_html(render_markers(text_of(row, "content"))));
 }
 
+// The white space of the pattern engine's \s in Unicode mode.
+bool is_marker_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::size_t utf8_length(char32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
 }  // namespace
 
 std::string render_markers(std::string_view content) {
-  static const platform::regex::Regex marker(R"(\[INTERNAL_LINK:\s*([^|\]]+?)\s*\|[^\]]*\])");
-  // Most pages hold no marker; the search would still read the whole text twice.
-  if (content.find("[INTERNAL_LINK:") == std::string_view::npos) return std::string(content);
-  return marker.replace_all(content, "<strong>$1</strong>");
+  // A plain scan for what "\[INTERNAL_LINK:\s*([^|\]]+?)\s*\|[^\]]*\]" (UTF-8, Unicode \s)
+  // would match: the pattern engine cost more than anything else on a page but deflate.
+  constexpr std::string_view kOpen = "[INTERNAL_LINK:";
+  std::size_t at = content.find(kOpen);
+  if (at == std::string_view::npos || !platform::unicode::is_valid_utf8(content))
+    return std::string(content);
+  std::string out;
+  out.reserve(content.size());
+  std::size_t done = 0;
+  while (at != std::string_view::npos) {
+    const std::size_t inner = at + kOpen.size();
+    const std::size_t bar = content.find_first_of("|]", inner);
+    if (bar == std::string_view::npos) break;  // nor has any later marker a bar
+    const std::size_t close = content[bar] == '|' ? content.find(']', bar + 1) : bar;
+    if (close == std::string_view::npos) break;
+    if (close == bar || bar == inner) {
+      at = content.find(kOpen, at + 1);
+      continue;
+    }
+    namespace u = platform::unicode;
+    std::size_t from = inner, to = bar;
+    while (from < bar && is_marker_space(u::decode(content, from).cp))
+      from += u::decode(content, from).len;
+    if (from == bar) {  // only white space: the name is its last character
+      from = bar - utf8_length(u::decode_before(content, bar));
+    } else {
+      while (is_marker_space(u::decode_before(content, to)))
+        to -= utf8_length(u::decode_before(content, to));
+    }
+    out.append(content.substr(done, at - done)).append("<strong>");
+    out.append(content.substr(from, to - from)).append("</strong>");
+    done = close + 1;
+    at = content.find(kOpen, done);
+  }
+  out.append(content.substr(done));
+  return out;
 }
 
 std::string export_file_name(const std::string& site_name, platform::time::TimePoint now) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace uc = platform::unicode;
 
 namespace {
@@ -85,6 +87,29 @@ TEST(Unicode, Utf32RoundTrip) {
 
 }  // namespace
 
+// The validity test agrees with the repair: valid exactly when the repair changes nothing.
+TEST(Unicode, ValidityAgreesWithRepair) {
+  const std::vector<std::string> pieces = {"a",
+                                           "plain ascii text",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xEF\xBF\xBD",
+                                           "\xC0\xAF",
+                                           "\xED\xA0\x80",
+                                           "\xF4\x90\x80\x80",
+                                           "\x80",
+                                           "\xE2\x82",
+                                           "\xFF"};
+  std::mt19937 rng(7);
+  for (int n = 0; n < 5000; ++n) {
+    std::string s;
+    for (int k = std::uniform_int_distribution<int>(0, 12)(rng); k > 0; --k)
+      s += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+    EXPECT_EQ(uc::is_valid_utf8(s), uc::valid_utf8(s) == s) << s;
+  }
+}
+
 TEST(Unicode, FromCharsetDecodesToUtf8WithReplacements) {
   const struct {
     std::string bytes, charset, want;
@@ -94,8 +119,16 @@ TEST(Unicode, FromCharsetDecodesToUtf8WithReplacements) {
       {"\x80", "windows-1252", "€"},
       {"caf\xc3\xa9", "", "café"},
       {"caf\xc3\xa9", "UTF-8", "café"},
-      {"a\xff" "b", "utf-8", "a\xEF\xBF\xBD" "b"},
-      {"a\xff" "b", "no-such-charset", "a\xEF\xBF\xBD" "b"},
+      {"a\xff"
+       "b",
+       "utf-8",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xff"
+       "b",
+       "no-such-charset",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"\xEF\xBF\xBD", "", "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases)

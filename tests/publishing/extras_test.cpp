@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <random>
 #include <sstream>
 
+#include "platform/regex.h"
 #include "platform/time.h"
+#include "platform/unicode.h"
 #include "support/fixture.h"
 
 namespace {
@@ -401,6 +404,58 @@ TEST_F(ExportTest, PackagesAreWrittenAsEmbedded) {
   for (const char* kind : {"WordPress", "", "zip", "wordpress "})
     EXPECT_EQ(fails("integration_download", {{"kind", kind}}), "Unknown integration");
   EXPECT_EQ(std::distance(fs::directory_iterator(downloads()), fs::directory_iterator()), 3);
+}
+
+// The markers are found by a plain scan; the pattern it stands for is the reference.
+TEST(RenderMarkers, SameAsThePattern) {
+  const platform::regex::Regex pattern(R"(\[INTERNAL_LINK:\s*([^|\]]+?)\s*\|[^\]]*\])");
+  auto check = [&](const std::string& text) {
+    ASSERT_EQ(extras::render_markers(text), pattern.replace_all(text, "<strong>$1</strong>"))
+        << text;
+  };
+  using namespace std::string_literals;
+  for (const std::string& text :
+       {"no marker"s, "[INTERNAL_LINK: a | b]"s, "[INTERNAL_LINK:a|b] [INTERNAL_LINK:  c d  |e]"s,
+        "[INTERNAL_LINK:|b]"s, "[INTERNAL_LINK:   |b]"s, "[INTERNAL_LINK: a ] [INTERNAL_LINK: b|]"s,
+        "[INTERNAL_LINK: a | b"s, "[INTERNAL_LINK: a [INTERNAL_LINK: b | c]"s,
+        "[INTERNAL_LINK: a | [x | y] ]"s, "[internal_link: a | b]"s, "[INTERNAL_LINK a | b]"s,
+        "[INTERNAL_LINK:\n\ta\r\n|\nb\n]"s,
+        "[INTERNAL_LINK:\xC2\xA0"
+        "caf\xC3\xA9\xE3\x80\x80|b]"s,
+        "[INTERNAL_LINK:\xE2\x80\xA8|b]"s, "[INTERNAL_LINK: a | b] \xFF"s,
+        "[INTERNAL_LINK: a\0b | c]"s, "[[INTERNAL_LINK: a | b]]"s}) {
+    check(text);
+  }
+  // Every code point once as white space around a name and once as the whole name.
+  for (char32_t c = 1; c < 0x3100; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string ch = platform::unicode::to_utf8(c);
+    check("[INTERNAL_LINK:" + ch + "a" + ch + "|b]");
+    check("[INTERNAL_LINK:" + ch + ch + "|b]");
+  }
+  std::mt19937 rng(42);
+  const std::vector<std::string> pieces = {"[INTERNAL_LINK:",
+                                           "[INTERNAL_LINK: ",
+                                           "[INTERNAL_LINK",
+                                           "|",
+                                           "]",
+                                           "[",
+                                           " ",
+                                           "\t",
+                                           "\n",
+                                           "a",
+                                           "name",
+                                           "\xC2\xA0",
+                                           "\xE2\x80\x83",
+                                           "\xC3\xA9",
+                                           "<p>",
+                                           "\xE2\x80"};
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int k = std::uniform_int_distribution<int>(0, 24)(rng); k > 0; --k)
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+    check(text);
+  }
 }
 
 }  // namespace
