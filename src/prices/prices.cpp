@@ -211,10 +211,17 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
   json brief;
   {
     // Only the columns the refresh uses: the article's text stays on disk, and the brief
-    // content is parsed after the lock is released.
+    // content is parsed after the lock is released. One read transaction for the four reads.
     Held lk(db);
-    auto article = db::row(
-        lk, "SELECT brief_id, site_id, wordpress_post_id FROM articles WHERE id=?1", {article_id});
+    db::Transaction view(lk);
+    // A product article's columns come from the price run's index, not from behind its text.
+    auto article = db::row(lk,
+                           "SELECT brief_id, site_id, wordpress_post_id FROM articles INDEXED BY "
+                           "articles_price_run WHERE article_type='product' AND id=?1",
+                           {article_id});
+    if (!article)
+      article = db::row(lk, "SELECT brief_id, site_id, wordpress_post_id FROM articles WHERE id=?1",
+                        {article_id});
     if (!article) throw Error("article not found");
     const std::int64_t named = int_or(*article, "brief_id", -1);
     auto brief_row = db::row(lk,
@@ -232,6 +239,7 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
     auto checked =
         db::row(lk, "SELECT push_pending FROM prices_checked WHERE article_id=?1", {article_id});
     pending = checked && int_or(*checked, "push_pending", 0) != 0;
+    view.commit();
   }
   const json content = db::json_col(brief, "brief_content");
   if (content.is_object() && content.contains("affiliate_links"))
@@ -313,8 +321,7 @@ RunGate& run_gate() {
 }
 
 // The due articles are read in slices of ascending ids, so that no read holds the lock for
-// long however many articles the store has. The columns read sit after the article's text, so
-// each row costs a walk over that text's pages: a slice stays small.
+// long however many articles the store has.
 constexpr std::int64_t kDueSlice = 64;
 
 std::vector<std::int64_t> due_articles(db::Db& db, bool force) {
@@ -325,7 +332,8 @@ std::vector<std::int64_t> due_articles(db::Db& db, bool force) {
     {
       Held lk(db);
       due = db::rows(lk,
-                     "SELECT a.id, a.status, a.publish_at FROM articles a LEFT JOIN "
+                     "SELECT a.id, a.status, a.publish_at FROM articles a INDEXED BY "
+                     "articles_price_run LEFT JOIN "
                      "prices_checked pc ON pc.article_id=a.id\n"
                      "            WHERE a.article_type='product' AND a.status IN "
                      "('published','scheduled') AND COALESCE(a.wordpress_post_id,'')<>''\n"
