@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <variant>
 
 #include "affiliate/api.h"
 #include "affiliate/operations.h"
@@ -202,8 +204,23 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
                           unicode::substr(r.decoded_text(), 0, 200)));
 }
 
-Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
-                        std::int64_t article_id) {
+namespace {
+
+// One refreshed article's writes and push, between its look-ups and its commit.
+struct Refreshed {
+  std::int64_t article_id = 0;
+  std::int64_t brief_id = 0;
+  std::vector<HistoryRow> history;
+  json merged;
+  std::string merged_text;
+  bool push = false;
+  json site;
+  std::string post_id;
+};
+
+// The reads, the look-ups and the merge of one article; skipped when there is nothing to refresh.
+std::variant<Outcome, Refreshed> look_up(db::Db& db, const ProvidersOf& providers_of,
+                                         const Fetch& fetch, std::int64_t article_id) {
   json links, site;
   std::int64_t brief_id = 0;
   std::string post_id;
@@ -211,10 +228,17 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
   json brief;
   {
     // Only the columns the refresh uses: the article's text stays on disk, and the brief
-    // content is parsed after the lock is released.
+    // content is parsed after the lock is released. One read transaction for the four reads.
     Held lk(db);
-    auto article = db::row(
-        lk, "SELECT brief_id, site_id, wordpress_post_id FROM articles WHERE id=?1", {article_id});
+    db::Transaction view(lk);
+    // A product article's columns come from the price run's index, not from behind its text.
+    auto article = db::row(lk,
+                           "SELECT brief_id, site_id, wordpress_post_id FROM articles INDEXED BY "
+                           "articles_price_run WHERE article_type='product' AND id=?1",
+                           {article_id});
+    if (!article)
+      article = db::row(lk, "SELECT brief_id, site_id, wordpress_post_id FROM articles WHERE id=?1",
+                        {article_id});
     if (!article) throw Error("article not found");
     const std::int64_t named = int_or(*article, "brief_id", -1);
     auto brief_row = db::row(lk,
@@ -232,6 +256,7 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
     auto checked =
         db::row(lk, "SELECT push_pending FROM prices_checked WHERE article_id=?1", {article_id});
     pending = checked && int_or(*checked, "push_pending", 0) != 0;
+    view.commit();
   }
   const json content = db::json_col(brief, "brief_content");
   if (content.is_object() && content.contains("affiliate_links"))
@@ -262,44 +287,54 @@ Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch
   auto [merged, changed, history] = merge_prices(links, fresh);
   // A push that failed before is sent again with the stored links, moved or not.
   const bool push = (changed || pending) && !post_id.empty();
-  const std::string merged_text = merged.dump();
-  {
-    Held lk(db);
-    db::Transaction tx(lk);
-    for (const HistoryRow& h : history)
-      lk->run(
-          "INSERT INTO prices_history (article_id, ean, provider, price, currency) VALUES "
-          "(?1,?2,?3,?4,?5)",
-          {article_id, h.ean, h.provider, h.price, h.currency});
-    if (run_seams().after_history) run_seams().after_history(article_id);
+  Refreshed r;
+  r.article_id = article_id;
+  r.brief_id = brief_id;
+  r.history = std::move(history);
+  r.merged_text = merged.dump();
+  r.merged = std::move(merged);
+  r.push = push;
+  r.site = std::move(site);
+  r.post_id = std::move(post_id);
+  return r;
+}
+
+// The history, links and check mark of one article, inside the caller's transaction.
+void write(Held& lk, const Refreshed& r) {
+  for (const HistoryRow& h : r.history)
     lk->run(
-        "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
-        "WHERE id=?2",
-        {merged_text, brief_id});
-    lk->run(
-        "INSERT INTO prices_checked (article_id, checked_at, push_pending) VALUES (?1, "
-        "datetime('now'), ?2) ON CONFLICT(article_id) DO UPDATE SET checked_at=datetime('now'), "
-        "push_pending=excluded.push_pending",
-        {article_id, push});
-    tx.commit();
-  }
-  if (!push) return Outcome::updated;
+        "INSERT INTO prices_history (article_id, ean, provider, price, currency) VALUES "
+        "(?1,?2,?3,?4,?5)",
+        {r.article_id, h.ean, h.provider, h.price, h.currency});
+  if (run_seams().after_history) run_seams().after_history(r.article_id);
+  lk->run(
+      "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
+      "WHERE id=?2",
+      {r.merged_text, r.brief_id});
+  lk->run(
+      "INSERT INTO prices_checked (article_id, checked_at, push_pending) VALUES (?1, "
+      "datetime('now'), ?2) ON CONFLICT(article_id) DO UPDATE SET checked_at=datetime('now'), "
+      "push_pending=excluded.push_pending",
+      {r.article_id, r.push});
+}
+
+// The push of a written article, when its prices moved or its last push failed.
+Outcome push_prices(db::Db& db, Refreshed& r) {
+  if (!r.push) return Outcome::updated;
   try {
-    lib::open_site_secrets(site);
-    push_to_wordpress(site, post_id, merged);
+    lib::open_site_secrets(r.site);
+    push_to_wordpress(r.site, r.post_id, r.merged);
   } catch (const std::exception& e) {
-    log_line(db, brief_id, std::string("WordPress price update failed: ") + e.what());
+    log_line(db, r.brief_id, std::string("WordPress price update failed: ") + e.what());
     return Outcome::failed;
   }
   {
     Held lk(db);
-    lk->run("UPDATE prices_checked SET push_pending=0 WHERE article_id=?1", {article_id});
-    db::log(lk, brief_id, "price update sent to WordPress");
+    lk->run("UPDATE prices_checked SET push_pending=0 WHERE article_id=?1", {r.article_id});
+    db::log(lk, r.brief_id, "price update sent to WordPress");
   }
   return Outcome::updated;
 }
-
-namespace {
 
 // The run in progress per store, so that the daily run and "run now" never overlap.
 struct RunGate {
@@ -313,8 +348,7 @@ RunGate& run_gate() {
 }
 
 // The due articles are read in slices of ascending ids, so that no read holds the lock for
-// long however many articles the store has. The columns read sit after the article's text, so
-// each row costs a walk over that text's pages: a slice stays small.
+// long however many articles the store has.
 constexpr std::int64_t kDueSlice = 64;
 
 std::vector<std::int64_t> due_articles(db::Db& db, bool force) {
@@ -325,7 +359,8 @@ std::vector<std::int64_t> due_articles(db::Db& db, bool force) {
     {
       Held lk(db);
       due = db::rows(lk,
-                     "SELECT a.id, a.status, a.publish_at FROM articles a LEFT JOIN "
+                     "SELECT a.id, a.status, a.publish_at FROM articles a INDEXED BY "
+                     "articles_price_run LEFT JOIN "
                      "prices_checked pc ON pc.article_id=a.id\n"
                      "            WHERE a.article_type='product' AND a.status IN "
                      "('published','scheduled') AND COALESCE(a.wordpress_post_id,'')<>''\n"
@@ -344,6 +379,12 @@ std::vector<std::int64_t> due_articles(db::Db& db, bool force) {
   }
 }
 
+// Articles with nothing to push are committed together, up to this many or until this long after
+// the first of them: a commit per article cost more than its reads and look-ups. An article to
+// push is committed at once, with the ones before it, and only then pushed.
+constexpr std::size_t kWriteBatch = 16;
+constexpr auto kWriteBatchAge = std::chrono::milliseconds(20);
+
 PriceRunSummary run_once(db::Db& db, bool force) {
   const std::vector<std::int64_t> ids = due_articles(db, force);
 
@@ -359,25 +400,86 @@ PriceRunSummary run_once(db::Db& db, bool force) {
         .first->second;
   };
   PriceRunSummary summary;
+  auto count = [&summary](Outcome outcome) {
+    switch (outcome) {
+      case Outcome::updated:
+        ++summary.updated;
+        break;
+      case Outcome::skipped:
+        ++summary.skipped;
+        break;
+      case Outcome::failed:
+        ++summary.failed;
+        break;
+    }
+  };
+  auto fail = [&](std::int64_t id, const std::exception& e) {
+    ++summary.failed;
+    log_line(db, std::nullopt, fmt::format("price update failed for article {}: {}", id, e.what()));
+  };
+  std::vector<Refreshed> batch;
+  auto batch_since = std::chrono::steady_clock::now();
+  // The batch in one transaction; when that fails, each article in one of its own, so a failure
+  // undoes only that article's writes. Then the push, which only the last one may need.
+  auto flush = [&] {
+    if (batch.empty()) return;
+    std::vector<bool> written(batch.size(), true);
+    try {
+      Held lk(db);
+      db::Transaction tx(lk);
+      for (const Refreshed& r : batch) write(lk, r);
+      tx.commit();
+    } catch (const std::exception&) {
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        try {
+          Held lk(db);
+          db::Transaction tx(lk);
+          write(lk, batch[i]);
+          tx.commit();
+        } catch (const std::exception& e) {
+          written[i] = false;
+          fail(batch[i].article_id, e);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (!written[i]) continue;
+      try {
+        count(push_prices(db, batch[i]));
+      } catch (const std::exception& e) {
+        fail(batch[i].article_id, e);
+      }
+    }
+    batch.clear();
+  };
+  auto in_batch = [&batch](const std::variant<Outcome, Refreshed>& looked) {
+    const auto* r = std::get_if<Refreshed>(&looked);
+    return r && std::any_of(batch.begin(), batch.end(),
+                            [r](const Refreshed& b) { return b.brief_id == r->brief_id; });
+  };
   for (std::int64_t id : ids) {
     try {
-      switch (refresh_article(db, providers, fetch, id)) {
-        case Outcome::updated:
-          ++summary.updated;
-          break;
-        case Outcome::skipped:
-          ++summary.skipped;
-          break;
-        case Outcome::failed:
-          ++summary.failed;
-          break;
+      if (!batch.empty() && std::chrono::steady_clock::now() - batch_since >= kWriteBatchAge)
+        flush();
+      auto looked = look_up(db, providers, fetch, id);
+      // An article of a brief already in the batch reads that brief again once it is written.
+      if (in_batch(looked)) {
+        flush();
+        looked = look_up(db, providers, fetch, id);
       }
+      if (auto* outcome = std::get_if<Outcome>(&looked)) {
+        count(*outcome);
+        continue;
+      }
+      if (batch.empty()) batch_since = std::chrono::steady_clock::now();
+      batch.push_back(std::move(std::get<Refreshed>(looked)));
+      if (batch.back().push || batch.size() >= kWriteBatch) flush();
     } catch (const std::exception& e) {
-      ++summary.failed;
-      log_line(db, std::nullopt,
-               fmt::format("price update failed for article {}: {}", id, e.what()));
+      flush();  // the log keeps the articles' order
+      fail(id, e);
     }
   }
+  flush();
   return summary;
 }
 

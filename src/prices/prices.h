@@ -67,16 +67,13 @@ std::optional<std::string> endpoint(const nlohmann::json& site, const std::strin
 // the site has no address or key, or does not accept it.
 void push_to_wordpress(const nlohmann::json& site, const std::string& post_id,
                        const nlohmann::json& links);
-// Refreshes one article: updated, skipped when there is nothing to refresh, failed when its
-// push failed (logged); throws Error on a database failure or when every look-up failed. The
-// history, links and check mark are written together or not at all. Never holds the lock across
-// a look-up or the push.
-Outcome refresh_article(db::Db& db, const ProvidersOf& providers_of, const Fetch& fetch,
-                        std::int64_t article_id);
 // One run over the due (or, forced, all) live product articles with a remote post id, one
-// article after another, and over those whose last push failed. Throws Error when the selection
-// fails. A call while a run of the same store is in progress waits for that run and answers its
-// result instead of starting another.
+// article after another, and over those whose last push failed. Each article is updated,
+// skipped when there is nothing to refresh, or failed (logged) when every look-up, its writes or
+// its push failed; its history, links and check mark are written together or not at all. The
+// lock is never held across a look-up or a push. Throws Error when the selection fails. A call
+// while a run of the same store is in progress waits for that run and answers its result instead of
+// starting another.
 PriceRunSummary update_due_prices(db::Db& db, bool force);
 
 // Test seams, empty in production: called inside an article's write transaction after its

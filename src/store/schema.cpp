@@ -223,7 +223,7 @@ const std::array<Migration, 26> migrations = {{
     {"aff_cache", "used_at", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
-const std::array<const char*, 12> extra_indexes = {
+const std::array<const char*, 13> extra_indexes = {
     // The content queue lists briefs by planned date, newest first, 500 at a time: walking this
     // index avoids sorting every brief of a large store.
     "CREATE INDEX IF NOT EXISTS briefs_queue_order ON briefs(COALESCE(scheduled_at,'9999'), id "
@@ -262,6 +262,10 @@ const std::array<const char*, 12> extra_indexes = {
     "CREATE INDEX IF NOT EXISTS lessons_list ON lessons(enabled, status='active', used_n, id, "
     "site_id, language, rule, rationale, check_type, source, status, confirmations, score_sum, "
     "note, created_at)",
+    // The price run's columns of product articles: its due slices and its per-article read
+    // find them here instead of behind each article's text (a walk over its overflow pages).
+    "CREATE INDEX IF NOT EXISTS articles_price_run ON articles(id, status, publish_at, "
+    "wordpress_post_id, brief_id, site_id, article_type) WHERE article_type='product'",
 };
 
 void run_extra_indexes(Conn& c) {

@@ -71,6 +71,7 @@ TEST_F(SchemaTest, FirstStartCreatesEverything) {
                                                "analytics_metrics_article_report",
                                                "analytics_metrics_site_report",
                                                "articles_cluster",
+                                               "articles_price_run",
                                                "articles_score_week",
                                                "articles_scored",
                                                "briefs_article",

@@ -292,6 +292,28 @@ TEST_F(PriceRunTest, ARefusedPushCountsAsFailedAndIsSentAgainByTheNextRun) {
   EXPECT_EQ(wp.requests().size(), 2u);
 }
 
+TEST_F(PriceRunTest, AFailedWriteUndoesOnlyItsOwnArticle) {
+  // Unmoved prices: nothing to push, so the three articles' writes are committed together.
+  const json unmoved = {{"111", {{"impact", {{"price", 10.02}, {"url", "https://old"}}}}}};
+  const auto first = article(unmoved), middle = article(unmoved), last = article(unmoved);
+  const json before = links_of(middle);
+  prices::run_seams().after_history = [middle](std::int64_t id) {
+    if (id == middle) throw Error("disk went away");
+  };
+  EXPECT_EQ(run(), json({{"updated", 2}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back()["message"],
+            "price update failed for article " + std::to_string(middle) + ": disk went away");
+  for (auto id : {first, last}) {
+    EXPECT_EQ(history_of(id), 1u);
+    EXPECT_EQ(links_of(id)["111"]["impact"]["url"], "https://impact.example/new");
+    EXPECT_EQ(pending_of(id), 0);
+  }
+  EXPECT_EQ(history_of(middle), 0u);
+  EXPECT_EQ(links_of(middle), before);
+  EXPECT_EQ(pending_of(middle), json());
+  EXPECT_TRUE(wp.requests().empty());
+}
+
 TEST_F(PriceRunTest, ASiteWithoutAKeyGetsNoPush) {
   exec("UPDATE sites SET api_key='' WHERE id=?1", {site});
   const auto id = article(kOneOffer);
