@@ -4,6 +4,7 @@
 #include <set>
 
 #include "html/cleanup.h"
+#include "html/escape.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
 #include "products/product.h"
@@ -120,8 +121,11 @@ std::string ensure_product_blocks(std::string content, const std::vector<std::st
   std::set<std::string> handled;
   for (const auto& name : names) {
     if (!handled.insert(name).second) continue;
-    const std::string marker = "[PRODUCT_BLOCK: " + name + "]";
-    if (content.find(marker) == std::string::npos) content += "\n" + marker;
+    // A name from a product feed is text in the HTML; the writer may have put it there plainly.
+    const std::string marker = "[PRODUCT_BLOCK: " + html::escape_text(name) + "]";
+    if (content.find(marker) == std::string::npos &&
+        content.find("[PRODUCT_BLOCK: " + name + "]") == std::string::npos)
+      content += "\n" + marker;
   }
   return content;
 }

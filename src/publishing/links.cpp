@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "html/cleanup.h"
+#include "html/escape.h"
+#include "html/sanitize.h"
 #include "lifecycle/quality_run.h"
 #include "platform/error.h"
 #include "platform/json.h"
@@ -125,7 +127,8 @@ std::optional<std::size_t> index_of(const json& pick, const char* key) {
 ExistingLinks existing_links(const std::string& content, const std::string& domain) {
   ExistingLinks out;
   for (const auto& m : marker_re().find_all(content)) {
-    std::string key = uni::to_lower(m.str(2));
+    // The key as text: the repair writes it escaped, a writer may not have.
+    std::string key = uni::to_lower(html::read_text(m.str(2)).text);
     // A target linked twice is still one link: a repeat anywhere in the text counts once.
     if (std::find(out.marker_keys.begin(), out.marker_keys.end(), key) == out.marker_keys.end())
       out.marker_keys.push_back(std::move(key));
@@ -157,11 +160,13 @@ std::vector<Span> eligible_paragraphs(const std::string& content) {
 
 namespace {
 
-// A paragraph split into its text runs between tags, lower-cased once for every phrase tried.
+// A paragraph split into its text runs between tags, each read as text (character references
+// decoded) and lower-cased once for every phrase tried.
 struct Runs {
   struct Run {
     std::size_t start = 0;
-    std::string text, lower;
+    html::ReadText read;  // the run's text and where each byte stands in the paragraph's HTML
+    std::string lower;
     std::size_t alnum_after = 0;  // letters and digits in the later runs (tags removed)
   };
   std::vector<Run> runs;
@@ -171,8 +176,8 @@ struct Runs {
     auto add = [&](std::size_t end) {
       Run r;
       r.start = at;
-      r.text = paragraph.substr(at, end - at);
-      r.lower = uni::to_lower(r.text);
+      r.read = html::read_text(std::string_view(paragraph).substr(at, end - at));
+      r.lower = uni::to_lower(r.read.text);
       runs.push_back(std::move(r));
     };
     for (const auto& tag : tag_re().find_all(paragraph)) {
@@ -183,25 +188,26 @@ struct Runs {
     std::size_t later = 0;
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
       it->alnum_after = later;
-      later += alphanumerics(it->text);
+      later += alphanumerics(it->read.text);
     }
   }
 
-  // Where the phrase is wrapped: byte offset in the paragraph and length; none when no
-  // occurrence qualifies.
+  // Where the phrase is wrapped: byte offset in the paragraph's HTML and length, so the
+  // anchor keeps the bytes that show it (references included); none when no occurrence
+  // qualifies.
   std::optional<Span> find(const std::string& needle) const {
     for (const Run& run : runs) {
-      if (run.lower.size() != run.text.size()) continue;  // offsets must map one to one
+      const std::string& text = run.read.text;
+      if (run.lower.size() != text.size()) continue;  // offsets must map one to one
       for (std::size_t pos = run.lower.find(needle); pos != std::string::npos;
            pos = run.lower.find(needle, pos + needle.size())) {
         const std::size_t stop = pos + needle.size();
-        if (pos > 0 && uni::is_alphanumeric(uni::decode_before(run.text, pos))) continue;
-        if (stop < run.text.size() && uni::is_alphanumeric(uni::decode(run.text, stop).cp))
+        if (pos > 0 && uni::is_alphanumeric(uni::decode_before(text, pos))) continue;
+        if (stop < text.size() && uni::is_alphanumeric(uni::decode(text, stop).cp)) continue;
+        if (alphanumerics(std::string_view(text).substr(stop)) + run.alnum_after < kMinFollowing)
           continue;
-        if (alphanumerics(std::string_view(run.text).substr(stop)) + run.alnum_after <
-            kMinFollowing)
-          continue;
-        return Span{run.start + pos, needle.size()};
+        const std::size_t from = run.read.from[pos];
+        return Span{run.start + from, run.read.from[stop] - from};
       }
     }
     return std::nullopt;
@@ -222,9 +228,10 @@ std::optional<std::string> wrap_in(const std::string& paragraph, const Runs& run
   if (!needle) return std::nullopt;
   auto at = runs.find(*needle);
   if (!at) return std::nullopt;
+  // The key is a keyword from search suggestions or a model: text, never markup.
   return paragraph.substr(0, at->first) +
-         "[INTERNAL_LINK: " + paragraph.substr(at->first, at->second) + " | " + target_key + "]" +
-         paragraph.substr(at->first + at->second);
+         "[INTERNAL_LINK: " + paragraph.substr(at->first, at->second) + " | " +
+         html::escape_text(target_key) + "]" + paragraph.substr(at->first + at->second);
 }
 
 }  // namespace
@@ -245,7 +252,7 @@ std::optional<std::string> insert_by_keyword(const std::string& content, const T
   for (const Span& span : eligible_paragraphs(content)) {
     const std::string inner = content.substr(span.first, span.second - span.first);
     // Most paragraphs hold none of the phrases: skip splitting them into runs.
-    const std::string lower = uni::to_lower(inner);
+    const std::string lower = uni::to_lower(html::read_text(inner).text);
     if (std::none_of(needles.begin(), needles.end(),
                      [&](const std::string& n) { return lower.find(n) != std::string::npos; }))
       continue;
@@ -378,6 +385,8 @@ void ensure(db::Db& db, std::int64_t article_id) {
     if (llm) current = insert_with_ai(*llm, current, leftover);
   }
 
+  // Stored and sent as any other article HTML: through the sanitiser.
+  if (current != stored) current = sanitize::article_html(current);
   const std::size_t before = marker_re().count(stored);
   const std::size_t after = marker_re().count(current);
   const std::size_t added = after > before ? after - before : 0;

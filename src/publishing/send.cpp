@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "html/sanitize.h"
 #include "lifecycle/text_helpers.h"
 #include "platform/error.h"
 #include "platform/json.h"
@@ -270,7 +271,12 @@ std::string ingest_send(const json& site, const json& article, bool published) {
   return "";
 }
 
-std::string publish(const json& site, const json& article, const std::string& requested_status) {
+std::string publish(const json& site, const json& stored_article,
+                    const std::string& requested_status) {
+  // Whatever last wrote the stored HTML, only sanitised HTML goes to the site.
+  json article = stored_article;
+  if (auto c = article.find("content"); c != article.end() && c->is_string())
+    *c = sanitize::article_html(c->get_ref<const std::string&>());
   const std::string p = platform(site);
   if (p == "custom") {
     CustomReply r = custom_send(site, article, sent_status(article, requested_status),

@@ -70,7 +70,8 @@ platform::http::Request ingest_request(const nlohmann::json& site, const std::st
 // Sends the ingest body and returns the remote id ("" when the reply has none).
 std::string ingest_send(const nlohmann::json& site, const nlohmann::json& article, bool published);
 
-// Sends the article to its site's receiver; the remote post id (possibly ""). Throws Error.
+// Sends the article, its content sanitised, to its site's receiver; the remote post id (possibly
+// ""). Throws Error.
 std::string publish(const nlohmann::json& site, const nlohmann::json& article,
                     const std::string& requested_status);
 

@@ -46,9 +46,31 @@ TEST(WrapPhrase, Cases) {
        std::nullopt},
       {"attribute text is not a run", "<span title=\"dog food\">x</span> dog food rocks hard",
        "dog food", "<span title=\"dog food\">x</span> [INTERNAL_LINK: dog food | key] rocks hard"},
+      {"references read as text, anchor keeps them",
+       "Ons B&amp;B &quot;De Linde&quot; ligt aan het water", "b&b \"de linde\"",
+       "Ons [INTERNAL_LINK: B&amp;B &quot;De Linde&quot; | key] ligt aan het water"},
+      {"the same words written plainly", "Ons B&B \"De Linde\" ligt aan het water",
+       "b&b \"de linde\"", "Ons [INTERNAL_LINK: B&B \"De Linde\" | key] ligt aan het water"},
+      {"numeric references", "Tom&#39;s tent&#x21; more room inside", "tom's tent!",
+       "[INTERNAL_LINK: Tom&#39;s tent&#x21; | key] more room inside"},
+      {"a referenced letter is part of the word", "A hot&#100;og food stall is near", "dog food",
+       std::nullopt},
+      {"decoded text counts as following text", "Read dog food &amp;&amp;&amp;&amp;", "dog food",
+       std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(links::wrap_phrase(c.paragraph, c.phrase, "key"), c.want) << c.name;
+}
+
+TEST(WrapPhrase, TheTargetKeyIsWrittenAsText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"fietsen <img src=x onerror=alert(1)>", "fietsen &lt;img src=x onerror=alert(1)&gt;"},
+      {"B&B \"De Linde\" <3", "B&amp;B \"De Linde\" &lt;3"},
+      {"dog food", "dog food"},
+  };
+  for (const auto& [key, written] : cases)
+    EXPECT_EQ(links::wrap_phrase("Our dog food range suits", "dog food", key),
+              std::string("Our [INTERNAL_LINK: dog food | ") + written + "] range suits");
 }
 
 TEST(EligibleParagraphs, SkipsLinkedMarkedAndFaqParagraphs) {
@@ -84,6 +106,11 @@ TEST(ExistingLinks, MarkersAndAnchors) {
        {},
        2},
       {"<a href=\"https://site.test/p\">x</a>", "", {}, 0},
+      {"[INTERNAL_LINK: a | B&amp;B &lt;3] [INTERNAL_LINK: b | b&b <3] [INTERNAL_LINK: c | "
+       "x&#39;s]",
+       "",
+       {"b&b <3", "x's"},
+       0},
       {"<a class=x href = \"https://other.test/site.test\">x</a>", "site.test", {}, 1},
   };
   for (const auto& c : cases) {
@@ -147,6 +174,46 @@ TEST_F(LinkRepairTest, KeywordPassMarksStoresSendsAndRescores) {
                     ": internal links had been removed, 3 added back before publishing",
                 "published article " + std::to_string(id) + " (wordpress id 5)"}));
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM quality_checks WHERE article_id=?1", {id})[0]["n"], 7);
+  EXPECT_TRUE(model_requests().empty());
+}
+
+TEST_F(LinkRepairTest, KeywordsOfOtherArticlesReachTheArticleAndTheSiteAsText) {
+  struct Case {
+    const char* name;
+    const char* keyword;  // the focus keyword of the article published first
+    const char* secondary;
+    const char* content;  // of the article published next
+    const char* want;
+  };
+  const Case cases[] = {
+      {"script in the keyword", "fietsen <img src=x onerror=alert(1)>", "fietsen",
+       "<p>Goede fietsen zijn duur in de stad.</p>",
+       "<p>Goede [INTERNAL_LINK: fietsen | fietsen &lt;img src=x onerror=alert(1)&gt;] zijn duur "
+       "in de stad.</p>"},
+      {"ampersand, quotes and less-than", "B&B \"De Linde\" <3", "b&b \"de linde\"",
+       "<p>Ons B&amp;B &quot;De Linde&quot; ligt aan het water.</p>",
+       "<p>Ons [INTERNAL_LINK: B&amp;B &quot;De Linde&quot; | B&amp;B \"De Linde\" &lt;3] ligt "
+       "aan het water.</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, ?2, ?2)", {site_, c.name});
+    cluster_ = query("SELECT MAX(id) AS id FROM clusters")[0]["id"].get<std::int64_t>();
+    std::int64_t first = make_article({{"focus_keyword", c.keyword},
+                                       {"secondary_keywords", json::array({c.secondary}).dump()},
+                                       {"cluster_id", cluster_}});
+    ok("publish_article", {{"id", first}});
+    ASSERT_EQ(article_row(first)["status"], "published");
+
+    std::int64_t next = article(c.content);
+    ok("publish_article", {{"id", next}});
+    EXPECT_EQ(article_row(next)["content"], c.want);
+    EXPECT_EQ(stub_.requests().back().json()["content"], c.want);
+
+    // The key reads back as the keyword: a second publish finds the link there.
+    ok("publish_article", {{"id", next}});
+    EXPECT_EQ(article_row(next)["content"], c.want);
+  }
   EXPECT_TRUE(model_requests().empty());
 }
 

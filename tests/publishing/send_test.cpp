@@ -185,6 +185,32 @@ TEST(AsText, RendersEachJsonKind) {
             R"({"a":null,"b":[1,"x"]})");
 }
 
+TEST_F(WordPressSendTest, EveryReceiverGetsTheStoredContentSanitised) {
+  // Content stored before it was sanitised, or by a step that skipped it.
+  const std::string stored =
+      "<p>Fresh tents<img src=x onerror=alert(1)> for all</p><script>alert(2)</script>";
+  struct Case {
+    const char* platform;
+    const char* path;
+    const char* field;
+  };
+  const Case cases[] = {{"wordpress", kArticlePath, "content"},
+                        {"laravel", "/quillory/ingest", "body"},
+                        {"custom", "/api/posts", "content"}};
+  stub_.reply("POST", "/quillory/ingest", 201, R"({"post_id":12})");
+  stub_.reply("POST", "/api/posts", 201, R"({"id":3})");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform);
+    configure_site(c.platform, stub_.url() + c.path, kSecret);
+    std::int64_t id = make_article({{"content", stored}});
+    ok("publish_article", {{"id", id}});
+    const std::string sent = stub_.requests().back().json()[c.field];
+    EXPECT_EQ(sent.find("onerror"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("<script"), std::string::npos) << sent;
+    EXPECT_EQ(sent.rfind("<p>Fresh tents<img", 0), 0u) << sent;
+  }
+}
+
 TEST_F(WordPressSendTest, AFailedSendReportsTheSiteAndChangesNothing) {
   std::u32string wide(1000, U'é');
   std::string body = platform::unicode::to_utf8(wide);

@@ -80,6 +80,21 @@ final class QuilloryTextTest extends TestCase
         );
     }
 
+    public function testAnEscapedKeyFindsItsKeyword(): void
+    {
+        $resolve = function ($key) {
+            return $key === 'b&b "de linde" <3' ? 'https://site.test/b-b/' : null;
+        };
+        $esc = function ($t) {
+            return htmlspecialchars($t, ENT_QUOTES, 'UTF-8', false);
+        };
+        $html = '<p>[INTERNAL_LINK: B&amp;B | B&amp;B &quot;De Linde&quot; &lt;3] ok</p>';
+        $this->assertSame(
+            '<p><a href="https://site.test/b-b/">B&amp;B</a> ok</p>',
+            Quillory_Text::resolve_internal_links($html, $resolve, $esc, $esc)
+        );
+    }
+
     public function testOffersByEanOrTitle(): void
     {
         $links = ['8712345678901' => [
@@ -90,6 +105,8 @@ final class QuilloryTextTest extends TestCase
         $this->assertSame(99.5, Quillory_Text::offers_for($links, '8712345678901')[0]['price']);
         $this->assertSame([], Quillory_Text::offers_for($links, 'Other'));
         $this->assertSame([], Quillory_Text::offers_for('', 'Tent Pro 2'));
+        $escaped = ['1' => ['bol' => ['title' => 'Black & Decker "X"', 'url' => 'https://bol.test/b']]];
+        $this->assertCount(1, Quillory_Text::offers_for($escaped, 'Black &amp; Decker "X"'));
     }
 
     public function testFaqSchemaKeepsCompleteEntries(): void

@@ -85,12 +85,18 @@ class Quillory_Text
     {
         return preg_replace_callback(self::INTERNAL_LINK, function ($m) use ($resolve, $escape_html, $escape_url) {
             $anchor = $m[1];
-            $url = $resolve(self::normalize_keyword($m[2]));
+            $url = $resolve(self::normalize_keyword(self::marker_text($m[2])));
             if (!$url) {
                 return $escape_html($anchor);
             }
             return '<a href="' . $escape_url($url) . '">' . $escape_html($anchor) . '</a>';
         }, (string) $html);
+    }
+
+    /** A part of a marker as text: it stands in the HTML escaped. */
+    public static function marker_text($text)
+    {
+        return html_entity_decode((string) $text, ENT_QUOTES | ENT_HTML5, 'UTF-8');
     }
 
     public static function normalize_keyword($keyword)
@@ -101,10 +107,12 @@ class Quillory_Text
 
     /**
      * The offers stored for a product marker: entries of affiliate_links ({EAN: {network: entry}})
-     * whose EAN is the name or whose title equals it (case-insensitive).
+     * whose EAN is the name or whose title equals it (case-insensitive); the name as the marker
+     * holds it.
      */
     public static function offers_for($links, $name)
     {
+        $name = self::marker_text($name);
         $offers = array();
         if (!is_array($links)) {
             return $offers;

@@ -18,8 +18,10 @@ class Markers
     public static function resolve(string $html, callable $resolve): string
     {
         return preg_replace_callback(self::INTERNAL_LINK, function ($m) use ($resolve) {
-            $anchor = e($m[1]);
-            $url = $resolve(self::keyword($m[2]));
+            // The anchor is article HTML already: its references stay as they are.
+            $anchor = e($m[1], false);
+            // The key stands in the HTML escaped; the lookup wants the keyword itself.
+            $url = $resolve(self::keyword(html_entity_decode($m[2], ENT_QUOTES | ENT_HTML5, 'UTF-8')));
             return $url ? '<a href="' . e($url) . '">' . $anchor . '</a>' : $anchor;
         }, $html);
     }
