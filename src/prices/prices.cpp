@@ -18,6 +18,7 @@
 #include "affiliate/provider.h"
 #include "affiliate/values.h"
 #include "platform/http.h"
+#include "platform/json.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
 #include "publishing/sign.h"
@@ -206,10 +207,24 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
 
 namespace {
 
+// A brief's stored links as SQLite renders them; NULL when its content is not valid JSON. The
+// read and the write compare this very text, so a refresh writes only over the links it read.
+constexpr const char* kStoredLinks =
+    "CASE WHEN json_valid(brief_content) THEN brief_content -> '$.affiliate_links' END";
+const std::string kReadBrief = std::string("SELECT id, ") + kStoredLinks +
+                               " AS links FROM briefs WHERE id=?1 OR article_id=?2 "
+                               "ORDER BY (id=?1) DESC LIMIT 1";
+const std::string kWriteLinks =
+    std::string(
+        "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
+        "WHERE id=?2 AND ") +
+    kStoredLinks + " IS ?3";
+
 // One refreshed article's writes and push, between its look-ups and its commit.
 struct Refreshed {
   std::int64_t article_id = 0;
   std::int64_t brief_id = 0;
+  std::string read;  // the stored links the merge started from
   std::vector<HistoryRow> history;
   json merged;
   std::string merged_text;
@@ -225,10 +240,10 @@ std::variant<Outcome, Refreshed> look_up(db::Db& db, const ProvidersOf& provider
   std::int64_t brief_id = 0;
   std::string post_id;
   bool pending = false;
-  json brief;
+  std::string read;
   {
-    // Only the columns the refresh uses: the article's text stays on disk, and the brief
-    // content is parsed after the lock is released. One read transaction for the four reads.
+    // Only the columns the refresh uses: the article's text stays on disk, and the brief's
+    // links are parsed after the lock is released. One read transaction for the four reads.
     Held lk(db);
     db::Transaction view(lk);
     // A product article's columns come from the price run's index, not from behind its text.
@@ -241,26 +256,25 @@ std::variant<Outcome, Refreshed> look_up(db::Db& db, const ProvidersOf& provider
                         {article_id});
     if (!article) throw Error("article not found");
     const std::int64_t named = int_or(*article, "brief_id", -1);
-    auto brief_row = db::row(lk,
-                             "SELECT id, brief_content FROM briefs WHERE id=?1 OR article_id=?2 "
-                             "ORDER BY (id=?1) DESC LIMIT 1",
-                             {named, article_id});
+    auto brief_row = db::row(lk, kReadBrief, {named, article_id});
     if (!brief_row) return Outcome::skipped;
     auto site_row =
         db::row(lk, "SELECT * FROM sites WHERE id=?1", {int_or(*article, "site_id", 0)});
     if (!site_row) return Outcome::skipped;
     site = std::move(*site_row);
-    brief = std::move(*brief_row);
-    brief_id = int_or(brief, "id", 0);
+    brief_id = int_or(*brief_row, "id", 0);
+    read = db::str_member(*brief_row, "links").value_or("null");
     post_id = db::str_member(*article, "wordpress_post_id").value_or("");
     auto checked =
         db::row(lk, "SELECT push_pending FROM prices_checked WHERE article_id=?1", {article_id});
     pending = checked && int_or(*checked, "push_pending", 0) != 0;
     view.commit();
   }
-  const json content = db::json_col(brief, "brief_content");
-  if (content.is_object() && content.contains("affiliate_links"))
-    links = content["affiliate_links"];
+  try {
+    links = platform::read_json_or_throw(read);  // too deep: not merged, so nothing is cut off
+  } catch (const std::exception&) {
+    return Outcome::skipped;
+  }
   if (!links.is_object() || links.empty()) return Outcome::skipped;
   const std::vector<std::string> providers = providers_of(site);
   if (providers.empty()) return Outcome::skipped;
@@ -290,17 +304,21 @@ std::variant<Outcome, Refreshed> look_up(db::Db& db, const ProvidersOf& provider
   Refreshed r;
   r.article_id = article_id;
   r.brief_id = brief_id;
+  r.read = std::move(read);
   r.history = std::move(history);
   r.merged_text = merged.dump();
   r.merged = std::move(merged);
   r.push = push;
   r.site = std::move(site);
   r.post_id = std::move(post_id);
+  if (run_seams().looked_up) run_seams().looked_up(article_id);
   return r;
 }
 
-// The history, links and check mark of one article, inside the caller's transaction.
-void write(Held& lk, const Refreshed& r) {
+// The links, history and check mark of one article, inside the caller's transaction; nothing
+// when its links are no longer what the refresh read (an edit meanwhile), which answers false.
+bool write(Held& lk, const Refreshed& r) {
+  if (lk->run(kWriteLinks, {r.merged_text, r.brief_id, r.read}) == 0) return false;
   for (const HistoryRow& h : r.history)
     lk->run(
         "INSERT INTO prices_history (article_id, ean, provider, price, currency) VALUES "
@@ -308,14 +326,11 @@ void write(Held& lk, const Refreshed& r) {
         {r.article_id, h.ean, h.provider, h.price, h.currency});
   if (run_seams().after_history) run_seams().after_history(r.article_id);
   lk->run(
-      "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
-      "WHERE id=?2",
-      {r.merged_text, r.brief_id});
-  lk->run(
       "INSERT INTO prices_checked (article_id, checked_at, push_pending) VALUES (?1, "
       "datetime('now'), ?2) ON CONFLICT(article_id) DO UPDATE SET checked_at=datetime('now'), "
       "push_pending=excluded.push_pending",
       {r.article_id, r.push});
+  return true;
 }
 
 // The push of a written article, when its prices moved or its last push failed.
@@ -417,35 +432,55 @@ PriceRunSummary run_once(db::Db& db, bool force) {
     ++summary.failed;
     log_line(db, std::nullopt, fmt::format("price update failed for article {}: {}", id, e.what()));
   };
+  // An article whose links were edited after they were read is read and refreshed once more,
+  // alone; edited again meanwhile, it fails and stays due for the next run.
+  auto redo = [&](std::int64_t id) {
+    auto looked = look_up(db, providers, fetch, id);
+    if (auto* outcome = std::get_if<Outcome>(&looked)) return count(*outcome);
+    Refreshed& r = std::get<Refreshed>(looked);
+    {
+      Held lk(db);
+      db::Transaction tx(lk);
+      if (!write(lk, r)) throw Error("its links were edited while their prices were looked up");
+      tx.commit();
+    }
+    count(push_prices(db, r));
+  };
   std::vector<Refreshed> batch;
   auto batch_since = std::chrono::steady_clock::now();
   // The batch in one transaction; when that fails, each article in one of its own, so a failure
-  // undoes only that article's writes. Then the push, which only the last one may need.
+  // undoes only that article's writes. Then the push, which only the last one may need, or the
+  // refresh again of an article edited meanwhile, which wrote nothing.
+  enum class Wrote { yes, edited, failed };
   auto flush = [&] {
     if (batch.empty()) return;
-    std::vector<bool> written(batch.size(), true);
+    std::vector<Wrote> wrote(batch.size(), Wrote::yes);
     try {
       Held lk(db);
       db::Transaction tx(lk);
-      for (const Refreshed& r : batch) write(lk, r);
+      for (std::size_t i = 0; i < batch.size(); ++i)
+        wrote[i] = write(lk, batch[i]) ? Wrote::yes : Wrote::edited;
       tx.commit();
     } catch (const std::exception&) {
       for (std::size_t i = 0; i < batch.size(); ++i) {
         try {
           Held lk(db);
           db::Transaction tx(lk);
-          write(lk, batch[i]);
+          wrote[i] = write(lk, batch[i]) ? Wrote::yes : Wrote::edited;
           tx.commit();
         } catch (const std::exception& e) {
-          written[i] = false;
+          wrote[i] = Wrote::failed;
           fail(batch[i].article_id, e);
         }
       }
     }
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (!written[i]) continue;
+      if (wrote[i] == Wrote::failed) continue;
       try {
-        count(push_prices(db, batch[i]));
+        if (wrote[i] == Wrote::edited)
+          redo(batch[i].article_id);
+        else
+          count(push_prices(db, batch[i]));
       } catch (const std::exception& e) {
         fail(batch[i].article_id, e);
       }

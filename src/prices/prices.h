@@ -70,16 +70,19 @@ void push_to_wordpress(const nlohmann::json& site, const std::string& post_id,
 // One run over the due (or, forced, all) live product articles with a remote post id, one
 // article after another, and over those whose last push failed. Each article is updated,
 // skipped when there is nothing to refresh, or failed (logged) when every look-up, its writes or
-// its push failed; its history, links and check mark are written together or not at all. The
-// lock is never held across a look-up or a push. Throws Error when the selection fails. A call
-// while a run of the same store is in progress waits for that run and answers its result instead of
-// starting another.
+// its push failed; its history, links and check mark are written together or not at all, and
+// only while its links are still those it read: an article edited meanwhile is refreshed once
+// more. The lock is never held across a look-up or a push. Throws Error when the selection fails. A
+// call while a run of the same store is in progress waits for that run and answers its result
+// instead of starting another.
 PriceRunSummary update_due_prices(db::Db& db, bool force);
 
-// Test seams, empty in production: called inside an article's write transaction after its
-// history rows, when a call joins the run in progress, and after every hold of the database
-// lock by a run with how long it was held.
+// Test seams, empty in production: called after an article's look-ups, before its writes and
+// without the lock; inside an article's write transaction after its history rows; when a call
+// joins the run in progress; and after every hold of the database lock by a run with how long it
+// was held.
 struct RunSeams {
+  std::function<void(std::int64_t article_id)> looked_up;
   std::function<void(std::int64_t article_id)> after_history;
   std::function<void()> joined;
   std::function<void(std::chrono::steady_clock::duration)> held;

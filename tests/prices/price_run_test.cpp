@@ -1,5 +1,7 @@
 // Price runs against network stubs and a stub of the site's price route.
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -68,6 +70,13 @@ class PriceRunTest : public AffiliateTest {
   }
   json brief_of(std::int64_t article_id) {
     return query("SELECT brief_id FROM articles WHERE id=?1", {article_id})[0]["brief_id"];
+  }
+  // A brief's links replaced as its writers store them.
+  void set_links(std::int64_t brief, const json& links) {
+    exec(
+        "UPDATE briefs SET brief_content=json_set(brief_content,'$.affiliate_links',json(?1)) "
+        "WHERE id=?2",
+        {links.dump(), brief});
   }
   json pending_of(std::int64_t article_id) {
     auto r = query("SELECT push_pending FROM prices_checked WHERE article_id=?1", {article_id});
@@ -312,6 +321,143 @@ TEST_F(PriceRunTest, AFailedWriteUndoesOnlyItsOwnArticle) {
   EXPECT_EQ(links_of(middle), before);
   EXPECT_EQ(pending_of(middle), json());
   EXPECT_TRUE(wp.requests().empty());
+}
+
+TEST_F(PriceRunTest, AnEditDuringTheLookUpsIsKeptAndTheArticleRefreshedAgain) {
+  const json added = {{"111", kOneOffer["111"]}, {"222", {{"impact", {{"title", "Mine"}}}}}};
+  const json repriced = {{"111", {{"impact", {{"price", 99}, {"title", "Mine"}}}}}};
+  const json fresh = {{"currency", "USD"}, {"price", 10.02}, {"url", "https://impact.example/new"}};
+  auto refreshed = [&](json offer) {
+    offer.update(fresh);
+    return offer;
+  };
+  struct Case {
+    const char* name;
+    // Runs after the n-th look-up of the article (1, or 2 when it is refreshed again).
+    std::function<void(int n, std::int64_t brief)> edit;
+    json summary;
+    int look_ups;
+    json links;  // null: the brief is gone
+    std::size_t history;
+    std::size_t pushes;
+    json title = nullptr;  // in the brief's content
+  };
+  const std::vector<Case> cases = {
+      {"an offer added",
+       [&](int n, std::int64_t brief) {
+         if (n == 1) set_links(brief, added);
+       },
+       {{"updated", 1}, {"failed", 0}, {"skipped", 0}},
+       2,
+       {{"111", {{"impact", refreshed(kOneOffer["111"]["impact"])}}},
+        {"222", {{"impact", refreshed({{"title", "Mine"}})}}}},
+       2,
+       1},
+      {"every offer removed",
+       [&](int n, std::int64_t brief) {
+         if (n == 1) set_links(brief, json::object());
+       },
+       {{"updated", 0}, {"failed", 0}, {"skipped", 1}},
+       1,
+       json::object(),
+       0,
+       0},
+      {"the brief deleted",
+       [&](int n, std::int64_t brief) {
+         if (n == 1) ok("delete_brief", {{"id", brief}});
+       },
+       {{"updated", 0}, {"failed", 0}, {"skipped", 1}},
+       1,
+       nullptr,
+       0,
+       0},
+      // Another member of the brief is no edit of the links: the refresh is written at once.
+      {"the title edited",
+       [&](int, std::int64_t brief) {
+         ok("update_brief", {{"id", brief},
+                             {"title", "Tents, edited"},
+                             {"focusKeyword", "tents"},
+                             {"secondaryKeywords", json::array()},
+                             {"instructions", ""}});
+       },
+       {{"updated", 1}, {"failed", 0}, {"skipped", 0}},
+       1,
+       {{"111", {{"impact", refreshed(kOneOffer["111"]["impact"])}}}},
+       1,
+       1,
+       "Tents, edited"},
+      // Edited again while it is refreshed again: nothing is written, and it stays due.
+      {"edited twice",
+       [&](int n, std::int64_t brief) { set_links(brief, n == 1 ? added : repriced); },
+       {{"updated", 0}, {"failed", 1}, {"skipped", 0}},
+       2,
+       repriced,
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM articles");
+    exec("DELETE FROM logs");
+    affiliate::mem_clear();
+    const auto pushed = wp.requests().size();
+    const auto id = article(kOneOffer);
+    const std::int64_t brief = brief_of(id).get<std::int64_t>();
+    int look_ups = 0;
+    prices::run_seams().looked_up = [&](std::int64_t) { c.edit(++look_ups, brief); };
+    EXPECT_EQ(run(), c.summary);
+    prices::run_seams().looked_up = nullptr;
+    EXPECT_EQ(look_ups, c.look_ups);
+    if (!c.links.is_null()) {
+      EXPECT_EQ(links_of(id), c.links);
+      EXPECT_EQ(
+          query("SELECT brief_content->>'$.title' AS t FROM briefs WHERE id=?1", {brief})[0]["t"],
+          c.title);
+    }
+    EXPECT_EQ(history_of(id), c.history);
+    EXPECT_EQ(pending_of(id).is_null(), c.summary["updated"] == 0);  // checked when updated
+    ASSERT_EQ(wp.requests().size(), pushed + c.pushes);
+    if (c.pushes > 0)
+      EXPECT_EQ(json::parse(wp.requests()[pushed].body), json({{"affiliate_links", c.links}}));
+    const auto lines = logs();
+    if (c.summary["failed"] == 1) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back()["message"],
+                "price update failed for article " + std::to_string(id) +
+                    ": its links were edited while their prices were looked up");
+    } else {
+      for (const json& line : lines)
+        EXPECT_EQ(line["message"].get<std::string>().find("failed"), std::string::npos) << line;
+    }
+  }
+  // The article left by the second edit is refreshed by the next run.
+  EXPECT_EQ(run(false), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+}
+
+TEST_F(PriceRunTest, AnEditInsideABatchRefreshesOnlyThatArticleAgain) {
+  // Unmoved prices: nothing to push, so the three articles' writes are committed together.
+  const json unmoved = {{"111", {{"impact", {{"price", 10.02}, {"url", "https://old"}}}}}};
+  const auto first = article(unmoved), middle = article(unmoved), last = article(unmoved);
+  const json edited = {{"111", unmoved["111"]}, {"222", {{"impact", {{"price", 10.02}}}}}};
+  std::map<std::int64_t, int> look_ups;
+  prices::run_seams().looked_up = [&](std::int64_t id) {
+    if (++look_ups[id] == 1 && id == middle) set_links(brief_of(id).get<std::int64_t>(), edited);
+  };
+  EXPECT_EQ(run(), json({{"updated", 3}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(look_ups, (std::map<std::int64_t, int>{{first, 1}, {middle, 2}, {last, 1}}));
+  for (auto id : {first, last}) {
+    EXPECT_EQ(history_of(id), 1u);
+    EXPECT_EQ(links_of(id)["111"]["impact"]["url"], "https://impact.example/new");
+    EXPECT_EQ(pending_of(id), 0);
+  }
+  // The user's offer is kept and priced; the history holds only the written refresh.
+  const json offer = {{"currency", "USD"}, {"price", 10.02}, {"url", "https://impact.example/new"}};
+  EXPECT_EQ(links_of(middle), json({{"111", {{"impact", offer}}}, {"222", {{"impact", offer}}}}));
+  EXPECT_EQ(history_of(middle), 2u);
+  EXPECT_EQ(pending_of(middle), 0);
+  EXPECT_TRUE(wp.requests().empty());
+  for (const json& line : logs())
+    EXPECT_EQ(line["message"].get<std::string>().find("failed"), std::string::npos) << line;
 }
 
 TEST_F(PriceRunTest, ASiteWithoutAKeyGetsNoPush) {
