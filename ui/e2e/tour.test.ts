@@ -144,7 +144,7 @@ describe('a first tour', () => {
         await showIn(page, core, lang);
         const dialog = page.getByRole('dialog');
 
-        await openScreen(page, text(lang, 'Templates'));
+        await openScreen(page, text(lang, 'Article templates'));
         await page.getByRole('button', { name: text(lang, '+ New template') }).click();
         await dialog.waitFor(WAIT);
         await footerInReach(page, [text(lang, 'Cancel'), text(lang, 'Save')]);
