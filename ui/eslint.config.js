@@ -49,6 +49,11 @@ export default [
       ...unsafeRules,
       ...reactHooks.configs.recommended.rules,
       ...jsxA11y.flatConfigs.recommended.rules,
+      // A labelled region that scrolls takes the focus, so the keyboard can scroll it.
+      'jsx-a11y/no-noninteractive-tabindex': [
+        'error',
+        { tags: [], roles: ['tabpanel', 'region'], allowExpressionValues: true },
+      ],
       // A screen imports shared modules and its own files, never another screen.
       'boundaries/dependencies': [
         'error',

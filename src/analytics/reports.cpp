@@ -10,8 +10,8 @@
 #include "analytics/connection.h"
 #include "analytics/google.h"
 #include "analytics/rows.h"
-#include "lifecycle/numbers.h"
 #include "platform/json.h"
+#include "platform/numbers.h"
 #include "platform/secrets.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
@@ -69,7 +69,7 @@ double amount(const json& roi, const char* key, double fallback) {
   if (it == roi.end()) return fallback;
   if (it->is_number()) return it->get<double>();
   if (it->is_string())
-    return lifecycle::parse_f64(it->get_ref<const std::string&>()).value_or(fallback);
+    return platform::numbers::parse_f64(it->get_ref<const std::string&>()).value_or(fallback);
   return fallback;
 }
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "lifecycle/numbers.h"
 #include "platform/http.h"
 #include "platform/json.h"
+#include "platform/numbers.h"
 #include "platform/strings.h"
 #include "platform/time.h"
 
@@ -24,7 +24,7 @@ std::int64_t toward_zero(double v) {
 // GA4 sends metric values as JSON strings.
 std::optional<double> number_text(const json& v) {
   if (!v.is_string()) return std::nullopt;
-  return lifecycle::parse_f64(v.get_ref<const std::string&>());
+  return platform::numbers::parse_f64(v.get_ref<const std::string&>());
 }
 
 using platform::member;

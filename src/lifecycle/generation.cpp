@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "html/sanitize.h"
-#include "lifecycle/numbers.h"
 #include "lifecycle/quality_run.h"
 #include "lifecycle/services.h"
 #include "lifecycle/status.h"
@@ -13,6 +12,7 @@
 #include "pipelines/pipelines.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
@@ -82,7 +82,7 @@ Loaded load(db::Db& db, std::int64_t brief_id) {
       site_serper && !site_serper->empty() ? site_serper : db::setting(c, "serper_api_key");
   l.pixabay_key = db::setting(c, "pixabay_api_key");
   if (auto m = db::setting(c, "max_external_references"))
-    l.max_external_references = lifecycle::parse_u32(*m).value_or(0);
+    l.max_external_references = platform::numbers::parse_u32(*m).value_or(0);
   return l;
 }
 
@@ -311,7 +311,7 @@ std::optional<RewriteRequest> review_decision(db::Db& db, const json& site_setti
     auto& c = lk.conn();
     mode = review_mode(c, site_settings);
     if (auto v = db::setting(c, "autopilot_rewrites"))
-      if (auto n = lifecycle::parse_i64(*v)) limit = std::clamp<std::int64_t>(*n, 0, 3);
+      if (auto n = platform::numbers::parse_i64(*v)) limit = std::clamp<std::int64_t>(*n, 0, 3);
     publish_on_fail = db::setting(c, "autopilot_on_fail") == std::optional<std::string>("publish");
     try {
       if (auto r = db::row(c, "SELECT retry_count FROM briefs WHERE id=?1", {brief_id}))

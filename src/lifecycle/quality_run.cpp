@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "lifecycle/numbers.h"
 #include "lifecycle/text_helpers.h"
 #include "platform/json.h"
+#include "platform/numbers.h"
 #include "quality/quality.h"
 
 using json = nlohmann::json;
@@ -74,7 +74,7 @@ QualityRun run_quality(db::Db& db, std::int64_t article_id) {
       }
     }
     if (auto t = db::setting(c, "quality_threshold"))
-      threshold = lifecycle::parse_f64(*t).value_or(70);
+      threshold = platform::numbers::parse_f64(*t).value_or(70);
   }
 
   // The checks run outside the lock: on a long article they take a while.

@@ -3,11 +3,11 @@
 #include <thread>
 
 #include "lifecycle/generation.h"
-#include "lifecycle/numbers.h"
 #include "lifecycle/services.h"
 #include "lifecycle/status.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "platform/runtime.h"
 #include "platform/time.h"
 
@@ -181,7 +181,8 @@ void queue_tick(command::App& app, const db::DbPtr& dbp) {
       platform::log::ignored("stale briefs could not be reset this tick");
     }
     auto_generate = db::setting(c, "auto_generate") == std::optional<std::string>("1");
-    if (auto v = db::setting(c, "lead_days")) lead_days = parse_i64(*v).value_or(7);
+    if (auto v = db::setting(c, "lead_days"))
+      lead_days = platform::numbers::parse_i64(*v).value_or(7);
     auto_retry = db::setting(c, "auto_retry") != std::optional<std::string>("0");
   }
 

@@ -1,5 +1,6 @@
 #include "html/sanitize.h"
 #include "platform/log.h"
+#include "platform/time.h"
 #include "store/handlers.h"
 #include "store/records.h"
 #include "store/services.h"
@@ -29,7 +30,7 @@ json get_article(Ctx& ctx, const Args& a) {
 // How one editable member of the article object becomes a column value.
 enum class Form {
   text,       // string, else empty text
-  text_null,  // string, else NULL
+  moment,     // a date from the year 2000 on, or empty; not a string: NULL
   integer,    // whole number, else NULL
   json_list,  // array: compact JSON; string: verbatim; else keep the stored value
   kind,       // non-empty string, else keep the stored value
@@ -47,7 +48,7 @@ constexpr Field kEditable[] = {
     {"excerpt", Form::text},
     {"meta_title", Form::text},
     {"meta_description", Form::text},
-    {"publish_at", Form::text_null},
+    {"publish_at", Form::moment},
     {"focus_keyword", Form::text},
     {"secondary_keywords", Form::json_list},
     {"faq_items", Form::json_list},
@@ -56,6 +57,16 @@ constexpr Field kEditable[] = {
     {"article_type", Form::kind},
     {"featured_image_alt", Form::text},
 };
+
+// Dates the store keeps: RFC 3339 or SQLite's UTC text, from 2000-01-01 through year 9999.
+static void check_moment(const char* name, const std::string& text) {
+  if (text.empty()) return;
+  namespace ptime = platform::time;
+  // The year first: the readers count nanoseconds, which years far back overflow.
+  bool in_range = text.compare(0, 4, "2000") >= 0 && text.compare(0, 4, "9999") <= 0;
+  if (in_range && (ptime::parse_rfc3339(text) || ptime::parse_sqlite(text))) return;
+  throw Error(std::string(name) + " must be a date from 2000-01-01 to 9999-12-31");
+}
 
 json update_article(Ctx& ctx, const Args& a) {
   json article = a.value("article");
@@ -79,7 +90,9 @@ json update_article(Ctx& ctx, const Args& a) {
         sets += col + "=" + ph + ", ";
         break;
       }
-      case Form::text_null:
+      case Form::moment:
+        // A half-emptied date field gives year 2; the publisher would send that date as is.
+        if (v.is_string()) check_moment("Publish date", v.get<std::string>());
         params.emplace_back(v.is_string() ? db::Param(v.get<std::string>()) : db::Param(nullptr));
         sets += col + "=" + ph + ", ";
         break;

@@ -1,9 +1,12 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 
 #include "platform/json.h"
 #include "platform/languages.h"
 #include "platform/log.h"
+#include "platform/numbers.h"
 #include "platform/secrets.h"
 #include "store/handlers.h"
 #include "store/records.h"
@@ -28,6 +31,41 @@ std::string json_text(const json& site, const char* key, const char* fallback) {
     if (it != site.end()) t = it->is_string() ? it->get<std::string>() : it->dump();
   }
   return t == "null" ? fallback : t;
+}
+
+enum class Number { whole, decimal };
+
+// The numeric settings with limits: outside them a setting means nothing to its reader (a
+// threshold no article can pass, more references than the writer's prompts offer).
+struct SettingLimit {
+  const char* key;
+  const char* name;
+  Number form;
+  double min;
+  double max;
+};
+constexpr SettingLimit kSettingLimits[] = {
+    {"quality_threshold", "Quality threshold", Number::decimal, 0, 100},
+    {"max_external_references", "External references per article", Number::whole, 0, 2},
+    {"autopilot_rewrites", "Automatic rewrites per article", Number::whole, 0, 3},
+    {"lead_days", "Days ahead", Number::whole, 0, 365},
+};
+
+// Refuses a value outside its setting's limits; an empty value stands for the default.
+void check_setting(const std::string& key, const std::string& value) {
+  auto limit = std::find_if(std::begin(kSettingLimits), std::end(kSettingLimits),
+                            [&](const SettingLimit& l) { return key == l.key; });
+  if (limit == std::end(kSettingLimits) || value.empty()) return;
+  std::optional<double> v;
+  if (limit->form == Number::whole) {
+    if (auto n = platform::numbers::parse_i64(value)) v = static_cast<double>(*n);
+  } else {
+    v = platform::numbers::parse_f64(value);
+  }
+  if (v && *v >= limit->min && *v <= limit->max) return;
+  throw Error(fmt::format("{} must be {} from {} to {}", limit->name,
+                          limit->form == Number::whole ? "a whole number" : "a number", limit->min,
+                          limit->max));
 }
 
 // Keeps the owned keys of the stored settings document in the incoming one.
@@ -188,6 +226,8 @@ json get_settings(Ctx& ctx, const Args&) {
 
 json save_settings(Ctx& ctx, const Args& a) {
   auto values = a.text_map("values");
+  // All or nothing: one value out of its limits stores none of them.
+  for (auto& [key, value] : values) check_setting(key, value);
   auto lk = ctx.db->lock();
   for (auto& [key, value] : values) {
     std::string v = value;

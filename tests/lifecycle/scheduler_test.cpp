@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "lifecycle/numbers.h"
 #include "lifecycle/status.h"
 #include "lifecycle_fixture.h"
+#include "platform/numbers.h"
 #include "platform/time.h"
 
 namespace lifecycletest {
@@ -15,8 +15,8 @@ namespace ptime = platform::time;
 using namespace std::chrono_literals;
 
 TEST(SettingNumbers, StrictForms) {
-  using lifecycle::parse_i64;
-  using lifecycle::parse_u32;
+  using platform::numbers::parse_i64;
+  using platform::numbers::parse_u32;
   EXPECT_EQ(parse_i64("+3"), 3);
   EXPECT_EQ(parse_i64("-1"), -1);
   EXPECT_FALSE(parse_i64("3 "));
@@ -26,9 +26,9 @@ TEST(SettingNumbers, StrictForms) {
   EXPECT_EQ(parse_u32("+5"), 5u);
   EXPECT_FALSE(parse_u32(" 5"));
   EXPECT_FALSE(parse_u32("-1"));
-  EXPECT_EQ(lifecycle::parse_f64("80"), 80.0);
-  EXPECT_FALSE(lifecycle::parse_f64(" 80"));
-  EXPECT_FALSE(lifecycle::parse_f64("abc"));
+  EXPECT_EQ(platform::numbers::parse_f64("80"), 80.0);
+  EXPECT_FALSE(platform::numbers::parse_f64(" 80"));
+  EXPECT_FALSE(platform::numbers::parse_f64("abc"));
 }
 
 class Scheduler : public LifecycleTest {

@@ -90,6 +90,27 @@ TEST_F(ArticlesTest, UpdateErrors) {
   EXPECT_EQ(events(), 0);
 }
 
+// A publish date before the year 2000 (a half-emptied date field gives year 2) or no date at all
+// is refused with the field and its range, and nothing of that edit is stored.
+TEST_F(ArticlesTest, UpdateRefusesPublishDatesOutOfRange) {
+  const char* refused[] = {"0002-03-04T05:06:00.000Z", "1999-12-31 23:59:59", "tomorrow",
+                           "+010000-01-01T00:00:00.000Z", "2026-13-01"};
+  for (const char* at : refused) {
+    EXPECT_EQ(fails("update_article",
+                    {{"article", {{"id", 1}, {"title", "Changed"}, {"publish_at", at}}}}),
+              "Publish date must be a date from 2000-01-01 to 9999-12-31")
+        << at;
+    auto a = article();
+    EXPECT_EQ(a["publish_at"], "2026-01-01") << at;
+    EXPECT_EQ(a["title"], "T") << at;
+  }
+  EXPECT_EQ(events(), 0);
+  for (const char* at : {"2000-01-01T00:00:00.000Z", "2026-12-14T13:56:00.000Z", "2027-02-03"}) {
+    ok("update_article", {{"article", {{"id", 1}, {"publish_at", at}}}});
+    EXPECT_EQ(article()["publish_at"], at);
+  }
+}
+
 TEST_F(ArticlesTest, UpdateSanitisesContent) {
   ok("update_article",
      {{"article", {{"id", 1}, {"content", "<p onclick=\"x()\">Hi</p><script>alert(1)</script>"}}}});

@@ -161,6 +161,49 @@ TEST_F(SitesTest, Settings) {
             std::string::npos);
 }
 
+// A bounded setting outside its limits is refused by name and range, and the whole save with
+// it: nothing of that call is stored. Empty stands for the default and the bounds themselves pass.
+TEST_F(SitesTest, SettingsOutsideTheirLimitsAreRefused) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"quality_threshold", "250", "Quality threshold must be a number from 0 to 100"},
+      {"quality_threshold", "-1", "Quality threshold must be a number from 0 to 100"},
+      {"quality_threshold", "abc", "Quality threshold must be a number from 0 to 100"},
+      {"quality_threshold", "nan", "Quality threshold must be a number from 0 to 100"},
+      {"quality_threshold", "100", nullptr},
+      {"quality_threshold", "72.5", nullptr},
+      {"quality_threshold", "", nullptr},
+      {"max_external_references", "9",
+       "External references per article must be a whole number from 0 to 2"},
+      {"max_external_references", "1.5",
+       "External references per article must be a whole number from 0 to 2"},
+      {"max_external_references", "2", nullptr},
+      {"max_external_references", "0", nullptr},
+      {"autopilot_rewrites", "4",
+       "Automatic rewrites per article must be a whole number from 0 to 3"},
+      {"autopilot_rewrites", "3", nullptr},
+      {"lead_days", "-1", "Days ahead must be a whole number from 0 to 365"},
+      {"lead_days", "366", "Days ahead must be a whole number from 0 to 365"},
+      {"lead_days", "30", nullptr},
+      {"wordpress_status", "250", nullptr},  // no limits
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM settings");
+    json values = {{"auto_generate", "1"}, {c.key, c.value}};
+    if (!c.error) {
+      ok("save_settings", {{"values", values}});
+      EXPECT_EQ(ok("get_settings"), values) << c.key << " = " << c.value;
+      continue;
+    }
+    EXPECT_EQ(fails("save_settings", {{"values", values}}), c.error) << c.key << " = " << c.value;
+    EXPECT_EQ(ok("get_settings"), json::object()) << c.key << " = " << c.value;
+  }
+}
+
 TEST_F(SitesTest, ContentLanguages) {
   auto l = ok("content_languages");
   ASSERT_EQ(l.size(), 26u);

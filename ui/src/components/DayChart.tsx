@@ -81,7 +81,8 @@ export function DayChart({
         {t(asTable ? 'Show as chart' : 'Show as table')}
       </button>
       {asTable ? (
-        <div className="day-chart-table">
+        // It scrolls when the days outgrow it: keyboard users reach it to scroll it.
+        <div className="day-chart-table" tabIndex={0} role="region" aria-label={title}>
           <table className="report-table">
             <caption className="visually-hidden">{title}</caption>
             <thead>

@@ -1,4 +1,4 @@
-import { Suspense, useCallback, useEffect, useState } from 'react';
+import { Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { preloadScreens, screens } from '../screens';
 import { useLang } from '../i18n';
 import { DialogHost } from './dialogs';
@@ -39,6 +39,12 @@ export function AppFrame() {
   const Screen = screens[screen];
   // A new article to open starts a fresh articles screen.
   const key = screen === 'articles' ? `articles:${article ?? ''}` : screen;
+  // The main area is one scroller for every screen: a new screen opens at its top, not where
+  // the last one was left.
+  const main = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    if (main.current) main.current.scrollTop = 0;
+  }, [key]);
 
   return (
     <div className="app">
@@ -62,7 +68,7 @@ export function AppFrame() {
         updaterState={updaterState}
         onUpdates={() => setScreen('updates')}
       />
-      <main className="main" id="main" tabIndex={-1}>
+      <main className="main" id="main" tabIndex={-1} ref={main}>
         <NavigationContext.Provider value={go}>
           <Suspense key={key} fallback={null}>
             <Screen

@@ -94,13 +94,18 @@ export function Tabs<V extends string>({
   children?: ReactNode;
 }) {
   const { t } = useLang();
+  // The tabs' element ids are made of their values: an index is a safe id part where a
+  // value with a space ("Cluster ROI") would become two ids.
   return (
-    <RadixTabs.Root value={value} onValueChange={(next) => onChange(next as V)}>
+    <RadixTabs.Root
+      value={String(tabs.indexOf(value))}
+      onValueChange={(next) => onChange(tabs[Number(next)])}
+    >
       <RadixTabs.List className="tabs">
-        {tabs.map((tab) => (
+        {tabs.map((tab, i) => (
           <RadixTabs.Trigger
             key={tab}
-            value={tab}
+            value={String(i)}
             className={tab === value ? 'tab active' : 'tab'}
             {...(children === undefined && { 'aria-controls': undefined })}
           >
@@ -108,7 +113,9 @@ export function Tabs<V extends string>({
           </RadixTabs.Trigger>
         ))}
       </RadixTabs.List>
-      {children !== undefined && <RadixTabs.Content value={value}>{children}</RadixTabs.Content>}
+      {children !== undefined && (
+        <RadixTabs.Content value={String(tabs.indexOf(value))}>{children}</RadixTabs.Content>
+      )}
     </RadixTabs.Root>
   );
 }

@@ -15,20 +15,24 @@ import {
   storeLang,
   storedLang,
   translate,
+  translateCount,
   type Lang,
   type T,
+  type TN,
 } from './translate';
 
 export interface Language {
   lang: Lang;
   setLang: (lang: Lang) => void;
   t: T;
+  tn: TN;
 }
 
 const english: Language = {
   lang: 'en',
   setLang: () => {},
   t: (key, params) => translate('en', key, params),
+  tn: (n, one, other) => translateCount('en', n, one, other),
 };
 
 const LanguageContext = createContext<Language>(english);
@@ -62,7 +66,12 @@ export function LanguageProvider({ children, initial }: { children: ReactNode; i
     document.documentElement.lang = lang;
   }, [lang]);
   const value = useMemo<Language>(
-    () => ({ lang, setLang, t: (key, params) => translate(lang, key, params) }),
+    () => ({
+      lang,
+      setLang,
+      t: (key, params) => translate(lang, key, params),
+      tn: (n, one, other) => translateCount(lang, n, one, other),
+    }),
     [lang, setLang],
   );
   return <LanguageContext.Provider value={value}>{children}</LanguageContext.Provider>;

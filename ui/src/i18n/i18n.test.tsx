@@ -4,7 +4,7 @@ import { LanguageProvider, LanguageSwitch, useLang } from './LanguageProvider';
 import { en } from './tables/en';
 import { es } from './tables/es';
 import { nl } from './tables/nl';
-import { STORAGE_KEY, storedLang, translate } from './translate';
+import { STORAGE_KEY, storedLang, translate, translateCount } from './translate';
 import { sidebarItems } from '../frame/sidebarItems';
 
 // Every literal text the screens pass to t(), read from their sources.
@@ -16,11 +16,18 @@ const sources = import.meta.glob<string>(
     eager: true,
   },
 );
+const unescape = (text: string) => text.replace(/\\(.)/g, '$1');
 const shownKeys = new Set([
   ...Object.values(sources).flatMap((text) =>
-    [...text.matchAll(/\bt\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1/g)].map((m) =>
-      m[2].replace(/\\(.)/g, '$1'),
-    ),
+    [...text.matchAll(/\bt\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1/g)].map((m) => unescape(m[2])),
+  ),
+  // Counted texts: tn(n, 'one form', 'other form').
+  ...Object.values(sources).flatMap((text) =>
+    [
+      ...text.matchAll(
+        /\btn\([^,]+,\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1,\s*(['"])((?:(?!\3)[^\\]|\\.)+)\3/g,
+      ),
+    ].flatMap((m) => [unescape(m[2]), unescape(m[4])]),
   ),
   ...sidebarItems.map((item) => item.label),
 ]);
@@ -83,6 +90,26 @@ describe('the text tables', () => {
     ['Quillory is up to date.', 'Quillory is up-to-date.', 'Quillory está actualizado.'],
   ])('%s', (key, dutch, spanish) => {
     expect([nl[key], es[key]]).toEqual([dutch, spanish]);
+  });
+});
+
+describe('tn', () => {
+  it.each([
+    ['en', 1, '1 article'],
+    ['en', 0, '0 articles'],
+    ['en', 2, '2 articles'],
+    ['nl', 1, '1 artikel'],
+    ['nl', 3, '3 artikelen'],
+    ['es', 1, '1 artículo'],
+    ['es', 0, '0 artículos'],
+    ['es', 1.5, '1.5 artículos'],
+  ] as const)('%s, %s', (lang, n, text) => {
+    expect(translateCount(lang, n, '{n} article', '{n} articles')).toBe(text);
+  });
+
+  it('finds the counted texts of the screens among the shown keys', () => {
+    expect(shownKeys).toContain('{n} article');
+    expect(shownKeys).toContain('{n} articles');
   });
 });
 

@@ -2,9 +2,11 @@ export { LanguageProvider, LanguageSwitch, useLang, type Language } from './Lang
 export {
   LANGUAGES,
   loadTable,
+  translateCount,
   storedLang,
   translate,
   type Lang,
   type Params,
   type T,
+  type TN,
 } from './translate';

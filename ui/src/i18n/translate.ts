@@ -3,6 +3,7 @@ import { en } from './tables/en';
 export type Lang = 'en' | 'nl' | 'es';
 export type Params = Record<string, string | number>;
 export type T = (key: string, params?: Params) => string;
+export type TN = (n: number, one: string, other: string) => string;
 
 // In the order the switch shows them.
 export const LANGUAGES: readonly { id: Lang; label: string }[] = [
@@ -44,6 +45,13 @@ export function translate(lang: Lang, key: string, params?: Params): string {
     text = text.replace(pattern, () => String(value));
   }
   return text;
+}
+
+// A counted text: the singular key where the language's plural rules say "one" for n, else
+// the plural key; "{n}" filled in.
+export function translateCount(lang: Lang, n: number, one: string, other: string): string {
+  const key = new Intl.PluralRules(lang).select(n) === 'one' ? one : other;
+  return translate(lang, key, { n });
 }
 
 export function isLang(value: unknown): value is Lang {

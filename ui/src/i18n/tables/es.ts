@@ -166,14 +166,14 @@ export const es: Record<string, string> = {
   'If it is still below the threshold': 'Si sigue por debajo del umbral',
   'Hold it for my review': 'Guárdalo para mi revisión',
   'Publish it anyway': 'Publícalo de todos modos',
-  'You can choose a different mode per site (Sites → Publishing). You can always edit an article by hand before it goes out.':
-    'Puedes elegir otro modo por sitio (Sitios → Publicación). Siempre puedes editar un artículo a mano antes de que salga.',
+  'You can choose a different mode per site (Sites → Edit → Schedule & strategy). You can always edit an article by hand before it goes out.':
+    'Puedes elegir otro modo por sitio (Sitios → Editar → Calendario y estrategia). Siempre puedes editar un artículo a mano antes de que salga.',
   'Status in WordPress when publishing': 'Estado en WordPress al publicar',
   'Draft (finish it in WordPress)': 'Borrador (termínalo en WordPress)',
   'Pending review': 'Pendiente de revisión',
   'When are articles written?': '¿Cuándo se escriben los artículos?',
-  'Ahead of time (everything planned within the "days ahead" below)':
-    'Con antelación (todo lo planificado dentro de los "días de antelación" de abajo)',
+  'Ahead of time (everything planned within the "days ahead" above)':
+    'Con antelación (todo lo planificado dentro de los "días de antelación" de arriba)',
   'only what is due today, max 5 per site per day, spread 07:00-21:00':
     'solo lo que toca hoy, máx. 5 por sitio al día, repartidos entre 07:00 y 21:00',
   "Translate published articles into the site's language versions":
@@ -1140,8 +1140,8 @@ export const es: Record<string, string> = {
   Price: 'Precio',
 
   // Integrations, content queue and articles
-  'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Publishing), enter the address and the secret, and press Test.':
-    'Quillory Desktop escribe el artículo y lo envía a tu sitio web. Cómo llega depende de tu plataforma. Elige la plataforma por sitio (Sitios → Publicación), introduce la dirección y el secreto, y pulsa Probar.',
+  'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Edit → Connect), enter the address and the secret, and press Test.':
+    'Quillory Desktop escribe el artículo y lo envía a tu sitio web. Cómo llega depende de tu plataforma. Elige la plataforma por sitio (Sitios → Editar → Conectar), introduce la dirección y el secreto, y pulsa Probar.',
   Compare: 'Comparar',
   Copied: 'Copiado',
   'The Quillory plugin receives your articles, creates the post, handles categories, tags, FAQ, images (converted to WebP) and turns the [INTERNAL_LINK] placeholders into real links. This is the most complete integration.':
@@ -1156,8 +1156,8 @@ export const es: Record<string, string> = {
   "Open the plugin's settings page in WordPress and enter a long random secret. You will use the same secret in the app.":
     'Abre en WordPress la página de ajustes del plugin e introduce un secreto largo y aleatorio. Usarás el mismo secreto en la app.',
   'Connect the site in the app': 'Conecta el sitio en la app',
-  'Sites → Connect site (or Edit) → Publishing tab:':
-    'Sitios → Conectar sitio (o Editar) → pestaña Publicación:',
+  'Sites → Connect site (or Edit) → step 2, Connect:':
+    'Sitios → Conectar sitio (o Editar) → paso 2, Conectar:',
   Platform: 'Plataforma',
   'Plugin API key / secret': 'Clave API / secreto del plugin',
   'the secret from step 2': 'el secreto del paso 2',
@@ -1361,6 +1361,12 @@ export const es: Record<string, string> = {
   // singular forms, example keywords and the file picker
   '{n} ad': '{n} anuncio',
   '{n} passage': '{n} pasaje',
+  '{n} article': '{n} artículo',
+  '{n} keyword': '{n} palabra clave',
+  '{n} cluster': '{n} clúster',
+  '{n} brief': '{n} brief',
+  '{n} topic': '{n} tema',
+  'From {min} to {max}': 'De {min} a {max}',
   'Stored {n} passage': '{n} pasaje guardado',
   'crm software': 'software crm',
   'customer service tools': 'herramientas de atención al cliente',

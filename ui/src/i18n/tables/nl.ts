@@ -166,14 +166,14 @@ export const nl: Record<string, string> = {
   'If it is still below the threshold': 'Als het nog steeds onder de drempel zit',
   'Hold it for my review': 'Bewaar het voor mijn beoordeling',
   'Publish it anyway': 'Publiceer het toch',
-  'You can choose a different mode per site (Sites → Publishing). You can always edit an article by hand before it goes out.':
-    'Je kunt per site een andere modus kiezen (Sites → Publiceren). Je kunt een artikel altijd met de hand aanpassen voordat het online gaat.',
+  'You can choose a different mode per site (Sites → Edit → Schedule & strategy). You can always edit an article by hand before it goes out.':
+    'Je kunt per site een andere modus kiezen (Sites → Bewerken → Planning & strategie). Je kunt een artikel altijd met de hand aanpassen voordat het online gaat.',
   'Status in WordPress when publishing': 'Status in WordPress bij publiceren',
   'Draft (finish it in WordPress)': 'Concept (maak het af in WordPress)',
   'Pending review': 'Wacht op review',
   'When are articles written?': 'Wanneer worden artikelen geschreven?',
-  'Ahead of time (everything planned within the "days ahead" below)':
-    'Vooruit (alles wat binnen de "dagen vooruit" hieronder gepland is)',
+  'Ahead of time (everything planned within the "days ahead" above)':
+    'Vooruit (alles wat binnen de "dagen vooruit" hierboven gepland is)',
   'only what is due today, max 5 per site per day, spread 07:00-21:00':
     'alleen wat vandaag aan de beurt is, max. 5 per site per dag, verspreid over 07:00-21:00',
   "Translate published articles into the site's language versions":
@@ -1142,8 +1142,8 @@ export const nl: Record<string, string> = {
   Price: 'Prijs',
 
   // Integrations, content queue and articles
-  'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Publishing), enter the address and the secret, and press Test.':
-    'Quillory Desktop schrijft het artikel en stuurt het naar je website. Hoe het aankomt, hangt af van je platform. Kies per site het platform (Sites → Publiceren), vul het adres en het geheim in en druk op Testen.',
+  'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Edit → Connect), enter the address and the secret, and press Test.':
+    'Quillory Desktop schrijft het artikel en stuurt het naar je website. Hoe het aankomt, hangt af van je platform. Kies per site het platform (Sites → Bewerken → Koppelen), vul het adres en het geheim in en druk op Testen.',
   Compare: 'Vergelijken',
   Copied: 'Gekopieerd',
   'The Quillory plugin receives your articles, creates the post, handles categories, tags, FAQ, images (converted to WebP) and turns the [INTERNAL_LINK] placeholders into real links. This is the most complete integration.':
@@ -1158,8 +1158,8 @@ export const nl: Record<string, string> = {
   "Open the plugin's settings page in WordPress and enter a long random secret. You will use the same secret in the app.":
     'Open in WordPress de instellingenpagina van de plugin en vul een lang, willekeurig geheim in. Hetzelfde geheim gebruik je in de app.',
   'Connect the site in the app': 'Koppel de site in de app',
-  'Sites → Connect site (or Edit) → Publishing tab:':
-    'Sites → Site koppelen (of Bewerken) → tabblad Publiceren:',
+  'Sites → Connect site (or Edit) → step 2, Connect:':
+    'Sites → Site koppelen (of Bewerken) → stap 2, Koppelen:',
   Platform: 'Platform',
   'Plugin API key / secret': 'API-sleutel / geheim van de plugin',
   'the secret from step 2': 'het geheim uit stap 2',
@@ -1363,6 +1363,12 @@ export const nl: Record<string, string> = {
   // singular forms, example keywords and the file picker
   '{n} ad': '{n} advertentie',
   '{n} passage': '{n} passage',
+  '{n} article': '{n} artikel',
+  '{n} keyword': '{n} zoekwoord',
+  '{n} cluster': '{n} cluster',
+  '{n} brief': '{n} brief',
+  '{n} topic': '{n} onderwerp',
+  'From {min} to {max}': 'Van {min} tot {max}',
   'Stored {n} passage': '{n} passage opgeslagen',
   'crm software': 'crm-software',
   'customer service tools': 'klantenservice tools',

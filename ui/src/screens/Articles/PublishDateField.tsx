@@ -1,4 +1,4 @@
-import { getLocalTimeZone } from '@internationalized/date';
+import { CalendarDateTime, getLocalTimeZone } from '@internationalized/date';
 import { CalendarDays } from 'lucide-react';
 import {
   Button,
@@ -18,6 +18,10 @@ import {
 import { DATE_LOCALE, LOCALES } from '../../frame';
 import { useLang } from '../../i18n';
 import { fromLocalValue, toLocalValue } from './article';
+
+// The dates the core stores; a half-emptied year (0002) shows as invalid before it is refused.
+const EARLIEST = new CalendarDateTime(2000, 1, 1);
+const LATEST = new CalendarDateTime(9999, 12, 31, 23, 59);
 
 // The publish date as a local date and time, in minutes. The browser's own field writes
 // the browser's locale; this one writes the date the way every other date of the app is
@@ -39,6 +43,8 @@ export function PublishDateField({
       <DatePicker
         className="field date-field"
         value={shown}
+        minValue={EARLIEST}
+        maxValue={LATEST}
         granularity="minute"
         hourCycle={24}
         shouldForceLeadingZeros

@@ -6,7 +6,7 @@ import { useLang } from '../../i18n';
 import { parseCategoryFile } from './csv';
 
 export function CategoriesScreen() {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [categories, reload] = useLiveData<Category[]>(
     () => api.listCategories({ siteId: null }),
     [],
@@ -92,7 +92,7 @@ export function CategoriesScreen() {
                   <strong>{c.name}</strong>
                   <br />
                   <span className="muted small">
-                    {c.site_name} · {t('{n} topics', { n: c.topic_count })}
+                    {c.site_name} · {tn(c.topic_count, '{n} topic', '{n} topics')}
                     {c.description ? ` · ${c.description}` : ''}
                   </span>
                 </span>

@@ -6,7 +6,7 @@ import { useLang } from '../../i18n';
 import { matchingClusters } from './search';
 
 export function ClustersScreen() {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const [sites] = useLiveData<Site[]>(api.listSites, []);
@@ -41,7 +41,7 @@ export function ClustersScreen() {
                   <strong>{c.name}</strong>
                   <br />
                   <span className="muted small">
-                    {c.site_name} · {t('{n} articles', { n: c.brief_count })} ·{' '}
+                    {c.site_name} · {tn(c.brief_count, '{n} article', '{n} articles')} ·{' '}
                     {t('{n} published', { n: c.published_count })}
                   </span>
                 </span>

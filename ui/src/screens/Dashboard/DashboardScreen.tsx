@@ -12,7 +12,7 @@ import {
 } from './stats';
 
 export function DashboardScreen({ go }: ScreenProps) {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [sites] = useLiveData<Site[]>(api.listSites, []);
   const [settings] = useLiveData<Settings>(api.getSettings, {});
   const [stats] = useLiveData(() => api.pipelineStats({ siteId: null }), NO_STATS);
@@ -68,7 +68,7 @@ export function DashboardScreen({ go }: ScreenProps) {
               series={[
                 { label: t('Briefs'), values: week.map((d) => d.total), colour: 'var(--accent)' },
               ]}
-              tooltip={(i) => t('{n} briefs', { n: week[i].total })}
+              tooltip={(i) => tn(week[i].total, '{n} brief', '{n} briefs')}
             />
           )}
         </section>

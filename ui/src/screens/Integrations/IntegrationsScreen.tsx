@@ -54,7 +54,7 @@ export function IntegrationsScreen() {
         </p>
       </GuideStep>
       <GuideStep number={3} title={t('Connect the site in the app')}>
-        <p>{t('Sites → Connect site (or Edit) → Publishing tab:')}</p>
+        <p>{t('Sites → Connect site (or Edit) → step 2, Connect:')}</p>
         <ValueRow label={t('Platform')} value="WordPress" />
         <ValueRow
           label={t('Plugin webhook URL')}
@@ -334,7 +334,7 @@ export function IntegrationsScreen() {
     <Page title={t('Integrations')}>
       <p className="muted">
         {t(
-          'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Publishing), enter the address and the secret, and press Test.',
+          'Quillory Desktop writes the article and sends it to your website. How it arrives depends on your platform. Choose the platform per site (Sites → Edit → Connect), enter the address and the secret, and press Test.',
         )}
       </p>
       <Tabs tabs={TABS} value={tab} onChange={setTab}>

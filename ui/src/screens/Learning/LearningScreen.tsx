@@ -19,7 +19,7 @@ const EXPLANATION =
   'When an article scores badly, or you reject one with feedback, the optimizer writes short reusable rules and stores them in the vector database. The next articles get the most relevant rules in their prompt. Rules that do not help are switched off automatically.';
 
 export function LearningScreen() {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [sites] = useLiveData<Site[]>(api.listSites, []);
   const [overview, reload] = useLiveData<LearningOverview | null>(
@@ -125,7 +125,7 @@ export function LearningScreen() {
                   <div
                     className="bar"
                     style={{ height: `${heights[i] * 100}%` }}
-                    title={t('{n} articles', { n: w.n })}
+                    title={tn(w.n, '{n} article', '{n} articles')}
                   />
                 </div>
                 <span className="bar-label small muted">{shortScore(w.avg)}</span>

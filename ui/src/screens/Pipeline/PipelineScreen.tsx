@@ -320,7 +320,10 @@ export function PipelineScreen() {
       )}
       {prompt && (
         <Modal wide title={prompt.title} onClose={() => setPrompt(null)}>
-          <pre className="prompt-text">{prompt.text}</pre>
+          {/* A long prompt scrolls inside the window; the keyboard reaches it to scroll. */}
+          <pre className="prompt-text" tabIndex={0} role="region" aria-label={prompt.title}>
+            {prompt.text}
+          </pre>
         </Modal>
       )}
     </Page>

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { api, type BriefDetail, type TemplateAssignment } from '../../bridge';
 import { TemplatePicker } from '../../components';
-import { Field, Modal, Notice, parseJsonOr } from '../../frame';
+import { Field, Modal, Notice, formatDateTime, parseJsonOr } from '../../frame';
 import { useLang } from '../../i18n';
 import { BriefProgress } from './BriefProgress';
 import { keywordList, keywordText } from './queue';
@@ -122,8 +122,8 @@ export function BriefWindow({
           max: Number(brief.max_retries ?? 0),
         })}
       </p>
-      <div className="modal-actions">
-        <button type="button" className="button primary push-right" onClick={() => void save()}>
+      <div className="button-row end modal-footer">
+        <button type="button" className="button primary" onClick={() => void save()}>
           {t('Save')}
         </button>
       </div>
@@ -133,7 +133,7 @@ export function BriefWindow({
       <div className="log-box mono small">
         {detail.logs.map((line, i) => (
           <div key={i}>
-            {line.created_at} {line.message}
+            {formatDateTime(line.created_at)} {line.message}
           </div>
         ))}
       </div>

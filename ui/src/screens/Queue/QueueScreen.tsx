@@ -379,7 +379,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
               onChange={(e) => setForm((f) => ({ ...f, lines: e.target.value }))}
             />
           </Field>
-          <div className="modal-actions modal-footer">
+          <div className="button-row end modal-footer">
             <button
               type="button"
               className="button"

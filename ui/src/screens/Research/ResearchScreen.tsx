@@ -36,7 +36,7 @@ export function ResearchScreen() {
 }
 
 function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number) => void }) {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const [sites] = useLiveData<Site[]>(api.listSites, []);
@@ -91,8 +91,8 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
                       {[
                         s.site_name ?? '',
                         `${s.language}/${s.country}`,
-                        t('{n} keywords', { n: s.keyword_count }),
-                        t('{n} clusters', { n: s.cluster_count }),
+                        tn(s.keyword_count, '{n} keyword', '{n} keywords'),
+                        tn(s.cluster_count, '{n} cluster', '{n} clusters'),
                         formatDateTime(s.created_at),
                       ].join(' · ')}
                     </span>

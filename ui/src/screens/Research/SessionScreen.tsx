@@ -37,7 +37,7 @@ const SCORE_FILTERS: [string, string][] = [
 const LEGEND = ['70+ excellent', '50-69 good', '30-49 average'];
 
 export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }) {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [search, setSearch] = useState('');
   const [intent, setIntent] = useState('');
   const [clusterId, setClusterId] = useState<number | null>(null);
@@ -213,7 +213,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                 <strong>{c.name}</strong>
                 <p className="small clamp-2">{c.description}</p>
                 <p className="muted small">
-                  {t('{n} keywords', { n: c.keywords_count })}
+                  {tn(c.keywords_count, '{n} keyword', '{n} keywords')}
                   {c.suggested_pillar_keyword && <> · → {c.suggested_pillar_keyword}</>}
                 </p>
                 {promoting === c.id ? (
@@ -339,7 +339,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
               </option>
             ))}
           </select>
-          <span className="muted push-right">{t('{n} keywords', { n: view.total })}</span>
+          <span className="muted push-right">{tn(view.total, '{n} keyword', '{n} keywords')}</span>
         </div>
         {keywords.length === 0 ? (
           <p className="muted">

@@ -27,6 +27,14 @@ export const REVIEW_MODES: [string, string, string][] = [
   ],
 ];
 
+// The limits the core holds these numbers to; the form shows them beside the field.
+export const NUMBER_LIMITS: Record<string, [number, number]> = {
+  quality_threshold: [0, 100],
+  max_external_references: [0, 2],
+  autopilot_rewrites: [0, 3],
+  lead_days: [0, 365],
+};
+
 export function SettingsScreen() {
   const { t } = useLang();
   // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
@@ -90,18 +98,21 @@ export function SettingsScreen() {
       />
     </Field>
   );
-  const number = (key: string, label: string, fallback: string, min?: number, max?: number) => (
-    <Field label={label}>
-      <input
-        type="number"
-        min={min}
-        max={max}
-        step={1}
-        value={get(key, fallback)}
-        onChange={(e) => set(key, e.target.value)}
-      />
-    </Field>
-  );
+  const number = (key: string, label: string, fallback: string) => {
+    const [min, max] = NUMBER_LIMITS[key];
+    return (
+      <Field label={label} hint={t('From {min} to {max}', { min, max })}>
+        <input
+          type="number"
+          min={min}
+          max={max}
+          step={1}
+          value={get(key, fallback)}
+          onChange={(e) => set(key, e.target.value)}
+        />
+      </Field>
+    );
+  };
   const select = (
     key: string,
     label: string,
@@ -268,7 +279,7 @@ export function SettingsScreen() {
       <section className="card form-card">
         <div className="grid-2">
           {number('quality_threshold', t('Quality threshold (0-100)'), '70')}
-          {number('max_external_references', t('External references per article (0-2)'), '0', 0, 2)}
+          {number('max_external_references', t('External references per article (0-2)'), '0')}
         </div>
         {toggle('allow_brief_resend', t('Allow resending/regenerating briefs'), true)}
         {toggle('auto_retry', t('Automatically retry failed briefs (up to 3 times)'), true)}
@@ -278,12 +289,7 @@ export function SettingsScreen() {
           t('Automatically write queued articles while the app is open'),
           false,
         )}
-        {number(
-          'lead_days',
-          t('Write articles this many days ahead of their publish date'),
-          '7',
-          0,
-        )}
+        {number('lead_days', t('Write articles this many days ahead of their publish date'), '7')}
         <div className="field">
           <span className="field-label">{t('How much should the AI decide?')}</span>
           <div
@@ -308,7 +314,7 @@ export function SettingsScreen() {
         </div>
         {reviewMode === 'autopilot' && (
           <div className="grid-2">
-            {number('autopilot_rewrites', t('Automatic rewrites per article (0-3)'), '1', 0, 3)}
+            {number('autopilot_rewrites', t('Automatic rewrites per article (0-3)'), '1')}
             {select('autopilot_on_fail', t('If it is still below the threshold'), 'hold', [
               ['hold', t('Hold it for my review')],
               ['publish', t('Publish it anyway')],
@@ -317,7 +323,7 @@ export function SettingsScreen() {
         )}
         <p className="muted">
           {t(
-            'You can choose a different mode per site (Sites → Publishing). You can always edit an article by hand before it goes out.',
+            'You can choose a different mode per site (Sites → Edit → Schedule & strategy). You can always edit an article by hand before it goes out.',
           )}
         </p>
         {select('wordpress_status', t('Status in WordPress when publishing'), 'publish', [
@@ -326,7 +332,7 @@ export function SettingsScreen() {
           ['pending', t('Pending review')],
         ])}
         {select('schedule_mode', t('When are articles written?'), 'ahead', [
-          ['ahead', t('Ahead of time (everything planned within the "days ahead" below)')],
+          ['ahead', t('Ahead of time (everything planned within the "days ahead" above)')],
           ['daily', t('only what is due today, max 5 per site per day, spread 07:00-21:00')],
         ])}
         {toggle(

@@ -6,7 +6,7 @@ import { SiteEditor } from './SiteEditor';
 import { newSiteDefaults, type EditedSite } from './site';
 
 export function SitesScreen({ go }: ScreenProps) {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [sites, reload] = useLiveData<Site[]>(api.listSites, []);
   const [languages] = useLiveData<ContentLanguage[]>(api.contentLanguages, []);
   const [editing, setEditing] = useState<EditedSite | null>(null);
@@ -64,7 +64,7 @@ export function SitesScreen({ go }: ScreenProps) {
                 </div>
                 <p className="muted small">
                   {[
-                    t('{n} articles', { n: site.article_count ?? 0 }),
+                    tn(site.article_count ?? 0, '{n} article', '{n} articles'),
                     t('{n} queued', { n: site.pending_count ?? 0 }),
                     perDay,
                   ].join(' · ')}

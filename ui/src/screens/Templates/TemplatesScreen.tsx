@@ -232,7 +232,7 @@ function TemplateEditor({
           {t('+ Add field')}
         </button>
       </fieldset>
-      <div className="button-row end">
+      <div className="button-row end modal-footer">
         <button type="button" className="button" onClick={onCancel}>
           {t('Cancel')}
         </button>

@@ -33,7 +33,7 @@ function siteIdeas(site: Site | null): SiteIdeas | null {
 export type Act = (run: () => Promise<unknown>, success?: string) => Promise<boolean>;
 
 export function TopicsScreen() {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [sites] = useLiveData<Site[]>(api.listSites, []);
   const [chosen, setChosen] = useState<number | null>(null);
   const site = chosenSite(sites, chosen);
@@ -138,7 +138,7 @@ export function TopicsScreen() {
                     <strong>{idea.name}</strong>{' '}
                     <span className="muted small">
                       · {t(intentLabel(idea.strategic_intent))} · ~
-                      {t('{n} articles', { n: idea.estimated_articles ?? 0 })}
+                      {tn(idea.estimated_articles ?? 0, '{n} article', '{n} articles')}
                     </span>
                     <br />
                     <span className="small">{idea.description}</span>
@@ -191,7 +191,7 @@ export function TopicsScreen() {
                   <span className="muted small">
                     {topic.category_name ?? t('no category')} ·{' '}
                     {t(intentLabel(topic.strategic_intent))} ·{' '}
-                    {t('{n} briefs', { n: topic.brief_count })} ·{' '}
+                    {tn(topic.brief_count, '{n} brief', '{n} briefs')} ·{' '}
                     {t('{n} published', { n: topic.published_count })}
                   </span>
                   {topic.error && (

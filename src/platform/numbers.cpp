@@ -1,4 +1,4 @@
-#include "lifecycle/numbers.h"
+#include "platform/numbers.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "platform/strings.h"
 
-namespace lifecycle {
+namespace platform::numbers {
 
 using platform::strings::all_digits;
 
@@ -45,4 +45,4 @@ std::optional<double> parse_f64(std::string_view text) {
   return v;
 }
 
-}  // namespace lifecycle
+}  // namespace platform::numbers

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace lifecycle {
+namespace platform::numbers {
 
 // An optional "+" then digits only, within 0..4294967295.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
@@ -13,4 +13,4 @@ std::optional<std::int64_t> parse_i64(std::string_view text);
 // A decimal number ("70", "-1.5", ".5", "7e1", "inf", "nan"); no blanks, no hex.
 std::optional<double> parse_f64(std::string_view text);
 
-}  // namespace lifecycle
+}  // namespace platform::numbers
