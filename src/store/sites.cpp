@@ -48,7 +48,6 @@ constexpr SettingLimit kSettingLimits[] = {
     {"quality_threshold", "Quality threshold", Number::decimal, 0, 100},
     {"max_external_references", "External references per article", Number::whole, 0, 2},
     {"autopilot_rewrites", "Automatic rewrites per article", Number::whole, 0, 3},
-    {"lead_days", "Days ahead", Number::whole, 0, 365},
 };
 
 // Refuses a value outside its setting's limits; an empty value stands for the default.

@@ -32,7 +32,6 @@ export const NUMBER_LIMITS: Record<string, [number, number]> = {
   quality_threshold: [0, 100],
   max_external_references: [0, 2],
   autopilot_rewrites: [0, 3],
-  lead_days: [0, 365],
 };
 
 export function SettingsScreen() {
@@ -98,10 +97,12 @@ export function SettingsScreen() {
       />
     </Field>
   );
+  // Days ahead has no upper limit: it only steps from 0.
   const number = (key: string, label: string, fallback: string) => {
-    const [min, max] = NUMBER_LIMITS[key];
+    const limits = NUMBER_LIMITS[key] as [number, number] | undefined;
+    const [min, max] = limits ?? [0, undefined];
     return (
-      <Field label={label} hint={t('From {min} to {max}', { min, max })}>
+      <Field label={label} hint={limits && t('From {min} to {max}', { min, max: limits[1] })}>
         <input
           type="number"
           min={min}
