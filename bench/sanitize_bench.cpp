@@ -115,3 +115,23 @@ void BM_SanitizeDeepMisnesting(benchmark::State& state) {
   run(state, html);
 }
 BENCHMARK(BM_SanitizeDeepMisnesting)->Arg(8'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+
+// A body of n bytes of short comments after an upper-case tag (which sends it to the parser):
+// one scan finds each comment's end (goal: 1 MB well under 2 s).
+void BM_SanitizeCommentBody(benchmark::State& state) {
+  std::string html = "<P>";
+  while (html.size() < static_cast<size_t>(state.range(0))) html += "<!-- c -->";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeCommentBody)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// One tag of n bytes of attributes: those past the 64th go before parsing, so neither gumbo's
+// check for duplicates nor ours runs long (goal: 1 MB well under 2 s).
+void BM_SanitizeManyAttributes(benchmark::State& state) {
+  std::string html = "<p";
+  for (int i = 0; html.size() < static_cast<size_t>(state.range(0)); ++i)
+    html += " a" + std::to_string(i);
+  html += ">x</p>";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeManyAttributes)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

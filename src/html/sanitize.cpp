@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,9 +218,42 @@ bool url_allowed(std::string_view value, bool image_source) {
   return istarts_with(rest, "image/");
 }
 
+constexpr std::array<std::string_view, 9> kUrlAttributes = {
+    "href", "src", "action", "formaction", "xlink:href", "poster", "background", "cite", "srcset"};
+
 bool url_attribute(std::string_view name) {
-  return iequals(name, "href") || iequals(name, "src") || iequals(name, "action") ||
-         iequals(name, "formaction") || iequals(name, "xlink:href");
+  for (auto u : kUrlAttributes)
+    if (iequals(name, u)) return true;
+  return false;
+}
+
+// Every URL of a srcset passes the scheme test, split as a browser splits it: candidates apart by
+// commas, each a URL and then descriptors after white space; a URL may hold commas, but those it
+// ends with end the candidate.
+bool srcset_allowed(std::string_view v, bool image_source,
+                    bool (*allowed)(std::string_view, bool)) {
+  size_t p = 0;
+  for (;;) {
+    while (p < v.size() && (space(v[p]) || v[p] == ',')) ++p;
+    if (p == v.size()) return true;
+    size_t b = p;
+    while (p < v.size() && !space(v[p])) ++p;
+    std::string_view url = v.substr(b, p - b);
+    bool ended = url.back() == ',';
+    while (!url.empty() && url.back() == ',') url.remove_suffix(1);
+    if (!allowed(url, image_source)) return false;
+    for (bool in_parens = false; !ended && p < v.size() && (in_parens || v[p] != ','); ++p)
+      if (v[p] == '(' || v[p] == ')') in_parens = v[p] == '(';
+  }
+}
+
+// The scheme test of one URL attribute's value, as gumbo decoded it (or, with `allowed`, as it
+// stands). Images may have data: sources.
+bool url_value_allowed(std::string_view element, std::string_view name, std::string_view value,
+                       bool (*allowed)(std::string_view, bool)) {
+  bool image = iequals(element, "img");
+  if (iequals(name, "srcset")) return srcset_allowed(value, image, allowed);
+  return allowed(value, image && iequals(name, "src"));
 }
 
 // SVG <animate>/<set> can write a javascript: URL into a link's href, or an event handler, when
@@ -240,15 +274,26 @@ bool keep_attribute(std::string_view element, const GumboAttribute& a,
   if (unsafe_name(source_name) || source_name.front() == '=') return false;
   if (iequals(name, "srcdoc") || iequals(source_name, "srcdoc")) return false;
   if (url_attribute(name) || url_attribute(source_name))
-    return url_allowed(a.value, iequals(element, "img") && iequals(name, "src"));
+    return url_value_allowed(element, url_attribute(name) ? name : source_name, a.value,
+                             url_allowed);
   if ((iequals(element, "animate") || iequals(element, "set")) && iequals(name, "attributename"))
     return !animates_link_or_handler(a.value);
   return true;
 }
 
+// Attributes a tag may carry; the rest go before parsing, since both gumbo's check for
+// duplicates and ours cost time quadratic in their number. Real tags carry a few dozen at most.
+constexpr size_t kMaxAttributes = 64;
+
+// The attributes of a tag past kMaxAttributes: from the start of the first to the end of the last.
+struct Excess {
+  size_t begin = npos, end = npos;
+};
+
 // Where the tag, declaration or bogus comment that starts at s[i] ends, or npos when the text
-// ends first. Follows the tokenizer: quoted attribute values may hold '>'.
-size_t token_end(std::string_view s, size_t i) {
+// ends first. Follows the tokenizer: quoted attribute values may hold '>'. With excess, also
+// where the tag's attributes past kMaxAttributes lie (up to the end of the text if it ends first).
+size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
   size_t n = s.size();
   size_t p = i + 1;
   if (s[p] == '!' || s[p] == '?' || (s[p] == '/' && (p + 1 == n || !alpha(s[p + 1])))) {
@@ -257,24 +302,36 @@ size_t token_end(std::string_view s, size_t i) {
   }
   if (s[p] == '/') ++p;
   while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
+  size_t count = 0;
+  bool over = false;  // the attribute being read is past the limit
+  auto unfinished = [&] {
+    if (over) excess->end = n;
+    return npos;
+  };
   for (;;) {
     while (p < n && (space(s[p]) || s[p] == '/')) ++p;
-    if (p >= n) return npos;
+    if (p >= n) return unfinished();
     if (s[p] == '>') return p + 1;
+    if (excess && ++count > kMaxAttributes && !over) {
+      over = true;
+      excess->begin = p;
+    }
     ++p;  // an attribute name may start with '='
     while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
+    if (over) excess->end = p;
     while (p < n && space(s[p])) ++p;
     if (p >= n || s[p] != '=') continue;
     ++p;
     while (p < n && space(s[p])) ++p;
-    if (p >= n) return npos;
+    if (p >= n) return unfinished();
     if (s[p] == '"' || s[p] == '\'') {
       size_t q = s.find(s[p], p + 1);
-      if (q == npos) return npos;
+      if (q == npos) return unfinished();
       p = q + 1;
     } else {
       while (p < n && !space(s[p]) && s[p] != '>') ++p;
     }
+    if (over) excess->end = p;
   }
 }
 
@@ -313,16 +370,21 @@ bool one_of(std::string_view name, const std::array<std::string_view, N>& names)
 size_t comment_end(std::string_view s, size_t i) {
   if (s.substr(i, 5) == "<!-->") return i + 5;
   if (s.substr(i, 6) == "<!--->") return i + 6;
-  size_t a = s.find("-->", i + 4), b = s.find("--!>", i + 4);
-  if (a == npos && b == npos) return npos;
-  return a < b ? a + 3 : b + 4;
+  // One scan for the first "-->" or "--!>": a search for each to the end of the text would cost
+  // time quadratic in the number of comments.
+  for (size_t d = s.find("--", i + 4); d != npos; d = s.find("--", d + 1)) {
+    if (s.substr(d + 2, 1) == ">") return d + 3;
+    if (s.substr(d + 2, 2) == "!>") return d + 4;
+  }
+  return npos;
 }
 
 // Counts open elements and escapes the tags that would open one beyond kMaxDepth, with the end
 // tags that close them. The count stays at or above what the tree builder sees (within a small
 // factor where it inserts elements of its own): an end tag closes only what is on top, past the
 // elements a block's end tag implies, so no misnesting can hide depth from it. Nothing when the
-// input stays within the depth.
+// input stays within the depth. Drops every tag's attributes past kMaxAttributes too, in text
+// as well, where a parser may still read tags.
 std::optional<std::string> limit_depth(std::string_view s) {
   std::vector<std::string> open;
   std::string text_in;  // the open element whose content is, or may be, text
@@ -340,8 +402,17 @@ std::optional<std::string> limit_depth(std::string_view s) {
       i = s.find('<', close);
       continue;
     }
-    size_t end = token_end(s, i);
-    if (end == npos) break;
+    Excess excess;
+    size_t end = token_end(s, i, &excess);
+    if (end == npos) {
+      // An unfinished tag goes with the end of the text in the tokenizer; what it would read as
+      // attributes past the limit goes here.
+      if (excess.begin != npos) {
+        out.append(s.substr(copied, excess.begin - copied));
+        copied = s.size();
+      }
+      break;
+    }
     char c = s[i + 1];
     if (c == '!' || c == '?' || c == '\0' || (c == '/' && !alpha(s[i + 2]))) {
       i = s.find('<', end);
@@ -381,10 +452,56 @@ std::optional<std::string> limit_depth(std::string_view s) {
       out.append(s.substr(copied, i - copied));
       append_escaped(out, s.substr(i, end - i));
       copied = end;
+    } else if (excess.begin != npos) {
+      out.append(s.substr(copied, excess.begin - copied));
+      copied = excess.end;
     }
     i = s.find('<', end);
   }
   if (copied == 0) return std::nullopt;
+  out.append(s.substr(copied));
+  return out;
+}
+
+// The next numeric character reference from s[i] on whose value lies beyond Unicode, as
+// [begin, end) with its ';' if any; begin is npos when there is none.
+struct Reference {
+  size_t begin, end;
+};
+Reference reference_beyond_unicode(std::string_view s, size_t i) {
+  for (i = s.find("&#", i); i != npos; i = s.find("&#", i + 1)) {
+    size_t p = i + 2;
+    bool hex = p < s.size() && (s[p] == 'x' || s[p] == 'X');
+    if (hex) ++p;
+    uint32_t value = 0;
+    size_t digits = p;
+    for (; p < s.size(); ++p) {
+      char c = lower(s[p]);
+      int d = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) break;
+      value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (p == digits || value <= 0x10FFFF) continue;
+    return {i, p < s.size() && s[p] == ';' ? p + 1 : p};
+  }
+  return {npos, npos};
+}
+
+// Gumbo adds a numeric reference up in an int: one far beyond Unicode wraps round to any value,
+// its "no character" one included, which swallows the character after it. Browsers read every
+// reference beyond Unicode as U+FFFD, so it is written so before parsing. Nothing when there is
+// none.
+std::optional<std::string> replace_references_beyond_unicode(std::string_view s) {
+  Reference r = reference_beyond_unicode(s, 0);
+  if (r.begin == npos) return std::nullopt;
+  std::string out;
+  out.reserve(s.size());
+  size_t copied = 0;
+  for (; r.begin != npos; r = reference_beyond_unicode(s, r.end)) {
+    out.append(s.substr(copied, r.begin - copied));
+    out += "&#xFFFD;";
+    copied = r.end;
+  }
   out.append(s.substr(copied));
   return out;
 }
@@ -711,10 +828,17 @@ class Cleaner {
     // elements gumbo re-created) carry copies; attributes a later <body>/<html> merged in point
     // elsewhere and are skipped.
     attrs_.clear();
+    const GumboVector* read = nullptr;  // the first element's attributes
     for (size_t p = first; p < last; ++p) {
       if (pieces_[p].kind != Kind::start_tag) continue;
       raw_text = raw_text || holds_raw_text(pieces_[p].node);
       const GumboVector& list = pieces_[p].node->v.element.attributes;
+      // A copy carries the very same names: one look at each copy keeps this linear in them.
+      if (read && list.length == read->length && list.length > 0 &&
+          static_cast<const GumboAttribute*>(list.data[0])->original_name.data ==
+              static_cast<const GumboAttribute*>(read->data[0])->original_name.data)
+        continue;
+      if (!read) read = &list;
       for (unsigned k = 0; k < list.length; ++k) {
         const auto* a = static_cast<const GumboAttribute*>(list.data[k]);
         size_t nb, ne, vb = npos, ve = npos;
@@ -986,7 +1110,6 @@ struct Scan {
   bool attributes(std::string_view element, bool void_element) {
     std::array<std::string_view, 16> seen{};
     size_t count = 0;
-    const bool img = element == "img";
     for (;;) {
       size_t gap = p;
       while (p < s.size() && separator(s[p])) ++p;
@@ -1024,7 +1147,9 @@ struct Scan {
       }
       for (char c : value)
         if (c == '<' || c == '\0' || c == '\r') return false;
-      if (url_attribute(name) && !plain_url(value, img && name == "src")) return false;
+      // Entities in a srcset could add the white space or commas that split it.
+      if (name == "srcset" && value.find('&') != npos) return false;
+      if (url_attribute(name) && !url_value_allowed(element, name, value, plain_url)) return false;
     }
   }
 
@@ -1053,6 +1178,7 @@ bool plainly_clean(std::string_view s) {
   open.reserve(32);
   size_t links = 0;  // open <a> elements
   if (s.find('\0') != npos || s.find('\r') != npos) return false;
+  if (reference_beyond_unicode(s, 0).begin != npos) return false;
   Scan scan{s};
   size_t& p = scan.p;
   while (p < s.size()) {
@@ -1113,6 +1239,8 @@ std::string article_html(std::string_view html) {
 }
 
 std::string parsed_article_html(std::string_view html) {
+  std::optional<std::string> replaced = replace_references_beyond_unicode(html);
+  if (replaced) html = *replaced;
   if (auto limited = limit_depth(html)) return Cleaner(*limited).run();
   return Cleaner(html).run();
 }

@@ -7,9 +7,11 @@
 namespace sanitize {
 
 // Removes script, style, iframe, frame, object, embed, link, meta and base elements with their
-// content, every on* attribute, srcdoc, and href/src/action/formaction/xlink:href attributes
-// whose scheme is not http, https or mailto (relative URLs stay; data: only as an image's src).
-// Every byte that needs no change is copied as it was: clean input comes back identical.
+// content, every on* attribute, srcdoc, and URL attributes (href, src, srcset, action,
+// formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
+// mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
+// past the 64th go and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
+// no change is copied as it was: clean input comes back identical.
 std::string article_html(std::string_view html);
 
 // The quick test article_html makes first: true only for input in a plain subset of HTML (known

@@ -33,10 +33,40 @@ inline std::string url_head(std::string_view value) {
   return u.substr(b, e - b);
 }
 
+// The URLs of a srcset: candidates apart by commas, each a URL (which may hold commas but loses
+// those it ends with) and then descriptors, where commas inside parentheses do not split.
+inline std::vector<std::string> srcset_urls(std::string_view v) {
+  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
+  std::vector<std::string> urls;
+  size_t p = 0;
+  while (p < v.size()) {
+    if (white(v[p]) || v[p] == ',') {
+      ++p;
+      continue;
+    }
+    size_t b = p;
+    while (p < v.size() && !white(v[p])) ++p;
+    std::string url(v.substr(b, p - b));
+    if (url.back() == ',') {
+      url.erase(url.find_last_not_of(',') + 1);
+      urls.push_back(url);
+      continue;
+    }
+    urls.push_back(url);
+    int depth = 0;
+    for (; p < v.size() && (depth > 0 || v[p] != ','); ++p) {
+      if (v[p] == '(') depth = 1;
+      if (v[p] == ')') depth = 0;
+    }
+  }
+  return urls;
+}
+
 inline std::string check_tree(const GumboNode* root) {
   static const char* const kRemoved[] = {"script", "style", "iframe", "frame", "object",
                                          "embed",  "link",  "meta",   "base"};
-  static const char* const kUrlNames[] = {"href", "src", "action", "formaction", "xlink:href"};
+  static const char* const kUrlNames[] = {"href",       "src",    "action",     "formaction",
+                                          "xlink:href", "poster", "background", "cite"};
   std::vector<const GumboNode*> stack{root};
   while (!stack.empty()) {
     const GumboNode* node = stack.back();
@@ -69,12 +99,18 @@ inline std::string check_tree(const GumboNode* root) {
       if (an == "srcdoc") return "srcdoc on <" + name + ">";
       bool url = a->attr_namespace == GUMBO_ATTR_NAMESPACE_XLINK && an == "href";
       for (const char* u : kUrlNames) url = url || an == u;
-      if (!url) continue;
-      std::string head = url_head(a->value);
-      for (const char* bad : {"javascript:", "vbscript:"})
-        if (head.rfind(bad, 0) == 0) return an + "=\"" + a->value + "\" on <" + name + ">";
-      if (head.rfind("data:", 0) == 0 && !(img && an == "src"))
-        return an + "=\"" + a->value + "\" on <" + name + ">";
+      std::vector<std::string> values;
+      if (an == "srcset")
+        values = srcset_urls(a->value);
+      else if (url)
+        values.push_back(a->value);
+      for (const std::string& value : values) {
+        std::string head = url_head(value);
+        for (const char* bad : {"javascript:", "vbscript:"})
+          if (head.rfind(bad, 0) == 0) return an + "=\"" + a->value + "\" on <" + name + ">";
+        if (head.rfind("data:", 0) == 0 && !(img && (an == "src" || an == "srcset")))
+          return an + "=\"" + a->value + "\" on <" + name + ">";
+      }
     }
     for (unsigned i = 0; i < el.children.length; ++i)
       stack.push_back(static_cast<const GumboNode*>(el.children.data[i]));

@@ -216,6 +216,29 @@ TEST(Sanitize, DeepNestingIsCutToEscapedText) {
   }
 }
 
+// Megabyte inputs of one shape come out whole: a body of comments as it was, a tag of a hundred
+// thousand attributes with its first 64.
+TEST(Sanitize, MegabyteInputsOfOneShape) {
+  std::string comments = "<P>";
+  while (comments.size() < (1 << 20)) comments += "<!-- c -->";
+  std::string many = "<p", kept = "<p";
+  for (int i = 0; many.size() < (1 << 20); ++i) {
+    std::string attribute = " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    many += attribute;
+    if (i < 64) kept += attribute;
+  }
+  many += ">x</p>";
+  kept += " >x</p>";  // the separator before the first one dropped stays
+  for (const auto& [html, expected] : std::vector<std::pair<std::string, std::string>>{
+           {comments, comments},
+           {comments + "<!-- d --!>", comments + "<!-- d -->"},
+           {many, kept}}) {
+    std::string out = sanitize::article_html(html);
+    EXPECT_TRUE(out == expected) << out.substr(0, 40) << " ... " << out.substr(out.size() - 40);
+    EXPECT_TRUE(sanitize::parsed_article_html(html) == out);
+  }
+}
+
 TEST(Sanitize, TagsAndAttributesWithUnsafeNames) {
   struct Case {
     std::string html, expected;
