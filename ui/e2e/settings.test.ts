@@ -67,7 +67,8 @@ describe('the settings, served', () => {
       ['gpt-4o', 'gpt-4.1'],
       async (page: Page) => {
         const select = page.getByLabel('ChatGPT model', { exact: true });
-        expect(await select.inputValue()).toBe('my-finetune-1');
+        // The stored settings and the live list come in their own time.
+        await expect.poll(() => select.inputValue()).toBe('my-finetune-1');
         expect(await select.locator('option').first().textContent()).toBe('my-finetune-1');
       },
     ],
