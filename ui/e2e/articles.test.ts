@@ -2,10 +2,10 @@ import { execFileSync } from 'node:child_process';
 import { createServer, type IncomingMessage } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startModelStub, type ModelStub } from './modelStub';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { LANGS, ok, openScreen, setLang, shot, text } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { addBriefs, chromiumForFile, forThisTest, startWriter, writeBrief } from './support';
 
 const prose = (n: number) =>
   Array.from({ length: n }, (_, i) => `Tents keep campers dry on trail ${i}.`).join(' ');
@@ -57,72 +57,101 @@ async function startWordPress(): Promise<WordPressStub> {
 }
 
 describe('the articles screen, served', () => {
-  let core: Core;
-  let browser: Browser;
-  let stub: ModelStub;
-  let wp: WordPressStub;
-  let articleId: number;
+  const chromium = chromiumForFile();
 
-  beforeAll(async () => {
-    stub = await startModelStub();
-    stub.reply = () => JSON.stringify(ARTICLE);
-    wp = await startWordPress();
-    core = await startCore();
-    await ok(core, 'save_settings', {
-      values: {
-        text_provider: 'anthropic',
-        anthropic_api_key: 'ak-articles-1',
-        anthropic_base_url: stub.base,
-        review_mode: 'draft',
+  // A program of its own for each test: the site Alpha, sending to a WordPress receiver of
+  // its own, and its brief Best tents written and waiting for approval; the page on the
+  // dashboard.
+  async function open() {
+    const wp = await startWordPress();
+    forThisTest({ stop: () => wp.close() });
+    const { core, siteId } = forThisTest(
+      await startWriter({
+        provider: 'anthropic',
+        article: ARTICLE,
+        site: {
+          name: 'Alpha',
+          domain: 'alpha.test',
+          language: 'en',
+          webhook_url: `${wp.base}/wp-json/quillory/v1/article`,
+          api_key: 'wp-secret-1',
+        },
+      }),
+    );
+    const brief = await writeBrief(
+      core,
+      (await addBriefs(core, siteId, 'tent | Best tents'))['Best tents'],
+    );
+    const browser = await chromium.open();
+    const { page } = browser;
+    await page.goto(core.url);
+    const articleId = brief.article_id!;
+    return {
+      core,
+      wp,
+      browser,
+      page,
+      articleId,
+      heading: (name: string) => page.getByRole('heading', { name, exact: true }),
+      editor: () => page.getByRole('textbox', { name: 'Article text' }),
+      message: () => page.locator('.article-editor > .notice'),
+      stored: async () =>
+        (await ok(core, 'get_article', { id: articleId })) as { publish_at: string | null },
+      // The editor of the article, from the list.
+      openEditor: async () => {
+        await openScreen(page, 'Articles');
+        await page.getByRole('button', { name: 'Open' }).click();
+        await page.getByRole('heading', { name: 'Edit article', exact: true }).waitFor();
+        await page
+          .getByRole('textbox', { name: 'Article text' })
+          .getByText('First words of the guide.', { exact: false })
+          .waitFor();
       },
-    });
-    const siteId = (await ok(core, 'save_site', {
-      site: {
-        name: 'Alpha',
-        domain: 'alpha.test',
-        language: 'en',
-        webhook_url: `${wp.base}/wp-json/quillory/v1/article`,
-        api_key: 'wp-secret-1',
-      },
-    })) as number;
-    await ok(core, 'save_pipeline', {
-      kind: 'article',
-      siteId,
-      steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
-    });
-    await ok(core, 'add_briefs', {
-      siteId,
-      lines: 'tent | Best tents',
-      articleType: 'general',
-      contentIntent: 'informational',
-      schedule: false,
-      templateId: null,
-    });
-    const [brief] = (await ok(core, 'list_briefs', {})) as { id: number }[];
-    await ok(core, 'generate_brief', { id: brief.id });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-  });
+    };
+  }
 
-  afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
-    await stub?.close();
-    await wp?.close();
-  });
+  // Pastes HTML with styles, a script and a handler into the editor's end.
+  async function pasteHtml(page: Page, editor: Locator): Promise<void> {
+    await editor.click();
+    await page.keyboard.press('Control+End');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData(
+        'text/html',
+        '<style>p{color:red}</style><p style="color:red" class="x">Pasted <b style="font-size:40px">words</b> ' +
+          '<a href="https://pasted.test/" style="color:red" onclick="window.__pwned=9">here</a></p>' +
+          '<script>window.__pwned=8</script>',
+      );
+      document
+        .querySelector('.rte-area')!
+        .dispatchEvent(
+          new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }),
+        );
+    });
+    await editor.locator('a[href="https://pasted.test/"]').waitFor();
+  }
 
-  const heading = (name: string) => browser.page.getByRole('heading', { name, exact: true });
-  const editor = () => browser.page.getByRole('textbox', { name: 'Article text' });
-  const message = () => browser.page.locator('.article-editor > .notice');
-  const stored = async () =>
-    (await ok(core, 'get_article', { id: articleId })) as { publish_at: string | null };
+  // Selects the first two words of the first paragraph and makes them a link to `href`.
+  async function linkFirstWords(page: Page, editor: Locator, href: string): Promise<void> {
+    await page.evaluate(() => {
+      const p = document.querySelector('.rte-area p')!;
+      const range = document.createRange();
+      range.setStart(p.firstChild!, 0);
+      range.setEnd(p.firstChild!, 'First words'.length);
+      const selection = window.getSelection()!;
+      selection.removeAllRanges();
+      selection.addRange(range);
+    });
+    await page.getByRole('button', { name: 'Add link' }).click();
+    const ask = page.getByRole('alertdialog');
+    expect(await ask.getByRole('textbox').inputValue()).toBe('https://');
+    await ask.getByRole('textbox').fill(href);
+    await ask.getByRole('button', { name: 'OK' }).click();
+    await editor.locator(`a[href="${href}"]`).waitFor();
+  }
 
   it('opens from the queue in the editor and goes back to the list', async () => {
-    const { page } = browser;
-    await expect
-      .poll(async () => ((await ok(core, 'list_briefs', {})) as { status: string }[])[0].status)
-      .toBe('pending_approval');
-    articleId = ((await ok(core, 'list_articles')) as { id: number }[])[0].id;
+    const { page, heading, editor } = await open();
     await openScreen(page, 'Content queue');
     await page
       .locator('li.queue-row', { hasText: 'Best tents' })
@@ -143,18 +172,31 @@ describe('the articles screen, served', () => {
   });
 
   it('names the main button by the publish date and keeps a local time', async () => {
-    const { page } = browser;
+    const { page, message, stored, openEditor } = await open();
+    await openEditor();
     const date = page.getByRole('group', { name: 'Publish date (empty = now)' });
+    const PARTS = ['day', 'month', 'year', 'hour', 'minute'];
     const segment = (type: string) => date.locator(`[data-type="${type}"]`);
-    // The field reads day, month, year, hour and minute, as every date of the app does.
-    const typeDate = async (digits: string) => {
-      await segment('day').click();
-      await page.keyboard.type(digits);
-    };
     const shown = () => date.locator('[data-type]:not([data-type="literal"])').allTextContents();
+    // A part takes keys once it has the focus, and the field moves the focus on by itself
+    // some time after the keys arrived: each part is chosen and waited for in turn.
+    const focus = async (type: string) => {
+      await segment(type).click();
+      await expect
+        .poll(() => segment(type).evaluate((el) => el === document.activeElement))
+        .toBe(true);
+    };
+    // The field reads day, month, year, hour and minute, as every date of the app does.
+    const typeDate = async (parts: string[]) => {
+      for (const [i, digits] of parts.entries()) {
+        await focus(PARTS[i]);
+        await page.keyboard.type(digits);
+        await expect.poll(() => segment(PARTS[i]).textContent()).toBe(digits);
+      }
+    };
     const main = page.locator('.page-actions .button.primary');
     expect(await main.textContent()).toBe('Publish');
-    await typeDate('010520301030');
+    await typeDate(['01', '05', '2030', '10', '30']);
     await expect.poll(() => main.textContent()).toBe('Schedule on site');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await message().getByText('✓ Saved').waitFor();
@@ -165,64 +207,48 @@ describe('the articles screen, served', () => {
     await page.getByRole('button', { name: 'Open' }).click();
     await expect.poll(shown).toEqual(['01', '05', '2030', '10', '30']);
 
-    await typeDate('010120200800');
+    await typeDate(['01', '01', '2020', '08', '00']);
+    await expect.poll(shown).toEqual(['01', '01', '2020', '08', '00']);
     await expect.poll(() => main.textContent()).toBe('Publish');
-    // Emptying every part clears the date.
-    await segment('minute').click();
-    for (let i = 0; i < 16; i++) await page.keyboard.press('Backspace');
+    // Emptying every part clears the date; Backspace empties a part digit by digit.
+    const empty = async (type: string) =>
+      (await segment(type).getAttribute('data-placeholder')) !== null;
+    for (const type of [...PARTS].reverse()) {
+      await focus(type);
+      for (let i = 0; i < 4 && !(await empty(type)); i++) {
+        const before = await segment(type).textContent();
+        await page.keyboard.press('Backspace');
+        await expect.poll(() => segment(type).textContent()).not.toBe(before);
+      }
+      expect(await empty(type)).toBe(true);
+    }
     await expect.poll(() => main.textContent()).toBe('Publish');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await expect.poll(async () => (await stored()).publish_at).toBeNull();
   });
 
   it('pastes text and links only, and marks an added link', async () => {
-    const { page } = browser;
-    await editor().click();
-    await page.keyboard.press('Control+End');
-    await page.evaluate(() => {
-      const data = new DataTransfer();
-      data.setData(
-        'text/html',
-        '<style>p{color:red}</style><p style="color:red" class="x">Pasted <b style="font-size:40px">words</b> ' +
-          '<a href="https://pasted.test/" style="color:red" onclick="window.__pwned=9">here</a></p>' +
-          '<script>window.__pwned=8</script>',
-      );
-      document
-        .querySelector('.rte-area')!
-        .dispatchEvent(
-          new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }),
-        );
-    });
+    const { page, editor, openEditor } = await open();
+    await openEditor();
+    await pasteHtml(page, editor());
     const html = await editor().innerHTML();
     expect(html).toContain('Pasted');
     expect(html).toContain('<a href="https://pasted.test/">here</a>');
     expect(html).not.toMatch(/<script|onclick|style=|class="x"/);
 
-    // Select two words of the first paragraph and make them a link.
-    await page.evaluate(() => {
-      const p = document.querySelector('.rte-area p')!;
-      const range = document.createRange();
-      range.setStart(p.firstChild!, 0);
-      range.setEnd(p.firstChild!, 'First words'.length);
-      const selection = window.getSelection()!;
-      selection.removeAllRanges();
-      selection.addRange(range);
-    });
-    await page.getByRole('button', { name: 'Add link' }).click();
-    const ask = page.getByRole('alertdialog');
-    expect(await ask.getByRole('textbox').inputValue()).toBe('https://');
-    await ask.getByRole('textbox').fill('https://gear.test/tents');
-    await ask.getByRole('button', { name: 'OK' }).click();
+    await linkFirstWords(page, editor(), 'https://gear.test/tents');
     const link = editor().locator('a[href="https://gear.test/tents"]');
-    await link.waitFor();
     expect(await link.textContent()).toBe('First words');
     expect(await link.getAttribute('rel')).toBe('nofollow noopener');
     expect(await link.getAttribute('target')).toBe('_blank');
     await shot(page, 'articles-editor-links-en');
   });
 
-  it('approves while the brief waits and publishes to the WordPress receiver', async () => {
-    const { page } = browser;
+  it('approves while the brief waits and publishes the edited text to the WordPress receiver', async () => {
+    const { page, wp, editor, message, openEditor } = await open();
+    await openEditor();
+    await pasteHtml(page, editor());
+    await linkFirstWords(page, editor(), 'https://gear.test/tents');
     await page.getByRole('button', { name: 'Approve', exact: true }).click();
     await message().getByText('✓ Approved').waitFor();
     await page.getByRole('button', { name: 'More actions', exact: true }).click();
@@ -243,14 +269,14 @@ describe('the articles screen, served', () => {
   });
 
   it('opens stored unsafe HTML without running any of it', async () => {
-    const { page } = browser;
+    const { page, core, browser, articleId, editor } = await open();
     // Written past the core, as older data or another program would have left it.
     execFileSync('sqlite3', [
       join(core.dataDir, 'quillory.db'),
-      '.timeout 5000',
+      '.timeout 30000',
       `UPDATE articles SET content='${UNSAFE.replace(/'/g, "''")}' WHERE id=${articleId}`,
     ]);
-    await page.getByRole('button', { name: '← Back' }).click();
+    await openScreen(page, 'Articles');
     await page.getByRole('button', { name: 'Open' }).click();
     await editor().getByText('Kept text').waitFor();
     await editor().getByText('bad link').waitFor();
@@ -274,24 +300,18 @@ describe('the articles screen, served', () => {
     expect(browser.errors.filter((e) => !refused.test(e))).toEqual([]);
   });
 
-  it('shows the list and the editor in three languages', async () => {
-    const { page } = browser;
-    for (const lang of LANGS) {
-      await setLang(page, lang);
-      await page.reload();
-      await openScreen(page, text(lang, 'Articles'));
-      await heading(text(lang, 'Articles')).waitFor();
-      await shot(page, `articles-${lang}`);
-      await page.getByRole('button', { name: text(lang, 'Open') }).click();
-      await heading(text(lang, 'Edit article')).waitFor();
-      await page.getByText(text(lang, 'Article text'), { exact: true }).waitFor();
-      await shot(page, `articles-editor-${lang}`);
-      await page
-        .getByRole('heading', { name: text(lang, 'Translations') })
-        .scrollIntoViewIfNeeded();
-      await shot(page, `articles-editor-panels-${lang}`);
-    }
-    await setLang(page, 'en');
+  it.each(LANGS)('shows the list and the editor in %s', async (lang) => {
+    const { page, heading } = await open();
+    await setLang(page, lang);
     await page.reload();
+    await openScreen(page, text(lang, 'Articles'));
+    await heading(text(lang, 'Articles')).waitFor();
+    await shot(page, `articles-${lang}`);
+    await page.getByRole('button', { name: text(lang, 'Open') }).click();
+    await heading(text(lang, 'Edit article')).waitFor();
+    await page.getByText(text(lang, 'Article text'), { exact: true }).waitFor();
+    await shot(page, `articles-editor-${lang}`);
+    await page.getByRole('heading', { name: text(lang, 'Translations') }).scrollIntoViewIfNeeded();
+    await shot(page, `articles-editor-panels-${lang}`);
   });
 });

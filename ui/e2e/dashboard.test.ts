@@ -1,69 +1,82 @@
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { LANGS, addSite, ok, setLang, shot, text } from './screens';
+import { addBriefs, chromiumForFile, forThisTest, startCore, type Core } from './support';
 
 describe('the dashboard, served', () => {
-  let core: Core;
-  let browser: Browser;
+  const chromium = chromiumForFile();
+  // A fresh install, which no test changes; a test that adds data has a program of its own.
+  let blank: Core;
 
   beforeAll(async () => {
-    core = await startCore();
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
+    blank = await startCore();
   });
 
   afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
+    await blank?.stop();
   });
 
-  const panel = () => browser.page.locator('.getting-started');
-  const tiles = () => browser.page.locator('.tile .tile-number');
+  // A program of its own with `values` stored and, with `briefs`, the site Tuinblog with
+  // those briefs (lines as typed in the queue).
+  async function seeded(values: Record<string, string>, briefs?: string) {
+    const core = forThisTest(await startCore());
+    await ok(core, 'save_settings', { values });
+    if (briefs !== undefined) {
+      const siteId = await addSite(core, 'Tuinblog');
+      if (briefs) await addBriefs(core, siteId, briefs);
+    }
+    return core;
+  }
+
+  // A page of its own on the dashboard of `core`.
+  async function open(core = blank) {
+    const { page } = await chromium.open();
+    await page.goto(core.url);
+    await page.locator('main h1', { hasText: 'Dashboard' }).waitFor();
+    return page;
+  }
+
+  const panel = (page: Page) => page.locator('.getting-started');
+  const tiles = (page: Page) => page.locator('.tile .tile-number');
+  const TWO = 'tomaten kweken\nbasilicum zaaien | Basilicum zaaien';
 
   it('greets a fresh install with the way to start and empty figures', async () => {
-    const { page } = browser;
-    await page.locator('main h1', { hasText: 'Dashboard' }).waitFor();
-    await panel().waitFor();
-    expect(await tiles().allTextContents()).toEqual(['0', '0', '0', '0', '0', '0', '0', '–']);
+    const page = await open();
+    await panel(page).waitFor();
+    expect(await tiles(page).allTextContents()).toEqual(['0', '0', '0', '0', '0', '0', '0', '–']);
     await page.getByText('No activity yet').waitFor();
     expect(await page.locator('.footer-card').textContent()).toContain('(0 scheduled now)');
   });
 
   it.each([
     ['a key alone keeps the panel', { openai_api_key: 'sk-test-key-123' }, false, true],
-    ['a site alone keeps the panel', { openai_api_key: '' }, true, true],
-    ['a key and a site remove it', { anthropic_api_key: 'sk-ant-key-123' }, false, false],
-  ])('%s', async (_name, values, site, shown) => {
-    await ok(core, 'save_settings', { values });
-    if (site) await addSite(core, 'Tuinblog');
-    await reopen(browser.page, 'Dashboard');
-    await browser.page.locator('.tile').first().waitFor();
+    ['a site alone keeps the panel', {}, true, true],
+    ['a key and a site remove it', { anthropic_api_key: 'sk-ant-key-123' }, true, false],
+  ])('%s', async (_name, values: Record<string, string>, site, shown) => {
+    const page = await open(await seeded(values, site ? '' : undefined));
+    await page.locator('.tile').first().waitFor();
     // Every load answered before the panel is judged.
-    await browser.page.waitForLoadState('networkidle');
-    if (shown) await panel().waitFor();
-    else await panel().waitFor({ state: 'detached' });
+    await page.waitForLoadState('networkidle');
+    if (shown) await panel(page).waitFor();
+    else await panel(page).waitFor({ state: 'detached' });
   });
 
   it('follows a change made from outside without a click', async () => {
-    const sites = (await ok(core, 'list_sites')) as { id: number }[];
-    await ok(core, 'add_briefs', {
-      siteId: sites[0].id,
-      lines: 'tomaten kweken\nbasilicum zaaien | Basilicum zaaien',
-      articleType: 'general',
-      contentIntent: 'informational',
-      schedule: false,
-      templateId: null,
-    });
-    const queued = browser.page.locator('.tile', { hasText: 'Queued' }).locator('.tile-number');
+    const core = await seeded({}, '');
+    const page = await open(core);
+    const queued = page.locator('.tile', { hasText: 'Queued' }).locator('.tile-number');
+    await page.getByText('Tuinblog').waitFor();
+    await expect.poll(() => queued.textContent()).toBe('0');
+    const [site] = (await ok(core, 'list_sites')) as { id: number }[];
+    await addBriefs(core, site.id, TWO);
     await expect.poll(() => queued.textContent()).toBe('2');
-    await browser.page.getByText('Tuinblog').waitFor();
-    expect(await browser.page.locator('.plain-list li').first().textContent()).toContain(
+    expect(await page.locator('.plain-list li').first().textContent()).toContain(
       '0/2 published · 0 to approve',
     );
   });
 
   it('draws the whole week on named axes, and its figures as a table from the keyboard', async () => {
-    const { page } = browser;
+    const page = await open(await seeded({}, TWO));
     const chart = page.locator('.card', { hasText: 'Last 7 days' }).locator('.day-chart');
     const bars = chart.locator('rect');
     await expect.poll(() => bars.count()).toBe(7);
@@ -97,7 +110,7 @@ describe('the dashboard, served', () => {
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {
-    const { page } = browser;
+    const page = await open();
     await setLang(page, lang);
     await page.reload();
     await page.locator('main h1', { hasText: text(lang, 'Dashboard') }).waitFor();
@@ -110,6 +123,5 @@ describe('the dashboard, served', () => {
     ])
       await page.locator('main').getByText(text(lang, key), { exact: true }).first().waitFor();
     await shot(page, `dashboard-${lang}`);
-    await openScreen(page, text(lang, 'Dashboard'));
   });
 });

@@ -1,7 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startModelStub, type ModelStub } from './modelStub';
 import { LANGS, ok, openScreen, setLang, shot, text, type Lang } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { addBriefs, chromiumForFile, startWriter, writeBrief, type Writer } from './support';
 
 const ARTICLE = {
   title: 'Best tents',
@@ -20,77 +19,42 @@ const instant = (stored: string) =>
 
 // One planned date, seen by the queue, the agenda and the article editor in each language.
 describe('one date form on every screen, served', () => {
-  let core: Core;
-  let browser: Browser;
-  let stub: ModelStub;
+  const chromium = chromiumForFile();
+  // No test changes the data: they share one program.
+  let writer: Writer;
   let scheduled: string;
 
   beforeAll(async () => {
-    stub = await startModelStub();
-    stub.reply = () => JSON.stringify(ARTICLE);
-    core = await startCore();
-    await ok(core, 'save_settings', {
-      values: {
-        text_provider: 'openai',
-        openai_api_key: 'sk-dates-1',
-        openai_base_url: stub.base,
-        review_mode: 'draft',
-      },
-    });
-    const siteId = (await ok(core, 'save_site', {
-      site: { name: 'Alpha', domain: 'alpha.test', language: 'en' },
-    })) as number;
-    await ok(core, 'save_pipeline', {
-      kind: 'article',
-      siteId,
-      steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
-    });
-    await ok(core, 'add_briefs', {
-      siteId,
-      lines: 'tent | Best tents',
-      articleType: 'general',
-      contentIntent: 'informational',
+    writer = await startWriter({ article: ARTICLE });
+    const { core, siteId } = writer;
+    const { 'Best tents': planned } = await addBriefs(core, siteId, 'tent | Best tents', {
       schedule: true,
-      templateId: null,
     });
-    const [brief] = (await ok(core, 'list_briefs', {})) as {
-      id: number;
-      scheduled_at: string | null;
-    }[];
-    if (!brief.scheduled_at) throw new Error('the brief was not scheduled');
-    scheduled = brief.scheduled_at;
-    await ok(core, 'generate_brief', { id: brief.id });
-    // Outside a test there is no expect.poll: ask until the job has ended.
-    let status = { status: 'writing', error: null as string | null };
-    for (
-      let i = 0;
-      i < 20_000 && ['pending', 'writing', 'quality_check'].includes(status.status);
-      i++
-    )
-      [status] = (await ok(core, 'list_briefs', {})) as (typeof status)[];
-    const articles = (await ok(core, 'list_articles')) as { id: number }[];
-    if (articles.length === 0)
-      throw new Error(`the article was not written: ${JSON.stringify(status)}`);
+    if (!planned.scheduled_at) throw new Error('the brief was not scheduled');
+    scheduled = planned.scheduled_at;
+    const written = await writeBrief(core, planned);
     // The article is published when its brief is planned.
-    const article = (await ok(core, 'get_article', { id: articles[0].id })) as Record<
+    const article = (await ok(core, 'get_article', { id: written.article_id })) as Record<
       string,
       unknown
     >;
     await ok(core, 'update_article', {
       article: { ...article, publish_at: instant(scheduled).toISOString() },
     });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
   });
 
   afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
-    await stub?.close();
+    await writer?.stop();
   });
 
+  const open = async () => {
+    const browser = await chromium.open();
+    await browser.page.goto(writer.core.url);
+    return browser;
+  };
+
   it('writes the planned date alike in the queue and the editor, and heads its day in the agenda', async () => {
-    const { page } = browser;
+    const { page } = await open();
     // The date and time as the page writes them, in the page's own time zone.
     const expected = await page.evaluate((iso) => {
       const at = new Date(iso);
@@ -118,7 +82,7 @@ describe('one date form on every screen, served', () => {
       await openScreen(page, text(lang, 'Content queue'));
       const row = page.locator('li.queue-row', { hasText: 'Best tents' });
       await expect
-        .poll(async () => (await row.textContent()) ?? '', { timeout: 20_000 })
+        .poll(async () => (await row.textContent()) ?? '')
         .toContain(`${text(lang, 'publish')} ${expected.written}`);
 
       await openScreen(page, text(lang, 'Content agenda'));
@@ -142,11 +106,10 @@ describe('one date form on every screen, served', () => {
       expect(segments).toEqual(expected.segments);
       await shot(page, `publish-date-${lang}`);
     }
-    await setLang(page, 'en');
   });
 
   it('picks a day from a calendar in the interface language', async () => {
-    const { page } = browser;
+    const { page } = await open();
     await setLang(page, 'es');
     await page.reload();
     await openScreen(page, text('es', 'Articles'));
@@ -158,7 +121,5 @@ describe('one date form on every screen, served', () => {
     // The calendar names its month in Spanish.
     const month = new Intl.DateTimeFormat('es-ES', { month: 'long' }).format(instant(scheduled));
     expect((await calendar.getAttribute('aria-label'))?.toLowerCase()).toContain(month);
-    await page.keyboard.press('Escape');
-    await setLang(page, 'en');
   });
 });

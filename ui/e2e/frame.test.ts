@@ -1,5 +1,6 @@
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { chromiumForFile, forThisTest, startCore, type Core } from './support';
 
 const SIDEBAR: [string, string][] = [
   ['dashboard', 'Dashboard'],
@@ -23,25 +24,32 @@ const SIDEBAR: [string, string][] = [
 ];
 
 describe('the frame, served by quillory --serve', () => {
-  let core: Core;
-  let browser: Browser;
+  const chromium = chromiumForFile();
+  // A blank program that no test changes.
+  let blank: Core;
 
   beforeAll(async () => {
-    core = await startCore();
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
+    blank = await startCore();
   });
 
   afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
+    await blank?.stop();
   });
 
-  const heading = () => browser.page.locator('main h1');
+  // A page of its own on the dashboard of `core`.
+  async function open(core = blank) {
+    const browser = await chromium.open();
+    await browser.page.goto(core.url);
+    await browser.page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
+    return browser;
+  }
+
+  const heading = (page: Page) => page.locator('main h1');
 
   it('draws the logo, the eighteen entries, the switch and the footer on the dashboard', async () => {
+    const browser = await open();
     const { page } = browser;
-    await heading().filter({ hasText: 'Dashboard' }).waitFor();
+    await heading(page).filter({ hasText: 'Dashboard' }).waitFor();
     expect(await page.locator('.nav-item').allTextContents()).toEqual(SIDEBAR.map(([, l]) => l));
     expect(await page.locator('.nav-item.active').textContent()).toBe('Dashboard');
     expect(await page.locator('.lang-switch button').allTextContents()).toEqual(['EN', 'NL', 'ES']);
@@ -61,20 +69,24 @@ describe('the frame, served by quillory --serve', () => {
     expect(figtree).toBe(true);
     // No update badge before a check has offered one.
     expect(await page.locator('.update-badge').count()).toBe(0);
+    expect(browser.errors).toEqual([]);
   });
 
   it('shows each screen when its sidebar entry is chosen', async () => {
+    const browser = await open();
     const { page } = browser;
     for (const [id, label] of [...SIDEBAR.slice(1), SIDEBAR[0]]) {
       await page.locator(`.nav-item[data-screen="${id}"]`).click();
-      await heading()
+      await heading(page)
         .filter({ hasText: new RegExp(`^${label}$`) })
         .waitFor();
       expect(await page.locator('.nav-item.active').textContent()).toBe(label);
     }
+    expect(browser.errors).toEqual([]);
   });
 
   it('keeps the chosen language across a reload', async () => {
+    const browser = await open();
     const { page } = browser;
     await page.getByRole('button', { name: 'NL', exact: true }).click();
     await page
@@ -82,7 +94,7 @@ describe('the frame, served by quillory --serve', () => {
       .filter({ hasText: 'Contentwachtrij' })
       .waitFor();
     await page.reload();
-    await heading().filter({ hasText: 'Dashboard' }).waitFor();
+    await heading(page).filter({ hasText: 'Dashboard' }).waitFor();
     expect(await page.locator('.nav-item[data-screen="queue"]').textContent()).toBe(
       'Contentwachtrij',
     );
@@ -99,16 +111,20 @@ describe('the frame, served by quillory --serve', () => {
       .filter({ hasText: 'Dashboard' })
       .waitFor();
     expect(await page.evaluate(() => localStorage.getItem('ql_ui_lang'))).toBe('en');
+    expect(browser.errors).toEqual([]);
   });
 
   it('loads the shown data again when another client changes data', async () => {
+    // It adds and removes a site: a program of its own.
+    const core = forThisTest(await startCore());
+    const browser = await open(core);
     const { page } = browser;
     // The title stays where the dashboard has it, whatever the site picker shows.
-    const titleTop = async () => (await heading().boundingBox())!.y;
+    const titleTop = async () => (await heading(page).boundingBox())!.y;
     const pickerHeight = async () => (await page.locator('.site-picker').boundingBox())!.height;
     const dashboardTitle = await titleTop();
     await page.locator('.nav-item[data-screen="topics"]').click();
-    await heading().filter({ hasText: 'Topics' }).waitFor();
+    await heading(page).filter({ hasText: 'Topics' }).waitFor();
     const options = page.locator('select.site-picker option');
     expect(await options.count()).toBe(0);
     const placeholder = page.getByRole('button', { name: 'No sites yet' });
@@ -140,10 +156,7 @@ describe('the frame, served by quillory --serve', () => {
     await page.locator('.nav-item[data-screen="dashboard"]').click();
     await page.locator('.nav-item[data-screen="topics"]').click();
     await placeholder.click();
-    await heading().filter({ hasText: 'Sites' }).waitFor();
-  });
-
-  it('ran without errors in the page', () => {
+    await heading(page).filter({ hasText: 'Sites' }).waitFor();
     expect(browser.errors).toEqual([]);
   });
 });

@@ -2,10 +2,11 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
-  openBrowser,
+  chromiumForFile,
+  forThisTest,
   startCore,
   startUpdateService,
-  type Browser,
+  watchTimers,
   type Core,
   type UpdateService,
 } from './support';
@@ -17,6 +18,9 @@ const SIZES: [number, number][] = [
 ];
 const LANGS = ['en', 'nl', 'es'] as const;
 const CASES = SIZES.flatMap(([w, h]) => LANGS.map((lang) => [w, h, lang] as const));
+
+// The page's first update check waits this long after the frame is drawn.
+const FIRST_CHECK_MS = 4_000;
 
 // With QUILLORY_SHOTS=<folder>, each case leaves a screenshot there to look at.
 const shots = process.env.QUILLORY_SHOTS;
@@ -79,37 +83,43 @@ describe.each([
   ['without the update badge', 'none'],
   ['with the update badge', 'offer'],
 ] as const)('the frame %s', (badge, mode) => {
+  const chromium = chromiumForFile();
   let updates: UpdateService;
   let core: Core;
-  let browser: Browser;
 
   beforeAll(async () => {
     updates = await startUpdateService(mode);
     core = await startCore({ updates: updates.base });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await browser.page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
-    if (mode === 'offer') {
-      await browser.page.locator('.update-badge').waitFor({ timeout: 20_000 });
-    } else {
-      // The first check has answered that there is nothing: no badge will come.
-      for (let waited = 0; updates.paths.length === 0 && waited < 20_000; waited += 100)
-        await browser.page.waitForTimeout(100);
-      await browser.page.waitForTimeout(200);
-    }
     if (shots) mkdirSync(shots, { recursive: true });
   });
 
   afterAll(async () => {
-    await browser?.close();
     await core?.stop();
     await updates?.close();
   });
 
+  // A page of its own on the dashboard of `at`, once the first update check has answered:
+  // with a badge for an offer, else without one for good. That check runs a few seconds after
+  // the frame is drawn; the page clock brings it forward.
+  async function open(at = core) {
+    const browser = await chromium.open();
+    const { page } = browser;
+    await page.clock.install();
+    const armed = await watchTimers(page);
+    const checked = page.waitForResponse((r) => r.url().includes('/invoke/plugin%3Aupdater'));
+    await page.goto(at.url);
+    await page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
+    await expect.poll(() => armed(FIRST_CHECK_MS)).toBeGreaterThan(0);
+    await page.clock.fastForward(FIRST_CHECK_MS);
+    await checked;
+    if (mode === 'offer') await page.locator('.update-badge').waitFor();
+    return browser;
+  }
+
   it.each(CASES)(
     'at %i × %i in %s, every entry and the switch are in reach',
     async (width, height, lang) => {
-      const { page } = browser;
+      const { page } = await open();
       await page.setViewportSize({ width, height });
       await page.getByRole('button', { name: lang.toUpperCase(), exact: true }).click();
       await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(lang);
@@ -124,6 +134,11 @@ describe.each([
   );
 
   it('names every control, with and without sites', async () => {
+    // It adds a site: a program of its own.
+    const own = await startUpdateService(mode);
+    forThisTest({ stop: () => own.close() });
+    const core = forThisTest(await startCore({ updates: own.base }));
+    const browser = await open(core);
     const { page } = browser;
     await page.setViewportSize({ width: 1280, height: 820 });
     await page.getByRole('button', { name: 'EN', exact: true }).click();

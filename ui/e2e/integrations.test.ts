@@ -2,29 +2,33 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LANGS, openScreen, setLang, shot, text } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { chromiumForFile, startCore, type Core } from './support';
 
 describe('the integrations screen, served', () => {
+  const chromium = chromiumForFile();
   let core: Core;
-  let browser: Browser;
 
   beforeAll(async () => {
     core = await startCore();
-    browser = await openBrowser();
+  });
+
+  afterAll(async () => {
+    await core?.stop();
+  });
+
+  // A page of its own on Integrations, allowed to use the clipboard.
+  async function open() {
+    const browser = await chromium.open();
     await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], {
       origin: core.origin,
     });
     await browser.page.goto(core.url);
     await openScreen(browser.page, 'Integrations');
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
-  });
+    return browser;
+  }
 
   it('writes the plug-in to the Downloads folder and keeps the result across tabs', async () => {
-    const { page } = browser;
+    const { page } = await open();
     const button = page.getByRole('button', { name: 'Download the WordPress plugin (zip)' });
     await button.click();
     const saved = page.getByText(/^Saved to /);
@@ -44,7 +48,7 @@ describe('the integrations screen, served', () => {
   });
 
   it('copies a code block exactly, with the spaces before the comments', async () => {
-    const { page } = browser;
+    const { page } = await open();
     await page.getByRole('tab', { name: 'Laravel' }).click();
     const block = page.locator('.code-block', { hasText: 'quillory:distribute my-topic' });
     await block.getByRole('button', { name: 'Copy' }).click();
@@ -57,6 +61,7 @@ describe('the integrations screen, served', () => {
   });
 
   it('shows every tab in three languages', async () => {
+    const browser = await open();
     const { page } = browser;
     const tabs = [
       ['WordPress', 'Install the plugin'],
@@ -75,8 +80,6 @@ describe('the integrations screen, served', () => {
         await shot(page, `integrations-${tab.toLowerCase().replace(' ', '-')}-${lang}`);
       }
     }
-    await setLang(page, 'en');
-    await page.reload();
     expect(browser.errors).toEqual([]);
   });
 });

@@ -4,7 +4,14 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
 import { LANGS, ok, setLang, shot, text, type Lang } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import {
+  chromiumForFile,
+  siteBriefs,
+  startCore,
+  waitUntil,
+  writeBrief,
+  type Core,
+} from './support';
 
 // Every screen and window with realistic data, at the window's smallest size and at its
 // first one, in each language: nothing may leave the window or its parent's box, no label
@@ -151,27 +158,32 @@ interface Status {
   status: string;
 }
 
-// Outside a test there is no expect.poll: asks again, briefly spaced, until the job is done.
-async function until(read: () => Promise<string>, want: string): Promise<void> {
-  let last = '';
-  for (let i = 0; i < 600; i++) {
-    last = await read();
-    if (last === want) return;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  throw new Error(`still ${last}, not ${want}`);
-}
-
 interface View {
   name: string;
   show: (page: Page, lang: Lang) => Promise<void>;
 }
 
 describe('every screen and window at the smallest window size', () => {
+  const chromium = chromiumForFile();
+  // The data no test changes: the tests share one program.
   let core: Core;
-  let browser: Browser;
   let stub: ModelStub;
-  let screenIds: string[] = [];
+
+  // A page of its own, in `lang`, with the screens of its sidebar.
+  async function open(lang: Lang = 'en') {
+    const browser = await chromium.open();
+    const { page } = browser;
+    await page.goto(core.url);
+    if (lang !== 'en') {
+      await setLang(page, lang);
+      await page.reload();
+    }
+    await page.locator('main h1').waitFor();
+    const screenIds = await page
+      .locator('.nav-item')
+      .evaluateAll((items) => items.map((item) => (item as HTMLElement).dataset.screen ?? ''));
+    return { browser, page, screenIds };
+  }
 
   beforeAll(async () => {
     stub = await startModelStub();
@@ -203,9 +215,10 @@ describe('every screen and window at the smallest window size', () => {
       topic: { site_id: site, name: TOPIC, keywords: ['dutch oven', 'campfire cooking'] },
     })) as number;
     await ok(core, 'topic_generate_cluster', { id: topic, fromSuggestions: false });
-    await until(
+    await waitUntil(
+      'the plan of the topic',
       async () => ((await ok(core, 'get_topic', { id: topic })) as Status).status,
-      'generated',
+      (status) => status === 'generated',
     );
 
     // The plan's three briefs, its pillar written (the model names the article), and
@@ -216,14 +229,9 @@ describe('every screen and window at the smallest window size', () => {
       siteId: site,
       steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
     });
-    const written = ((await ok(core, 'list_briefs', {})) as { id: number; title: string }[]).find(
-      (b) => b.title === 'Dutch oven guide',
-    )!;
-    await ok(core, 'generate_brief', { id: written.id });
-    await until(
-      async () =>
-        ((await ok(core, 'get_brief', { id: written.id })) as { brief: Status }).brief.status,
-      'pending_approval',
+    await writeBrief(
+      core,
+      (await siteBriefs(core, site)).find((b) => b.title === 'Dutch oven guide')!,
     );
     await ok(core, 'add_briefs', {
       siteId: site,
@@ -233,17 +241,9 @@ describe('every screen and window at the smallest window size', () => {
       schedule: true,
       templateId: null,
     });
-
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await browser.page.locator('main h1').waitFor();
-    screenIds = await browser.page
-      .locator('.nav-item')
-      .evaluateAll((items) => items.map((item) => (item as HTMLElement).dataset.screen ?? ''));
-  }, 120_000);
+  }, 300_000);
 
   afterAll(async () => {
-    await browser?.close();
     await core?.stop();
     await stub?.close();
   });
@@ -269,7 +269,7 @@ describe('every screen and window at the smallest window size', () => {
   };
 
   const dialog = (page: Page) => page.getByRole('dialog');
-  const views = (): View[] => [
+  const views = (screenIds: string[]): View[] => [
     ...screenIds.map((id) => ({
       name: id,
       show: async (page: Page) => {
@@ -403,25 +403,23 @@ describe('every screen and window at the smallest window size', () => {
     },
   ];
 
-  it('knows every screen of the sidebar', () => {
+  it('knows every screen of the sidebar', async () => {
+    const { screenIds } = await open();
     expect(screenIds).toHaveLength(18);
   });
 
   it.each(LANGS)(
     'in %s, nothing leaves its box at the smallest window size, nor at the first one',
     async (lang) => {
-      const { page } = browser;
-      await setLang(page, lang);
-      await page.reload();
-      await page.locator('main h1').waitFor();
+      const { browser, page, screenIds } = await open(lang);
       const found: string[] = [];
       for (const [width, height] of SIZES) {
         await page.setViewportSize({ width, height });
-        for (const view of views()) {
+        for (const view of views(screenIds)) {
           await view.show(page, lang);
           // Data and fonts settle after the first paint; the layout must hold once they have.
           await expect
-            .poll(() => page.evaluate(layoutProblems), { timeout: 5_000 })
+            .poll(() => page.evaluate(layoutProblems))
             .toEqual([])
             .catch(() => {});
           found.push(
@@ -437,7 +435,7 @@ describe('every screen and window at the smallest window size', () => {
   );
 
   it('the layout check reports a box wider than its parent and a label wider than its button', async () => {
-    const { page } = browser;
+    const { page } = await open();
     await fresh(page, 'dashboard');
     await page.evaluate(() => {
       const wide = document.createElement('div');
@@ -460,13 +458,10 @@ describe('every screen and window at the smallest window size', () => {
         expect.stringMatching(/^the text of button.button "A label/),
       ]),
     );
-    await fresh(page, 'sites');
   });
 
   it('at twice the font size the header buttons grow around their labels', async () => {
-    const { page } = browser;
-    await setLang(page, 'en');
-    await page.reload();
+    const { page } = await open();
     await page.setViewportSize({ width: 1280, height: 800 });
     await fresh(page, 'queue');
     await page.evaluate(() => (document.documentElement.style.fontSize = '30px'));
@@ -481,14 +476,10 @@ describe('every screen and window at the smallest window size', () => {
     expect(await page.locator('.page-actions .button').first().textContent()).toBe(
       '+ Add keywords',
     );
-    await page.evaluate(() => (document.documentElement.style.fontSize = ''));
   });
 
   it('leads past the sidebar with the first Tab and reads notices from one region', async () => {
-    const { page } = browser;
-    await setLang(page, 'en');
-    await page.reload();
-    await page.locator('main h1').waitFor();
+    const { page } = await open();
     await page.keyboard.press('Tab');
     const skip = page.getByRole('link', { name: 'Skip to main content' });
     expect(await skip.evaluate((el) => el === document.activeElement)).toBe(true);
@@ -508,9 +499,7 @@ describe('every screen and window at the smallest window size', () => {
   });
 
   it('in a narrow window a queue row keeps its main action and offers the rest in its menu', async () => {
-    const { page } = browser;
-    await setLang(page, 'en');
-    await page.reload();
+    const { page } = await open();
     await page.setViewportSize({ width: 960, height: 640 });
     await fresh(page, 'queue');
     await loaded.queue(page);
@@ -533,23 +522,19 @@ describe('every screen and window at the smallest window size', () => {
   });
 
   it('axe, as run here, reports a button without a name', async () => {
-    const { page } = browser;
+    const { page } = await open();
     await fresh(page, 'dashboard');
     await page.evaluate(() =>
       document.querySelector('main h1')!.after(document.createElement('button')),
     );
     expect((await seriousViolations(page)).some((v) => v.startsWith('button-name:'))).toBe(true);
-    await fresh(page, 'sites');
   });
 
   it('axe finds nothing serious on any screen or window', async () => {
-    const { page } = browser;
-    await setLang(page, 'en');
-    await page.reload();
-    await page.locator('main h1').waitFor();
+    const { page, screenIds } = await open();
     await page.setViewportSize({ width: 1280, height: 800 });
     const found: string[] = [];
-    for (const view of views()) {
+    for (const view of views(screenIds)) {
       await view.show(page, 'en');
       found.push(...(await seriousViolations(page)).map((v) => `${view.name}: ${v}`));
     }

@@ -2,7 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { chromiumForFile, startCore, type Core } from './support';
 
 // The picture the AppStream metainfo and the README show: a first start's dashboard at the
 // window's size, kept in the tree beside the metainfo.
@@ -11,40 +11,34 @@ const DASHBOARD_SHOT = fileURLToPath(
 );
 
 describe('what the window shows first, served', () => {
+  const chromium = chromiumForFile();
+  // A first start, which no test changes.
   let core: Core;
-  let browser: Browser;
 
   beforeAll(async () => {
     core = await startCore();
-    browser = await openBrowser();
   });
 
   afterAll(async () => {
-    await browser?.close();
     await core?.stop();
   });
 
   it('shows the logo on the page colour before any script has run', async () => {
-    const { page } = browser;
+    const { page } = await chromium.open();
     await page.route('**/*.js', (route) => route.abort());
-    try {
-      await page.goto(core.url);
-      const logo = page.locator('#root img[alt="Quillory"]');
-      await logo.waitFor();
-      expect(await logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBeGreaterThan(0);
-      const colour = await page.evaluate(
-        () => getComputedStyle(document.documentElement).backgroundColor,
-      );
-      expect(colour).toBe('rgb(246, 247, 251)');
-    } finally {
-      await page.unroute('**/*.js');
-    }
+    await page.goto(core.url);
+    const logo = page.locator('#root img[alt="Quillory"]');
+    await logo.waitFor();
+    expect(await logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBeGreaterThan(0);
+    const colour = await page.evaluate(
+      () => getComputedStyle(document.documentElement).backgroundColor,
+    );
+    expect(colour).toBe('rgb(246, 247, 251)');
   });
 
   it('replaces the loading state with the dashboard and pictures it for the listing', async () => {
+    const browser = await chromium.open();
     const { page } = browser;
-    // The scripts refused above logged their failures; only this load's errors count.
-    browser.errors.splice(0);
     await page.goto(core.url);
     await page.locator('main h1', { hasText: 'Dashboard' }).waitFor();
     await page.locator('.getting-started').waitFor();

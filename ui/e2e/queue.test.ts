@@ -1,7 +1,14 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startModelStub, type ModelStub } from './modelStub';
+import { describe, expect, it } from 'vitest';
 import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import {
+  addBriefs,
+  chromiumForFile,
+  forThisTest,
+  siteBriefs,
+  startWriter,
+  watchTimers,
+  writeBrief,
+} from './support';
 
 const prose = (n: number) =>
   Array.from({ length: n }, (_, i) => `Tents keep campers dry on trail ${i}.`).join(' ');
@@ -15,58 +22,57 @@ const ARTICLE = {
   faq_items: [{ question: 'Q?', answer: 'A.' }],
 };
 
-interface BriefRow {
-  id: number;
-  title: string;
-  focus_keyword: string;
-  status: string;
-  article_id: number | null;
-}
-
 describe('the content queue, served', () => {
-  let core: Core;
-  let browser: Browser;
-  let stub: ModelStub;
-  let siteId: number;
-  // The command calls the page made, by command name.
-  const calls: string[] = [];
+  const chromium = chromiumForFile();
 
-  beforeAll(async () => {
-    stub = await startModelStub();
-    stub.reply = () => JSON.stringify(ARTICLE);
-    core = await startCore();
-    await ok(core, 'save_settings', {
-      values: {
-        text_provider: 'openai',
-        openai_api_key: 'sk-queue-1',
-        openai_base_url: stub.base,
-        review_mode: 'draft',
-      },
-    });
-    browser = await openBrowser();
-    browser.page.on('request', (r) => {
+  // A program of its own for each test: its site Alpha (none with `site: false`), the briefs
+  // of `lines`, those of `written` written and waiting for approval, and the queue shown. With
+  // `clock`, the page runs on a paused clock that the test drives.
+  async function open(
+    options: { site?: boolean; lines?: string; written?: string[]; clock?: boolean } = {},
+  ) {
+    const { core, stub, siteId } = forThisTest(
+      await startWriter({ article: ARTICLE, site: options.site === false ? null : undefined }),
+    );
+    if (options.lines) {
+      const rows = await addBriefs(core, siteId, options.lines);
+      for (const title of options.written ?? []) await writeBrief(core, rows[title]);
+    }
+    const browser = await chromium.open();
+    const { page } = browser;
+    // The command calls the page made, by command name.
+    const calls: string[] = [];
+    page.on('request', (r) => {
       const m = /\/invoke\/([a-z_]+)/.exec(r.url());
       if (m) calls.push(m[1]);
     });
-    await browser.page.clock.install();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Content queue');
-  });
+    let armed = async (_ms: number) => 0;
+    if (options.clock) {
+      await page.clock.install();
+      armed = await watchTimers(page);
+    }
+    await page.goto(core.url);
+    await openScreen(page, 'Content queue');
+    const briefs = () => siteBriefs(core, siteId);
+    return {
+      core,
+      stub,
+      siteId,
+      browser,
+      page,
+      armed,
+      briefs,
+      byTitle: async (title: string) => (await briefs()).find((b) => b.title === title)!,
+      row: (title: string) => page.locator('li.queue-row', { hasText: title }),
+      notice: () => page.locator('.page > .notice'),
+      count: (cmd: string) => calls.filter((c) => c === cmd).length,
+    };
+  }
 
-  afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
-    await stub?.close();
-  });
-
-  const briefs = async () => (await ok(core, 'list_briefs', {})) as BriefRow[];
-  const byTitle = async (title: string) => (await briefs()).find((b) => b.title === title)!;
-  const row = (title: string) => browser.page.locator('li.queue-row', { hasText: title });
-  const notice = () => browser.page.locator('.page > .notice');
-  const count = (cmd: string) => calls.filter((c) => c === cmd).length;
+  const BOTH = 'tent | Best tents\ntarp';
 
   it('refuses to add lines while no site is connected', async () => {
-    const { page } = browser;
+    const { page } = await open({ site: false });
     await page.getByRole('button', { name: '+ Add keywords' }).click();
     const win = page.getByRole('dialog');
     const add = win.getByRole('button', { name: 'Add to queue' });
@@ -80,13 +86,8 @@ describe('the content queue, served', () => {
   });
 
   it('turns the typed lines into briefs', async () => {
-    const { page } = browser;
-    siteId = await addSite(core, 'Alpha');
-    await ok(core, 'save_pipeline', {
-      kind: 'article',
-      siteId,
-      steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
-    });
+    const { page, core, row } = await open({ site: false });
+    const siteId = await addSite(core, 'Alpha');
     // Saving a site tells no screen: the queue loads its sites when shown.
     await reopen(page, 'Content queue');
     await page.getByRole('button', { name: '+ Add keywords' }).click();
@@ -97,7 +98,7 @@ describe('the content queue, served', () => {
     await win.getByRole('button', { name: 'Add to queue' }).click();
     await win.waitFor({ state: 'detached' });
     await row('Best tents').waitFor();
-    const rows = await briefs();
+    const rows = await siteBriefs(core, siteId);
     expect(rows.map((b) => [b.focus_keyword, b.title]).sort()).toEqual([
       ['tarp', 'tarp'],
       ['tent', 'Best tents'],
@@ -106,7 +107,10 @@ describe('the content queue, served', () => {
   });
 
   it('writes a brief now, polls while it runs and ends in pending approval', async () => {
-    const { page } = browser;
+    const { page, core, stub, row, byTitle, count, armed } = await open({
+      lines: BOTH,
+      clock: true,
+    });
     await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     const release = stub.hold();
     await row('Best tents').getByRole('button', { name: 'Write now' }).click();
@@ -118,10 +122,14 @@ describe('the content queue, served', () => {
         async () =>
           ((await ok(core, 'brief_progress', { id: tent.id })) as { steps: { status: string }[] })
             .steps[0]?.status,
-        { timeout: 10_000 },
       )
       .toBe('running');
-    await page.clock.runFor(1500);
+    // A poll arms its next look once its last answer is in: the clock runs on after that.
+    const poll = async (ms: number) => {
+      await expect.poll(() => armed(ms)).toBeGreaterThan(0);
+      await page.clock.runFor(ms);
+    };
+    await poll(1500);
     await progress.getByText('0/1 ▶ Write the article').waitFor();
     await shot(page, 'queue-writing-en');
 
@@ -132,7 +140,7 @@ describe('the content queue, served', () => {
       ['list_briefs', 3000],
     ] as const) {
       const before = count(cmd);
-      await page.clock.runFor(ms);
+      await poll(ms);
       await expect.poll(() => count(cmd)).toBeGreaterThan(before);
     }
 
@@ -143,6 +151,7 @@ describe('the content queue, served', () => {
     await expect.poll(async () => progress.count()).toBe(0);
 
     // Nothing is running any more: the list stops asking.
+    await expect.poll(() => armed(3000)).toBe(0);
     await page.clock.runFor(1000);
     const after = count('list_briefs');
     await page.clock.runFor(9000);
@@ -150,7 +159,10 @@ describe('the content queue, served', () => {
   });
 
   it('approves, leaves a cancelled rewrite unsent, rejects, retries and resends', async () => {
-    const { page } = browser;
+    const { page, core, row, byTitle, count, notice } = await open({
+      lines: BOTH,
+      written: ['Best tents'],
+    });
     await row('Best tents').getByRole('button', { name: 'Approve' }).click();
     await notice().getByText('✓ Approved').waitFor();
     await expect.poll(async () => (await byTitle('Best tents')).status).toBe('approved');
@@ -181,7 +193,7 @@ describe('the content queue, served', () => {
   });
 
   it('keeps typed keywords, saves them trimmed and assigns a template at once', async () => {
-    const { page } = browser;
+    const { page, core, siteId, row, byTitle, notice } = await open({ lines: BOTH });
     await ok(core, 'save_template', {
       template: {
         name: 'Buying guide',
@@ -230,8 +242,7 @@ describe('the content queue, served', () => {
   });
 
   it('shows the queue, the add window and the brief window in three languages', async () => {
-    const { page } = browser;
-    await page.clock.resume();
+    const { page, browser, row } = await open({ lines: BOTH });
     for (const lang of LANGS) {
       await setLang(page, lang);
       await page.reload();
@@ -259,7 +270,7 @@ describe('the content queue, served', () => {
   });
 
   it('says when the core rejected a rewrite instead of starting it', async () => {
-    const { page } = browser;
+    const { page, core, row, byTitle, notice } = await open({ lines: BOTH });
     const tent = await byTitle('Best tents');
     const waiting = () =>
       expect

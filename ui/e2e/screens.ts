@@ -4,7 +4,9 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { es } from '../src/i18n/tables/es';
 import { nl } from '../src/i18n/tables/nl';
-import type { Core } from './support';
+import { ok, type Core } from './support';
+
+export { ok };
 
 export const LANGS = ['en', 'nl', 'es'] as const;
 export type Lang = (typeof LANGS)[number];
@@ -42,12 +44,6 @@ export async function openScreen(page: Page, label: string): Promise<void> {
 export async function reopen(page: Page, label: string, via = 'Articles'): Promise<void> {
   await openScreen(page, via);
   await openScreen(page, label);
-}
-
-export async function ok(core: Core, cmd: string, args: Record<string, unknown> = {}) {
-  const { status, body } = await core.invoke(cmd, args);
-  if (status !== 200) throw new Error(`${cmd}: ${status} ${JSON.stringify(body)}`);
-  return body;
 }
 
 export async function addSite(core: Core, name: string, language = 'nl'): Promise<number> {

@@ -1,18 +1,21 @@
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, ok, openScreen, reopen, setLang, shot, text } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { startModelStub } from './modelStub';
+import { LANGS, ok, openScreen, setLang, shot, text } from './screens';
+import { chromiumForFile, forThisTest, startCore } from './support';
 
 describe('the settings, served', () => {
-  let core: Core;
-  let browser: Browser;
-  let stub: ModelStub;
+  const chromium = chromiumForFile();
 
-  beforeAll(async () => {
-    stub = await startModelStub();
-    core = await startCore();
+  // A program and a model service of its own for each test, with `values` stored before the
+  // Settings screen is shown.
+  async function open(values: Record<string, string> = {}, models: string[] = []) {
+    const stub = await startModelStub();
+    stub.models = models;
+    forThisTest({ stop: () => stub.close() });
+    const core = forThisTest(await startCore());
     // The picture pickers have keys of their own, so only the main pickers follow the
     // main keys.
     await ok(core, 'save_settings', {
@@ -21,24 +24,26 @@ describe('the settings, served', () => {
         openai_base_url: stub.base,
         image_api_key: 'sk-picture-key-1234',
         image_text_api_key: 'sk-ant-picture-text-1234',
+        ...values,
       },
     });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Settings');
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
-    await stub?.close();
-  });
-
-  const settled = () => browser.page.waitForLoadState('networkidle');
-  const models = () => stub.of('/v1/models').length;
+    const browser = await chromium.open();
+    const { page } = browser;
+    await page.goto(core.url);
+    await openScreen(page, 'Settings');
+    return {
+      core,
+      stub,
+      page,
+      // Every load has answered. What the page does not ask for shows only as the absence
+      // of a request once the network is quiet.
+      settled: () => page.waitForLoadState('networkidle'),
+      models: () => stub.of('/v1/models').length,
+    };
+  }
 
   it('asks for the models once, when the key grows past eight characters', async () => {
-    const { page } = browser;
+    const { page, stub, settled, models } = await open();
     // The three picture pickers have long keys and load once when shown.
     await expect.poll(models).toBe(3);
     await settled();
@@ -60,17 +65,17 @@ describe('the settings, served', () => {
     [
       'a stored model outside the list shows first, selected',
       ['gpt-4o', 'gpt-4.1'],
-      async () => {
-        const select = browser.page.getByLabel('ChatGPT model', { exact: true });
-        expect(await select.inputValue()).toBe('my-finetune-1');
+      async (page: Page) => {
+        const select = page.getByLabel('ChatGPT model', { exact: true });
+        // The stored settings and the live list come in their own time.
+        await expect.poll(() => select.inputValue()).toBe('my-finetune-1');
         expect(await select.locator('option').first().textContent()).toBe('my-finetune-1');
       },
     ],
     [
       'a live list without recommendations keeps the standard list and offers the rest',
       ['o3', 'whisper-1', 'my-finetune-1', 'davinci-002', 'tts-1'],
-      async () => {
-        const { page } = browser;
+      async (page: Page) => {
         const select = page.getByLabel('ChatGPT model', { exact: true });
         await page.getByText("The best choices from your key's models.").first().waitFor();
         expect(await select.locator('option').allTextContents()).toContain(
@@ -89,17 +94,16 @@ describe('the settings, served', () => {
       },
     ],
   ])('%s', async (_name, ids, check) => {
-    stub.models = ids;
-    await ok(core, 'save_settings', {
-      values: { openai_api_key: 'sk-openai-key-123', openai_model: 'my-finetune-1' },
-    });
-    await reopen(browser.page, 'Settings');
+    const { page, settled } = await open(
+      { openai_api_key: 'sk-openai-key-123', openai_model: 'my-finetune-1' },
+      ids,
+    );
     await settled();
-    await check();
+    await check(page);
   });
 
   it('shows the autopilot fields only with the autopilot', async () => {
-    const { page } = browser;
+    const { page } = await open();
     const rewrites = page.getByLabel('Automatic rewrites per article (0-3)');
     await page.getByRole('radio', { name: /Autopilot/ }).click();
     await rewrites.waitFor();
@@ -113,8 +117,7 @@ describe('the settings, served', () => {
   });
 
   it('saves what changed and leaves what the core changed meanwhile', async () => {
-    const { page } = browser;
-    await reopen(page, 'Settings');
+    const { page, core, settled } = await open({ openai_api_key: 'sk-openai-key-123' });
     await settled();
     await ok(core, 'save_settings', { values: { lead_days: '9', daily_jobs_date: '2026-12-13' } });
     await page.getByLabel('Quality threshold (0-100)').fill('75');
@@ -133,8 +136,7 @@ describe('the settings, served', () => {
   });
 
   it('shows why a save failed and keeps the button at Save', async () => {
-    const { page } = browser;
-    await reopen(page, 'Settings');
+    const { page, core, settled } = await open({ quality_threshold: '75' });
     await settled();
     // Another program holds the database for writing: the core waits, then gives up.
     const holder = spawn('sqlite3', [join(core.dataDir, 'quillory.db')], {
@@ -149,7 +151,7 @@ describe('the settings, served', () => {
       await page.getByLabel('Quality threshold (0-100)').fill('80');
       await page.getByRole('button', { name: 'Save', exact: true }).click();
       const failure = page.locator('.page .notice-error');
-      await failure.waitFor({ timeout: 20_000 });
+      await failure.waitFor({ timeout: 60_000 });
       expect(await failure.textContent()).toMatch(/^✗ .*database is locked/);
       expect(await page.getByRole('button', { name: 'Save', exact: true }).count()).toBe(1);
     } finally {
@@ -166,7 +168,7 @@ describe('the settings, served', () => {
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {
-    const { page } = browser;
+    const { page } = await open();
     await setLang(page, lang);
     await page.reload();
     await openScreen(page, text(lang, 'Settings'));

@@ -1,8 +1,8 @@
 import type { Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, onTestFailed } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
 import { LANGS, ok, openScreen, reopen, setLang, shot, text, type Lang } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { chromiumForFile, forThisTest, startCore, type Browser, type Core } from './support';
 import {
   connectTo,
   makeCertificates,
@@ -102,22 +102,39 @@ interface SiteRow {
 }
 
 describe('the sites screen and the site editor, served', () => {
+  const chromium = chromiumForFile();
+  let certs: Certificates;
+  // The running test's program, page and services, set by `open`.
   let core: Core;
   let browser: Browser;
   let model: ModelStub;
-  let certs: Certificates;
   let site: Stub;
   let laravel: Stub;
 
-  beforeAll(async () => {
+  beforeAll(() => {
     certs = makeCertificates(HOSTS);
-    site = await startStub(website, certs);
-    laravel = await startStub(receiver);
-    model = await startModelStub();
-    model.reply = modelReply;
-    core = await startCore({
-      endpoints: { connect_to: connectTo(HOSTS, site), ca_file: certs.ca },
+  });
+
+  afterAll(() => {
+    certs?.remove();
+  });
+
+  // A program, a website, a receiver and a model of its own for each test, with the sites
+  // `names` (on shop.test) saved; the page on Sites.
+  async function open(names: string[] = []) {
+    const website_ = await startStub(website, certs);
+    const laravel_ = await startStub(receiver);
+    const model_ = await startModelStub();
+    forThisTest({
+      stop: () => Promise.all([website_.close(), laravel_.close(), model_.close()]).then(() => {}),
     });
+    [site, laravel, model] = [website_, laravel_, model_];
+    model.reply = modelReply;
+    core = forThisTest(
+      await startCore({
+        endpoints: { connect_to: connectTo(HOSTS, site), ca_file: certs.ca },
+      }),
+    );
     await ok(core, 'save_settings', {
       values: {
         text_provider: 'openai',
@@ -127,28 +144,19 @@ describe('the sites screen and the site editor, served', () => {
         anthropic_base_url: model.base,
       },
     });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Sites');
-  });
-
-  afterEach(async (ctx) => {
-    if (ctx.task.result?.state === 'fail')
+    for (const name of names) await ok(core, 'save_site', { site: { name, domain: 'shop.test' } });
+    browser = await chromium.open();
+    onTestFailed(async () => {
       console.log(
         await editor()
           .innerText()
           .catch(() => ''),
       );
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await core?.stop();
-    await model?.close();
-    await site?.close();
-    await laravel?.close();
-    certs?.remove();
-  });
+    });
+    await browser.page.goto(core.url);
+    await openScreen(browser.page, 'Sites');
+    return browser.page;
+  }
 
   const editor = () => browser.page.getByRole('dialog');
   // The control of a labelled field in the editor, found by its label exactly.
@@ -168,8 +176,32 @@ describe('the sites screen and the site editor, served', () => {
       );
     }, value);
 
+  // The new-site editor with the domain shop.test checked and the name Pawsome.
+  const startPawsome = async () => {
+    await browser.page.getByRole('button', { name: '+ Connect site' }).click();
+    await field('Domain').fill('shop.test');
+    await field('Name').click();
+    await editor().getByText('✓ shop.test is online.').waitFor();
+    await field('Name').fill('Pawsome');
+  };
+  // Step 2 filled in for the detected plug-in with a pasted secret, and tested.
+  const connectPawsome = async () => {
+    await tab('2. Connect').click();
+    await button('Help me connect').click();
+    await editor()
+      .getByText('The Quillory plugin answers on /wp-json/quillory/v1/health', { exact: false })
+      .waitFor();
+    await field('Paste the secret from your plugin settings (or .env)').fill(
+      '  pasted-secret-0123456789  ',
+    );
+    await button('Fill in the form for me').click();
+    await editor()
+      .getByText('✓ Connection OK — the site answered and accepted the secret.')
+      .waitFor();
+  };
+
   it('cleans a pasted address and checks the domain, and offers the www. host of a redirect', async () => {
-    const { page } = browser;
+    const page = await open();
     await page.getByRole('button', { name: '+ Connect site' }).click();
     await editor().getByText('Connect a website').first().waitFor();
     await editor()
@@ -198,7 +230,8 @@ describe('the sites screen and the site editor, served', () => {
   });
 
   it('detects WordPress with the plug-in, fills in the pasted secret and tests at once', async () => {
-    const { page } = browser;
+    const page = await open();
+    await startPawsome();
     await tab('2. Connect').click();
     await button('Help me connect').click();
     await editor()
@@ -232,6 +265,9 @@ describe('the sites screen and the site editor, served', () => {
   });
 
   it('explains a failed test with the WordPress hint and the model help as plain text', async () => {
+    await open();
+    await startPawsome();
+    await connectPawsome();
     await field('Address articles are sent to').fill(
       'https://shop.test/blog/wp-json/quillory/v1/article',
     );
@@ -256,12 +292,15 @@ describe('the sites screen and the site editor, served', () => {
     expect(JSON.stringify(asked)).toContain('404');
     await shot(browser.page, 'sites-editor-connect-help-en');
     await ok(core, 'save_settings', { values: { text_provider: 'openai' } });
-    // The right address again, for the save below.
     await button('Use the suggested address').click();
+    expect(await field('Address articles are sent to').inputValue()).toBe(
+      'https://shop.test/wp-json/quillory/v1/article',
+    );
   });
 
   it('reads the website into the blank answers and applies the proposal to steps 3 and 4', async () => {
-    const { page } = browser;
+    const page = await open();
+    await startPawsome();
     await tab('3. Brand & style').click();
     await button('Start the assistant').click();
     const answer = (n: number) => editor().locator('.field:visible textarea').nth(n);
@@ -269,7 +308,7 @@ describe('the sites screen and the site editor, served', () => {
     await answer(0).fill('My own words about the shop');
     await button('Read my website and suggest answers').click();
     // The scan reads several pages before the model answers.
-    await expect.poll(() => answer(1).inputValue(), { timeout: 10_000 }).toBe('Dog owners');
+    await expect.poll(() => answer(1).inputValue()).toBe('Dog owners');
     expect(await answer(0).inputValue()).toBe('My own words about the shop');
     expect(await answer(4).inputValue()).toBe('');
     expect(site.seen.some((r) => r.host === 'shop.test' && r.path === '/')).toBe(true);
@@ -298,7 +337,17 @@ describe('the sites screen and the site editor, served', () => {
   });
 
   it('saves the columns and settings and creates the ticked categories', async () => {
-    const { page } = browser;
+    const page = await open();
+    await startPawsome();
+    await connectPawsome();
+    await tab('3. Brand & style').click();
+    await button('Start the assistant').click();
+    await editor().locator('.field:visible textarea').first().fill('My own words about the shop');
+    await button('Create my setup').click();
+    await editor().getByText('This is what the AI suggests').waitFor();
+    await editor().getByRole('checkbox', { name: 'Training' }).uncheck();
+    await button('Use this setup').click();
+    await editor().getByText('✓ Applied. Everything is filled in', { exact: false }).waitFor();
     await button('Save').click();
     await editor().waitFor({ state: 'detached' });
     const row = (await sites()).find((s) => s.name === 'Pawsome')!;
@@ -328,7 +377,7 @@ describe('the sites screen and the site editor, served', () => {
   });
 
   it('flags step 4 for a minimum above the maximum and blocks Save', async () => {
-    const { page } = browser;
+    const page = await open(['Pawsome']);
     await page
       .locator('.site-card', { hasText: 'Pawsome' })
       .getByRole('button', { name: 'Edit' })
@@ -347,7 +396,7 @@ describe('the sites screen and the site editor, served', () => {
   });
 
   it('tests a saved site with its stored key, and keeps other keys when WordPress is chosen', async () => {
-    const { page } = browser;
+    const page = await open();
     const others = {
       ga4: { property_id: '123', search_console_url: 'sc-domain:laravel.test' },
       affiliate_apis: { bolcom: { enabled: true } },
@@ -411,7 +460,7 @@ describe('the sites screen and the site editor, served', () => {
   });
 
   it('shows the optimise buttons only with pending briefs, and removes a site after asking', async () => {
-    const { page } = browser;
+    const page = await open(['Pawsome']);
     const id = (await ok(core, 'save_site', {
       site: { name: 'Kennel', domain: 'kennel.test' },
     })) as number;
@@ -461,7 +510,7 @@ describe('the sites screen and the site editor, served', () => {
   };
 
   it.each(LANGS)('shows the screen, the steps and the assistants in %s', async (lang) => {
-    const { page } = browser;
+    const page = await open(['Pawsome']);
     await setLang(page, lang);
     await page.reload();
     await openScreen(page, text(lang, 'Sites'));
@@ -530,7 +579,7 @@ describe('the sites screen and the site editor, served', () => {
     await editor().waitFor({ state: 'detached' });
   });
   it.each(LANGS)("shows the wizard's detection and proposal panels in %s", async (lang) => {
-    const { page } = browser;
+    const page = await open();
     await setLang(page, lang);
     await page.reload();
     await openScreen(page, text(lang, 'Sites'));

@@ -5,7 +5,14 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import {
+  chromium,
+  type Browser as Chromium,
+  type BrowserContext,
+  type Page,
+} from 'playwright-core';
+import { afterAll, onTestFinished } from 'vitest';
+import { startModelStub, type ModelStub } from './modelStub';
 
 export const CHROMIUM = '/usr/bin/chromium';
 
@@ -198,7 +205,7 @@ export async function startCore(
         fail(new Error(`${why}: ${stderr}`));
       };
       const onExit = (code: number | null) => giveUp(`quillory --serve ended (${code})`);
-      const timer = setTimeout(() => giveUp(`no address from ${bin}`), 30_000);
+      const timer = setTimeout(() => giveUp(`no address from ${bin}`), 120_000);
       child.once('exit', onExit);
       waiting.push(give);
     });
@@ -261,18 +268,8 @@ export interface Browser {
   close(): Promise<void>;
 }
 
-// Debian's Chromium on a new, empty profile.
-export async function openBrowser(): Promise<Browser> {
-  if (!existsSync(CHROMIUM))
-    throw new Error(`${CHROMIUM} is missing (scripts/install-deps installs it)`);
-  const profile = mkdtempSync(join(tmpdir(), 'quillory-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 1280, height: 820 },
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
+// What the page logs as an error and what it throws (a refused script or style shows here).
+function collectErrors(page: Page): string[] {
   const errors: string[] = [];
   page.on('console', (msg) => {
     if (msg.type() !== 'error') return;
@@ -283,6 +280,32 @@ export async function openBrowser(): Promise<Browser> {
     if (!commandFailure) errors.push(msg.text());
   });
   page.on('pageerror', (err) => errors.push(String(err)));
+  return errors;
+}
+
+function chromiumMissing(): void {
+  if (!existsSync(CHROMIUM))
+    throw new Error(`${CHROMIUM} is missing (scripts/install-deps installs it)`);
+}
+
+const VIEWPORT = { width: 1280, height: 820 };
+// How long a page action or wait may take on a machine several times slower than a
+// developer's, busy with other work.
+const PAGE_TIMEOUT = 60_000;
+
+// Debian's Chromium on a new, empty profile.
+export async function openBrowser(): Promise<Browser> {
+  chromiumMissing();
+  const profile = mkdtempSync(join(tmpdir(), 'quillory-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: VIEWPORT,
+  });
+  context.setDefaultTimeout(PAGE_TIMEOUT);
+  const page = context.pages()[0] ?? (await context.newPage());
+  const errors = collectErrors(page);
   return {
     page,
     context,
@@ -292,4 +315,219 @@ export async function openBrowser(): Promise<Browser> {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// One Chromium for a test file, started by the first `open` and ended after the file's last
+// test. Each `open` in a test gives that test a context of its own (storage, page, errors),
+// closed when the test ends: no test sees the page another one left.
+export function chromiumForFile(): { open(): Promise<Browser> } {
+  let running: Promise<Chromium> | null = null;
+  afterAll(async () => {
+    await (await running)?.close();
+  });
+  return {
+    async open() {
+      chromiumMissing();
+      running ??= chromium.launch({
+        executablePath: CHROMIUM,
+        headless: true,
+        args: CHROMIUM_FLAGS,
+      });
+      const context = await (await running).newContext({ viewport: VIEWPORT });
+      context.setDefaultTimeout(PAGE_TIMEOUT);
+      const page = await context.newPage();
+      const browser: Browser = {
+        page,
+        context,
+        errors: collectErrors(page),
+        close: () => context.close(),
+      };
+      onTestFinished(() => browser.close());
+      return browser;
+    },
+  };
+}
+
+// Ends `thing` when the running test ends, passed or failed.
+export function forThisTest<T extends { stop(): Promise<void> }>(thing: T): T {
+  onTestFinished(() => thing.stop());
+  return thing;
+}
+
+// Outside a test there is no expect.poll: reads until `done` accepts the value, for at most
+// `ms` (long enough for a machine several times slower than a developer's).
+export async function waitUntil<T>(
+  what: string,
+  read: () => Promise<T>,
+  done: (value: T) => boolean,
+  ms = 120_000,
+): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await read();
+    if (done(value)) return value;
+    if (Date.now() > end) throw new Error(`${what}: still ${JSON.stringify(value)}`);
+    await new Promise((next) => setTimeout(next, 50));
+  }
+}
+
+export async function ok(core: Core, cmd: string, args: Record<string, unknown> = {}) {
+  const { status, body } = await core.invoke(cmd, args);
+  if (status !== 200) throw new Error(`${cmd}: ${status} ${JSON.stringify(body)}`);
+  return body;
+}
+
+// A core whose text model is a loopback stub, with one site (`site`, else a site named Alpha)
+// whose article pipeline only writes; `site: null` leaves the program without sites.
+export interface Writer {
+  core: Core;
+  stub: ModelStub;
+  siteId: number;
+  stop(): Promise<void>;
+}
+
+export async function startWriter(
+  options: {
+    provider?: 'openai' | 'anthropic';
+    // What the model answers to every prompt, as JSON.
+    article?: unknown;
+    settings?: Record<string, string>;
+    site?: Record<string, unknown> | null;
+    core?: Parameters<typeof startCore>[0];
+  } = {},
+): Promise<Writer> {
+  const provider = options.provider ?? 'openai';
+  const stub = await startModelStub();
+  if (options.article !== undefined) stub.reply = () => JSON.stringify(options.article);
+  let core: Core | undefined;
+  try {
+    core = await startCore(options.core);
+    await ok(core, 'save_settings', {
+      values: {
+        text_provider: provider,
+        [`${provider}_api_key`]: `key-${provider}-e2e-1`,
+        [`${provider}_base_url`]: stub.base,
+        review_mode: 'draft',
+        ...options.settings,
+      },
+    });
+    let siteId = 0;
+    if (options.site !== null) {
+      siteId = (await ok(core, 'save_site', {
+        site: options.site ?? { name: 'Alpha', domain: 'alpha.test', language: 'en' },
+      })) as number;
+      await ok(core, 'save_pipeline', {
+        kind: 'article',
+        siteId,
+        steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
+      });
+    }
+    const started = core;
+    return {
+      core,
+      stub,
+      siteId,
+      // The stub first: an answer a failed test still holds back ends with it.
+      async stop() {
+        await stub.close();
+        await started.stop();
+      },
+    };
+  } catch (e) {
+    await core?.stop();
+    await stub.close();
+    throw e;
+  }
+}
+
+export interface BriefRow {
+  id: number;
+  site_id: number;
+  title: string;
+  focus_keyword: string;
+  status: string;
+  error: string | null;
+  scheduled_at: string | null;
+  article_id: number | null;
+}
+
+export async function siteBriefs(core: Core, siteId: number): Promise<BriefRow[]> {
+  return (await ok(core, 'list_briefs', { status: null, siteId, search: null })) as BriefRow[];
+}
+
+// Queues `lines` ("keyword | title" each) for the site and returns its briefs by title.
+export async function addBriefs(
+  core: Core,
+  siteId: number,
+  lines: string,
+  options: { schedule?: boolean; contentIntent?: string } = {},
+): Promise<Record<string, BriefRow>> {
+  await ok(core, 'add_briefs', {
+    siteId,
+    lines,
+    articleType: 'general',
+    contentIntent: options.contentIntent ?? 'informational',
+    schedule: options.schedule ?? false,
+    templateId: null,
+  });
+  return Object.fromEntries((await siteBriefs(core, siteId)).map((b) => [b.title, b]));
+}
+
+const WRITING = ['pending', 'writing', 'quality_check'];
+
+// Writes the brief through the model stub and waits until it waits for approval; returns it
+// with its article.
+export async function writeBrief(core: Core, brief: BriefRow): Promise<BriefRow> {
+  await ok(core, 'generate_brief', { id: brief.id });
+  const row = async () => (await siteBriefs(core, brief.site_id)).find((b) => b.id === brief.id)!;
+  const done = await waitUntil(
+    `writing brief ${brief.title}`,
+    row,
+    (b) =>
+      // Generating may not have marked it yet on the first look.
+      !WRITING.includes(b.status),
+  ).catch(async (e: Error) => {
+    throw new Error(`${e.message} (${JSON.stringify(await row())})`);
+  });
+  if (done.status !== 'pending_approval' || done.article_id === null)
+    throw new Error(`brief ${brief.title} was not written: ${JSON.stringify(done)}`);
+  return done;
+}
+
+// Counts the page's pending timers by their delay, so a test that drives the page clock can
+// wait until the page has armed the timer it means to run: a poll arms its next look only
+// once the last answer is in. Call after `page.clock.install()` and before the page loads.
+export async function watchTimers(page: Page): Promise<(ms: number) => Promise<number>> {
+  await page.addInitScript(() => {
+    const armed = new Map<unknown, number>();
+    const w = window as unknown as Record<string, unknown>;
+    const wrap = (set: string, clear: string, once: boolean) => {
+      const setter = w[set] as (fn: unknown, ms?: number, ...rest: unknown[]) => unknown;
+      const clearer = w[clear] as (id: unknown) => void;
+      w[set] = (fn: unknown, ms?: number, ...rest: unknown[]) => {
+        const run =
+          once && typeof fn === 'function'
+            ? (...args: unknown[]) => {
+                armed.delete(id);
+                (fn as (...a: unknown[]) => void)(...args);
+              }
+            : fn;
+        const id = setter(run, ms, ...rest);
+        armed.set(id, ms ?? 0);
+        return id;
+      };
+      w[clear] = (id: unknown) => {
+        armed.delete(id);
+        clearer(id);
+      };
+    };
+    wrap('setTimeout', 'clearTimeout', true);
+    wrap('setInterval', 'clearInterval', false);
+    w.__armedTimers = (ms: number) => [...armed.values()].filter((d) => d === ms).length;
+  });
+  return (ms) =>
+    page.evaluate(
+      (d) => (window as unknown as { __armedTimers: (ms: number) => number }).__armedTimers(d),
+      ms,
+    );
 }

@@ -4,40 +4,39 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
-  openBrowser,
+  chromiumForFile,
   startCore,
   startUpdateService,
   updateTestKit,
-  type Browser,
   type Core,
   type UpdateService,
 } from './support';
 
+const chromium = chromiumForFile();
+
 describe('the Updates panel against a loopback update service', () => {
   let updates: UpdateService;
   let core: Core;
-  let browser: Browser;
 
   beforeAll(async () => {
     updates = await startUpdateService('offer');
     updates.notes = 'Faster start.\nClearer errors.';
     core = await startCore({ updates: updates.base });
-    browser = await openBrowser();
   });
 
   afterAll(async () => {
-    await browser?.close();
     await core?.stop();
     await updates?.close();
   });
 
   it('offers the new version, keeps it through a failed check and drops it when none is offered', async () => {
+    const browser = await chromium.open();
     const { page } = browser;
     await page.goto(core.url);
 
     // The first check runs by itself a few seconds after the frame is drawn.
     const badge = page.locator('.update-badge');
-    await badge.waitFor({ timeout: 20_000 });
+    await badge.waitFor();
     expect(await badge.textContent()).toBe('Update available: v0.1.2');
     expect(updates.paths[0]).toMatch(/^\/api\/updates\/[^/]+\/[^/]+\/0\.1\.1$/);
 
@@ -102,7 +101,6 @@ const kit = updateTestKit();
 describe.skipIf(kit === null)('installing an update from the Updates panel', () => {
   let updates: UpdateService;
   let core: Core;
-  let browser: Browser;
   let signed: { bytes: Buffer; signature: string };
 
   beforeAll(async () => {
@@ -111,20 +109,19 @@ describe.skipIf(kit === null)('installing an update from the Updates panel', () 
     updates.signature = signed.signature;
     // Installing replaces the program: the core runs a copy of its own.
     core = await startCore({ updates: updates.base, ownCopy: true });
-    browser = await openBrowser();
   });
 
   afterAll(async () => {
-    await browser?.close();
     await core?.stop();
     await updates?.close();
   });
 
   it('refuses a package that does not match its signature, then installs a signed one and restarts into it', async () => {
+    const browser = await chromium.open();
     const { page } = browser;
     await page.goto(core.url);
     const badge = page.locator('.update-badge');
-    await badge.waitFor({ timeout: 20_000 });
+    await badge.waitFor();
     await badge.click();
     const panel = page.locator('.updates');
     const main = panel.getByRole('button', { name: 'Update and restart' });

@@ -4,6 +4,9 @@ import { useLang } from '../../i18n';
 import { progressSummary } from './queue';
 
 const POLL_MS = 1500;
+// Until a run has logged its start the core does not say whether it is live: the brief is
+// while it is being written.
+const WRITING = new Set(['writing', 'rewriting']);
 
 // The pipeline steps of one brief, asked again every 1.5 seconds while the brief is being
 // written or rewritten. A failed call ends the polling until the brief or its status changes.
@@ -27,7 +30,7 @@ export function BriefProgress({
         (result) => {
           if (stopped) return;
           setProgress(result);
-          if (result.live) timer = setTimeout(ask, POLL_MS);
+          if (result.live ?? WRITING.has(result.status)) timer = setTimeout(ask, POLL_MS);
         },
         () => {},
       );
