@@ -344,7 +344,8 @@ describe('the affiliate import, served', () => {
     const p = page();
     const tr = (key: string, params: Record<string, string | number> = {}) =>
       text(lang, key, params);
-    await start(['bolcom'], lang);
+    // With a second network, step 4 offers the search for other links.
+    await start(['bolcom', 'awin'], lang);
     await p
       .getByText(tr('Credentials are stored on this computer, in the site settings.'))
       .waitFor();
