@@ -1,7 +1,7 @@
 import type { Route } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { LOOSE, ean, startAwin, startBol, type NetworkStub } from './affiliateStubs';
-import { LANGS, addSite, ok, openScreen, setLang, shot, text, type Lang } from './screens';
+import { LANGS, addSite, ok, shot, text, visit, type Lang } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 // The proposals write the year of the local clock.
@@ -19,24 +19,31 @@ describe('the affiliate import, served', () => {
   let browser: Browser;
   let bol: NetworkStub;
   let awin: NetworkStub;
+  let alpha: number;
 
   beforeAll(async () => {
     bol = await startBol();
     awin = await startAwin();
+    browser = await openBrowser();
+    await browser.page.clock.setFixedTime(NOW);
+  });
+
+  // Each test has its own program, with one active site and no credentials, and starts on
+  // the first step.
+  beforeEach(async () => {
     core = await startCore({ base: { bolcom: bol.base, awin: awin.base } });
-    await addSite(core, 'Alpha', 'en');
+    alpha = await addSite(core, 'Alpha', 'en');
     await ok(core, 'save_site', {
       site: { name: 'Dormant', domain: 'dormant.test', language: 'en', is_active: 0 },
     });
-    browser = await openBrowser();
-    await browser.page.clock.setFixedTime(NOW);
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Affiliate import');
+  });
+
+  afterEach(async () => {
+    await core?.stop();
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
     await bol?.close();
     await awin?.close();
   });
@@ -66,9 +73,42 @@ describe('the affiliate import, served', () => {
     await page().getByText('All products', { exact: true }).waitFor();
   }
 
+  // Credentials of a network for Alpha, as its form saves them.
+  const CREDS: Record<string, Record<string, string>> = {
+    bolcom: { client_id: 'bol-id', client_secret: 'bol-secret-1234' },
+    awin: { api_key: 'aw-key', publisher_id: '4321' },
+  };
+  async function start(networks: string[], lang: Lang = 'en') {
+    for (const provider of networks)
+      await ok(core, 'affiliate_save_credentials', {
+        siteId: alpha,
+        provider,
+        creds: CREDS[provider],
+      });
+    await visit(page(), core, 'Affiliate import', lang);
+    await page()
+      .getByText(text(lang, '{name} credentials', { name: 'Bol.com' }))
+      .waitFor();
+  }
+
+  // From the first step to the proposals of the products at these places of a search.
+  async function propose(term: string, picks: number[], roundup: boolean) {
+    await toBrowse();
+    await searchFor(term);
+    for (const i of picks) await cards().nth(i).click();
+    await page().getByText(`${picks.length} selected`).waitFor();
+    await next().click();
+    if (roundup)
+      await page()
+        .getByRole('radio', { name: /Group into roundup articles/ })
+        .check();
+    await next().click();
+    await page().locator('.proposal-card').first().waitFor();
+  }
+
   it('opens on the one active site and on bolcom, with Next disabled', async () => {
     const sites = page().getByLabel(/^Site/);
-    await page().getByText('Bol.com credentials').waitFor();
+    await start([]);
     expect(await sites.locator('option:checked').textContent()).toBe('Alpha');
     expect(await sites.locator('option').allTextContents()).toEqual(['Select a site…', 'Alpha']);
     expect(await network().inputValue()).toBe('bolcom');
@@ -80,6 +120,7 @@ describe('the affiliate import, served', () => {
   });
 
   it('saves, validates, sets the default and removes credentials, with their marks', async () => {
+    await start([]);
     await page().getByLabel('Client ID *').fill('bol-id');
     await page().getByLabel('Client Secret *').fill('bol-secret-1234');
     await button('Save').click();
@@ -135,6 +176,7 @@ describe('the affiliate import, served', () => {
   });
 
   it('searches the network 20 a page and keeps one entry for a product found twice', async () => {
+    await start(['bolcom']);
     await toBrowse();
     await shot(page(), 'affiliate-step2-en');
     await searchFor('laptop');
@@ -158,7 +200,8 @@ describe('the affiliate import, served', () => {
   });
 
   it('groups seven products 3 a brief into 3, 3 and 1, with proposals in the site language', async () => {
-    await button('clear').click();
+    await start(['bolcom']);
+    await toBrowse();
     await searchFor('laptop');
     for (let i = 0; i < 7; i++) await cards().nth(i).click();
     await page().getByText('7 selected').waitFor();
@@ -190,8 +233,8 @@ describe('the affiliate import, served', () => {
   });
 
   it('refuses more than 50 briefs until one is removed', async () => {
-    await button('Back').click();
-    await button('Back').click();
+    await start(['bolcom']);
+    await toBrowse();
     await searchFor('laptop');
     for (const p of [1, 2, 3]) {
       const count = await cards().count();
@@ -229,9 +272,7 @@ describe('the affiliate import, served', () => {
   });
 
   it('seeks alternative links product by product on the other network', async () => {
-    await button('Back').click();
-    await button('Back').click();
-    await button('Back').click();
+    await start(['bolcom']);
     await network().selectOption('awin');
     await page().getByLabel('API Key *').fill('aw-key');
     await page().getByLabel('Publisher ID *').fill('4321');
@@ -243,14 +284,8 @@ describe('the affiliate import, served', () => {
     expect(awin.received.some((r) => r.path.startsWith('/datafeed/list/apikey/aw-key'))).toBe(true);
     await button('Back').click();
     await network().selectOption('bolcom');
-    await toBrowse();
-    await searchFor('sleeve');
-    for (let i = 0; i < 3; i++) await cards().nth(i).click();
-    await next().click();
-    await page()
-      .getByRole('radio', { name: /Group into roundup articles/ })
-      .check();
-    await next().click();
+    await page().getByText('Bol.com credentials').waitFor();
+    await propose('sleeve', [0, 1, 2], true);
 
     const events: string[] = [];
     await page().route('**/invoke/affiliate_find_links', async (route: Route) => {
@@ -278,6 +313,12 @@ describe('the affiliate import, served', () => {
   });
 
   it('creates the briefs and lands back on the first step', async () => {
+    await start(['bolcom', 'awin']);
+    await propose('sleeve', [0, 1, 2], true);
+    const card = page().locator('.proposal-card').first();
+    await card.getByRole('button', { name: 'Find alternative buy links' }).click();
+    await card.getByText('EUR 480.50').waitFor();
+    await card.getByText('https://www.awin1.test/pclick.php?p=1').waitFor();
     await next().click();
     await page().getByText('Ready to create').waitFor();
     await page().getByText('2 alternative buy link(s) attached.').waitFor();
@@ -303,10 +344,8 @@ describe('the affiliate import, served', () => {
     const p = page();
     const tr = (key: string, params: Record<string, string | number> = {}) =>
       text(lang, key, params);
-    await setLang(p, lang);
-    await p.reload();
-    await openScreen(p, tr('Affiliate import'));
-    await p.getByText(tr('{name} credentials', { name: 'Bol.com' })).waitFor();
+    // With a second network, step 4 offers the search for other links.
+    await start(['bolcom', 'awin'], lang);
     await p
       .getByText(tr('Credentials are stored on this computer, in the site settings.'))
       .waitFor();
@@ -334,6 +373,5 @@ describe('the affiliate import, served', () => {
 
   it.each(LANGS.filter((l) => l !== 'en'))('speaks %s at every step', async (lang) => {
     await walk(lang);
-    await setLang(page(), 'en');
   });
 });

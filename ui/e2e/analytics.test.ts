@@ -1,7 +1,18 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startGoogleStub, serviceAccount, type GoogleStub } from './googleStub';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, addSite, ok, openScreen, setLang, shot, text, type Lang } from './screens';
+import {
+  LANGS,
+  SLOW,
+  addSite,
+  ok,
+  openScreen,
+  shot,
+  text,
+  until,
+  visit,
+  type Lang,
+} from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 const EMAIL = 'quillory-bot@quillory-e2e.iam.gserviceaccount.com';
@@ -30,18 +41,59 @@ interface ArticleRow {
   site_id: number;
 }
 
-// Asks until `done` holds for the answer of a command; the jobs run in the background.
-async function until<T>(
+const WRITER = {
+  text_provider: 'openai',
+  openai_api_key: 'sk-analytics-1',
+  keyword_topup: '0',
+};
+
+// Alpha with the cluster "Trail shoes guide" written whole: three articles, returned with
+// their slugs, which the page paths are made of.
+async function writtenAlpha(
   core: Core,
-  cmd: string,
-  args: Record<string, unknown>,
-  done: (v: T) => boolean,
-) {
-  for (let i = 0; i < 5000; i++) {
-    const value = (await ok(core, cmd, args)) as T;
-    if (done(value)) return value;
+  model: string,
+): Promise<{ id: number; articles: ArticleRow[] }> {
+  await ok(core, 'save_settings', { values: { ...WRITER, openai_base_url: model } });
+  const alpha = await addSite(core, 'Alpha', 'en');
+  const topic = (await ok(core, 'save_topic', {
+    topic: { site_id: alpha, name: 'Trail shoes', keywords: [] },
+  })) as number;
+  await ok(core, 'topic_generate_cluster', { id: topic, fromSuggestions: false });
+  await until<{ status: string }>(
+    core,
+    'get_topic',
+    { id: topic },
+    (t) => t.status === 'generated',
+  );
+  await ok(core, 'save_pipeline', {
+    kind: 'article',
+    siteId: alpha,
+    steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true, config: {} }],
+  });
+  const briefs = (await ok(core, 'list_briefs', {
+    status: null,
+    siteId: alpha,
+    search: null,
+  })) as { id: number }[];
+  for (const b of briefs) {
+    await ok(core, 'generate_brief', { id: b.id });
+    await until<{ brief: { status: string } } | { status: string }>(
+      core,
+      'get_brief',
+      { id: b.id },
+      (v) => {
+        const status = 'brief' in v ? v.brief.status : v.status;
+        return !['pending', 'writing', 'quality_check', 'rewriting'].includes(status);
+      },
+    );
   }
-  throw new Error(`${cmd} never reached its state`);
+  const listed = ((await ok(core, 'list_articles')) as ArticleRow[]).filter(
+    (a) => a.site_id === alpha,
+  );
+  const articles = await Promise.all(
+    listed.map(async (a) => (await ok(core, 'get_article', { id: a.id })) as ArticleRow),
+  );
+  return { id: alpha, articles };
 }
 
 describe('the analytics screen, served', () => {
@@ -51,7 +103,6 @@ describe('the analytics screen, served', () => {
   let google: GoogleStub;
   let key: string;
   let alpha: number;
-  let beta: number;
   let articles: ArticleRow[] = [];
 
   const button = (name: string) => browser.page.getByRole('button', { name, exact: true });
@@ -63,93 +114,66 @@ describe('the analytics screen, served', () => {
     google = await startGoogleStub(account.publicKey);
     google.domain = 'alpha.test';
     model = await startModelStub();
-    core = await startCore({
+    model.reply = (body) => (JSON.stringify(body).includes('cluster_articles') ? PLAN : ARTICLE);
+    browser = await openBrowser();
+  });
+
+  const googleCore = () =>
+    startCore({
       base: { google_oauth: google.base, ga4: google.base, search_console: google.base },
     });
-    browser = await openBrowser();
-    const statusAsked: string[] = [];
-    browser.page.on('request', (r) => {
-      if (r.url().includes('/invoke/analytics_status')) statusAsked.push(r.url());
+  const connect = (c: Core, siteId: number) =>
+    ok(c, 'analytics_connect', {
+      siteId,
+      credentials: key,
+      propertyId: '123456789',
+      searchConsoleUrl: null,
     });
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Analytics');
-    // Without any site: only the way to add one, and no status asked.
-    await browser.page.getByText('Add a site first.').waitFor();
-    expect(await browser.page.locator('.analytics').count()).toBe(0);
-    await shot(browser.page, 'analytics-no-site-en');
-    expect(statusAsked).toEqual([]);
+  // Runs a sync of the site and waits until the job has stored its figures.
+  const synced = async (c: Core, siteId: number) => {
+    await ok(c, 'analytics_sync', { siteId });
+    await until<{ last_sync: unknown; sync_status: string | null }>(
+      c,
+      'analytics_status',
+      { siteId },
+      (v) => v.last_sync !== null && v.sync_status !== 'running',
+    );
+  };
+
+  it('offers only the way to add a site when there is none, asking no status', async () => {
+    const own = await googleCore();
+    const { page } = browser;
+    const statusAsked: string[] = [];
+    const asked = (r: { url(): string }) => {
+      if (r.url().includes('/invoke/analytics_status')) statusAsked.push(r.url());
+    };
+    page.on('request', asked);
+    try {
+      await visit(page, own, 'Analytics');
+      await page.getByText('Add a site first.').waitFor();
+      expect(await page.locator('.analytics').count()).toBe(0);
+      await shot(page, 'analytics-no-site-en');
+      expect(statusAsked).toEqual([]);
+    } finally {
+      page.off('request', asked);
+      await page.goto('about:blank');
+      await own.stop();
+    }
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
     await model?.close();
     await google?.close();
   });
 
+  // Alpha, connected and synced, and Beta, not connected, which the tests only read; a test
+  // that changes a site's state has a site of its own.
   describe('with two sites', () => {
     beforeAll(async () => {
-      model.reply = (body) => (JSON.stringify(body).includes('cluster_articles') ? PLAN : ARTICLE);
-      await ok(core, 'save_settings', {
-        values: {
-          text_provider: 'openai',
-          openai_api_key: 'sk-analytics-1',
-          openai_base_url: model.base,
-          keyword_topup: '0',
-        },
-      });
-      alpha = await addSite(core, 'Alpha', 'en');
-      beta = await addSite(core, 'Beta', 'en');
-      await ok(core, 'analytics_set_roi_config', {
-        siteId: beta,
-        conversionValue: 40,
-        costPerArticle: 1.5,
-        costPerPillar: 3,
-        currency: 'USD',
-      });
-      const topic = (await ok(core, 'save_topic', {
-        topic: { site_id: alpha, name: 'Trail shoes', keywords: [] },
-      })) as number;
-      await ok(core, 'topic_generate_cluster', { id: topic, fromSuggestions: false });
-      await until<{ status: string }>(
-        core,
-        'get_topic',
-        { id: topic },
-        (t) => t.status === 'generated',
-      );
-      await ok(core, 'save_pipeline', {
-        kind: 'article',
-        siteId: alpha,
-        steps: [
-          { id: 'write', type: 'write', label: 'Write the article', enabled: true, config: {} },
-        ],
-      });
-      const briefs = (await ok(core, 'list_briefs', {
-        status: null,
-        siteId: alpha,
-        search: null,
-      })) as {
-        id: number;
-      }[];
-      for (const b of briefs) {
-        await ok(core, 'generate_brief', { id: b.id });
-        await until<{ brief: { status: string } } | { status: string }>(
-          core,
-          'get_brief',
-          { id: b.id },
-          (v) => {
-            const status = 'brief' in v ? v.brief.status : v.status;
-            return !['pending', 'writing', 'quality_check', 'rewriting'].includes(status);
-          },
-        );
-      }
-      const listed = ((await ok(core, 'list_articles')) as ArticleRow[]).filter(
-        (a) => a.site_id === alpha,
-      );
-      // The list leaves out the slug, which the page paths are made of.
-      articles = await Promise.all(
-        listed.map(async (a) => (await ok(core, 'get_article', { id: a.id })) as ArticleRow),
-      );
+      core = await googleCore();
+      ({ id: alpha, articles } = await writtenAlpha(core, model.base));
+      await addSite(core, 'Beta', 'en');
       expect(articles).toHaveLength(3);
       const figures = [
         [1500, 1, 20, 400, 12],
@@ -177,12 +201,30 @@ describe('the analytics screen, served', () => {
           queries: [],
         },
       ];
-      await browser.page.reload();
-      await openScreen(browser.page, 'Analytics');
+      await connect(core, alpha);
+      await synced(core, alpha);
     });
+
+    afterAll(async () => {
+      await browser?.page.goto('about:blank');
+      await core?.stop();
+    });
+
+    // The Analytics screen on a site of its own, not connected.
+    const ownSite = async (name: string) => {
+      const id = await addSite(core, name, 'en');
+      await visit(browser.page, core, 'Analytics');
+      await browser.page
+        .getByRole('combobox', { name: 'Site', exact: true })
+        .selectOption({ label: name });
+      await browser.page.getByText('Connect Google Analytics 4').waitFor();
+      return id;
+    };
 
     it('shows the refusals of a key that is not JSON or lacks client_email', async () => {
       const { page } = browser;
+      await ownSite('Gamma');
+      const calls = google.calls.length;
       const area = page.getByRole('textbox', { name: 'Service account JSON' });
       await page.getByRole('textbox', { name: /^GA4 property id/ }).fill(' 123456789 ');
       for (const [typed, refusal] of [
@@ -195,13 +237,16 @@ describe('the analytics screen, served', () => {
         await area.fill(typed);
         await button('Connect').click();
         await notice().getByText(`✗ ${refusal}`).waitFor();
-        await expect.poll(() => area.inputValue()).toBe(typed);
+        await expect.poll(() => area.inputValue(), SLOW).toBe(typed);
       }
-      expect(google.calls).toEqual([]);
+      expect(google.calls.slice(calls)).toEqual([]);
     });
 
     it('connects against the Google stubs and never shows the key again', async () => {
       const { page } = browser;
+      await ownSite('Delta');
+      const calls = google.calls.length;
+      await page.getByRole('textbox', { name: /^GA4 property id/ }).fill(' 123456789 ');
       const area = page.getByRole('textbox', { name: 'Service account JSON' });
       await area.fill('   ');
       expect(await button('Connect').isDisabled()).toBe(true);
@@ -213,7 +258,9 @@ describe('the analytics screen, served', () => {
       await page.getByText('123456789', { exact: true }).waitFor();
       await page.getByText('· Search Console: auto from domain').waitFor();
       await page.getByText(`${'Last sync:'} never`).waitFor();
-      const report = google.of('/v1beta/properties/123456789:runReport');
+      const report = google.calls
+        .slice(calls)
+        .filter((c) => c.path === '/v1beta/properties/123456789:runReport');
       expect(report).toHaveLength(1);
       expect(report[0].authorization).toBe('Bearer ya29.e2e-token');
       expect(await page.content()).not.toContain('BEGIN PRIVATE KEY');
@@ -221,6 +268,7 @@ describe('the analytics screen, served', () => {
 
     it('tests the connection and lists the properties', async () => {
       const { page } = browser;
+      await visit(page, core, 'Analytics');
       await button('Test connection').click();
       await notice().getByText('✓ Test finished').waitFor();
       await page.locator('.ok-box', { hasText: 'GA4:' }).getByText('OK').waitFor();
@@ -238,35 +286,51 @@ describe('the analytics screen, served', () => {
 
     it('keeps "Sync now" disabled while the sync runs, also after coming back', async () => {
       const { page } = browser;
+      // A program of its own, whose Alpha is written and connected but never synced; its
+      // pages are the ones the stub reports.
+      const own = await googleCore();
       const release = google.hold();
-      await button('Sync now').click();
-      await notice().getByText('✓ Sync started (last 7 days)').waitFor();
-      const syncing = button('Syncing…');
-      await syncing.waitFor();
-      expect(await syncing.isDisabled()).toBe(true);
-      await page.locator('.analytics .pill', { hasText: 'writing' }).waitFor();
-      await openScreen(page, 'Articles');
-      await openScreen(page, 'Analytics');
-      await syncing.waitFor();
-      expect(await syncing.isDisabled()).toBe(true);
-      await page
-        .getByText(
-          'No analytics data for this period yet. Connect Google Analytics and run a sync.',
-        )
-        .waitFor();
-      release();
-      await page.locator('.analytics .pill', { hasText: 'done' }).waitFor();
-      await button('Sync now').waitFor();
-      expect(await button('Sync now').isDisabled()).toBe(false);
-      await page
-        .getByText('28 GA4 rows, 14 SC rows (ok), 21 matched to articles', { exact: false })
-        .waitFor();
-      // The job's "data-changed" brought the reports without any click.
-      await page.locator('.metric-card', { hasText: 'Pageviews' }).getByText('11.6K').waitFor();
+      try {
+        const mine = await writtenAlpha(own, model.base);
+        expect(mine.articles.map((a) => a.slug).sort()).toEqual(articles.map((a) => a.slug).sort());
+        await connect(own, mine.id);
+        await visit(page, own, 'Analytics');
+        await page.getByText('Google Analytics 4 connected').waitFor();
+        await button('Sync now').click();
+        await notice().getByText('✓ Sync started (last 7 days)').waitFor();
+        const syncing = button('Syncing…');
+        await syncing.waitFor();
+        expect(await syncing.isDisabled()).toBe(true);
+        await page.locator('.analytics .pill', { hasText: 'writing' }).waitFor();
+        await openScreen(page, 'Articles');
+        await openScreen(page, 'Analytics');
+        await syncing.waitFor();
+        expect(await syncing.isDisabled()).toBe(true);
+        await page
+          .getByText(
+            'No analytics data for this period yet. Connect Google Analytics and run a sync.',
+          )
+          .waitFor();
+        release();
+        await page.locator('.analytics .pill', { hasText: 'done' }).waitFor({ timeout: 60_000 });
+        await button('Sync now').waitFor();
+        expect(await button('Sync now').isDisabled()).toBe(false);
+        await page
+          .getByText('28 GA4 rows, 14 SC rows (ok), 21 matched to articles', { exact: false })
+          .waitFor();
+        // The job's "data-changed" brought the reports without any click.
+        await page.locator('.metric-card', { hasText: 'Pageviews' }).getByText('11.6K').waitFor();
+      } finally {
+        release();
+        await page.goto('about:blank');
+        await own.stop();
+      }
     });
 
     it('renders the seeded overview', async () => {
       const { page } = browser;
+      await visit(page, core, 'Analytics');
+      await page.locator('.metric-card', { hasText: 'Pageviews' }).getByText('11.6K').waitFor();
       const card = (label: string) =>
         page.locator('.metric-card', { hasText: label }).locator('.metric-value');
       expect(await card('Conversions').textContent()).toBe('7');
@@ -314,6 +378,7 @@ describe('the analytics screen, served', () => {
 
     it('opens the article report with its own window', async () => {
       const { page } = browser;
+      await visit(page, core, 'Analytics');
       await page
         .locator('.report-section', { hasText: 'Top articles' })
         .getByRole('button', { name: articles[0].title })
@@ -338,7 +403,7 @@ describe('the analytics screen, served', () => {
       ).toBe(7);
       await win.getByRole('button', { name: '7d' }).click();
       await expect
-        .poll(() => win.getByRole('button', { name: '7d' }).getAttribute('aria-pressed'))
+        .poll(() => win.getByRole('button', { name: '7d' }).getAttribute('aria-pressed'), SLOW)
         .toBe('true');
       await win.locator('.metric-card', { hasText: 'Pageviews' }).waitFor();
       await shot(page, 'analytics-article-en');
@@ -348,6 +413,7 @@ describe('the analytics screen, served', () => {
 
     it('shows the cluster return and hands over from the cluster to an article', async () => {
       const { page } = browser;
+      await visit(page, core, 'Analytics');
       await page.getByRole('tab', { name: 'Cluster ROI' }).click();
       const row = page.locator('.report-table tbody tr', { hasText: 'Trail shoes guide' });
       await row.waitFor();
@@ -383,6 +449,15 @@ describe('the analytics screen, served', () => {
 
     it("fills the ROI form with each site's own settings", async () => {
       const { page } = browser;
+      const epsilon = await addSite(core, 'Epsilon', 'en');
+      await ok(core, 'analytics_set_roi_config', {
+        siteId: epsilon,
+        conversionValue: 40,
+        costPerArticle: 1.5,
+        costPerPillar: 3,
+        currency: 'USD',
+      });
+      await visit(page, core, 'Analytics');
       const values = () =>
         Promise.all(
           ['Conversion value', 'Cost / article', 'Cost / pillar', 'Currency'].map((l) =>
@@ -393,15 +468,15 @@ describe('the analytics screen, served', () => {
       expect(await values()).toEqual(['25', '0.05', '0.2', 'EUR']);
       await page
         .getByRole('combobox', { name: 'Site', exact: true })
-        .selectOption({ label: 'Beta' });
+        .selectOption({ label: 'Epsilon' });
       await page.getByText('Connect Google Analytics 4').waitFor();
-      await expect.poll(values).toEqual(['40', '1.5', '3', 'USD']);
+      await expect.poll(values, SLOW).toEqual(['40', '1.5', '3', 'USD']);
       // An emptied number field is saved as 0.
       await page.getByLabel('Cost / article', { exact: true }).fill('');
       await page.getByLabel('Currency', { exact: true }).fill('GBP');
       await button('Save').click();
       await notice().getByText('✓ ROI settings saved').waitFor();
-      const saved = (await ok(core, 'analytics_status', { siteId: beta })) as {
+      const saved = (await ok(core, 'analytics_status', { siteId: epsilon })) as {
         roi_config: unknown;
       };
       expect(saved.roi_config).toEqual({
@@ -410,15 +485,16 @@ describe('the analytics screen, served', () => {
         cost_per_pillar: 3,
         currency: 'GBP',
       });
-      await expect.poll(values).toEqual(['40', '0', '3', 'GBP']);
+      await expect.poll(values, SLOW).toEqual(['40', '0', '3', 'GBP']);
       await page
         .getByRole('combobox', { name: 'Site', exact: true })
         .selectOption({ label: 'Alpha' });
-      await expect.poll(values).toEqual(['25', '0.05', '0.2', 'EUR']);
+      await expect.poll(values, SLOW).toEqual(['25', '0.05', '0.2', 'EUR']);
     });
 
     it('changes nothing when the disconnect question is declined', async () => {
       const { page } = browser;
+      await visit(page, core, 'Analytics');
       await page.getByText('Google Analytics 4 connected').waitFor();
       const before = await notice().allTextContents();
       await button('Disconnect').click();
@@ -438,9 +514,7 @@ describe('the analytics screen, served', () => {
 
     it.each(LANGS)('speaks %s', async (lang: Lang) => {
       const { page } = browser;
-      await setLang(page, lang);
-      await page.reload();
-      await openScreen(page, text(lang, 'Analytics'));
+      await visit(page, core, 'Analytics', lang);
       await page.getByText(text(lang, 'Google Analytics 4 connected')).waitFor();
       await page
         .getByText(text(lang, 'Change is relative to the previous {days} days.', { days: 30 }))
@@ -487,7 +561,6 @@ describe('the analytics screen, served', () => {
       await page.getByText(text(lang, 'No clusters for this site yet.')).waitFor();
       await shot(page, `analytics-not-connected-roi-${lang}`);
       await page.getByRole('tab', { name: text(lang, 'Overview') }).click();
-      await setLang(page, 'en');
     });
   });
 });

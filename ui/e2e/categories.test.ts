@@ -1,5 +1,5 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { LANGS, addSite, ok, openScreen, setLang, shot, text } from './screens';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { LANGS, addSite, ok, shot, text, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 interface CategoryRow {
@@ -12,19 +12,31 @@ describe('the categories screen, served', () => {
   let core: Core;
   let browser: Browser;
 
+  let beta: number;
+
   beforeAll(async () => {
+    browser = await openBrowser();
+  });
+
+  // Each test has its own program with two sites and no categories.
+  beforeEach(async () => {
     core = await startCore();
     await addSite(core, 'Alpha');
-    await addSite(core, 'Beta');
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Categories');
+    beta = await addSite(core, 'Beta');
+  });
+
+  afterEach(async () => {
+    await core?.stop();
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
   });
+
+  const cycling = () =>
+    ok(core, 'save_category', {
+      category: { site_id: beta, name: 'Cycling', description: 'Bikes and rides' },
+    });
 
   const notice = () => browser.page.locator('.page > .notice');
   const stored = async () => (await ok(core, 'list_categories', { siteId: null })) as CategoryRow[];
@@ -35,6 +47,7 @@ describe('the categories screen, served', () => {
 
   it('adds a category to the chosen site and empties the form', async () => {
     const { page } = browser;
+    await visit(page, core, 'Categories');
     await page.getByText('No categories yet. Topic ideas need at least one.').waitFor();
     const add = page.getByRole('button', { name: 'Add', exact: true });
     expect(await add.isDisabled()).toBe(true);
@@ -50,6 +63,8 @@ describe('the categories screen, served', () => {
   });
 
   it('imports a semicolon file whole, skipping a slug the site already has', async () => {
+    await cycling();
+    await visit(browser.page, core, 'Categories');
     await upload(
       'categories.csv',
       'site;name;description\r\nalpha.test;Running;Shoes, routes, races\r\nBETA;Cycling;again\r\n',
@@ -63,6 +78,7 @@ describe('the categories screen, served', () => {
   });
 
   it('refuses a file that names an unknown site', async () => {
+    await visit(browser.page, core, 'Categories');
     await upload('bad.csv', 'site,name,description\nGamma,Hiking,\n');
     await notice().getByText('✗ Unknown site: Gamma').waitFor();
     expect((await stored()).map((c) => c.name)).not.toContain('Hiking');
@@ -70,6 +86,11 @@ describe('the categories screen, served', () => {
 
   it('deletes a category without asking', async () => {
     const { page } = browser;
+    await cycling();
+    await ok(core, 'save_category', {
+      category: { site_id: beta, name: 'Running', description: '' },
+    });
+    await visit(page, core, 'Categories');
     await page
       .locator('li', { hasText: 'Cycling' })
       .getByRole('button', { name: 'Delete' })
@@ -81,9 +102,8 @@ describe('the categories screen, served', () => {
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Categories'));
+    await cycling();
+    await visit(page, core, 'Categories', lang);
     for (const key of ['Import CSV (header: site, name, description):', 'Add', 'Description'])
       await page.getByText(text(lang, key), { exact: true }).first().waitFor();
     await page
@@ -91,6 +111,5 @@ describe('the categories screen, served', () => {
       .first()
       .waitFor();
     await shot(page, `categories-${lang}`);
-    await setLang(page, 'en');
   });
 });

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text, type Lang } from './screens';
+import { LANGS, SLOW, addSite, ok, shot, text, until, visit, type Lang } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 // A cluster plan whose pillar is named after the topic the prompt is about.
@@ -46,15 +46,9 @@ describe('the clusters and agenda screens, served', () => {
         topic: { site_id: site, name, keywords: [] },
       })) as number;
       await ok(core, 'topic_generate_cluster', { id, fromSuggestions: false });
-      // Outside a test there is no expect.poll: ask until the job has written its plan.
-      let status = '';
-      for (let i = 0; i < 5000 && status !== 'generated'; i++)
-        status = ((await ok(core, 'get_topic', { id })) as { status: string }).status;
-      if (status !== 'generated') throw new Error(`${name}: the cluster plan was not written`);
+      await until<{ status: string }>(core, 'get_topic', { id }, (t) => t.status === 'generated');
     }
     browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Clusters');
   });
 
   afterAll(async () => {
@@ -71,15 +65,16 @@ describe('the clusters and agenda screens, served', () => {
     ['nothing found says so', 'boats', []],
   ])('a search of %s', async (_name, search, expected) => {
     const { page } = browser;
+    await visit(page, core, 'Clusters');
     await page.getByLabel('Search…').fill(search);
-    await expect.poll(async () => (await names()).sort()).toEqual(expected);
+    await expect.poll(async () => (await names()).sort(), SLOW).toEqual(expected);
     if (expected.length === 0)
       await page.getByText('No clusters yet. Generate one from a topic.').waitFor();
   });
 
   it('applies the automatic template to the unwritten briefs', async () => {
     const { page } = browser;
-    await page.getByLabel('Search…').fill('');
+    await visit(page, core, 'Clusters');
     await page.locator('li', { hasText: 'Trail shoes guide' }).getByRole('button').click();
     const win = page.getByRole('dialog');
     await win.getByRole('heading', { name: 'Trail shoes guide' }).waitFor();
@@ -94,26 +89,29 @@ describe('the clusters and agenda screens, served', () => {
   it('heads each day with its own date west of UTC and marks pending briefs', async () => {
     const { page } = browser;
     const cdp = await browser.context.newCDPSession(page);
-    await cdp.send('Emulation.setTimezoneOverride', { timezoneId: 'America/Los_Angeles' });
-    const rows = (await ok(core, 'list_agenda', { siteId: null, clusterId: null })) as Agenda[];
-    const keys = [...new Set(rows.map((r) => (r.scheduled_at || r.created_at).slice(0, 10)))];
-    for (const lang of LANGS) {
-      await setLang(page, lang);
-      await page.reload();
-      await openScreen(page, text(lang, 'Content agenda'));
-      await page.getByText(text(lang, 'estimate')).first().waitFor();
-      const headings = await page.locator('.page section h2').allTextContents();
-      const written = new Intl.DateTimeFormat(LOCALES[lang], {
-        weekday: 'long',
-        day: 'numeric',
-        month: 'long',
-        timeZone: 'UTC',
-      });
-      expect(headings).toEqual(keys.sort().map((k) => written.format(new Date(`${k}T12:00:00Z`))));
-      await shot(page, `agenda-${lang}`);
+    try {
+      await cdp.send('Emulation.setTimezoneOverride', { timezoneId: 'America/Los_Angeles' });
+      const rows = (await ok(core, 'list_agenda', { siteId: null, clusterId: null })) as Agenda[];
+      const keys = [...new Set(rows.map((r) => (r.scheduled_at || r.created_at).slice(0, 10)))];
+      for (const lang of LANGS) {
+        await visit(page, core, 'Content agenda', lang);
+        await page.getByText(text(lang, 'estimate')).first().waitFor();
+        const headings = await page.locator('.page section h2').allTextContents();
+        const written = new Intl.DateTimeFormat(LOCALES[lang], {
+          weekday: 'long',
+          day: 'numeric',
+          month: 'long',
+          timeZone: 'UTC',
+        });
+        expect(headings).toEqual(
+          keys.sort().map((k) => written.format(new Date(`${k}T12:00:00Z`))),
+        );
+        await shot(page, `agenda-${lang}`);
+      }
+    } finally {
+      await cdp.send('Emulation.setTimezoneOverride', { timezoneId: '' });
+      await cdp.detach();
     }
-    await cdp.send('Emulation.setTimezoneOverride', { timezoneId: '' });
-    await setLang(page, 'en');
   });
 
   it('puts a scheduled brief and an unscheduled one created that day in one group', async () => {
@@ -139,8 +137,7 @@ describe('the clusters and agenda screens, served', () => {
     const day = unplanned.created_at.slice(0, 10);
     expect(planned.scheduled_at?.slice(0, 10)).toBe(day);
 
-    await page.reload();
-    await openScreen(page, 'Content agenda');
+    await visit(page, core, 'Content agenda');
     const group = page.locator(`section[data-day="${day}"]`);
     await group.getByText('Beta unplanned').waitFor();
     await group.getByText('Beta planned').waitFor();
@@ -149,9 +146,7 @@ describe('the clusters and agenda screens, served', () => {
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Clusters'));
+    await visit(page, core, 'Clusters', lang);
     await page
       .getByText(text(lang, '{n} articles', { n: 3 }), { exact: false })
       .first()
@@ -165,7 +160,5 @@ describe('the clusters and agenda screens, served', () => {
       .waitFor();
     await shot(page, `cluster-window-${lang}`);
     await page.keyboard.press('Escape');
-    await reopen(page, text(lang, 'Clusters'), text(lang, 'Articles'));
-    await setLang(page, 'en');
   });
 });

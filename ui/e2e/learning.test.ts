@@ -1,6 +1,6 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, SLOW, ok, shot, text, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 const PROPOSED =
@@ -14,6 +14,11 @@ describe('the learned rules, served', () => {
   beforeAll(async () => {
     stub = await startModelStub();
     stub.reply = () => JSON.stringify({ instructions: PROPOSED, reason: 'Merged the two rules.' });
+    browser = await openBrowser();
+  });
+
+  // Each test has its own program without rules: the rules and versions are global.
+  beforeEach(async () => {
     core = await startCore();
     await ok(core, 'save_settings', {
       values: {
@@ -22,22 +27,28 @@ describe('the learned rules, served', () => {
         anthropic_base_url: stub.base,
       },
     });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Learned rules');
+  });
+
+  afterEach(async () => {
+    await core?.stop();
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
     await stub?.close();
   });
+
+  const addRules = async () => {
+    for (const rule of ['Be concise', 'Use a concrete example first.'])
+      await ok(core, 'learning_add', { siteId: null, rule });
+  };
 
   const rules = () => browser.page.locator('.rules .rule');
   const notice = () => browser.page.getByRole('status');
 
   it('adds a rule of ten characters, not one of nine', async () => {
     const { page } = browser;
+    await visit(page, core, 'Learned rules');
     await page.getByText('No rules yet.', { exact: false }).waitFor();
     expect(await page.getByRole('button', { name: 'Suggest an improvement' }).isDisabled()).toBe(
       true,
@@ -53,7 +64,7 @@ describe('the learned rules, served', () => {
     await rules().first().getByText('Be concise').waitFor();
     await field.fill('Use a concrete example first.');
     await add.click();
-    await expect.poll(() => rules().count()).toBe(2);
+    await expect.poll(() => rules().count(), SLOW).toBe(2);
   });
 
   it.each([
@@ -61,6 +72,8 @@ describe('the learned rules, served', () => {
     ['applied and rolled back', 'Apply', 'Applied to the pipeline'],
   ])('a suggestion %s', async (_name, button, success) => {
     const { page } = browser;
+    await addRules();
+    await visit(page, core, 'Learned rules');
     await page.getByRole('button', { name: 'Suggest an improvement' }).click();
     await notice().getByText('✓ Suggestion ready').waitFor();
     const suggestion = page.locator('.suggestion');
@@ -83,9 +96,11 @@ describe('the learned rules, served', () => {
   });
 
   it('switches a rule off and on and deletes it without asking', async () => {
+    await addRules();
+    await visit(browser.page, core, 'Learned rules');
     const row = rules().filter({ hasText: 'Be concise' });
     await row.getByRole('button', { name: 'Turn off' }).click();
-    await expect.poll(() => row.getAttribute('class')).toContain('faded');
+    await expect.poll(() => row.getAttribute('class'), SLOW).toContain('faded');
     await row.getByRole('button', { name: 'Turn on' }).click();
     await row.getByRole('button', { name: 'Turn off' }).waitFor();
     await row.getByRole('button', { name: 'Delete' }).click();
@@ -94,9 +109,7 @@ describe('the learned rules, served', () => {
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Learned rules'));
+    await visit(page, core, 'Learned rules', lang);
     for (const key of ['Active rules', 'Quality per week', 'Improve the writing prompt'])
       await page.getByText(text(lang, key), { exact: true }).first().waitFor();
     // The explanation stays English.

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, addSite, makePdf, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, addSite, makePdf, ok, shot, text, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 interface Doc {
@@ -29,8 +29,6 @@ describe('the library, served', () => {
     second = await addSite(core, 'Zonblog');
     first = await addSite(core, 'Appeltuin');
     browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Library');
   });
 
   afterAll(async () => {
@@ -44,31 +42,41 @@ describe('the library, served', () => {
   const sentTexts = () =>
     stub.of('/v1/embeddings').flatMap((r) => (r.body as { input: string[] }).input);
   const chooser = () => browser.page.locator('input[type="file"]');
+  // The names among `names` that are stored, in their order: other tests add documents too.
+  const storedOf = async (kind: string, names: string[]) =>
+    (await docs(kind)).map((d) => d.name).filter((n) => names.includes(n));
 
   it('stops at the first file that fails and never sends the ones after it', async () => {
     const { page } = browser;
+    await visit(page, core, 'Library');
     stub.refuseEmbedding = 'REFUSE-ME';
-    await chooser().setInputFiles([
-      { name: 'tomatoes.txt', mimeType: 'text/plain', buffer: Buffer.from(paragraph('Tomato')) },
-      {
-        name: 'refused.md',
-        mimeType: 'text/markdown',
-        buffer: Buffer.from(`REFUSE-ME ${paragraph('Basil')}`),
-      },
-      { name: 'never.txt', mimeType: 'text/plain', buffer: Buffer.from(paragraph('Parsley')) },
-    ]);
-    await page.locator('.notice-error').waitFor();
-    expect(await page.locator('.notice-error').textContent()).toMatch(
-      /^✗ refused\.md: .*refused by the stub/,
-    );
-    expect((await docs('knowledge')).map((d) => d.name)).toEqual(['tomatoes.txt']);
-    expect(sentTexts().some((t) => t.includes('Parsley'))).toBe(false);
-    await page.getByText('tomatoes.txt').waitFor();
-    stub.refuseEmbedding = null;
+    try {
+      await chooser().setInputFiles([
+        { name: 'tomatoes.txt', mimeType: 'text/plain', buffer: Buffer.from(paragraph('Tomato')) },
+        {
+          name: 'refused.md',
+          mimeType: 'text/markdown',
+          buffer: Buffer.from(`REFUSE-ME ${paragraph('Basil')}`),
+        },
+        { name: 'never.txt', mimeType: 'text/plain', buffer: Buffer.from(paragraph('Parsley')) },
+      ]);
+      await page.locator('.notice-error').waitFor();
+      expect(await page.locator('.notice-error').textContent()).toMatch(
+        /^✗ refused\.md: .*refused by the stub/,
+      );
+      expect(await storedOf('knowledge', ['tomatoes.txt', 'refused.md', 'never.txt'])).toEqual([
+        'tomatoes.txt',
+      ]);
+      expect(sentTexts().some((t) => t.includes('Parsley'))).toBe(false);
+      await page.getByText('tomatoes.txt').waitFor();
+    } finally {
+      stub.refuseEmbedding = null;
+    }
   });
 
   it('sends a PDF named in capitals the PDF way', async () => {
     const { page } = browser;
+    await visit(page, core, 'Library');
     await page.getByRole('tab', { name: 'Style & tone' }).click();
     await chooser().setInputFiles({
       name: 'GUIDE.PDF',
@@ -80,15 +88,13 @@ describe('the library, served', () => {
       ]),
     });
     await page.locator('main').getByText('✓ 1 document(s) added').waitFor();
-    expect((await docs('style')).map((d) => d.name)).toEqual(['GUIDE.PDF']);
+    expect(await storedOf('style', ['GUIDE.PDF'])).toEqual(['GUIDE.PDF']);
     expect(sentTexts().some((t) => t.includes('friendly neighbour'))).toBe(true);
   });
 
   it('stores an unnamed paste as Untitled in the interface language', async () => {
     const { page } = browser;
-    await setLang(page, 'nl');
-    await page.reload();
-    await openScreen(page, text('nl', 'Library'));
+    await visit(page, core, 'Library', 'nl');
     await page.getByText(text('nl', '…or paste text')).click();
     await page.getByLabel(text('nl', 'Text'), { exact: true }).fill(paragraph('Courgette'));
     await page.getByRole('button', { name: text('nl', 'Add to library') }).click();
@@ -97,9 +103,6 @@ describe('the library, served', () => {
       .getByText(`✓ ${text('nl', 'Stored {n} passage', { n: 1 })}`)
       .waitFor();
     expect((await docs('knowledge')).map((d) => d.name)).toContain('Naamloos');
-    await setLang(page, 'en');
-    await page.reload();
-    await openScreen(page, 'Library');
   });
 
   it('searches the first site when every site is shown', async () => {
@@ -114,6 +117,7 @@ describe('the library, served', () => {
         text: paragraph('Apple trees'),
         kind: 'knowledge',
       });
+    await visit(page, core, 'Library');
     await page.getByText('apple-notes').waitFor();
     await page.getByPlaceholder('Type an article topic or keyword').fill('apple trees need sun');
     await page.keyboard.press('Enter');
@@ -128,9 +132,7 @@ describe('the library, served', () => {
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Library'));
+    await visit(page, core, 'Library', lang);
     await page.getByText(text(lang, 'Choose PDF, text or Markdown files')).waitFor();
     await page.getByText(text(lang, 'Test what the AI would find')).waitFor();
     await page

@@ -1,7 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { es } from '../src/i18n/tables/es';
 import { nl } from '../src/i18n/tables/nl';
-import { LANGS, addSite, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, SLOW, addSite, ok, shot, text, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 interface Step {
@@ -14,22 +15,32 @@ interface Step {
 describe('the pipeline editor, served', () => {
   let core: Core;
   let browser: Browser;
+  let page: Page;
 
   beforeAll(async () => {
+    browser = await openBrowser();
+  });
+
+  // Each test has its own program, with the default pipelines, and its own page: one test
+  // stops that page's clock.
+  beforeEach(async () => {
     core = await startCore();
     await addSite(core, 'Appeltuin', 'de');
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Pipeline');
+    page = await browser.context.newPage();
+    await visit(page, core, 'Pipeline');
+  });
+
+  afterEach(async () => {
+    await page?.close();
+    await core?.stop();
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
   });
 
-  const card = (type: string) => browser.page.locator(`.step-card[data-step="${type}"]`);
-  const intro = () => browser.page.locator('.intro');
+  const card = (type: string) => page.locator(`.step-card[data-step="${type}"]`);
+  const intro = () => page.locator('.intro');
   const stored = async (kind: string, siteId: number | null = null) =>
     (await ok(core, 'get_pipeline', { kind, siteId })) as { steps: Step[]; source: string };
 
@@ -51,7 +62,6 @@ describe('the pipeline editor, served', () => {
   });
 
   it('locks the rewrite step on the Rewrite tab and lets a write step go', async () => {
-    const { page } = browser;
     await page.getByRole('tab', { name: 'Rewrite' }).click();
     await card('rewrite').waitFor();
     expect(await card('rewrite').getByRole('switch').isDisabled()).toBe(true);
@@ -64,13 +74,12 @@ describe('the pipeline editor, served', () => {
     const write = card('write');
     expect(await write.getByRole('switch').isDisabled()).toBe(false);
     await write.getByRole('switch').click();
-    expect(await write.getAttribute('class')).toContain('faded');
+    await expect.poll(() => write.getAttribute('class'), SLOW).toContain('faded');
     await write.getByRole('button', { name: 'Delete' }).click();
     await write.waitFor({ state: 'detached' });
   });
 
   it('gives two added steps of one type their own ids under a stopped clock', async () => {
-    const { page } = browser;
     await page.clock.setFixedTime(new Date('2026-12-13T10:00:00Z'));
     await page.getByRole('tab', { name: 'Article' }).click();
     await card('write').waitFor();
@@ -78,7 +87,7 @@ describe('the pipeline editor, served', () => {
       await page.getByRole('button', { name: 'Add step' }).click();
       await page.getByRole('button', { name: /^Your own AI step/ }).click();
     }
-    expect(await card('custom_llm').count()).toBe(2);
+    await expect.poll(() => card('custom_llm').count(), SLOW).toBe(2);
     // The second one's options are open: its creativity shows the catalogue's default.
     const creativity = card('custom_llm').nth(1).getByLabel('Creativity (0-1)');
     expect(await creativity.inputValue()).toBe('0.5');
@@ -98,7 +107,10 @@ describe('the pipeline editor, served', () => {
   });
 
   it('names the source in force after a reset of a site list', async () => {
-    const { page } = browser;
+    // A customised default pipeline: its own stored copy of the steps.
+    const { steps } = await stored('article');
+    await ok(core, 'save_pipeline', { kind: 'article', siteId: null, steps });
+    await visit(page, core, 'Pipeline');
     await page.getByLabel('Site').selectOption({ label: 'Only Appeltuin' });
     await page.getByText('You customised the default pipeline.', { exact: false }).waitFor();
     await card('images').getByRole('switch').click();
@@ -112,7 +124,6 @@ describe('the pipeline editor, served', () => {
   });
 
   it('opens the default prompt of the write step', async () => {
-    const { page } = browser;
     await card('write').getByRole('button', { name: 'Options' }).click();
     await card('write').getByRole('button', { name: 'Show the default prompt' }).click();
     const modal = page.locator('.modal');
@@ -123,10 +134,7 @@ describe('the pipeline editor, served', () => {
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {
-    const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Pipeline'));
+    await visit(page, core, 'Pipeline', lang);
     await page.getByText(text(lang, 'Write the article'), { exact: false }).first().waitFor();
     await page.getByText(text(lang, 'Add step'), { exact: true }).waitFor();
     await shot(page, `pipeline-${lang}`);

@@ -1,10 +1,10 @@
 import { execFileSync } from 'node:child_process';
 import { createHmac } from 'node:crypto';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startBolPrices, type NetworkStub } from './affiliateStubs';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { LANGS, addSite, ok, shot, text, until, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 import { startStub } from './websites';
 
@@ -52,6 +52,11 @@ describe('the product pages, served', () => {
         faq_items: [],
       });
     bol = await startBolPrices({ [EAN]: NEW_PRICE });
+    browser = await openBrowser();
+  });
+
+  // Each test has its own program: the product pages and their price runs span all sites.
+  beforeEach(async () => {
     core = await startCore({ base: { bolcom: bol.base } });
     await ok(core, 'save_settings', {
       values: {
@@ -60,17 +65,42 @@ describe('the product pages, served', () => {
         openai_base_url: model.base,
       },
     });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Product pages');
+  });
+
+  afterEach(async () => {
+    await core?.stop();
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
     await model?.close();
     await bol?.close();
   });
+
+  // The site Alpha with its category Mice.
+  const alpha = async () => {
+    site = await addSite(core, 'Alpha', 'en');
+    await ok(core, 'save_category', { category: { site_id: site, name: 'Mice', description: '' } });
+  };
+  // Writes the product page "Best mice" of Alpha with a pipeline that only writes it.
+  const step = (type: string) => ({ id: type, type, label: type, enabled: true, config: {} });
+  const writeBestMice = async () => {
+    const id = (await ok(core, 'product_page_create', {
+      siteId: site,
+      title: 'Best mice',
+      focusKeyword: 'best mice',
+      secondaryKeywords: [],
+      productNames: ['Acme X1'],
+      categoryId: null,
+    })) as number;
+    await ok(core, 'save_pipeline', {
+      kind: 'product',
+      siteId: null,
+      steps: [step('write'), step('clean_html')],
+    });
+    await ok(core, 'generate_brief', { id });
+    return id;
+  };
 
   const page = () => browser.page;
   const notice = () => page().locator('.page > .notice');
@@ -79,15 +109,15 @@ describe('the product pages, served', () => {
   const win = () => page().getByRole('dialog');
 
   it('offers no new page without a site', async () => {
+    await visit(page(), core, 'Product pages');
     await page().getByText('No product pages yet. Create one to start tracking prices.').waitFor();
     expect(await button('+ New product page').isDisabled()).toBe(true);
     await shot(page(), 'products-no-site-en');
   });
 
   it('queues a product page, keeping the window open on a refusal', async () => {
-    site = await addSite(core, 'Alpha', 'en');
-    await ok(core, 'save_category', { category: { site_id: site, name: 'Mice', description: '' } });
-    await reopen(page(), 'Product pages');
+    await alpha();
+    await visit(page(), core, 'Product pages');
     await button('+ New product page').click();
     await win()
       .getByLabel(/^Page title/)
@@ -137,14 +167,9 @@ describe('the product pages, served', () => {
   });
 
   it('lists a written product page, never checked, with an empty history', async () => {
-    const [brief] = (await ok(core, 'product_briefs_list', { siteId: null })) as BriefRow[];
-    const step = (type: string) => ({ id: type, type, label: type, enabled: true, config: {} });
-    await ok(core, 'save_pipeline', {
-      kind: 'product',
-      siteId: null,
-      steps: [step('write'), step('clean_html')],
-    });
-    await ok(core, 'generate_brief', { id: brief.id });
+    await alpha();
+    await visit(page(), core, 'Product pages');
+    await writeBestMice();
     const row = page().locator('tr', { hasText: 'Best mice' });
     await row.getByText('never').waitFor();
     await row.getByText('Alpha').waitFor();
@@ -167,6 +192,9 @@ describe('the product pages, served', () => {
   });
 
   it('checks prices at once and says how it went', async () => {
+    await alpha();
+    await writeBestMice();
+    await visit(page(), core, 'Product pages');
     await button('Check prices now').click();
     await notice()
       .getByText(/^✓ Prices checked: \d+ updated, \d+ skipped, \d+ failed$/)
@@ -176,9 +204,20 @@ describe('the product pages, served', () => {
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const p = page();
-    await setLang(p, lang);
-    await p.reload();
-    await openScreen(p, text(lang, 'Product pages'));
+    await alpha();
+    await writeBestMice();
+    await until<ProductArticle[]>(core, 'product_articles_list', { siteId: site }, (rows) =>
+      rows.some((r) => r.title === 'Best mice'),
+    );
+    await ok(core, 'product_page_create', {
+      siteId: site,
+      title: 'Best keyboards',
+      focusKeyword: 'best keyboards',
+      secondaryKeywords: [],
+      productNames: ['Bolt K2'],
+      categoryId: null,
+    });
+    await visit(p, core, 'Product pages', lang);
     await p.getByRole('heading', { name: text(lang, 'In the queue') }).waitFor();
     for (const key of ['Check prices now', '+ New product page'])
       await p
@@ -205,7 +244,6 @@ describe('the product pages, served', () => {
     await win()
       .getByRole('button', { name: text(lang, 'Close') })
       .click();
-    await setLang(p, 'en');
   });
 
   it('checks a live page at bol.com, sends the new price and lists it in local time', async () => {
@@ -215,6 +253,7 @@ describe('the product pages, served', () => {
       body: '{"success":true}',
     }));
     const cdp = await browser.context.newCDPSession(page());
+    const before = bol.received.length;
     try {
       const beta = (await ok(core, 'save_site', {
         site: {
@@ -248,15 +287,14 @@ describe('the product pages, served', () => {
       // Kathmandu is 5:45 ahead of UTC, so no stored time reads the same there.
       const zone = 'Asia/Kathmandu';
       await cdp.send('Emulation.setTimezoneOverride', { timezoneId: zone });
-      await page().reload();
-      await openScreen(page(), 'Product pages');
+      await visit(page(), core, 'Product pages');
       await page().getByLabel('Site', { exact: true }).selectOption({ label: 'Beta' });
       const row = page().locator('tr', { hasText: 'Best headsets' });
       await row.getByText('never').waitFor();
 
       await button('Check prices now').click();
       await notice().getByText('✓ Prices checked: 1 updated, 0 skipped, 0 failed').waitFor();
-      const asked = bol.received.filter((r) => r.method === 'GET');
+      const asked = bol.received.slice(before).filter((r) => r.method === 'GET');
       expect(asked.map((r) => r.path)).toEqual([`/marketing/catalog/v1/products/${EAN}`]);
       expect(asked[0].headers.authorization).toBe('Bearer bol-token');
       // The changed price went to the site's price route, signed with the site's key over the

@@ -1,6 +1,6 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { LANGS, SLOW, addSite, ok, openScreen, shot, text, until, visit } from './screens';
 import { startSearchStub, type SearchStub } from './searchStub';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
@@ -96,6 +96,11 @@ describe('the keyword research screen, served', () => {
     search = await startSearchStub();
     search.suggest = suggestions;
     search.search = () => SERP;
+    browser = await openBrowser();
+  });
+
+  // Each test has its own program: the sessions list spans all sites.
+  beforeEach(async () => {
     core = await startCore({ base: { serper: search.base, suggest: search.base } });
     await ok(core, 'save_settings', {
       values: {
@@ -108,14 +113,18 @@ describe('the keyword research screen, served', () => {
     });
     siteId = await addSite(core, 'Alpha');
     await addSite(core, 'Kyoto', 'ja');
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Keyword research');
+  });
+
+  afterEach(async () => {
+    // No test's page logs an error; the page leaves before its core stops.
+    const errors = browser.errors.splice(0);
+    await browser.page.goto('about:blank');
+    await core?.stop();
+    expect(errors).toEqual([]);
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
     await search?.close();
     await model?.close();
   });
@@ -126,9 +135,30 @@ describe('the keyword research screen, served', () => {
   const rows = () => browser.page.locator('table.table tbody tr');
   const scores = async () =>
     (await rows().locator('td:nth-child(6)').allTextContents()).map(Number);
+  // A finished session of the seed for Alpha, as the form starts it, opened on its view.
+  const researched = async (open = true) => {
+    const id = (await ok(core, 'kr_create_session', {
+      siteId,
+      seeds: [SEED],
+      language: 'nl',
+      country: 'nl',
+      maxDepth: 2,
+      maxKeywords: 150,
+      maxSerpAnalysis: 10,
+    })) as number;
+    await until<SessionRow[]>(core, 'kr_list_sessions', { siteId: null, search: null }, (all) =>
+      all.some((s) => s.id === id && s.status === 'completed'),
+    );
+    if (!open) return;
+    await visit(browser.page, core, 'Keyword research');
+    await browser.page.getByRole('button', { name: SEED }).click();
+    await browser.page.getByText('Page 1 / 2').waitFor();
+  };
 
   it('starts a session and shows the run until its end fills the view', async () => {
     const { page } = browser;
+    await visit(page, core, 'Keyword research');
+    const asked = search.received.length;
     await page.getByRole('button', { name: '+ New research' }).first().click();
     await page.getByRole('heading', { name: 'New keyword research' }).waitFor();
     await page.getByText('✓ Serper key: related searches').waitFor();
@@ -139,11 +169,11 @@ describe('the keyword research screen, served', () => {
     await shot(page, 'research-form-en');
 
     const release = search.hold();
-    await page.getByRole('button', { name: 'Start research' }).click();
     const running = page.getByText(
       'Research is running (discovering). 0 keywords found so far. Results update automatically.',
     );
     try {
+      await page.getByRole('button', { name: 'Start research' }).click();
       await running.waitFor();
       await page.getByText('Keywords will appear here…').waitFor();
       await page.getByRole('heading', { name: SEED }).waitFor();
@@ -154,15 +184,15 @@ describe('the keyword research screen, served', () => {
     }
 
     // No click: the event at the end of the run brings the figures in.
-    await page.locator('.research-badge', { hasText: 'completed' }).waitFor({ timeout: 30_000 });
+    await page.locator('.research-badge', { hasText: 'completed' }).waitFor(SLOW);
     await running.waitFor({ state: 'detached' });
     await page.getByText('Page 1 / 2').waitFor();
     expect(await rows().count()).toBe(50);
     await page.locator('.research-cluster', { hasText: 'CRM software kiezen' }).waitFor();
     await page.getByRole('button', { name: 'Delete', exact: true }).waitFor();
-    const [suggest] = search.of('/complete/search');
-    expect(suggest).toBeDefined();
-    const [serp] = search.of('/search');
+    const mine = search.received.slice(asked);
+    expect(mine.find((r) => r.path === '/complete/search')).toBeDefined();
+    const serp = mine.find((r) => r.path === '/search')!;
     expect(serp.headers['x-api-key']).toBe('serper-research-1');
     expect(serp.body).toMatchObject({ q: SEED, gl: 'nl', hl: 'nl' });
     expect((await sessions())[0].status).toBe('completed');
@@ -170,35 +200,38 @@ describe('the keyword research screen, served', () => {
 
   it('flips the sort of Score and goes back to page 1', async () => {
     const { page } = browser;
+    await researched();
     await page.getByRole('button', { name: 'Next →' }).click();
     await page.getByText('Page 2 / 2').waitFor();
     const score = page.locator('thead').getByRole('button', { name: /^Score/ });
     expect(await score.textContent()).toBe('Score ↓');
     // Page 2 of the descending order ends with the lowest score of all.
+    await expect.poll(async () => (await scores()).length, SLOW).toBeGreaterThan(0);
     const lowest = Math.min(...(await scores()));
 
     await score.click();
     await page.getByText('Page 1 / 2').waitFor();
-    await expect.poll(() => score.textContent()).toBe('Score ↑');
+    await expect.poll(() => score.textContent(), SLOW).toBe('Score ↑');
     // The heading flips at once; the rows follow when the new page arrives.
     const sortedBy = async (order: (a: number, b: number) => number) => {
       const shown = await scores();
       return shown.length > 0 && shown.join() === [...shown].sort(order).join() ? shown : null;
     };
-    await expect.poll(() => sortedBy((a, b) => a - b)).not.toBeNull();
+    await expect.poll(() => sortedBy((a, b) => a - b), SLOW).not.toBeNull();
     const ascending = await scores();
     expect(ascending).toEqual([...ascending].sort((a, b) => a - b));
     expect(ascending[0]).toBe(lowest);
 
     await score.click();
-    await expect.poll(() => score.textContent()).toBe('Score ↓');
-    await expect.poll(() => sortedBy((a, b) => b - a)).not.toBeNull();
+    await expect.poll(() => score.textContent(), SLOW).toBe('Score ↓');
+    await expect.poll(() => sortedBy((a, b) => b - a), SLOW).not.toBeNull();
     const descending = await scores();
     expect(descending).toEqual([...descending].sort((a, b) => b - a));
   });
 
   it('promotes a cluster with nulls for empty fields; the topic shows on Topics', async () => {
     const { page } = browser;
+    await researched();
     const card = page.locator('.research-cluster', { hasText: 'Gratis CRM' });
     await card.getByRole('button', { name: 'Promote to topic' }).click();
     await card.getByLabel('min').fill('4');
@@ -214,11 +247,11 @@ describe('the keyword research screen, served', () => {
     await page.getByText('Gratis CRM').first().waitFor();
     const topics = (await ok(core, 'list_topics', { siteId })) as { name: string }[];
     expect(topics.map((t) => t.name)).toContain('Gratis CRM');
-    await openScreen(page, 'Keyword research');
   });
 
   it('shows the command refusing an emptied depth field', async () => {
     const { page } = browser;
+    await visit(page, core, 'Keyword research');
     await page.getByRole('button', { name: '+ New research' }).first().click();
     await page.locator('textarea').fill('crm app');
     await page.getByLabel('Autosuggest depth (1-3)').fill('');
@@ -230,13 +263,15 @@ describe('the keyword research screen, served', () => {
 
   it('puts the language of a site outside the ten first', async () => {
     const { page } = browser;
+    await visit(page, core, 'Keyword research');
+    await page.getByRole('button', { name: '+ New research' }).first().click();
     const language = page.locator('.page').getByLabel('Language', { exact: true });
     expect((await language.locator('option').allTextContents())[0]).toBe('nl');
     await page
       .locator('.page')
       .getByLabel('Site', { exact: true })
       .selectOption({ label: 'Kyoto' });
-    await expect.poll(() => language.inputValue()).toBe('ja');
+    await expect.poll(() => language.inputValue(), SLOW).toBe('ja');
     const codes = await language.locator('option').allTextContents();
     expect(codes).toEqual(['ja', 'nl', 'en', 'de', 'fr', 'es', 'it', 'pt', 'pl', 'sv', 'da']);
     await page.getByRole('button', { name: '← Back' }).click();
@@ -244,9 +279,8 @@ describe('the keyword research screen, served', () => {
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Keyword research'));
+    await researched(false);
+    await visit(page, core, 'Keyword research', lang);
     const row = page.getByRole('button', { name: SEED });
     await row.getByText(text(lang, '{n} clusters', { n: 2 }), { exact: false }).waitFor();
 
@@ -286,15 +320,11 @@ describe('the keyword research screen, served', () => {
     await page.setViewportSize({ width: 1280, height: 2200 });
     await shot(page, `research-session-${lang}`);
     await page.setViewportSize({ width: 1280, height: 820 });
-    await reopen(page, text(lang, 'Keyword research'), text(lang, 'Articles'));
-    await setLang(page, 'en');
   });
 
   it('asks inline before deleting and returns to the list', async () => {
     const { page } = browser;
-    await page.reload();
-    await openScreen(page, 'Keyword research');
-    await page.getByRole('button', { name: SEED }).click();
+    await researched();
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     await page.getByRole('button', { name: 'Yes, delete' }).waitFor();
     expect(await page.getByRole('dialog').count()).toBe(0);
@@ -304,6 +334,5 @@ describe('the keyword research screen, served', () => {
     await page.getByRole('button', { name: '+ New research' }).first().waitFor();
     await page.getByText('No keyword research yet. Start one with a few seed keywords.').waitFor();
     expect(await sessions()).toEqual([]);
-    expect(browser.errors).toEqual([]);
   });
 });

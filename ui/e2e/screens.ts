@@ -75,3 +75,36 @@ export function makePdf(lines: string[]): Buffer {
   pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
   return Buffer.from(pdf, 'latin1');
 }
+
+// Loads the program of `core` anew in `lang` and opens the screen `label` names in English, so
+// a test starts from its own page whatever an earlier test left on it.
+export async function visit(page: Page, core: Core, label: string, lang: Lang = 'en') {
+  await page.goto(core.url);
+  if ((await page.evaluate(() => localStorage.getItem('ql_ui_lang'))) !== lang) {
+    await setLang(page, lang);
+    await page.reload();
+  }
+  await openScreen(page, text(lang, label));
+}
+
+// Asks until `done` holds for a command's answer: the core's jobs run in the background. The
+// time allowed is for a machine several times slower than a quiet one.
+export async function until<T>(
+  core: Core,
+  cmd: string,
+  args: Record<string, unknown>,
+  done: (v: T) => boolean,
+  timeout = 120_000,
+): Promise<T> {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = (await ok(core, cmd, args)) as T;
+    if (done(value)) return value;
+    if (Date.now() > end)
+      throw new Error(`${cmd} never reached its state: ${JSON.stringify(value)}`);
+    await new Promise((next) => setTimeout(next, 50));
+  }
+}
+
+// For expect.poll on a core's job or a page's answer: long enough for a loaded machine.
+export const SLOW = { timeout: 60_000, interval: 50 };

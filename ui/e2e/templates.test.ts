@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { LANGS, addSite, ok, shot, text, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 interface Row {
@@ -20,8 +20,6 @@ describe('the templates, served', () => {
     core = await startCore();
     siteId = await addSite(core, 'Kookblog');
     browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Article templates');
   });
 
   afterAll(async () => {
@@ -36,9 +34,23 @@ describe('the templates, served', () => {
       .locator('.template-card')
       .filter({ has: browser.page.getByText(name, { exact: true }) });
   const modal = () => browser.page.locator('.modal');
+  // A template of the test's own, for all sites, with the given fields.
+  const seed = (name: string, fields: { key: string; label: string }[] = []) =>
+    ok(core, 'save_template', {
+      template: {
+        name,
+        site_id: null,
+        description: '',
+        instructions: '',
+        word_count: null,
+        match_intents: '[]',
+        fields: JSON.stringify(fields),
+      },
+    });
 
   it('creates a template with intents and fields for one site', async () => {
     const { page } = browser;
+    await visit(page, core, 'Article templates');
     await page.getByRole('button', { name: '+ New template' }).click();
     const save = modal().getByRole('button', { name: 'Save', exact: true });
     expect(await save.isDisabled()).toBe(true);
@@ -72,22 +84,28 @@ describe('the templates, served', () => {
   });
 
   it('edits a template and keeps the keys of renamed fields', async () => {
-    await card('Recept').getByRole('button', { name: 'Edit' }).click();
+    await seed('Stoofpot', [
+      { key: 'cooking_time_min', label: 'Cooking time (min)' },
+      { key: 'servings', label: 'Servings' },
+    ]);
+    await visit(browser.page, core, 'Article templates');
+    await card('Stoofpot').getByRole('button', { name: 'Edit' }).click();
     await modal().getByPlaceholder('Field name, e.g. Servings').first().fill('Bereidingstijd');
     await modal().getByLabel('Target length (words)').fill('900');
     await modal().getByRole('button', { name: 'Save', exact: true }).click();
     await modal().waitFor({ state: 'detached' });
-    const row = await stored('Recept');
+    const row = await stored('Stoofpot');
     expect(row!.word_count).toBe(900);
     expect(JSON.parse(row!.fields)[0]).toEqual({
       key: 'cooking_time_min',
       label: 'Bereidingstijd',
     });
-    await card('Recept').getByText('~900 words').waitFor();
+    await card('Stoofpot').getByText('~900 words').waitFor();
   });
 
   it('opens a template with broken intents with none ticked', async () => {
     const { page } = browser;
+    await visit(page, core, 'Article templates');
     await ok(core, 'save_template', {
       template: {
         name: 'Kapot',
@@ -110,24 +128,26 @@ describe('the templates, served', () => {
 
   it('deletes only after the confirmation', async () => {
     const { page } = browser;
+    await seed('Weg');
+    await visit(page, core, 'Article templates');
     const dialog = page.locator('.dialog');
-    await card('Kapot').getByRole('button', { name: 'Delete' }).click();
+    await card('Weg').getByRole('button', { name: 'Delete' }).click();
     await dialog
       .getByText('Delete this template? Articles using it fall back to automatic.')
       .waitFor();
     await dialog.getByRole('button', { name: 'Cancel' }).click();
-    expect(await stored('Kapot')).toBeDefined();
-    await card('Kapot').getByRole('button', { name: 'Delete' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    expect(await stored('Weg')).toBeDefined();
+    await card('Weg').getByRole('button', { name: 'Delete' }).click();
     await dialog.getByRole('button', { name: 'OK' }).click();
-    await card('Kapot').waitFor({ state: 'detached' });
-    expect(await stored('Kapot')).toBeUndefined();
+    await card('Weg').waitFor({ state: 'detached' });
+    expect(await stored('Weg')).toBeUndefined();
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Article templates'));
+    await seed(`Taal ${lang}`);
+    await visit(page, core, 'Article templates', lang);
     await page.getByText(text(lang, 'Edit'), { exact: true }).first().waitFor();
     await shot(page, `templates-${lang}`);
     await page.getByRole('button', { name: text(lang, '+ New template') }).click();
@@ -135,6 +155,5 @@ describe('the templates, served', () => {
     await modal().getByText(text(lang, 'commercial hard'), { exact: true }).waitFor();
     await shot(page, `templates-editor-${lang}`);
     await page.keyboard.press('Escape');
-    await reopen(page, text(lang, 'Article templates'), text(lang, 'Articles'));
   });
 });

@@ -1,6 +1,6 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { LANGS, SLOW, addSite, ok, shot, text, until, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 // One answer serves every planning prompt: each job reads only its own keys.
@@ -52,6 +52,11 @@ describe('the topics screen, served', () => {
   beforeAll(async () => {
     stub = await startModelStub();
     stub.reply = () => JSON.stringify(ANSWER);
+    browser = await openBrowser();
+  });
+
+  // Each test has its own program: the ideas, topics and their jobs belong to one site.
+  beforeEach(async () => {
     core = await startCore();
     await ok(core, 'save_settings', {
       values: {
@@ -66,14 +71,14 @@ describe('the topics screen, served', () => {
     await ok(core, 'save_category', {
       category: { site_id: siteId, name: 'Running', description: '' },
     });
-    browser = await openBrowser();
-    await browser.page.goto(core.url);
-    await openScreen(browser.page, 'Topics');
+  });
+
+  afterEach(async () => {
+    await core?.stop();
   });
 
   afterAll(async () => {
     await browser?.close();
-    await core?.stop();
     await stub?.close();
   });
 
@@ -82,13 +87,26 @@ describe('the topics screen, served', () => {
     (await ok(core, 'list_topics', { siteId: site })) as TopicRow[];
   const topic = async (id: number) => (await ok(core, 'get_topic', { id })) as TopicRow;
   const windowOf = () => browser.page.getByRole('dialog');
+  // A topic of the site with its cluster plan written.
+  const planned = async (name: string) => {
+    const id = (await ok(core, 'save_topic', {
+      topic: { site_id: siteId, name, keywords: [] },
+    })) as number;
+    await ok(core, 'topic_generate_cluster', { id, fromSuggestions: false });
+    await until<TopicRow>(core, 'get_topic', { id }, (t) => t.status === 'generated');
+    return id;
+  };
 
   it('suggests topic ideas, toggles one and turns an approved one into a cluster', async () => {
     const { page } = browser;
+    await visit(page, core, 'Topics');
     const release = stub.hold();
-    await page.getByRole('button', { name: 'Suggest topics' }).click();
-    await page.getByText('generating…').waitFor();
-    release();
+    try {
+      await page.getByRole('button', { name: 'Suggest topics' }).click();
+      await page.getByText('generating…').waitFor();
+    } finally {
+      release();
+    }
     const idea = page.locator('li', { hasText: 'Running watches' });
     await idea.getByText('~8 articles', { exact: false }).waitFor();
     await idea.getByRole('button', { name: '✓ approved' }).click();
@@ -100,11 +118,14 @@ describe('the topics screen, served', () => {
     await first.getByRole('button', { name: 'Create cluster' }).click();
     await notice().getByText('✓ Cluster generation started').waitFor();
     await page.locator('li', { hasText: 'Trail running' }).getByText('Open').first().waitFor();
-    await expect.poll(async () => (await topics()).map((t) => t.name)).toContain('Trail running');
+    await expect
+      .poll(async () => (await topics()).map((t) => t.name), SLOW)
+      .toContain('Trail running');
   });
 
   it('autofills without saving, saves typed keyword lines and keeps the window', async () => {
     const { page } = browser;
+    await visit(page, core, 'Topics');
     const before = (await topics()).length;
     await page.getByRole('button', { name: '+ New topic' }).click();
     const win = windowOf();
@@ -134,11 +155,13 @@ describe('the topics screen, served', () => {
     await win.getByRole('button', { name: 'Generate cluster plan' }).click();
     await notice().getByText('✓ Generating cluster plan').waitFor();
     await windowOf().waitFor({ state: 'detached' });
-    await expect.poll(async () => (await topic(saved.id)).status).toBe('generated');
+    await expect.poll(async () => (await topic(saved.id)).status, SLOW).toBe('generated');
   });
 
   it('refuses an expansion of 2 with the core message', async () => {
     const { page } = browser;
+    await planned('Trail shoes');
+    await visit(page, core, 'Topics');
     const row = page.locator('li', { hasText: 'Trail shoes' });
     await row.getByRole('button', { name: 'Open' }).click();
     const win = windowOf();
@@ -156,31 +179,37 @@ describe('the topics screen, served', () => {
 
   it('restarts a stuck expansion with 10 articles', async () => {
     const { page } = browser;
-    const id = (await topics()).find((t) => t.name === 'Trail shoes')!.id;
+    const id = await planned('Trail shoes');
+    await visit(page, core, 'Topics');
     const release = stub.hold();
-    await ok(core, 'topic_expand', { id, count: 5 });
-    const row = page.locator('li', { hasText: 'Trail shoes' });
-    const retry = row.getByRole('button', { name: 'Retry' });
-    await retry.waitFor();
-    expect(await retry.getAttribute('title')).toBe('Stuck? Start this step again.');
-    const asked = stub.of('/v1/chat/completions').length;
-    await retry.click();
-    await notice().getByText('✓ Started again').waitFor();
-    await expect.poll(() => stub.of('/v1/chat/completions').length).toBeGreaterThan(asked);
-    const last = JSON.stringify(stub.of('/v1/chat/completions').at(-1)!.body);
-    expect(last).toContain('with 10 NEW articles');
-    release();
-    await expect.poll(async () => (await topic(id)).status).not.toBe('expanding');
+    try {
+      await ok(core, 'topic_expand', { id, count: 5 });
+      const row = page.locator('li', { hasText: 'Trail shoes' });
+      const retry = row.getByRole('button', { name: 'Retry' });
+      await retry.waitFor();
+      expect(await retry.getAttribute('title')).toBe('Stuck? Start this step again.');
+      const asked = stub.of('/v1/chat/completions').length;
+      await retry.click();
+      await notice().getByText('✓ Started again').waitFor();
+      await expect.poll(() => stub.of('/v1/chat/completions').length, SLOW).toBeGreaterThan(asked);
+      const last = JSON.stringify(stub.of('/v1/chat/completions').at(-1)!.body);
+      expect(last).toContain('with 10 NEW articles');
+    } finally {
+      release();
+    }
+    await expect.poll(async () => (await topic(id)).status, SLOW).not.toBe('expanding');
   });
 
   it('shows the topics and categories of the chosen site', async () => {
     const { page } = browser;
+    await ok(core, 'save_topic', { topic: { site_id: siteId, name: 'Trail shoes', keywords: [] } });
     const beta = await addSite(core, 'Beta');
     await ok(core, 'save_category', {
       category: { site_id: beta, name: 'Cycling', description: '' },
     });
     await ok(core, 'save_topic', { topic: { site_id: beta, name: 'Gravel bikes', keywords: [] } });
-    await reopen(page, 'Topics');
+    await visit(page, core, 'Topics');
+    await page.getByText('Trail shoes').waitFor();
     await page.getByLabel('Site').selectOption({ label: 'Beta' });
     await page.getByText('Gravel bikes').waitFor();
     expect(await page.getByText('Trail shoes').count()).toBe(0);
@@ -192,9 +221,14 @@ describe('the topics screen, served', () => {
 
   it.each(LANGS)('speaks %s', async (lang) => {
     const { page } = browser;
-    await setLang(page, lang);
-    await page.reload();
-    await openScreen(page, text(lang, 'Topics'));
+    await planned('Trail shoes');
+    await ok(core, 'site_ideas_generate', { siteId });
+    await until<{ id: number; settings: unknown }[]>(core, 'list_sites', {}, (sites) =>
+      JSON.stringify(sites.find((s) => s.id === siteId)?.settings ?? '').includes(
+        'Running watches',
+      ),
+    );
+    await visit(page, core, 'Topics', lang);
     for (const key of ['Suggest topics', '+ New topic', 'Topic ideas', 'Discard all'])
       await page.getByText(text(lang, key), { exact: true }).first().waitFor();
     await shot(page, `topics-${lang}`);
@@ -203,6 +237,5 @@ describe('the topics screen, served', () => {
       await windowOf().getByText(text(lang, key), { exact: true }).first().waitFor();
     await shot(page, `topics-window-${lang}`);
     await page.keyboard.press('Escape');
-    await setLang(page, 'en');
   });
 });
