@@ -562,11 +562,6 @@ TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
     return "POST /invoke/" + command + " HTTP/1.1\r\n" + host + auth +
            "Content-Length: 2\r\n\r\n{}";
   };
-  RawClient kept(serve.port());
-  ASSERT_TRUE(kept.send("GET /index.html HTTP/1.1\r\n" + host + "\r\n"));
-  const int page = kept.answer();
-  ASSERT_TRUE(page == 200 || page == 404) << page;  // 404: built without a front-end
-
   // More record commands than there are network threads, all inside the command by now: had
   // any of them waited on a network thread, the rest could not have been read.
   std::optional<db::Db::Lock> long_command(db->lock());
@@ -579,9 +574,16 @@ TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
   auto real_record = std::make_unique<RawClient>(serve.port());
   ASSERT_TRUE(real_record->send(post("get_settings")));
 
-  // Everything else is answered meanwhile.
-  ASSERT_TRUE(kept.send("GET /index.html HTTP/1.1\r\n" + host + "\r\n"));
-  EXPECT_EQ(kept.answer(), page);
+  // Everything else is answered meanwhile, a kept-alive connection's next request too.
+  RawClient page(serve.port());
+  ASSERT_TRUE(page.send("GET /index.html HTTP/1.1\r\n" + host + "\r\n"));
+  const int page_status = page.answer();
+  EXPECT_TRUE(page_status == 200 || page_status == 404) << page_status;  // 404: no front-end
+  RawClient kept(serve.port());
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(kept.send(post("content_languages")));  // needs no lock
+    EXPECT_EQ(kept.answer(), 200) << i;
+  }
   RawClient unknown(serve.port());
   ASSERT_TRUE(unknown.send(post("no_such_command")));
   EXPECT_EQ(unknown.answer(), 400);
@@ -609,7 +611,10 @@ TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
   // Stopping does not wait for commands stuck behind the lock: their connections are dropped
   // and their work ends on its own once the lock is free.
   long_command.emplace(db->lock());
-  for (auto& r : records) ASSERT_TRUE(r->send(post("record_probe")));
+  for (auto& r : records) {
+    r = std::make_unique<RawClient>(serve.port());
+    ASSERT_TRUE(r->send(post("record_probe")));
+  }
   ASSERT_TRUE(wait_arrived(16)) << arrived;
   auto stopped = std::async(std::launch::async, [&] {
     serve.stop();
