@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/instance.h"
 #include "app/serve.h"
@@ -111,15 +111,32 @@ void build_context_or_exit(const std::function<void()>& meanwhile) {
   }
 }
 
+std::string setup_failure(const std::exception& e) {
+  return std::string("Failed to setup app: error encountered during setup hook: ") + e.what();
+}
+
 db::DbPtr setup_or_exit(command::App& app) {
   try {
     return setup(app);
   } catch (const std::exception& e) {
-    std::cerr << "Failed to setup app: error encountered during setup hook: " << e.what() << "\n";
+    std::cerr << setup_failure(e) << "\n";
   }
   std::fflush(nullptr);
-  // The window may already be open on another thread: end the process as run() would have.
   std::_Exit(1);
+}
+
+// Opens the store beside the window: its result, or its failure, goes to `store`.
+void open_beside_window(command::App& app, OpeningStore& store) {
+  db::DbPtr db;
+  try {
+    db = setup(app);
+  } catch (const std::exception& e) {
+    std::string text = setup_failure(e);
+    std::cerr << text << std::endl;
+    store.failed(std::move(text));
+    return;
+  }
+  store.opened(std::move(db));
 }
 
 }  // namespace
@@ -194,10 +211,13 @@ int run(int argc, char** argv) {
   try {
     if (module) {
       // The store opens beside the window, so the web view's processes start meanwhile; a
-      // command from the page waits for it.
-      std::shared_future<db::DbPtr> store =
-          std::async(std::launch::async, [] { return setup_or_exit(*app); }).share();
+      // command from the page is held until it is open. A failure is shown in the window, and
+      // the process ends once the user has closed it.
+      auto store = std::make_shared<OpeningStore>();
+      std::thread opener([store] { open_beside_window(*app, *store); });
       module->run(window_host(*app, store, ctx));
+      opener.join();
+      if (store->has_failed()) return 1;
     } else {
       run_serve(*app, setup_or_exit(*app), opts.port);
     }

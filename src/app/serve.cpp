@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "shell/context.h"
 #include "shell/invoke.h"
 #include "shell/process.h"
+#include "store/db.h"
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -110,6 +112,8 @@ struct Exchange {
   bool too_large = false;
   std::shared_ptr<Pending> pending;
   bool restart = false;
+  json args;  // parsed by a network thread that then left the call to a worker
+  bool parsed = false;
 };
 
 struct HeaderScan {
@@ -264,20 +268,25 @@ struct ServeMode::Impl {
       return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
     }
     // A record command is answered right here: the hop to a worker and back would cost more
-    // than the command. Whatever may run long, or waits on the network, goes to the task
-    // runtime, so this thread stays free for its other connections.
+    // than the command. Only while the writer's lock is free, though: this thread never waits
+    // behind a long holder, so its other connections (pages, streams, kept-alive peers) go on.
+    // Whatever may run long, or waits on the network, goes to the task runtime.
     if (!ex.pending && ex.body.size() <= kInlineBody && table.runs_briefly(ex.name)) {
       set_deadline(c, kNoDeadline);
       command::Answer answer{false, nullptr};
-      try {
-        parse_and_invoke(app, db, table, ex.name, std::move(ex.body),
-                         [&answer](command::Answer a) { answer = std::move(a); });
-      } catch (const std::exception& e) {
-        answer = command::Answer{false, json(command::error_text(e))};
-      } catch (...) {
-        answer = command::Answer{false, json("unknown error")};
+      auto answered = [&answer](command::Answer a) { answer = std::move(a); };
+      json args;
+      if (!parse_args(ex.body, args, answered)) return respond(c, answer);
+      {
+        db::Db::Hold hold = db ? db->try_hold() : db::Db::Hold();
+        if (hold || !db) {
+          invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
+          hold.release();  // unless the command's own lock took it over and released it already
+          return respond(c, answer);
+        }
       }
-      return respond(c, answer);
+      ex.args = std::move(args);
+      ex.parsed = true;
     }
     if (!ex.pending) {
       set_deadline(c, kNoDeadline);
@@ -291,10 +300,14 @@ struct ServeMode::Impl {
         MHD_suspend_connection(c);
       }
       ex.pending = pending;
+      std::optional<json> args;
+      if (ex.parsed) args = std::move(ex.args);
       // Nothing of this server is captured: the command may outlive it.
       platform::runtime::spawn([&app = app, db = db, &table = table, inflight = inflight, pending,
-                                name = ex.name, body = std::move(ex.body)]() mutable {
-        run(app, std::move(db), table, inflight, pending, std::move(name), std::move(body));
+                                name = ex.name, body = std::move(ex.body),
+                                args = std::move(args)]() mutable {
+        run(app, std::move(db), table, inflight, pending, std::move(name), std::move(body),
+            std::move(args));
       });
       return MHD_YES;
     }
@@ -320,10 +333,12 @@ struct ServeMode::Impl {
     return ok;
   }
 
-  // Runs on a worker of the task runtime: the body is parsed there, not on a network thread.
+  // Runs on a worker of the task runtime: the body is parsed there, not on a network thread,
+  // unless the network thread parsed it already.
   static void run(command::App& app, db::DbPtr db, const command::CommandTable& table,
                   const std::shared_ptr<Inflight>& inflight,
-                  const std::shared_ptr<Pending>& pending, std::string name, std::string body) {
+                  const std::shared_ptr<Pending>& pending, std::string name, std::string body,
+                  std::optional<json> parsed) {
     std::function<void(command::Answer)> answered = [inflight, pending](command::Answer answer) {
       bool restart = shell::process::take_restart_request();
       {
@@ -337,34 +352,49 @@ struct ServeMode::Impl {
       pending->restart = restart;
       MHD_resume_connection(pending->connection);
     };
+    json args;
+    if (parsed) {
+      args = std::move(*parsed);
+    } else if (!parse_args(body, args, answered)) {
+      return;
+    }
+    invoke_caught(app, std::move(db), table, name, std::move(args), std::move(body), answered);
+  }
+
+  // The arguments from the body (an empty body means none); false when the call was refused
+  // and answered.
+  static bool parse_args(const std::string& body, json& args,
+                         const std::function<void(command::Answer)>& answered) {
+    args = json::object();
+    if (body.empty()) return true;
+    platform::JsonRead read = platform::read_json_checked(body);
+    const char* refused = read.too_deep               ? command::kTooDeepArgs
+                          : read.value.is_discarded() ? "The request body is not valid JSON"
+                          : !read.value.is_object()   ? "The request body is not a JSON object"
+                                                      : nullptr;
+    if (refused) {
+      answered(command::Answer{false, json(refused)});
+      return false;
+    }
+    args = std::move(read.value);
+    return true;
+  }
+
+  // A failure before the dispatcher took the call still answers, or the request hangs.
+  static void invoke_caught(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                            const std::string& name, json args, std::string body,
+                            const std::function<void(command::Answer)>& answered) {
     try {
-      parse_and_invoke(app, std::move(db), table, name, std::move(body), answered);
+      command::Ctx ctx{app, std::move(db),
+                       std::make_shared<command::RequestText>(std::move(body), "")};
+      // The token and the Host/Origin checks make the caller the main window's own page.
+      const shell::acl::Caller caller{"main", true};
+      shell::invoke(std::move(ctx), caller, name, std::move(args), answered, table);
     } catch (const std::exception& e) {
-      // A failure before the dispatcher took the call still answers, or the request hangs.
       answered(command::Answer{false, json(command::error_text(e))});
     } catch (...) {
       answered(command::Answer{false, json("unknown error")});
     }
-  }
-
-  static void parse_and_invoke(command::App& app, db::DbPtr db, const command::CommandTable& table,
-                               const std::string& name, std::string body,
-                               const std::function<void(command::Answer)>& answered) {
-    json args = json::object();
-    if (!body.empty()) {
-      platform::JsonRead read = platform::read_json_checked(body);
-      const char* refused = read.too_deep               ? command::kTooDeepArgs
-                            : read.value.is_discarded() ? "The request body is not valid JSON"
-                            : !read.value.is_object()   ? "The request body is not a JSON object"
-                                                        : nullptr;
-      if (refused) return answered(command::Answer{false, json(refused)});
-      args = std::move(read.value);
-    }
-    command::Ctx ctx{app, std::move(db),
-                     std::make_shared<command::RequestText>(std::move(body), "")};
-    // The token and the Host/Origin checks make the caller the main window's own page.
-    const shell::acl::Caller caller{"main", true};
-    shell::invoke(std::move(ctx), caller, name, std::move(args), answered, table);
   }
 
   // The embedded front-end; HTML pages carry the content-security policy.
@@ -516,12 +546,12 @@ struct ServeMode::Impl {
     }
   }
 
+  // Notifies under the lock: the listening thread may leave listen() the moment the lock is
+  // free.
   void stop() {
-    {
-      std::lock_guard lk(mu);
-      if (stopping) return;
-      stopping = true;
-    }
+    std::lock_guard lk(mu);
+    if (stopping) return;
+    stopping = true;
     wake.notify_all();
   }
 
@@ -544,14 +574,16 @@ struct ServeMode::Impl {
 };
 
 ServeMode::ServeMode(command::App& app, db::DbPtr db, const command::CommandTable& table)
-    : impl_(std::make_unique<Impl>(app, std::move(db), table)) {
+    : impl_(std::make_shared<Impl>(app, std::move(db), table)) {
   impl_->token = platform::crypto::hex(platform::crypto::random_bytes(32));
-  auto* im = impl_.get();
-  app.listen(
-      [im](const std::string& event, const json& payload) { im->broadcast(event, payload); });
+  listener_ = app.listen(
+      [weak = std::weak_ptr<Impl>(impl_)](const std::string& event, const json& payload) {
+        if (auto im = weak.lock()) im->broadcast(event, payload);
+      });
 }
 
 ServeMode::~ServeMode() {
+  impl_->app.unlisten(listener_);
   stop();
   if (impl_->listen_fd >= 0 && !impl_->daemon) ::close(impl_->listen_fd);
 }
@@ -657,8 +689,16 @@ int run_serve(command::App& app, db::DbPtr db, int port) {
     }
     serve.stop();
   });
+  // The waiter ends before `serve` does, whichever way listen() ends: it touches the server
+  // until stop() has returned.
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      sem_post(&stop_requested);
+      thread.join();
+    }
+  } joined{waiter};
   serve.listen();
-  waiter.detach();
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Serve mode: the command channel and the event stream over HTTP on 127.0.0.1.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@ class ServeMode {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Shared with the event listener, which a command may call while the server goes away.
+  std::shared_ptr<Impl> impl_;
+  std::uint64_t listener_ = 0;
 };
 
 // `quillory --serve [--port N]`: prints the address and serves until SIGINT or SIGTERM.

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
@@ -99,6 +100,50 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+// Runs a task on the main loop, whichever thread asks; a restart it asked for follows, as after
+// a message.
+void post_to_main(std::function<void()> task) {
+  auto* heap = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        if (state().window) restart_if_requested();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Ends the loop as closing the window does.
+void close_window() {
+  auto& w = state();
+  if (w.window) {
+    // Scripts still on their way to the page find no view.
+    w.view = nullptr;
+    gtk_widget_destroy(std::exchange(w.window, nullptr));
+  }
+  g_application_quit(G_APPLICATION(w.application));
+}
+
+// A start that failed: the user reads why, and closing the message ends the program.
+void show_failure(std::string text) {
+  post_to_main([text = std::move(text)] {
+    auto& w = state();
+    const std::string title = w.host->title + " could not start";
+    GtkWidget* dialog =
+        gtk_message_dialog_new(w.window ? GTK_WINDOW(w.window) : nullptr, GTK_DIALOG_MODAL,
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
+                       gtk_widget_destroy(GTK_WIDGET(d));
+                       close_window();
+                     }),
+                     nullptr);
+    gtk_widget_show_all(dialog);
+  });
 }
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
@@ -238,6 +283,7 @@ void on_activate(GApplication*, gpointer) {
   paint_background(host);
 
   host.listen([](std::string script) { evaluate_on_main(std::move(script)); });
+  host.shown(Loop{post_to_main, show_failure});
   webkit_web_view_load_uri(w.view, host.page_url.c_str());
   gtk_widget_show_all(w.window);
 }
@@ -266,13 +312,7 @@ Claim claim(int& argc, char**& argv, const char* app_id, const char* product_nam
 // user would, so the loop ends and the program exits 0. GLib runs this on the main loop, not
 // inside the signal handler.
 gboolean on_stop_signal(gpointer) {
-  auto& w = state();
-  if (w.window) {
-    // Scripts still on their way to the page find no view.
-    w.view = nullptr;
-    gtk_widget_destroy(std::exchange(w.window, nullptr));
-  }
-  g_application_quit(G_APPLICATION(w.application));
+  close_window();
   return G_SOURCE_CONTINUE;
 }
 

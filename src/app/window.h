@@ -9,7 +9,7 @@
 namespace app::window {
 
 // Raised whenever Host or Module change: a module from another build is refused, not called.
-inline constexpr int kInterface = 2;
+inline constexpr int kInterface = 3;
 
 struct Page {
   std::string bytes;
@@ -19,6 +19,15 @@ struct Page {
 };
 
 enum class Navigation { allow, open_external, refuse };
+
+// The main loop as the core may use it once the window shows; both from any thread.
+struct Loop {
+  // Runs a task on the main loop as a message from the page runs there (a restart it asked for
+  // follows).
+  std::function<void(std::function<void()> task)> post;
+  // Shows a failed start in the window; the loop ends once the user has closed the message.
+  std::function<void(std::string text)> fail;
+};
 
 // What the window needs from the core.
 struct Host {
@@ -41,6 +50,8 @@ struct Host {
       message;
   // Sends every broadcast event as a script to run in the page, from any thread.
   std::function<void(std::function<void(std::string script)> run_script)> listen;
+  // Called on the main loop when the window shows, before the page loads.
+  std::function<void(Loop loop)> shown;
   // After a message: a restart the page asked for, then exec in place (returns only on failure).
   std::function<bool()> take_restart;
   std::function<std::string()> restart_now;

@@ -47,7 +47,69 @@ std::string page_background(std::string_view html) {
   return std::string(tag.substr(hash, end - hash));
 }
 
-window::Host window_host(command::App& app, std::shared_future<db::DbPtr> store,
+void OpeningStore::opened(db::DbPtr db) {
+  std::unique_lock lk(mu_);
+  db_ = std::move(db);
+  if (!loop_) {
+    state_ = State::open;  // no page yet, so nothing is held
+    return;
+  }
+  // The held messages run on the main loop, where later ones arrive: the order holds.
+  auto post = loop_->post;
+  lk.unlock();
+  post([self = shared_from_this()] {
+    std::unique_lock lk(self->mu_);
+    auto held = std::move(self->held_);
+    self->held_.clear();
+    self->state_ = State::open;
+    lk.unlock();
+    for (auto& use : held) use(self->db_);
+  });
+}
+
+void OpeningStore::failed(std::string text) {
+  std::unique_lock lk(mu_);
+  state_ = State::failed;
+  failure_ = std::move(text);
+  held_.clear();       // the process ends once the failure has been read
+  if (!loop_) return;  // shown() shows it
+  auto fail = loop_->fail;
+  std::string shown = failure_;
+  lk.unlock();
+  fail(std::move(shown));
+}
+
+bool OpeningStore::has_failed() const {
+  std::lock_guard lk(mu_);
+  return state_ == State::failed;
+}
+
+void OpeningStore::use(std::function<void(const db::DbPtr&)> use) {
+  std::unique_lock lk(mu_);
+  switch (state_) {
+    case State::opening:
+      held_.push_back(std::move(use));
+      return;
+    case State::failed:
+      return;
+    case State::open:
+      break;
+  }
+  lk.unlock();
+  use(db_);
+}
+
+void OpeningStore::shown(window::Loop loop) {
+  std::unique_lock lk(mu_);
+  loop_ = std::move(loop);
+  if (state_ != State::failed) return;
+  auto fail = loop_->fail;
+  std::string shown = failure_;
+  lk.unlock();
+  fail(std::move(shown));
+}
+
+window::Host window_host(command::App& app, std::shared_ptr<OpeningStore> store,
                          const shell::AppContext& ctx) {
   const shell::WindowConfig& cfg = ctx.window("main");
   window::Host h;
@@ -88,10 +150,11 @@ window::Host window_host(command::App& app, std::shared_future<db::DbPtr> store,
   std::string label = cfg.label;
   h.message = [&app, store, label](const std::string& page, const std::string& message,
                                    std::function<void(std::string)> reply) {
-    // The first script takes longer to arrive than the store to open, so this rarely waits.
-    shell::bridge::handle_message(app, store.get(), command_table(), label, page, message,
-                                  std::move(reply));
+    store->use([&app, label, page, message, reply = std::move(reply)](const db::DbPtr& db) {
+      shell::bridge::handle_message(app, db, command_table(), label, page, message, reply);
+    });
   };
+  h.shown = [store](window::Loop loop) { store->shown(std::move(loop)); };
   h.listen = [&app](std::function<void(std::string)> run_script) {
     app.listen([run_script](const std::string& event, const nlohmann::json& payload) {
       run_script(shell::bridge::event_script(event, payload));

@@ -43,7 +43,8 @@ enum class Mode { sync, async };
 enum class Emits { nothing, changed };
 
 // A sync command that always ends within a few milliseconds (one record, or a bounded list of
-// them) may be answered on a front door's network thread instead of a worker.
+// them) and takes the writer's lock at most once may be answered on a front door's network
+// thread instead of a worker.
 enum class Runs { any, briefly };
 
 using Handler = std::function<nlohmann::json(Ctx&, const Args&)>;

@@ -224,22 +224,52 @@ namespace {
 // woken only when the scheduler gets round to it, which on a busy machine takes milliseconds
 // and holds up the lock's next user too; waiting this long awake costs less.
 constexpr auto kSpinFor = std::chrono::microseconds(100);
-}  // namespace
 
-void Db::Lock::take() {
+// True once `lk` owns its mutex; with `wait` false it gives up after the spin.
+bool acquire(std::unique_lock<std::mutex>& lk, bool wait) {
   static const bool spin = std::thread::hardware_concurrency() > 1;
-  if (lk_.try_lock()) return;
+  if (lk.try_lock()) return true;
   if (spin) {
     const auto until = std::chrono::steady_clock::now() + kSpinFor;
     for (unsigned i = 1;; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
-      if (lk_.try_lock()) return;
+      if (lk.try_lock()) return true;
       if (i % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
     }
   }
-  lk_.lock();
+  if (!wait) return false;
+  lk.lock();
+  return true;
+}
+
+// The Db whose lock this thread holds ahead for its next Lock.
+thread_local Db* held_ahead = nullptr;
+}  // namespace
+
+void Db::Lock::take(Db& db) {
+  if (held_ahead == &db) {
+    held_ahead = nullptr;
+    lk_ = std::unique_lock<std::mutex>(db.mu_, std::adopt_lock);
+    return;
+  }
+  acquire(lk_, true);
+}
+
+Db::Hold Db::try_hold() {
+  std::unique_lock<std::mutex> lk(mu_, std::defer_lock);
+  if (held_ahead || !acquire(lk, false)) return Hold();
+  lk.release();
+  held_ahead = this;
+  return Hold(this);
+}
+
+void Db::Hold::release() {
+  Db* db = std::exchange(db_, nullptr);
+  if (!db || held_ahead != db) return;  // a Lock took it over
+  held_ahead = nullptr;
+  db->mu_.unlock();
 }
 
 Db::Db(sqlite3* h) : conn_(h) {

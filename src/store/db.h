@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -99,17 +100,35 @@ class Db {
 
   class Lock {
    public:
-    explicit Lock(Db& db) : lk_(db.mu_, std::defer_lock), conn_(&db.conn_) { take(); }
+    explicit Lock(Db& db) : lk_(db.mu_, std::defer_lock), conn_(&db.conn_) { take(db); }
     Conn& conn() { return *conn_; }
     Conn* operator->() { return conn_; }
     operator Conn&() { return *conn_; }
     void unlock() { lk_.unlock(); }
 
    private:
-    // Waits awake for a short while before sleeping on the mutex.
-    void take();
+    // Takes over this thread's Hold of `db`; else waits awake for a short while before sleeping
+    // on the mutex.
+    void take(Db& db);
     std::unique_lock<std::mutex> lk_;
     Conn* conn_;
+  };
+
+  // The writer's lock taken ahead for the next Lock this thread takes, which then owns it; a
+  // Hold that no Lock took over releases it when it ends. Empty when another thread holds it.
+  class Hold {
+   public:
+    Hold() = default;
+    Hold(Hold&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Hold& operator=(Hold&&) = delete;
+    ~Hold() { release(); }
+    explicit operator bool() const { return db_ != nullptr; }
+    void release();
+
+   private:
+    friend class Db;
+    explicit Hold(Db* db) : db_(db) {}
+    Db* db_ = nullptr;
   };
 
   // Takes ownership of an open connection; never closed before the process ends.
@@ -119,6 +138,10 @@ class Db {
   ~Db();
 
   Lock lock() { return Lock(*this); }
+  // For a thread that must never wait behind a long holder (serve mode's network threads): the
+  // lock if it is free now or within a short spin, else an empty Hold. Its work must take the
+  // lock at most once, since a second Lock waits as usual.
+  Hold try_hold();
   // One consistent view for long reads (reports, exports): a read transaction on a read-only
   // connection of its own, so the writer and every other command go on meanwhile (WAL). A
   // database without a file (in memory) has no second connection; there the view holds the

@@ -14,9 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <thread>
 
+#include "app/registry.h"
 #include "app/serve_process.h"
+#include "platform/runtime.h"
+#include "platform/secrets.h"
+#include "store/open.h"
 #include "support/files.h"
 #include "support/fixture.h"
 #include "support/stub_server.h"
@@ -36,7 +42,7 @@ class RawClient {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
       throw std::runtime_error("connect");
-    timeval tv{10, 0};
+    timeval tv{60, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
   ~RawClient() { ::close(fd_); }
@@ -50,9 +56,37 @@ class RawClient {
     if (n < 12) return 0;
     return std::atoi(buf + 9);
   }
+  // Reads until `text` has arrived; false when the peer ends or stays silent first.
+  bool read_until(std::string_view text) {
+    while (received_.find(text) == std::string::npos)
+      if (!more()) return false;
+    return true;
+  }
+  // The status of one whole answer with a Content-Length, which leaves the connection ready
+  // for the next request; 0 when none came.
+  int answer() {
+    if (!read_until("\r\n\r\n")) return 0;
+    const auto end = received_.find("\r\n\r\n") + 4;
+    const auto length = received_.find("Content-Length: ");
+    const std::size_t body = length < end ? std::stoul(received_.substr(length + 16)) : 0;
+    while (received_.size() < end + body)
+      if (!more()) return 0;
+    const int status = std::atoi(received_.c_str() + 9);
+    received_.erase(0, end + body);
+    return status;
+  }
 
  private:
+  bool more() {
+    char buf[4096];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    received_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
   int fd_ = -1;
+  std::string received_;
 };
 
 class ServeTest : public ::testing::Test {
@@ -487,6 +521,136 @@ TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServi
     }
   serve.stop();
   server.join();
+}
+
+// A long command holds the writer's lock: record commands that arrive meanwhile wait for it on
+// workers, never on a network thread, so pages, streams, kept-alive peers and every other
+// command are served, and stopping the server does not wait for the lock either.
+TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
+  testsupport::TempDir home;
+  db::DbPtr db = db::open_database(home.path());
+  secrets::init_with_key_file(home.path());
+  command::App app;
+  command::CommandTable t = app::command_table();
+  // A record command, answered on a network thread when the lock is free; it counts the calls
+  // that reached it, which then wait for the lock.
+  std::mutex mu;
+  std::condition_variable cv;
+  int arrived = 0;
+  t.add({"record_probe", command::Mode::sync,
+         [&](command::Ctx& ctx, const command::Args&) -> json {
+           {
+             std::lock_guard lk(mu);
+             ++arrived;
+           }
+           cv.notify_all();
+           auto lk = ctx.db->lock();
+           return lk->run("SELECT 1");
+         },
+         command::Emits::nothing, command::Runs::briefly});
+  auto wait_arrived = [&](int n) {
+    std::unique_lock lk(mu);
+    return cv.wait_for(lk, std::chrono::seconds(60), [&] { return arrived >= n; });
+  };
+
+  app::ServeMode serve(app, db, t);
+  serve.bind(0);
+  std::thread server([&] { serve.listen(); });
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(serve.port()) + "\r\n";
+  const std::string auth = "Authorization: Bearer " + serve.token() + "\r\n";
+  auto post = [&](const std::string& command) {
+    return "POST /invoke/" + command + " HTTP/1.1\r\n" + host + auth +
+           "Content-Length: 2\r\n\r\n{}";
+  };
+  // More record commands than there are network threads, all inside the command by now: had
+  // any of them waited on a network thread, the rest could not have been read.
+  std::optional<db::Db::Lock> long_command(db->lock());
+  std::vector<std::unique_ptr<RawClient>> records;
+  for (int i = 0; i < 8; ++i) {
+    records.push_back(std::make_unique<RawClient>(serve.port()));
+    ASSERT_TRUE(records.back()->send(post("record_probe")));
+  }
+  ASSERT_TRUE(wait_arrived(8)) << arrived;
+  auto real_record = std::make_unique<RawClient>(serve.port());
+  ASSERT_TRUE(real_record->send(post("get_settings")));
+
+  // Everything else is answered meanwhile, a kept-alive connection's next request too.
+  RawClient page(serve.port());
+  ASSERT_TRUE(page.send("GET /index.html HTTP/1.1\r\n" + host + "\r\n"));
+  const int page_status = page.answer();
+  EXPECT_TRUE(page_status == 200 || page_status == 404) << page_status;  // 404: no front-end
+  RawClient kept(serve.port());
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(kept.send(post("content_languages")));  // needs no lock
+    EXPECT_EQ(kept.answer(), 200) << i;
+  }
+  RawClient unknown(serve.port());
+  ASSERT_TRUE(unknown.send(post("no_such_command")));
+  EXPECT_EQ(unknown.answer(), 400);
+  RawClient stream(serve.port());
+  ASSERT_TRUE(stream.send("GET /events?token=" + serve.token() + " HTTP/1.1\r\n" + host + "\r\n"));
+  ASSERT_TRUE(stream.read_until("\r\n\r\n"));
+  // Frames sent before the stream is registered are lost: keep sending until one arrives.
+  std::atomic<bool> streamed{false};
+  std::thread emitter([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!streamed && std::chrono::steady_clock::now() < until) {
+      app.emit("probe", nullptr);
+      std::this_thread::yield();
+    }
+  });
+  EXPECT_TRUE(stream.read_until("event: probe\n"));
+  streamed = true;
+  emitter.join();
+
+  // The record commands answer once the lock is free.
+  long_command.reset();
+  for (auto& r : records) EXPECT_EQ(r->answer(), 200);
+  EXPECT_EQ(real_record->answer(), 200);
+
+  // Stopping does not wait for commands stuck behind the lock: their connections are dropped
+  // and their work ends on its own once the lock is free.
+  long_command.emplace(db->lock());
+  for (auto& r : records) {
+    r = std::make_unique<RawClient>(serve.port());
+    ASSERT_TRUE(r->send(post("record_probe")));
+  }
+  ASSERT_TRUE(wait_arrived(16)) << arrived;
+  auto stopped = std::async(std::launch::async, [&] {
+    serve.stop();
+    server.join();
+  });
+  const bool in_time = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  long_command.reset();
+  EXPECT_TRUE(in_time);
+  stopped.wait();
+  for (auto& r : records) EXPECT_EQ(r->answer(), 0);
+  EXPECT_TRUE(platform::runtime::wait_idle());  // the commands use this test's table and app
+}
+
+// The server may go away right after listen() returns, while the thread that stopped it is
+// still on its way out of stop(), and while a command still announces a change.
+TEST(ServeModeInProcess, TheServerMayEndRightAfterListenReturns) {
+  command::App app;
+  command::CommandTable t;
+  for (int round = 0; round < 50; ++round) {
+    auto serve = std::make_unique<app::ServeMode>(app, nullptr, t);
+    serve->bind(0);
+    std::atomic<bool> listening{false};
+    std::thread stopper([&] {
+      while (!listening) std::this_thread::yield();
+      serve->stop();
+    });
+    std::thread announcer([&] {
+      while (!listening) std::this_thread::yield();
+      for (int i = 0; i < 100; ++i) command::changed(app);
+    });
+    listening = true;
+    serve->listen();
+    serve.reset();
+    stopper.join();
+    announcer.join();
+  }
 }
 
 TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {

@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/instance.h"
 #include "app/serve_process.h"
 #include "app/window_host.h"
+#include "platform/secrets.h"
+#include "shell/bridge.h"
+#include "store/open.h"
 #include "support/temp_dir.h"
 
 using nlohmann::json;
@@ -174,5 +180,61 @@ TEST(WindowModuleTest, LoadsFromBesideTheExecutableAndRefusesWhatIsMissing) {
     ADD_FAILURE() << "loaded a module that does not exist";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("cannot load the window module"), std::string::npos);
+  }
+}
+
+// The window's main loop never waits for the store: a message from the page before it is open
+// is held and answered on the loop once it is, in the order messages came.
+TEST(OpeningStoreTest, MessagesBeforeTheStoreOpensAreAnsweredOnTheLoopOnceItIs) {
+  testsupport::TempDir home;
+  command::App app;
+  auto store = std::make_shared<app::OpeningStore>();
+  app::window::Host host = app::window_host(app, store, shell::app_context());
+  std::vector<std::function<void()>> loop;  // what the main loop would run next
+  std::vector<std::string> failures;
+  host.shown({[&](std::function<void()> task) { loop.push_back(std::move(task)); },
+              [&](std::string text) { failures.push_back(std::move(text)); }});
+  const std::string page = shell::bridge::page_url(shell::app_context().window("main"));
+  std::vector<std::string> replies;
+  auto send = [&](int id) {
+    host.message(page, json{{"id", id}, {"cmd", "get_settings"}}.dump(),
+                 [&replies](std::string script) { replies.push_back(std::move(script)); });
+  };
+  send(1);  // returns at once, unanswered
+  EXPECT_TRUE(replies.empty());
+  db::DbPtr db = db::open_database(home.path());
+  secrets::init_with_key_file(home.path());
+  store->opened(db);
+  EXPECT_TRUE(replies.empty());  // answered on the loop, not on the thread that opened the store
+  ASSERT_EQ(loop.size(), 1u);
+  send(2);  // before the loop got to the held one: after it, not before
+  loop.front()();
+  send(3);  // open: answered at once
+  ASSERT_EQ(replies.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(replies[i].rfind("window.__quillory.resolve(" + std::to_string(i + 1) + ",true,", 0),
+              0u)
+        << replies[i];
+  EXPECT_TRUE(failures.empty());
+  EXPECT_FALSE(store->has_failed());
+}
+
+// A store that fails to open is shown in the window, whether the window showed before or after.
+TEST(OpeningStoreTest, AFailedStartIsShownInTheWindow) {
+  const std::string text = "Failed to setup app: error encountered during setup hook: disk I/O";
+  for (bool shown_first : {true, false}) {
+    app::OpeningStore store;
+    std::vector<std::string> failures;
+    app::window::Loop loop{[](std::function<void()>) { ADD_FAILURE() << "nothing to run"; },
+                           [&](std::string t) { failures.push_back(std::move(t)); }};
+    bool used = false;
+    if (shown_first) store.shown(loop);
+    store.use([&](const db::DbPtr&) { used = true; });
+    store.failed(text);
+    if (!shown_first) store.shown(loop);
+    store.use([&](const db::DbPtr&) { used = true; });
+    EXPECT_EQ(failures, std::vector<std::string>{text}) << shown_first;
+    EXPECT_FALSE(used);
+    EXPECT_TRUE(store.has_failed());
   }
 }

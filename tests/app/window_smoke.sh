@@ -2,8 +2,8 @@
 # Opens the real window on a virtual display with a window manager and a session bus: checks that
 # it shows the page's colour from its first frame, its title, size and minimum size, that a
 # second launch on the same data folder brings the first window back and exits 0, keeps a
-# screenshot in the build folder, closes it as a user would, and that SIGTERM and SIGINT close
-# it cleanly too.
+# screenshot in the build folder, closes it as a user would, that SIGTERM and SIGINT close it
+# cleanly too, and that a start that fails is shown in the window before the program ends.
 #   window_smoke.sh <quillory binary> <folder for the screenshot>
 # Exit 77 (skipped) when the display tools are not installed.
 set -uo pipefail
@@ -152,4 +152,35 @@ for sig in TERM INT; do
   count=$(xdotool search --onlyvisible --name '^Quillory$' 2>/dev/null | wc -l)
   [ "$count" -eq 0 ] || fail "$count windows named Quillory are left after SIG$sig"
 done
+
+# A start that fails after the window shows (a data file that is not a database) is shown in
+# the window; the program ends once the user has closed the message, with the same exit code
+# and error output as without a window.
+mkdir -p "$tmp/broken/nl.quillory.desktop"
+printf 'not a database, just text that is long enough to be read as a header\n%.0s' {1..64} \
+  >"$tmp/broken/nl.quillory.desktop/quillory.db"
+XDG_CONFIG_HOME="$tmp/broken" HOME="$tmp" ASAN_OPTIONS=detect_leaks=0 \
+  "$bin" >"$tmp/quillory.log" 2>&1 &
+app=$!
+pids+=($app)
+failure_shown() {
+  local found
+  found=$(xdotool search --onlyvisible --name '^Quillory could not start$' 2>/dev/null | head -n1)
+  [ -n "$found" ] && echo "$found"
+}
+dialog=""
+for ((i = 0; i < 600; i++)); do
+  dialog=$(failure_shown) && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "a failed start was not shown in the window"
+kill -0 "$app" 2>/dev/null || fail "the program ended before the failure was read"
+import -window "$dialog" "$out/window_smoke_failure.png" 2>/dev/null
+xdotool windowactivate --sync "$dialog" key Escape
+poll 20 sh -c "! kill -0 $app 2>/dev/null" || fail "the program did not end after the message closed"
+wait "$app"
+code=$?
+[ "$code" -eq 1 ] || fail "a failed start ended the program with $code, not 1"
+grep -q "^Failed to setup app: error encountered during setup hook: file is not a database$" \
+  "$tmp/quillory.log" || fail "a failed start did not say why on standard error"
 echo "window smoke test passed"
