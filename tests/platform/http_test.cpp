@@ -26,8 +26,12 @@ namespace {
 
 using testsupport::EndpointsEnv;
 
+// A configured service's request; the tests of outside addresses say so.
 http::Request request(std::string method, std::string url) {
-  return http::Request{.method = std::move(method), .url = std::move(url), .timeout = 5s};
+  return http::Request{.method = std::move(method),
+                       .url = std::move(url),
+                       .timeout = 5s,
+                       .reach = http::Reach::service};
 }
 
 std::string error_of(const http::Request& r) {
