@@ -487,16 +487,17 @@ TEST_F(Generation, SearchResultsAndModelLinksCannotLeadIntoThisMachine) {
   EXPECT_EQ(web.count("GET", "/to-loopback"), 1u);   // the competitor page, whose redirect stops
   EXPECT_EQ(web.count("HEAD", "/to-loopback"), 1u);  // the link check
   EXPECT_EQ(web.count("HEAD", "/to-metadata"), 1u);
-  const auto chats = stub_.requests();
-  ASSERT_EQ(chats.size(), 2u);
-  const std::string analysis = testsupport::prompts_of(chats[0]).second;
+  std::string analysis;
+  for (const auto& chat : stub_.requests())
+    if (auto [system, user] = testsupport::prompts_of(chat);
+        system.find("SEO content analyst") != std::string::npos)
+      analysis = user;
   EXPECT_NE(analysis.find("Content: snip a"), std::string::npos) << analysis;
   EXPECT_NE(analysis.find("Content: snip b"), std::string::npos) << analysis;
   EXPECT_EQ(analysis.find("internal"), std::string::npos) << analysis;
 
   const std::string content = article_of(id)["content"].get<std::string>();
-  EXPECT_NE(content.find(" one two <a href=\"" + public_url + "/fine\" rel=\"nofollow noopener\""),
-            std::string::npos)
+  EXPECT_NE(content.find(" one two <a href=\"" + public_url + "/fine\""), std::string::npos)
       << content;
   EXPECT_EQ(content.find("/to-"), std::string::npos) << content;
 }

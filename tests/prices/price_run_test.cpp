@@ -299,8 +299,7 @@ TEST_F(PriceRunTest, APushTheSiteDropsUnansweredIsSentOnceAndFails) {
   const std::string push = "/wp-json/quillory/v1/update-prices/7";
   shop.reply("GET", kItems, 200, impact_item("10.02").dump());
   shop.replies("POST", push, {StubReply{.hang_up = true}, StubReply{.body = R"({"ok":true})"}});
-  env_.reset();
-  env_ = std::make_unique<testsupport::EndpointsEnv>(
+  testsupport::EndpointsEnv env(
       json{{"base", {{"impact", shop.url()}, {"daisycon", daisycon.url()}}}}.dump());
   exec("UPDATE sites SET wordpress_url=?1 WHERE id=?2", {shop.url(), site});
   const auto id = article(kOneOffer);
