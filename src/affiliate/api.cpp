@@ -72,6 +72,7 @@ bool plain_visible(std::string_view s) {
 
 Reply Api::send_full(http::Request request, int timeout_seconds) const {
   request.timeout = std::chrono::seconds(timeout_seconds);
+  request.reach = http::Reach::service;
   http::Response response;
   try {
     response = http::send(request);

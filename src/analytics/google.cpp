@@ -43,6 +43,7 @@ json parse_answer(const std::string& body) {
 
 http::Response send_timed(http::Request req) {
   req.timeout = kGoogleTimeout;
+  req.reach = http::Reach::service;
   return http::send(req);
 }
 

@@ -36,6 +36,7 @@ http::Response get(const std::string& url, std::chrono::milliseconds timeout) {
   http::Request req;
   req.url = url;
   req.timeout = timeout;
+  req.reach = http::Reach::service;  // Pixabay's own address
   return http::send(req);
 }
 
@@ -175,6 +176,7 @@ std::optional<std::string> openai_image(const std::string& key, const std::strin
   req.url = model_services::base_url("openai", std::nullopt) + "/v1/images/generations";
   req.bearer = key;
   req.timeout = 60s;
+  req.reach = http::Reach::service;
   // nlohmann::json keeps the keys sorted, which is the order the service is sent them in.
   req.json({{"model", settings.model},
             {"n", 1},
@@ -220,6 +222,7 @@ std::optional<std::string> generate_alt_text(const std::string& key, const std::
     req.url = model_services::base_url("openai", std::nullopt) + "/v1/chat/completions";
     req.bearer = key;
     req.timeout = 60s;
+    req.reach = http::Reach::service;
     req.json({{"max_tokens", 60},
               {"messages", json::array({{{"content", user}, {"role", "user"}}})},
               {"model", "gpt-4o-mini"}});

@@ -94,6 +94,7 @@ platform::http::Request Llm::request(const std::string& system, const std::strin
   req.method = "POST";
   req.timeout = kTimeout;
   req.service = is_anthropic() ? "Claude" : "OpenAI";
+  req.reach = platform::http::Reach::service;
   Json body;
   body["model"] = model;
   if (temp == Temperature::send) body["temperature"] = temperature;

@@ -200,6 +200,7 @@ json list_models(db::Db& db, const std::string& provider,
   platform::http::Request req;
   req.timeout = kTimeout;
   req.service = anthropic ? "Anthropic" : "OpenAI";
+  req.reach = platform::http::Reach::service;
   if (anthropic) {
     req.url = model_services::base_url("anthropic", stored_base) + "/v1/models?limit=100";
     req.sensitive_header("x-api-key", *key);

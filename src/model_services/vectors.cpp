@@ -229,6 +229,7 @@ std::vector<Vector> embed_at(const std::string& base, const std::string& api_key
   req.url = base + "/v1/embeddings";
   req.timeout = kEmbedTimeout;
   req.service = "OpenAI";
+  req.reach = platform::http::Reach::service;
   req.sensitive_header("Authorization", "Bearer " + api_key);
   req.json({{"input", texts}, {"model", kEmbeddingModel}});
   auto response = platform::http::send(req);

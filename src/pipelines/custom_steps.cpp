@@ -83,6 +83,7 @@ std::string http_request(const Step& step, const Env& env, State& state, const s
   if (!body.empty() && method_text != "GET") req.text(body, "application/json");
   req.timeout = 60s;
   req.max_body = kMaxBody;
+  req.reach = http::Reach::service;  // the user's own address; values cannot change its host
 
   http::Response reply = http::send(req);
   const std::string status = http::status_text(reply.status);

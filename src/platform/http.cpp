@@ -556,7 +556,8 @@ std::string mib_text(std::size_t bytes) {
 }
 
 // The handle of one exchange. Requests to configured services take this thread's kept handle,
-// whose open connections (and TLS sessions) libcurl reuses from one transfer to the next; an
+// whose open connections (and TLS sessions) libcurl reuses from one transfer to the next (a
+// request that is not safe to repeat opens its own connection on it, see perform()); an
 // outside address takes a fresh one, so every hop of it opens (and checks) its own connection and
 // never rides on one opened without the check. Options are reset after every use, so nothing of
 // one request (callbacks, credentials, time-out) reaches the next.
@@ -604,11 +605,22 @@ class Handle {
   Kept* kept_ = nullptr;
 };
 
+// libcurl sends a request again, unasked, when the kept connection it rode closes before any
+// answer byte; only these may be sent twice.
+bool safe_to_repeat(const std::string& method) {
+  return method == "GET" || method == "HEAD";
+}
+
 // One request-response exchange.
 void perform(const Request& request, const Hop& hop, Transfer& transfer,
              std::chrono::steady_clock::time_point deadline, const std::string& service) {
   Handle handle(!transfer.check_address);
   CURL* curl = handle.get();
+  if (!safe_to_repeat(hop.method)) {
+    // A connection of its own, closed afterwards: a failure is reported, never retried.
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  }
   char error_text[CURL_ERROR_SIZE] = {};
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - std::chrono::steady_clock::now());

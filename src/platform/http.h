@@ -22,10 +22,13 @@ inline constexpr std::size_t kDefaultMaxBody = std::size_t{16} << 20;
 
 // Which addresses a request may reach, checked after name resolution on every hop.
 enum class Reach {
-  service,  // a configured service or the user's own receiver: no address check
-  // An address from outside (a typed site, its scan, a review page, an image): the first host is
-  // fetched as given (link-local never); a redirect to another host must resolve to a public
-  // address. A host routed by QUILLORY_ENDPOINTS' connect_to counts as public.
+  // A configured service's own client or the user's own receiver: no address check. Said only
+  // where the address is the program's or the user's configuration, never one read from outside.
+  service,
+  // The default. An address from outside (a typed site, its scan, search results, links in model
+  // output, a review page, an image): the first host is fetched as given (link-local never); a
+  // redirect to another host must resolve to a public address. A host routed by
+  // QUILLORY_ENDPOINTS' connect_to counts as public.
   outside,
 };
 
@@ -59,7 +62,7 @@ struct Request {
   // Beyond it send() throws "{service} answered more than {N} MB".
   std::size_t max_body = kDefaultMaxBody;
   std::string service{};  // names the party in error texts; empty: the host
-  Reach reach = Reach::service;
+  Reach reach = Reach::outside;
   // When set, the body goes here chunk by chunk as it arrives instead of into Response::body
   // (max_body still counts it); returning false ends the transfer early, without an error.
   std::function<bool(std::string_view chunk)> on_data{};

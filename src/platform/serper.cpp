@@ -10,6 +10,7 @@ http::Request search_request(const std::string& key, const std::string& query,
   rq.sensitive_header("X-API-KEY", key);
   rq.json({{"gl", gl}, {"hl", hl}, {"num", num}, {"q", query}});
   rq.timeout = kTimeout;
+  rq.reach = http::Reach::service;
   return rq;
 }
 

@@ -24,6 +24,7 @@ void probe_wordpress(const std::string& url) {
   req.url = health;
   req.timeout = kHealthTimeout;
   req.follow_redirects = false;
+  req.reach = http::Reach::service;  // the site the user configured
   http::Response res = http::send(req);
   if (!res.ok())
     throw Error(fmt::format("{} answered {}", http::redact_url(health),

@@ -229,7 +229,8 @@ CustomReply custom_send(const json& site, const json& article, const std::string
   req.method = method;
   req.url = url;
   req.timeout = kSendTimeout;
-  req.follow_redirects = false;  // a followed redirect would carry the key elsewhere
+  req.follow_redirects = false;      // a followed redirect would carry the key elsewhere
+  req.reach = http::Reach::service;  // the receiver the user configured
   req.header("Content-Type", "application/json");
   req.header("Accept", "application/json");
   apply_custom_auth(req, settings, site_secret(site), text);

@@ -175,6 +175,7 @@ http::Request keyed_post(const std::string& url, const std::string& key,
   req.url = url;
   req.timeout = timeout;
   req.follow_redirects = false;
+  req.reach = http::Reach::service;  // the receiver the user configured
   return req;
 }
 

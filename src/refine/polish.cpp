@@ -213,6 +213,7 @@ json anthropic_messages(const std::string& key, json body, int timeout_seconds) 
     r.header("anthropic-version", "2023-06-01");
     r.json(body);
     r.timeout = std::chrono::seconds(timeout_seconds);
+    r.reach = http::Reach::service;
     r.max_body = kMaxReply;
     http::Response reply = http::send(r);
     json parsed = reply.json();
@@ -262,6 +263,7 @@ json proofread_openai(const std::string& key, const std::string& system, const s
   r.sensitive_header("Authorization", "Bearer " + key);
   r.json(body);
   r.timeout = kProofreadTimeout;
+  r.reach = http::Reach::service;
   r.max_body = kMaxReply;
   http::Response reply = http::send(r);
   json parsed = reply.json();

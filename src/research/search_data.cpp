@@ -105,6 +105,7 @@ std::vector<std::string> google_autocomplete(const std::string& query,
     rq.url = http::rebase("https://suggestqueries.google.com/complete/search", "suggest") +
              "?client=firefox&q=" + form_value(query) + "&hl=" + form_value(language);
     rq.timeout = kSuggestTimeout;
+    rq.reach = http::Reach::service;
     auto rs = http::send(rq);
     if (!rs.ok()) return {};
     json reply = platform::read_json(rs.body);

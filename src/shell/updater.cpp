@@ -190,6 +190,7 @@ std::optional<Update> check(const UpdaterConfig& config, const std::string& curr
       req.header("Accept", "application/json");
       req.user_agent = user_agent(current_version);
       req.timeout = kCheckTimeout;
+      req.reach = http::Reach::service;
       req.max_body = 16 << 20;
       auto res = http::send(req);
       if (res.status == 204) return std::nullopt;
@@ -223,6 +224,7 @@ std::string download(const Update& update, const Progress& on_message) {
     req.url = update.url;
     req.user_agent = user_agent(update.current_version);
     req.timeout = kChunkTimeout;
+    req.reach = http::Reach::service;  // the address the update service named
     req.max_body = kMaxPackage;
     req.header("Accept", "application/octet-stream");
     // Ranges count bytes of the file as stored: no transfer compression.

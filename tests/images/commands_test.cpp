@@ -153,6 +153,29 @@ TEST_F(FeaturedImage, FailedDownloadsChangeNothing) {
             "Article not found");
 }
 
+// The address comes from a stock search or the user's hand: a redirect from a public host into
+// this machine is not followed. cdn.test stands in for a public host.
+TEST_F(FeaturedImage, ARedirectIntoThisMachineIsNotFollowed) {
+  StubServer inside;
+  inside.reply("GET", "*", StubReply{200, png_, "image/png"});
+  const std::string port = std::to_string(host_.port());
+  env_.reset();
+  env_ = std::make_unique<testsupport::EndpointsEnv>(
+      json{{"connect_to", {"cdn.test:" + port + ":127.0.0.1:" + port}}}.dump());
+  auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
+  for (const std::string location :
+       {inside.url() + "/secret.png", std::string("http://169.254.169.254/latest/meta-data/")}) {
+    host_.reply("GET", "/moved", StubReply{.status = 302, .headers = {{"Location", location}}});
+    EXPECT_EQ(fails("set_featured_image",
+                    {{"articleId", id}, {"url", "http://cdn.test:" + port + "/moved"}}),
+              "Could not download that image")
+        << location;
+  }
+  EXPECT_EQ(host_.count("GET", "/moved"), 2u);
+  EXPECT_TRUE(inside.requests().empty());
+  EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
+}
+
 TEST_F(FeaturedImage, OnlyJpegPngGifAndWebpBytesAreTaken) {
   using namespace std::string_literals;
   struct Case {

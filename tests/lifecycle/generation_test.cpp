@@ -7,6 +7,7 @@
 #include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "platform/unicode.h"
+#include "support/endpoints_env.h"
 #include "support/files.h"
 
 namespace lifecycletest {
@@ -445,6 +446,60 @@ TEST_F(Decision, WantsAutoPublish) {
   EXPECT_FALSE(pipeline::wants_auto_publish(*db_, 999));
   EXPECT_EQ(pipeline::score_text(80.0), "80");
   EXPECT_EQ(pipeline::score_text(66.67), "66.67");
+}
+
+// Search results and the links the model writes are addresses from outside: one that redirects
+// into this machine is not followed, so nothing local is fetched, checked as a link or put into
+// a prompt. web.test stands in for a public host.
+TEST_F(Generation, SearchResultsAndModelLinksCannotLeadIntoThisMachine) {
+  StubServer web, inside;
+  inside.reply("GET", "*", 200, "internal admin page", "text/html");
+  inside.reply("HEAD", "*", 200, "");
+  const std::string port = std::to_string(web.port());
+  testsupport::EndpointsEnv env(json{{"base", {{"serper", web.url()}}},
+                                     {"connect_to", {"web.test:" + port + ":127.0.0.1:" + port}}}
+                                    .dump());
+  const std::string public_url = "http://web.test:" + port;
+  const std::vector<std::pair<std::string, std::string>> leads = {
+      {"/to-loopback", "http://127.0.0.1:" + std::to_string(inside.port()) + "/admin"},
+      {"/to-metadata", "http://169.254.169.254/latest/meta-data/"},
+  };
+  for (const auto& [path, location] : leads)
+    for (const char* method : {"GET", "HEAD"})
+      web.reply(method, path, StubReply{.status = 302, .headers = {{"Location", location}}});
+  web.reply("HEAD", "/fine", 200, "");
+  web.reply("POST", "/search", 200,
+            json{{"organic",
+                  {{{"link", public_url + "/to-loopback"}, {"title", "A"}, {"snippet", "snip a"}},
+                   {{"link", public_url + "/to-metadata"}, {"title", "B"}, {"snippet", "snip b"}}}}}
+                .dump());
+  set("serper_api_key", "serper-key");
+  pipeline("article", json::array({testsupport::pipeline_step("competitors", "Competitors"),
+                                   testsupport::pipeline_step("write", "Write"),
+                                   testsupport::pipeline_step("validate_links", "Links")}));
+  reply_["content"] = "<p>" + prose(160) + " <a href=\"" + public_url + "/to-loopback\">one</a> " +
+                      "<a href=\"" + public_url + "/to-metadata\">two</a> <a href=\"" + public_url +
+                      "/fine\">three</a></p>";
+  auto id = make_brief(site_);
+  generate(id);
+
+  EXPECT_TRUE(inside.requests().empty());
+  EXPECT_EQ(web.count("GET", "/to-loopback"), 1u);   // the competitor page, whose redirect stops
+  EXPECT_EQ(web.count("HEAD", "/to-loopback"), 1u);  // the link check
+  EXPECT_EQ(web.count("HEAD", "/to-metadata"), 1u);
+  std::string analysis;
+  for (const auto& chat : stub_.requests())
+    if (auto [system, user] = testsupport::prompts_of(chat);
+        system.find("SEO content analyst") != std::string::npos)
+      analysis = user;
+  EXPECT_NE(analysis.find("Content: snip a"), std::string::npos) << analysis;
+  EXPECT_NE(analysis.find("Content: snip b"), std::string::npos) << analysis;
+  EXPECT_EQ(analysis.find("internal"), std::string::npos) << analysis;
+
+  const std::string content = article_of(id)["content"].get<std::string>();
+  EXPECT_NE(content.find(" one two <a href=\"" + public_url + "/fine\""), std::string::npos)
+      << content;
+  EXPECT_EQ(content.find("/to-"), std::string::npos) << content;
 }
 
 TEST_F(Generation, AKeyEchoedByTheProviderIsStoredAndAnsweredMasked) {

@@ -26,8 +26,12 @@ namespace {
 
 using testsupport::EndpointsEnv;
 
+// A configured service's request; the tests of outside addresses say so.
 http::Request request(std::string method, std::string url) {
-  return http::Request{.method = std::move(method), .url = std::move(url), .timeout = 5s};
+  return http::Request{.method = std::move(method),
+                       .url = std::move(url),
+                       .timeout = 5s,
+                       .reach = http::Reach::service};
 }
 
 std::string error_of(const http::Request& r) {
@@ -423,9 +427,9 @@ TEST(Http, OutsideAddressesAreCheckedOnEveryHop) {
   EXPECT_EQ(http::send(service).body, "internal");
 }
 
-// Requests to configured services ride on this thread's open connection, each with its own
-// time-out; an outside address opens (and checks) a connection of its own on every hop, even
-// where the thread holds one to the same address.
+// GETs to configured services ride on this thread's open connection, each with its own time-out;
+// a POST opens one of its own; an outside address opens (and checks) a connection of its own on
+// every hop, even where the thread holds one to the same address.
 TEST(Http, ServicesReuseConnectionsOutsideAddressesOpenTheirOwn) {
   using Connections = testsupport::StubServer::Connections;
   testsupport::StubServer stub(Connections::kept);
@@ -445,10 +449,15 @@ TEST(Http, ServicesReuseConnectionsOutsideAddressesOpenTheirOwn) {
   // The thread's connections close when it ends, so the stub stops without waiting for them.
   std::thread([&] {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(http::send(request("GET", loopback + "/x")).body, "x");
-    auto post = request("POST", loopback + "/x");
-    post.json(json{{"a", 1}});
-    EXPECT_EQ(http::send(post).status, 200);
     EXPECT_EQ(ports(0).size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+      auto post = request("POST", loopback + "/x");
+      post.json(json{{"a", 1}});
+      EXPECT_EQ(http::send(post).status, 200);
+    }
+    EXPECT_EQ(ports(0).size(), 3u);
+    EXPECT_EQ(http::send(request("GET", loopback + "/x")).body, "x");
+    EXPECT_EQ(ports(0).size(), 3u);  // the GETs' connection is still open
 
     auto slow = request("GET", loopback + "/slow");
     slow.timeout = 200ms;
@@ -457,7 +466,7 @@ TEST(Http, ServicesReuseConnectionsOutsideAddressesOpenTheirOwn) {
 
     const std::size_t outside_from = stub.requests().size();
     auto service = ports(0);
-    EXPECT_EQ(service.size(), 2u);  // the time-out ended the first one
+    EXPECT_EQ(service.size(), 4u);  // the time-out ended the GETs' first one
     for (int i = 0; i < 3; ++i) {
       auto r = request("GET", loopback + "/x");
       r.reach = http::Reach::outside;
@@ -473,6 +482,30 @@ TEST(Http, ServicesReuseConnectionsOutsideAddressesOpenTheirOwn) {
     const std::size_t fetched = stub.count("GET", "/x");
     EXPECT_NE(error_of(hop).find("it leads to the local address 127.0.0.1"), std::string::npos);
     EXPECT_EQ(stub.count("GET", "/x"), fetched);
+  }).join();
+}
+
+// libcurl sends a request again when the kept connection it rode closes unanswered; a request
+// that is not safe to repeat rides none, so the server sees it once and the caller the failure.
+TEST(Http, OnlyRequestsSafeToRepeatRideAKeptConnection) {
+  using Connections = testsupport::StubServer::Connections;
+  testsupport::StubServer stub(Connections::kept);
+  stub.reply("GET", "/x", 200, "x");
+  const testsupport::StubReply hang_up{.hang_up = true};
+  std::thread([&] {
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
+      SCOPED_TRACE(method);
+      stub.replies(method, "/x", {hang_up, testsupport::StubReply{.body = "{}"}});
+      EXPECT_EQ(http::send(request("GET", stub.url() + "/x")).body, "x");
+      auto r = request(method, stub.url() + "/x");
+      r.json(json{{"a", 1}});
+      const std::string error = error_of(r);
+      EXPECT_NE(error.find("Empty reply from server"), std::string::npos) << error;
+      EXPECT_EQ(stub.count(method, "/x"), 1u);
+    }
+    // A GET whose kept connection closes unanswered is sent again on a new one.
+    stub.replies("GET", "/x", {hang_up, testsupport::StubReply{.body = "x"}});
+    EXPECT_EQ(http::send(request("GET", stub.url() + "/x")).body, "x");
   }).join();
 }
 

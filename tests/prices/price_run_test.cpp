@@ -301,6 +301,27 @@ TEST_F(PriceRunTest, ARefusedPushCountsAsFailedAndIsSentAgainByTheNextRun) {
   EXPECT_EQ(wp.requests().size(), 2u);
 }
 
+// The network and the site on one server that keeps connections: the push does not ride the one
+// the look-up left open, where libcurl would send it again after the site read it and hung up.
+TEST_F(PriceRunTest, APushTheSiteDropsUnansweredIsSentOnceAndFails) {
+  StubServer shop(StubServer::Connections::kept);
+  const std::string push = "/wp-json/quillory/v1/update-prices/7";
+  shop.reply("GET", kItems, 200, impact_item("10.02").dump());
+  shop.replies("POST", push, {StubReply{.hang_up = true}, StubReply{.body = R"({"ok":true})"}});
+  testsupport::EndpointsEnv env(
+      json{{"base", {{"impact", shop.url()}, {"daisycon", daisycon.url()}}}}.dump());
+  exec("UPDATE sites SET wordpress_url=?1 WHERE id=?2", {shop.url(), site});
+  const auto id = article(kOneOffer);
+
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(shop.count("POST", push), 1u);
+  EXPECT_EQ(logs().back(), json({{"brief_id", brief_of(id)},
+                                 {"message",
+                                  "WordPress price update failed: Request to 127.0.0.1 failed: "
+                                  "Empty reply from server"}}));
+  EXPECT_EQ(pending_of(id), 1);
+}
+
 TEST_F(PriceRunTest, AFailedWriteUndoesOnlyItsOwnArticle) {
   // Unmoved prices: nothing to push, so the three articles' writes are committed together.
   const json unmoved = {{"111", {{"impact", {{"price", 10.02}, {"url", "https://old"}}}}}};

@@ -215,6 +215,46 @@ TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
   EXPECT_EQ(stored.substr(stored.size() - markers.size()), markers);
 }
 
+// Review pages come from search results: one that redirects into this machine is not read, and
+// its snippet stands in. review.test stands in for a public host.
+TEST_F(ProductGeneration, AReviewPageThatLeadsIntoThisMachineIsNotRead) {
+  set("serper_api_key", "serper-key");
+  testsupport::StubServer inside;
+  inside.reply("GET", "*", 200, "<p>internal admin page</p>", "text/html");
+  const std::string port = std::to_string(stub_.port());
+  testsupport::EndpointsEnv env(json{{"base", {{"serper", stub_.url()}}},
+                                     {"connect_to", {"review.test:" + port + ":127.0.0.1:" + port}}}
+                                    .dump());
+  const std::string review = "http://review.test:" + port;
+  stub_.reply(
+      "POST", "/search", 200,
+      json{{"organic",
+            {{{"title", "One"}, {"link", review + "/to-loopback"}, {"snippet", "snip one"}},
+             {{"title", "Two"}, {"link", review + "/to-metadata"}, {"snippet", "snip two"}}}}}
+          .dump());
+  stub_.reply("GET", "/to-loopback",
+              StubReply{.status = 302, .headers = {{"Location", inside.url() + "/admin"}}});
+  stub_.reply("GET", "/to-metadata",
+              StubReply{.status = 302,
+                        .headers = {{"Location", "http://169.254.169.254/latest/meta-data/"}}});
+  pipeline("product",
+           json::array({testsupport::pipeline_step("product_research", "Research the products"),
+                        testsupport::pipeline_step("write", "Write the article")}));
+  generate(make_brief(site_, {{"article_type", "product"},
+                              {"brief_content", {{"product_names", {"Airfryer XL"}}}}}));
+
+  EXPECT_TRUE(inside.requests().empty());
+  EXPECT_EQ(stub_.count("GET", "/to-loopback"), 1u);
+  EXPECT_EQ(stub_.count("GET", "/to-metadata"), 1u);
+  auto models = requests("/v1/chat/completions");
+  ASSERT_FALSE(models.empty());
+  const std::string user = testsupport::prompts_of(models[0]).second;
+  EXPECT_NE(user.find("Source 1: One\nsnip one\n\nSource 2: Two\nsnip two\n\nExtract JSON"),
+            std::string::npos)
+      << user;
+  EXPECT_EQ(user.find("internal"), std::string::npos) << user;
+}
+
 TEST_F(ProductGeneration, WithoutKeyOrProductsNothingIsSearched) {
   pipeline("product",
            json::array({testsupport::pipeline_step("product_research", "Research the products"),

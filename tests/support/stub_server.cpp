@@ -1,5 +1,6 @@
 #include "support/stub_server.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
@@ -65,6 +66,29 @@ std::string first(const Pairs& pairs, std::string_view name, bool any_case) {
   for (const auto& [key, value] : pairs)
     if (any_case ? iequals(key, name) : key == name) return value;
   return {};
+}
+
+// Closes this server's end of the connection from `client_port` without a byte of answer.
+// httplib answers every request it reads, so the socket's descriptor is pointed at /dev/null:
+// the connection closes, and what httplib writes afterwards goes nowhere.
+void hang_up(int server_port, int client_port) {
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) throw std::runtime_error("stub server: cannot open /dev/null");
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{}, peer{};
+    socklen_t local_size = sizeof local, peer_size = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0 ||
+        local.sin_family != AF_INET)
+      continue;
+    if (ntohs(local.sin_port) == server_port && ntohs(peer.sin_port) == client_port) {
+      dup2(null, fd);
+      break;
+    }
+  }
+  close(null);
 }
 
 RecordedRequest record(const httplib::Request& req) {
@@ -221,6 +245,7 @@ void StubServer::start(Connections connections) {
   server_->set_keep_alive_timeout(1);
   httplib::Server::Handler handler = [this](const httplib::Request& req, httplib::Response& res) {
     StubReply reply = answer(record(req));
+    if (reply.hang_up) return hang_up(port_, req.remote_port);
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (!reply.piece) {

@@ -54,6 +54,8 @@ struct StubReply {
   // When set, the body is sent chunked instead: piece(i) is the i-th piece, "" ends it. Pieces
   // go on until then, the client leaves or the server stops.
   std::function<std::string(std::size_t index)> piece{};
+  // The request is read and recorded, and its connection closed without an answer (plain HTTP).
+  bool hang_up = false;
 };
 
 // `inflated` zero bytes, gzip-compressed (about 1 KB per MB): a small answer that decodes large.
