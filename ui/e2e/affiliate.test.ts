@@ -1,7 +1,7 @@
 import type { Route } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { LOOSE, ean, startAwin, startBol, type NetworkStub } from './affiliateStubs';
-import { LANGS, addSite, ok, shot, text, visit, type Lang } from './screens';
+import { LANGS, SLOW, addSite, ok, shot, text, visit, type Lang } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 // The proposals write the year of the local clock.
@@ -60,9 +60,14 @@ describe('the affiliate import, served', () => {
   const cards = () => page().locator('.product-card');
 
   // From step 0 to the product cards of a search.
+  // The results of an earlier search stay on screen until this one is answered.
   async function searchFor(term: string) {
+    const answered = page().waitForResponse((r) => r.url().includes('/invoke/affiliate_search'), {
+      timeout: 120_000,
+    });
     await page().getByLabel('Search', { exact: true }).fill(term);
     await page().getByLabel('Search', { exact: true }).press('Enter');
+    await answered;
     await page()
       .getByText(/result\(s\) · page/)
       .waitFor();
@@ -190,7 +195,7 @@ describe('the affiliate import, served', () => {
     await page().getByText('1 selected').waitFor();
 
     await searchFor('sleeve');
-    expect(await cards().count()).toBe(3);
+    await expect.poll(() => cards().count(), SLOW).toBe(3);
     // Found again, the same laptop shows as selected and counts once.
     expect(await cards().first().locator('input').isChecked()).toBe(true);
     await cards().filter({ hasText: LOOSE }).click();
