@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { startModelStub } from './modelStub';
-import { LANGS, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, SLOW, ok, openScreen, setLang, shot, text } from './screens';
 import { chromiumForFile, forThisTest, startCore } from './support';
 
 describe('the settings, served', () => {
@@ -31,6 +31,10 @@ describe('the settings, served', () => {
     const { page } = browser;
     await page.goto(core.url);
     await openScreen(page, 'Settings');
+    // The form takes the stored values when their load answers, over anything typed before.
+    await expect
+      .poll(() => page.getByLabel('ChatGPT / OpenAI key — creates the pictures').inputValue(), SLOW)
+      .toBe('••••1234');
     return {
       core,
       stub,
