@@ -2,6 +2,12 @@
 # make test: install, build with sanitizers and run every test suite.
 JOBS ?= $(shell nproc)
 
+# ccache keys on paths below this checkout, not on where it lies, so a fresh clone builds from
+# the cache; the shared precompiled header needs the two sloppiness settings to be cached at all.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+
 .PHONY: run test deps ui build build-test bench fuzz clean
 
 deps:

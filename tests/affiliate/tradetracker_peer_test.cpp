@@ -10,6 +10,7 @@
 #include "affiliate/networks.h"
 #include "affiliate/operations.h"
 #include "affiliate_fixture.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 using namespace afftest;
@@ -22,7 +23,7 @@ class PhpPeer {
   explicit PhpPeer(const std::filesystem::path& sessions)
       : port_(testsupport::free_loopback_port()) {
     const std::string script =
-        std::string(QUILLORY_SOURCE_DIR) + "/tests/affiliate/peers/tradetracker_soap.php";
+        testsupport::case_dir("affiliate/peers/tradetracker_soap.php").string();
     const std::string listen = "127.0.0.1:" + std::to_string(port_);
     const std::string save_path = "session.save_path=" + sessions.string();
     int err[2];

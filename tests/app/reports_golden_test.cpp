@@ -11,6 +11,7 @@
 
 #include "platform/time.h"
 #include "store/open.h"
+#include "support/files.h"
 #include "support/fixture.h"
 
 using nlohmann::json;
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kGolden = fs::path(QUILLORY_SOURCE_DIR) / "tests" / "app" / "golden";
+const fs::path kGolden = testsupport::case_dir("app/golden");
 
 // 2024-03-10 01:00:00 UTC: the fixture's metric dates lie around it.
 platform::time::TimePoint fixture_now() {

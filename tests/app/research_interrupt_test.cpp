@@ -31,7 +31,7 @@ TEST(ResearchInterrupt, AKilledRunLeavesAFailedDeletableSession) {
 
   std::int64_t session = 0;
   {
-    ServeProcess proc(home.path(), QUILLORY_BINARY, endpoints);
+    ServeProcess proc(home.path(), testsupport::quillory_program(), endpoints);
     ASSERT_EQ(call(proc, "save_site", {{"site", {{"name", "Blog"}, {"language", "nl"}}}}), 1);
     const json id =
         call(proc, "kr_create_session",
@@ -43,7 +43,7 @@ TEST(ResearchInterrupt, AKilledRunLeavesAFailedDeletableSession) {
     proc.stop(SIGKILL);
   }
 
-  ServeProcess again(home.path(), QUILLORY_BINARY, endpoints);
+  ServeProcess again(home.path(), testsupport::quillory_program(), endpoints);
   const json view = call(again, "kr_get_session", {{"id", session}});
   EXPECT_EQ(view["session"]["status"], "failed") << view;
   EXPECT_EQ(view["session"]["error"], "Interrupted because the app was closed.");

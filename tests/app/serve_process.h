@@ -9,12 +9,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/build_paths.h"
+
 namespace {
 
 class ServeProcess {
  public:
   explicit ServeProcess(const std::filesystem::path& home,
-                        const std::string& binary = QUILLORY_BINARY,
+                        const std::string& binary = testsupport::quillory_program(),
                         const std::string& endpoints = "") {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");

@@ -449,7 +449,8 @@ TEST(ServeHostileAnswers, InvalidUtf8FromANetworkIsAnsweredAndServingGoesOn) {
   testsupport::StubServer cj;
   cj.reply("POST", "/query", 500, "bad \xFF byte", "text/plain");
   testsupport::TempDir home;
-  ServeProcess proc(home.path(), QUILLORY_BINARY, json{{"base", {{"cj", cj.url()}}}}.dump());
+  ServeProcess proc(home.path(), testsupport::quillory_program(),
+                    json{{"base", {{"cj", cj.url()}}}}.dump());
   httplib::Client c("127.0.0.1", proc.port());
   const httplib::Headers auth = {{"Authorization", "Bearer " + proc.token()}};
   auto post = [&](const std::string& command, const json& args) {
@@ -654,17 +655,17 @@ TEST(ServeModeInProcess, TheServerMayEndRightAfterListenReturns) {
 }
 
 TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
-#ifndef QUILLORY_NEXT_BINARY
-  GTEST_SKIP() << "configure with -DQUILLORY_UPDATE_TEST_KEY=ON";
-#else
+  if (testsupport::quillory_next_program() == nullptr) {
+    GTEST_SKIP() << "configure with -DQUILLORY_UPDATE_TEST_KEY=ON";
+  }
   namespace fs = std::filesystem;
   testsupport::TempDir home;
   fs::path exe = home.path() / "quillory";
-  fs::copy_file(QUILLORY_BINARY, exe);
+  fs::copy_file(testsupport::quillory_program(), exe);
   fs::path package = home.path() / "package";
   {
     std::ofstream out(package);
-    out << "#!/bin/sh\nexec '" << QUILLORY_NEXT_BINARY << "' \"$@\"\n";
+    out << "#!/bin/sh\nexec '" << testsupport::quillory_next_program() << "' \"$@\"\n";
   }
   const std::string arch =
 #if defined(__x86_64__)
@@ -675,7 +676,7 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
       "unknown";
 #endif
   // The signed comment names the release it is for.
-  std::string key = std::string(QUILLORY_UPDATE_TEST_KEY_DIR) + "/minisign.key";
+  std::string key = std::string(testsupport::update_test_key_dir()) + "/minisign.key";
   std::string sign = "minisign -S -s '" + key + "' -m '" + package.string() +
                      "' -t 'version:0.1.2 platform:linux-" + arch + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(sign.c_str()), 0);
@@ -716,7 +717,7 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
                                 {{"rid", update["rid"]}, {"onEvent", {{"__channel", "x"}}}});
   EXPECT_EQ(bad_status, 400);
   EXPECT_EQ(bad, "The update's signature is not valid");
-  EXPECT_EQ(fs::file_size(exe), fs::file_size(QUILLORY_BINARY));
+  EXPECT_EQ(fs::file_size(exe), fs::file_size(testsupport::quillory_program()));
   bytes = good;
 
   auto [done_status, done] = call("plugin%3Aupdater%7Cdownload_and_install",
@@ -733,7 +734,6 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
   EXPECT_EQ(again, nullptr);  // 0.1.2 is no longer newer than itself
   EXPECT_EQ(updates.requests().back().path, base + "0.1.2");
   EXPECT_EQ(proc.stop(), 0);
-#endif
 }
 
 // A site answering a small gzip body that inflates to 1 GiB: the command answers its error and
@@ -750,7 +750,7 @@ TEST(ServeHostileAnswers, AHugeSiteAnswerIsAnErrorAndServingGoesOn) {
   const json endpoints = {
       {"connect_to", {"shop.test:443:127.0.0.1:" + std::to_string(site.port())}},
       {"ca_file", certs.ca_file}};
-  ServeProcess proc(home.path(), QUILLORY_BINARY, endpoints.dump());
+  ServeProcess proc(home.path(), testsupport::quillory_program(), endpoints.dump());
   httplib::Client c("127.0.0.1", proc.port());
   c.set_read_timeout(60, 0);
   const httplib::Headers auth = {{"Authorization", "Bearer " + proc.token()}};

@@ -18,6 +18,7 @@
 #include "platform/secrets.h"
 #include "shell/bridge.h"
 #include "store/open.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 using nlohmann::json;
@@ -51,10 +52,10 @@ Ended run_program(const std::filesystem::path& home, std::vector<std::string> ar
     setenv("HOME", home.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv{const_cast<char*>(QUILLORY_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(testsupport::quillory_program())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(QUILLORY_BINARY, argv.data());
+    execv(testsupport::quillory_program(), argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -168,7 +169,7 @@ TEST(PageBackgroundTest, ReadsTheColourThePageSetsOnItsRoot) {
 // The window module is found beside the executable that runs, and one from another build or
 // none at all is refused with the reason rather than called.
 TEST(WindowModuleTest, LoadsFromBesideTheExecutableAndRefusesWhatIsMissing) {
-  std::filesystem::path program = QUILLORY_BINARY;
+  std::filesystem::path program = testsupport::quillory_program();
   const auto& module = app::load_window_module(program);
   EXPECT_EQ(module.interface, app::window::kInterface);
   EXPECT_NE(module.claim, nullptr);

@@ -13,6 +13,7 @@
 #include "shell/context.h"
 #include "shell/invoke.h"
 #include "shell/process.h"
+#include "support/build_paths.h"
 #include "support/endpoints_env.h"
 #include "support/files.h"
 #include "support/fixture.h"
@@ -450,16 +451,16 @@ TEST_F(UpdaterCommandsTest, CheckDownloadAndRefuseAForeignSignature) {
             "update endpoint did not respond with a successful status code");
 }
 
-#ifdef QUILLORY_UPDATE_TEST_KEY_DIR
 // Signed with the key this build trusts, but for the running version: offered as the next one,
 // the commands refuse to install it and the executable stays as it is.
 TEST_F(UpdaterCommandsTest, RefusesAnOlderSignedPackageOfferedAsNewer) {
   if (!Signer::available()) GTEST_SKIP() << "minisign is not installed";
+  const char* key_dir = testsupport::update_test_key_dir();
+  if (key_dir == nullptr) GTEST_SKIP() << "configure with -DQUILLORY_UPDATE_TEST_KEY=ON";
   const auto& ctx = shell::app_context();
   const std::string target = "linux-" + updater::this_target().arch;
   TempDir dir;
-  Signer trusted(dir, fs::path(QUILLORY_UPDATE_TEST_KEY_DIR) / "minisign.pub",
-                 fs::path(QUILLORY_UPDATE_TEST_KEY_DIR) / "minisign.key");
+  Signer trusted(dir, fs::path(key_dir) / "minisign.pub", fs::path(key_dir) / "minisign.key");
   std::string package = "#!/bin/sh\necho old\n";
   std::string signature =
       trusted.sign(package, false, "version:" + ctx.version + " platform:" + target);
@@ -485,7 +486,6 @@ TEST_F(UpdaterCommandsTest, RefusesAnOlderSignedPackageOfferedAsNewer) {
             "The update's signature does not name version " + next.str() + " for " + target);
   EXPECT_EQ(fs::file_size(exe), size);
 }
-#endif
 
 TEST_F(UpdaterCommandsTest, EventAndProcessCommands) {
   auto id = call("plugin:event|listen",

@@ -106,11 +106,16 @@ describe.each([
     const { page } = browser;
     await page.clock.install();
     const armed = await watchTimers(page);
-    const checked = page.waitForResponse((r) => r.url().includes('/invoke/plugin%3Aupdater'));
+    let answered = false;
+    const checked = page
+      .waitForResponse((r) => r.url().includes('/invoke/plugin%3Aupdater'))
+      .then(() => (answered = true));
     await page.goto(at.url);
     await page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
-    await expect.poll(() => armed(FIRST_CHECK_MS)).toBeGreaterThan(0);
-    await page.clock.fastForward(FIRST_CHECK_MS);
+    // The installed clock still runs: on a slow machine the check may come before it is brought
+    // forward.
+    await expect.poll(async () => answered || (await armed(FIRST_CHECK_MS)) > 0).toBe(true);
+    if (!answered) await page.clock.fastForward(FIRST_CHECK_MS);
     await checked;
     if (mode === 'offer') await page.locator('.update-badge').waitFor();
     return browser;

@@ -1,5 +1,5 @@
-import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { seriousViolations } from './axe';
 import { startModelStub, type ModelStub } from './modelStub';
 import { LANGS, ok, setLang, shot, text, type Lang } from './screens';
@@ -242,6 +242,19 @@ describe('every screen and window at the smallest window size', () => {
   };
 
   const dialog = (page: Page) => page.getByRole('dialog');
+  // Opens a window by a click on its button. Under load a click has once opened nothing (seen
+  // on "Add step" after another window had just closed): here the window's layout is what is
+  // checked, so the click is repeated until the window shows; the screens' own tests check the
+  // buttons.
+  async function opens(page: Page, button: Locator): Promise<void> {
+    await vi.waitFor(
+      async () => {
+        if ((await dialog(page).count()) === 0) await button.click();
+        await dialog(page).waitFor({ timeout: 10_000 });
+      },
+      { timeout: 60_000, interval: 100 },
+    );
+  }
   const views = (screenIds: string[]): View[] => [
     ...screenIds.map((id) => ({
       name: id,
@@ -343,27 +356,24 @@ describe('every screen and window at the smallest window size', () => {
       name: 'template',
       show: async (page, lang) => {
         await fresh(page, 'templates');
-        await page.getByRole('button', { name: text(lang, '+ New template') }).click();
-        await dialog(page).waitFor();
+        await opens(page, page.getByRole('button', { name: text(lang, '+ New template') }));
       },
     },
     {
       name: 'pipeline-add',
       show: async (page, lang) => {
         await fresh(page, 'pipeline');
-        await page.getByRole('button', { name: text(lang, 'Add step'), exact: true }).click();
-        await dialog(page).waitFor();
+        await opens(page, page.getByRole('button', { name: text(lang, 'Add step'), exact: true }));
       },
     },
     {
       name: 'product-page',
       show: async (page, lang) => {
         await fresh(page, 'products');
-        await page
-          .getByRole('button', { name: text(lang, '+ New product page') })
-          .first()
-          .click();
-        await dialog(page).waitFor();
+        await opens(
+          page,
+          page.getByRole('button', { name: text(lang, '+ New product page') }).first(),
+        );
       },
     },
     {

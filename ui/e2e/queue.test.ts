@@ -111,7 +111,19 @@ describe('the content queue, served', () => {
       lines: BOTH,
       clock: true,
     });
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    // The page's clock runs until paused at a moment still ahead of it: on a slow machine the
+    // moment read may have passed before the pause arrives, so aim again.
+    for (;;) {
+      const ahead = await page.evaluate(() => Date.now() + 1000);
+      const paused = await page.clock.pauseAt(ahead).then(
+        () => true,
+        (e: Error) => {
+          if (!/to the past/.test(e.message)) throw e;
+          return false;
+        },
+      );
+      if (paused) break;
+    }
     const release = stub.hold();
     await row('Best tents').getByRole('button', { name: 'Write now' }).click();
     const progress = row('Best tents').locator('.progress-compact');
