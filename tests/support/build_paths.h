@@ -1,7 +1,6 @@
 #pragma once
-// What the build made for the tests to run: kept out of the test sources, so their compiled form
-// does not depend on where the tree was checked out and a fresh clone's build can come from the
-// cache.
+// What the build made for the tests to run, in one small file: the test sources' flags name no
+// path of the checkout or the build.
 
 namespace testsupport {
 

@@ -222,8 +222,13 @@ describe('the articles screen, served', () => {
       }
       expect(await empty(type)).toBe(true);
     }
+    // Every part still shows its placeholder when Save is pressed.
+    expect(await Promise.all(PARTS.map(empty))).toEqual(PARTS.map(() => true));
     await expect.poll(() => main.textContent()).toBe('Publish');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
+    // The save's own answer first, so a refused save names its reason.
+    await expect.poll(() => message().textContent()).toMatch(/^[✓✗]/);
+    expect(await message().textContent()).toBe('✓ Saved');
     await expect.poll(async () => (await stored()).publish_at).toBeNull();
   });
 
