@@ -1,10 +1,10 @@
 import { defineConfig } from 'vitest/config';
 
 // Browser tests against `quillory --serve` (QUILLORY_BIN) in Debian's Chromium, two files at a
-// time: a test mostly waits for the page and the core, so two keep even a two-core machine
-// busy. Each file starts its own cores and browser, so files share nothing. The time-outs allow
-// a machine several times slower than a developer's, busy with other work: a test waits for
-// conditions, and only a broken one waits this long.
+// time: a test mostly waits for the page and the core. Each file starts its own cores and
+// browser, so files share nothing. The time-outs allow a machine several times slower than a
+// developer's, busy with other work: a test waits for conditions, and only a broken one waits
+// this long.
 export default defineConfig({
   test: {
     environment: 'node',
