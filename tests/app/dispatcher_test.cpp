@@ -100,11 +100,17 @@ TEST(DispatcherModes, AsyncAnswersFromATask) {
   std::promise<void> first, both;
   auto record = [&](int which) {
     return [&, which](command::Answer a) {
-      std::lock_guard lk(mu);
-      EXPECT_TRUE(a.ok);
-      order.push_back(which);
-      if (order.size() == 1) first.set_value();
-      if (order.size() == 2) both.set_value();
+      std::size_t answered = 0;
+      {
+        std::lock_guard lk(mu);
+        EXPECT_TRUE(a.ok);
+        order.push_back(which);
+        answered = order.size();
+      }
+      // Signalled once the lock is released: the test's mutex ends with the test, which may
+      // end as soon as the second answer is in.
+      if (answered == 1) first.set_value();
+      if (answered == 2) both.set_value();
     };
   };
   t.dispatch(command::Ctx{app, nullptr}, "slow", {{"n", 1}}, record(1));
