@@ -2,10 +2,10 @@
 # make test: install, build with sanitizers and run every test suite.
 JOBS ?= $(shell nproc)
 
-# ccache keys on paths below this checkout, not on where it lies (a fresh clone takes the fuzz
-# targets' objects from the cache; CMake's unity files name absolute paths, so the rest compiles
-# again), and caches units built with the shared precompiled header, which it does only with the
-# two sloppiness settings for it.
+# ccache keys on paths below this checkout, not on where it lies, so a fresh clone takes its
+# objects from the cache (CMake's unity files name absolute paths: those units hit through the
+# preprocessed source), and caches units built with the shared precompiled header, which it
+# does only with the two sloppiness settings for it.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime

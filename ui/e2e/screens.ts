@@ -1,5 +1,4 @@
 import { mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { es } from '../src/i18n/tables/es';
@@ -23,12 +22,13 @@ export function text(
   return out;
 }
 
-// Screenshots go to QUILLORY_SHOTS, else to a folder in the temporary directory.
-export const shotDir = process.env.QUILLORY_SHOTS ?? join(tmpdir(), 'quillory-shots');
-mkdirSync(shotDir, { recursive: true });
+// With QUILLORY_SHOTS=<folder>, each screen a test shows leaves a screenshot there to look at.
+// Nothing checks them, and drawing and encoding them costs the browser work on every view.
+const shotDir = process.env.QUILLORY_SHOTS;
+if (shotDir) mkdirSync(shotDir, { recursive: true });
 
 export async function shot(page: Page, name: string): Promise<void> {
-  await page.screenshot({ path: join(shotDir, `${name}.png`) });
+  if (shotDir) await page.screenshot({ path: join(shotDir, `${name}.png`) });
 }
 
 export async function setLang(page: Page, lang: Lang): Promise<void> {

@@ -14,7 +14,9 @@ import {
 import { afterAll, onTestFinished } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
 
-export const CHROMIUM = '/usr/bin/chromium';
+// Debian's headless shell of Chromium: the same engine without the desktop browser around it,
+// which costs a fifth less work per test.
+export const CHROMIUM = '/usr/bin/chromium-headless-shell';
 
 // The machine's network is closed: Chromium must not try to reach anything by itself.
 const CHROMIUM_FLAGS = [

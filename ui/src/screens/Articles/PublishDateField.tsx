@@ -1,5 +1,6 @@
 import { CalendarDateTime, getLocalTimeZone } from '@internationalized/date';
 import { CalendarDays } from 'lucide-react';
+import { useMemo } from 'react';
 import {
   Button,
   Calendar,
@@ -37,7 +38,9 @@ export function PublishDateField({
 }) {
   const { lang } = useLang();
   const zone = getLocalTimeZone();
-  const shown = toLocalValue(value, zone);
+  // The field starts over from its value whenever it gets another object: one per stored time
+  // keeps a half-cleared date as the user left it while the editor draws again.
+  const shown = useMemo(() => toLocalValue(value, zone), [value, zone]);
   return (
     <I18nProvider locale={LOCALES[lang]}>
       <DatePicker
