@@ -1,5 +1,6 @@
 #include "html/escape.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -119,6 +120,18 @@ std::string escape_all(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   append(out, text, Quotes::both);
+  return out;
+}
+
+std::string escape_marker_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t done = 0; done < text.size();) {
+    const std::size_t stop = std::min(text.find_first_of("]|", done), text.size());
+    append(out, text.substr(done, stop - done), Quotes::none);
+    if (stop < text.size()) out += text[stop] == ']' ? "&#93;" : "&#124;";
+    done = stop + 1;
+  }
   return out;
 }
 

@@ -14,6 +14,10 @@ std::string escape_text(std::string_view text);
 std::string escape_attribute(std::string_view text);
 // & " ' < > escaped (' as &#039;), for a value that may stand in either kind of quotes.
 std::string escape_all(std::string_view text);
+// A part of a content marker ("[INTERNAL_LINK: anchor | key]", "[PRODUCT_BLOCK: name]"):
+// escaped as text, and ']' and '|' as &#93; and &#124;, so that no part ends the marker or its
+// first part early. Every reader of markers decodes references in the parts.
+std::string escape_marker_text(std::string_view text);
 
 // An element's text as a reader sees it: numeric references and &amp; &lt; &gt; &quot; &apos;
 // &nbsp; decoded, any other '&' kept as written. `from[i]` is the offset in `html` where byte i of

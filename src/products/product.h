@@ -85,8 +85,8 @@ std::pair<std::string, std::string> build_rewrite_prompts(const std::string& sys
 // The rewritten article (title, content, excerpt, meta_title, meta_description, slug,
 // faq_items) from any reply; never fails.
 nlohmann::json parse_rewrite(const nlohmann::json& reply);
-// The content with a "[PRODUCT_BLOCK: name]" line, the name escaped as text, appended for each
-// distinct name it lacks in either form.
+// The content with a "[PRODUCT_BLOCK: name]" line, the name escaped as a marker's part, appended
+// for each distinct name it lacks in that form or plainly written.
 std::string ensure_product_blocks(std::string content, const std::vector<std::string>& names);
 
 // Fills the product members of flow::operations() and the product hooks of the writer prompt.

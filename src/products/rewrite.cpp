@@ -121,11 +121,12 @@ std::string ensure_product_blocks(std::string content, const std::vector<std::st
   std::set<std::string> handled;
   for (const auto& name : names) {
     if (!handled.insert(name).second) continue;
-    // A name from a product feed is text in the HTML; the writer may have put it there plainly.
-    const std::string marker = "[PRODUCT_BLOCK: " + html::escape_text(name) + "]";
-    if (content.find(marker) == std::string::npos &&
-        content.find("[PRODUCT_BLOCK: " + name + "]") == std::string::npos)
-      content += "\n" + marker;
+    // A name from a product feed is text in the HTML; the writer may have put it there plainly,
+    // which is a working marker only while the name holds no ']'.
+    const std::string marker = "[PRODUCT_BLOCK: " + html::escape_marker_text(name) + "]";
+    const bool plain = name.find(']') == std::string::npos &&
+                       content.find("[PRODUCT_BLOCK: " + name + "]") != std::string::npos;
+    if (content.find(marker) == std::string::npos && !plain) content += "\n" + marker;
   }
   return content;
 }

@@ -228,10 +228,11 @@ std::optional<std::string> wrap_in(const std::string& paragraph, const Runs& run
   if (!needle) return std::nullopt;
   auto at = runs.find(*needle);
   if (!at) return std::nullopt;
-  // The key is a keyword from search suggestions or a model: text, never markup.
+  // The key is a keyword from search suggestions or a model: text, never markup, and a ']' or
+  // '|' in it must not end the marker. The anchor holds neither (the needle refuses them).
   return paragraph.substr(0, at->first) +
          "[INTERNAL_LINK: " + paragraph.substr(at->first, at->second) + " | " +
-         html::escape_text(target_key) + "]" + paragraph.substr(at->first + at->second);
+         html::escape_marker_text(target_key) + "]" + paragraph.substr(at->first + at->second);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/unicode.h"
 #include "publish_fixture.h"
 #include "support/builders.h"
 
@@ -62,15 +63,24 @@ TEST(WrapPhrase, Cases) {
     EXPECT_EQ(links::wrap_phrase(c.paragraph, c.phrase, "key"), c.want) << c.name;
 }
 
-TEST(WrapPhrase, TheTargetKeyIsWrittenAsText) {
+// Written as text that cannot end the marker early, and read back as the keyword it was.
+TEST(WrapPhrase, TheTargetKeyIsWrittenAsTextAndReadsBack) {
   const std::pair<const char*, const char*> cases[] = {
       {"fietsen <img src=x onerror=alert(1)>", "fietsen &lt;img src=x onerror=alert(1)&gt;"},
       {"B&B \"De Linde\" <3", "B&amp;B \"De Linde\" &lt;3"},
       {"dog food", "dog food"},
+      {"Lawn mower [2025] guide", "Lawn mower [2025&#93; guide"},
+      {"mowers | trimmers", "mowers &#124; trimmers"},
+      {"]|]", "&#93;&#124;&#93;"},
+      {"a &#93; b", "a &amp;#93; b"},
   };
-  for (const auto& [key, written] : cases)
-    EXPECT_EQ(links::wrap_phrase("Our dog food range suits", "dog food", key),
-              std::string("Our [INTERNAL_LINK: dog food | ") + written + "] range suits");
+  for (const auto& [key, written] : cases) {
+    auto wrapped = links::wrap_phrase("Our dog food range suits", "dog food", key);
+    EXPECT_EQ(wrapped, std::string("Our [INTERNAL_LINK: dog food | ") + written + "] range suits");
+    EXPECT_EQ(links::existing_links(wrapped.value_or(""), "").marker_keys,
+              std::vector<std::string>{platform::unicode::to_lower(key)})
+        << key;
+  }
 }
 
 TEST(EligibleParagraphs, SkipsLinkedMarkedAndFaqParagraphs) {
@@ -194,6 +204,13 @@ TEST_F(LinkRepairTest, KeywordsOfOtherArticlesReachTheArticleAndTheSiteAsText) {
        "<p>Ons B&amp;B &quot;De Linde&quot; ligt aan het water.</p>",
        "<p>Ons [INTERNAL_LINK: B&amp;B &quot;De Linde&quot; | B&amp;B \"De Linde\" &lt;3] ligt "
        "aan het water.</p>"},
+      {"closing bracket in the keyword", "lawn mower [2025] guide", "lawn mower guide",
+       "<p>Read a lawn mower guide before buying one.</p>",
+       "<p>Read a [INTERNAL_LINK: lawn mower guide | lawn mower [2025&#93; guide] before buying "
+       "one.</p>"},
+      {"bar in the keyword", "mowers | trimmers", "mowers",
+       "<p>Cheap mowers cut the grass well.</p>",
+       "<p>Cheap [INTERNAL_LINK: mowers | mowers &#124; trimmers] cut the grass well.</p>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

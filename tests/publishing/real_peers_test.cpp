@@ -83,6 +83,48 @@ TEST_F(WordPressPublishing, DraftThenLiveThenScheduledOnOnePost) {
   EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null()) << "the probe carries no secret";
 }
 
+// Keywords holding ']' or '|' reach the site in markers that its own resolver turns into links.
+TEST_F(WordPressPublishing, KeywordsWithBracketOrBarBecomeLinks) {
+  auto wp = peer("QUILLORY_TEST_WORDPRESS");
+  if (!wp) GTEST_SKIP() << "no test WordPress (tests/integrations/wordpress/run.sh)";
+  configure_site("wordpress", (*wp)["url"].get<std::string>() + "/wp-json/quillory/v1/article",
+                 (*wp)["secret"]);
+  exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, 'Mowers', 'mowers')", {site_});
+  const json cluster = query("SELECT id FROM clusters")[0]["id"];
+  std::vector<std::string> addresses;
+  for (const auto& [slug, keyword, phrase] :
+       {std::tuple{"lawn-mower-guide-2025", "lawn mower [2025] guide", "lawn mower guide"},
+        std::tuple{"mowers-trimmers", "mowers | trimmers", "mowers"}}) {
+    std::int64_t id = make_article({{"slug", slug},
+                                    {"focus_keyword", keyword},
+                                    {"secondary_keywords", json::array({phrase}).dump()},
+                                    {"cluster_id", cluster}});
+    ok("publish_article", {{"id", id}});
+    ASSERT_EQ(article_row(id)["status"], "published");
+    addresses.push_back(wp_post(*wp, article_row(id)["wordpress_post_id"])["permalink"]);
+  }
+
+  std::int64_t id = make_article({{"slug", "mower-tips"},
+                                  {"focus_keyword", "mower tips"},
+                                  {"cluster_id", cluster},
+                                  {"content",
+                                   "<p>Read a lawn mower guide before buying one.</p><p>Cheap "
+                                   "mowers cut the grass well.</p>"}});
+  ok("publish_article", {{"id", id}});
+  http::Request page;
+  page.url = wp_post(*wp, article_row(id)["wordpress_post_id"])["permalink"];
+  page.timeout = std::chrono::seconds(30);
+  const std::string html = http::send(page).body;
+  EXPECT_NE(html.find("Read a <a href=\"" + addresses[0] + "\">lawn mower guide</a> before buying"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("Cheap <a href=\"" + addresses[1] + "\">mowers</a> cut the grass"),
+            std::string::npos)
+      << html;
+  EXPECT_EQ(html.find("INTERNAL_LINK"), std::string::npos);
+  EXPECT_EQ(html.find("guide]"), std::string::npos);
+}
+
 std::int64_t count_posts(const json& app, const std::string& slug, std::string* title) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(app["database"].get<std::string>().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);

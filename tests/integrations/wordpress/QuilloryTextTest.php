@@ -95,6 +95,35 @@ final class QuilloryTextTest extends TestCase
         );
     }
 
+    /** Markers as the app writes them: a ']' or '|' in a part stands as a reference. */
+    public function testReferencesInAPartCannotEndTheMarker(): void
+    {
+        $resolve = function ($key) {
+            $posts = ['lawn mower [2025] guide' => 'https://site.test/lawn/', 'mowers | trimmers' => 'https://site.test/mowers/'];
+            return isset($posts[$key]) ? $posts[$key] : null;
+        };
+        $esc = function ($t) {
+            return htmlspecialchars($t, ENT_QUOTES, 'UTF-8', false);
+        };
+        $cases = [
+            ['<p>Read a [INTERNAL_LINK: lawn mower guide | lawn mower [2025&#93; guide] before buying.</p>',
+                '<p>Read a <a href="https://site.test/lawn/">lawn mower guide</a> before buying.</p>'],
+            ['<p>Cheap [INTERNAL_LINK: mowers | Mowers &#124; Trimmers] cut well.</p>',
+                '<p>Cheap <a href="https://site.test/mowers/">mowers</a> cut well.</p>'],
+            ['<p>[INTERNAL_LINK: size [M&#93; &#124; L | mowers &#x7C; trimmers] fits.</p>',
+                '<p><a href="https://site.test/mowers/">size [M&#93; &#124; L</a> fits.</p>'],
+            ['<p>[INTERNAL_LINK: old | lawn mower [2025&#93; guide &#124; x] stays text.</p>',
+                '<p>old stays text.</p>'],
+        ];
+        foreach ($cases as $case) {
+            $this->assertSame($case[1], Quillory_Text::resolve_internal_links($case[0], $resolve, $esc, $esc), $case[0]);
+        }
+
+        $links = ['1' => ['bol' => ['title' => 'Rotak 32 [2025] set', 'url' => 'https://bol.test/r']]];
+        $this->assertSame(1, preg_match(Quillory_Text::PRODUCT_BLOCK, '[PRODUCT_BLOCK: Rotak 32 [2025&#93; set] more', $m));
+        $this->assertCount(1, Quillory_Text::offers_for($links, $m[1]));
+    }
+
     public function testOffersByEanOrTitle(): void
     {
         $links = ['8712345678901' => [
