@@ -404,7 +404,7 @@ constexpr size_t kIdenticalKept = 3;
 class Recreation {
  public:
   // Sloppy articles (an unclosed link or <b> re-created in every later paragraph) stay far below.
-  explicit Recreation(size_t input) : budget_(input / 4 + 16 * 1024) {}
+  explicit Recreation(size_t input) : budget_(input / 4 + 4096) {}
 
   // A tag that may close formatting elements: all count as closed.
   void may_close() {
