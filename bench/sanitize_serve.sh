@@ -4,7 +4,8 @@
 # and the server's peak resident memory. Reports only; it never fails on a figure.
 #   sanitize_serve.sh <quillory binary> [shape:bytes ...]
 # Shapes: "b500" is <p> with 500 distinct unclosed <b a0>..<b a499>, then x, then "</p><p>x"
-# repeated; "attr64" is one <b> with 64 attributes, then "</p><p>x" repeated.
+# repeated; "attr64" is one <b> with 64 attributes, then "</p><p>x" repeated; "plain" is ordinary
+# paragraphs of the same size ("<P>x" then "</p><p>x"), for comparison.
 set -euo pipefail
 bin=$(realpath "$1")
 shift
@@ -29,6 +30,8 @@ import json, sys
 shape, size = sys.argv[1], int(sys.argv[2])
 if shape == "b500":
     html = "<p>" + "".join(f"<b a{i}>" for i in range(500)) + "x"
+elif shape == "plain":
+    html = "<P>x"
 else:
     html = "<p><b" + "".join(f" a{i}" for i in range(64)) + ">x"
 html += "</p><p>x" * max(0, (size - len(html)) // 8)
