@@ -135,3 +135,23 @@ void BM_SanitizeManyAttributes(benchmark::State& state) {
   run(state, html);
 }
 BENCHMARK(BM_SanitizeManyAttributes)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// n bytes of "</p><p>x" after a paragraph that opened formatting elements and left them open: 500
+// distinct <b>s (Arg 0) or one <b> of 64 attributes (Arg 1). A parser re-creates them in every
+// paragraph until the budget cuts the rest to text, so the time stays linear in the input.
+void BM_SanitizeRecreatedFormatting(benchmark::State& state) {
+  std::string html = "<p>";
+  if (state.range(0) == 0) {
+    for (int i = 0; i < 500; ++i) html += "<b a" + std::to_string(i) + ">";
+  } else {
+    html += "<b";
+    for (int i = 0; i < 64; ++i) html += " a" + std::to_string(i);
+    html += ">";
+  }
+  html += "x";
+  while (html.size() < static_cast<size_t>(state.range(1))) html += "</p><p>x";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeRecreatedFormatting)
+    ->ArgsProduct({{0, 1}, {100'000, 1'000'000}})
+    ->Unit(benchmark::kMillisecond);

@@ -285,9 +285,11 @@ bool keep_attribute(std::string_view element, const GumboAttribute& a,
 // duplicates and ours cost time quadratic in their number. Real tags carry a few dozen at most.
 constexpr size_t kMaxAttributes = 64;
 
-// The attributes of a tag past kMaxAttributes: from the start of the first to the end of the last.
+// The attributes of a tag past kMaxAttributes: from the start of the first to the end of the last;
+// and how many the tag keeps.
 struct Excess {
   size_t begin = npos, end = npos;
+  size_t kept = 0;
 };
 
 // Where the tag, declaration or bogus comment that starts at s[i] ends, or npos when the text
@@ -316,6 +318,7 @@ size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
       over = true;
       excess->begin = p;
     }
+    if (excess && !over) excess->kept = count;
     ++p;  // an attribute name may start with '='
     while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
     if (over) excess->end = p;
@@ -379,16 +382,108 @@ size_t comment_end(std::string_view s, size_t i) {
   return npos;
 }
 
+// Formatting elements: the tree builder keeps those it opened in a list and, when an end tag of
+// another element (a paragraph's, say) closed one of them, re-creates it with its attributes
+// before the next text or tag goes in, in every later paragraph.
+constexpr std::array<std::string_view, 14> kFormattingNames = {
+    "a",    "b", "big",   "code",   "em",     "font", "i",
+    "nobr", "s", "small", "strike", "strong", "tt",   "u"};
+// Start tags that close no open element in any context.
+constexpr std::array<std::string_view, 27> kNeverClosingNames = {
+    "b",      "big",  "code", "em",   "font", "i",    "s",   "small", "strike",
+    "strong", "tt",   "u",    "span", "abbr", "cite", "dfn", "kbd",   "mark",
+    "q",      "samp", "sub",  "sup",  "time", "var",  "br",  "img",   "wbr"};
+// Of three or more identical formatting elements in the list, the tree builder keeps the last
+// three.
+constexpr size_t kIdenticalKept = 3;
+
+// What the tree builder may re-create, counted from the source: the formatting elements in its
+// list, each weighing one plus its attributes. The count errs high: an element leaves it only
+// when its own end tag closes it on top, with nothing re-created or closed out of order since it
+// opened, and any tag that may have closed one counts all as closed.
+class Recreation {
+ public:
+  // Sloppy articles (an unclosed link or <b> re-created in every later paragraph) stay far below.
+  explicit Recreation(size_t input) : budget_(input / 4 + 4096) {}
+
+  // A tag that may close formatting elements: all count as closed.
+  void may_close() {
+    closed_ = true;
+    ++events_;
+  }
+  // Before text or a start tag the parser reads: what it re-creates there is charged. False once
+  // the charges pass the budget.
+  bool recreate() {
+    if (!closed_) return true;
+    closed_ = false;
+    if (weight_ == 0) return true;
+    ++events_;
+    spent_ += weight_;
+    return spent_ <= budget_;
+  }
+  // A formatting start tag at `at` with its attribute bytes.
+  void opened(size_t at, std::string_view name, std::string_view attributes, size_t count) {
+    size_t identical = 0;
+    for (const Entry& e : list_) identical += e.name == name && e.attributes == attributes;
+    if (identical >= kIdenticalKept) {
+      auto first = std::find_if(list_.begin(), list_.end(), [&](const Entry& e) {
+        return e.name == name && e.attributes == attributes;
+      });
+      weight_ -= first->weight;
+      list_.erase(first);
+    }
+    list_.push_back({at, std::string(name), attributes, 1 + count});
+    weight_ += 1 + count;
+  }
+  // The element opened at `at` closed by its own end tag, on top.
+  void closed_by_own_end(size_t at) {
+    auto e =
+        std::find_if(list_.rbegin(), list_.rend(), [at](const Entry& x) { return x.at == at; });
+    if (e == list_.rend()) return;
+    weight_ -= e->weight;
+    list_.erase(std::prev(e.base()));
+  }
+  // Closings and re-creations so far: an element that opened at the current count and is closed
+  // on top at the same count closed nothing else on its way.
+  size_t events() const { return events_; }
+
+ private:
+  struct Entry {
+    size_t at;
+    std::string name;
+    std::string_view attributes;
+    size_t weight;
+  };
+  std::vector<Entry> list_;
+  size_t weight_ = 0;
+  size_t events_ = 0;
+  bool closed_ = false;
+  size_t spent_ = 0;
+  size_t budget_;
+};
+
 // Counts open elements and escapes the tags that would open one beyond kMaxDepth, with the end
 // tags that close them. The count stays at or above what the tree builder sees (within a small
 // factor where it inserts elements of its own): an end tag closes only what is on top, past the
-// elements a block's end tag implies, so no misnesting can hide depth from it. Nothing when the
-// input stays within the depth. Drops every tag's attributes past kMaxAttributes too, in text
-// as well, where a parser may still read tags.
-std::optional<std::string> limit_depth(std::string_view s) {
-  std::vector<std::string> open;
+// elements a block's end tag implies, so no misnesting can hide depth from it. Counts what the
+// tree builder would re-create too: once that passes a budget proportional to the input, every
+// later tag is escaped, so the parser's work and memory stay proportional to the input (and the
+// output passes again within its own budget). Nothing when the input stays within both. Drops
+// every tag's attributes past kMaxAttributes too, in text as well, where a parser may still read
+// tags.
+std::optional<std::string> limit_work(std::string_view s) {
+  struct Open {
+    std::string name;
+    size_t since;  // the re-creation events counted when it opened
+    size_t at;     // its start tag, for a formatting element
+  };
+  std::vector<Open> open;
+  Recreation recreation(s.size());
   std::string text_in;  // the open element whose content is, or may be, text
   size_t overflow = 0;  // escaped elements not yet closed
+  bool cut = false;     // past the re-creation budget: every tag is escaped
+  size_t last_end = 0;  // where the last token the parser reads as markup ends
+  bool text = false;    // escaped tags since then, which the parser reads as text
   std::string out;
   size_t copied = 0;
   for (size_t i = s.find('<'); i != npos && i + 1 < s.size();) {
@@ -399,6 +494,8 @@ std::optional<std::string> limit_depth(std::string_view s) {
     if (text_in.empty() && s.substr(i, 4) == "<!--") {
       size_t close = comment_end(s, i);
       if (close == npos) break;
+      if (i > last_end) text = true;
+      last_end = close;
       i = s.find('<', close);
       continue;
     }
@@ -415,17 +512,25 @@ std::optional<std::string> limit_depth(std::string_view s) {
     }
     char c = s[i + 1];
     if (c == '!' || c == '?' || c == '\0' || (c == '/' && !alpha(s[i + 2]))) {
+      if (i > last_end) text = true;
+      last_end = end;
       i = s.find('<', end);
       continue;
     }
+    if (text_in.empty() && !cut && (text || i > last_end) && !recreation.recreate()) cut = true;
+    text = false;
     std::string name(tag_name_of(s.substr(i, end - i)));
     for (char& ch : name) ch = lower(ch);
-    bool escape = false;
-    if (c == '/') {
+    const bool start = c != '/';
+    bool escape = cut;
+    if (!cut && !start) {
       if (!text_in.empty()) {
         if (name == text_in) {
-          open.erase(std::prev(std::find(open.rbegin(), open.rend(), name).base()), open.end());
+          auto own = std::find_if(open.rbegin(), open.rend(),
+                                  [&](const Open& o) { return o.name == name; });
+          open.erase(std::prev(own.base()), open.end());
           text_in.clear();
+          recreation.may_close();
         }
       } else if (overflow > 0) {
         escape = true;
@@ -433,18 +538,36 @@ std::optional<std::string> limit_depth(std::string_view s) {
       } else {
         auto top = open.rbegin();
         if (one_of(name, kBlockNames))
-          while (top != open.rend() && *top != name && one_of(*top, kImpliedEndNames)) ++top;
-        if (top != open.rend() && *top == name) open.erase(std::prev(top.base()), open.end());
+          while (top != open.rend() && top->name != name && one_of(top->name, kImpliedEndNames))
+            ++top;
+        bool found = top != open.rend() && top->name == name;
+        if (found && top == open.rbegin() && top->since == recreation.events())
+          recreation.closed_by_own_end(top->at);
+        else
+          recreation.may_close();
+        if (found) open.erase(std::prev(top.base()), open.end());
       }
-    } else if (!one_of(name, kVoidNames)) {
-      if (text_in.empty() && !open.empty() && open.back() == name &&
+    }
+    // Start tags are read after what they close is re-created; so is </br>, read as <br>.
+    if (!escape && text_in.empty() && (start || name == "br")) {
+      if (start && !one_of(name, kNeverClosingNames)) recreation.may_close();
+      if (!recreation.recreate()) cut = escape = true;
+    }
+    if (!escape && start && !one_of(name, kVoidNames)) {
+      if (text_in.empty() && !open.empty() && open.back().name == name &&
           one_of(name, kSelfClosingRepeats))
         open.pop_back();
       if (open.size() >= kMaxDepth) {
         escape = true;
         if (text_in.empty()) ++overflow;  // in text, only the element's own end tag counts
       } else {
-        open.push_back(name);
+        size_t at = npos;
+        if (text_in.empty() && one_of(name, kFormattingNames)) {
+          at = i;
+          size_t name_end = i + 1 + name.size();
+          recreation.opened(at, name, s.substr(name_end, end - name_end), excess.kept);
+        }
+        open.push_back({name, recreation.events(), at});
         if (text_in.empty() && one_of(name, kTextContentNames)) text_in = name;
       }
     }
@@ -452,10 +575,12 @@ std::optional<std::string> limit_depth(std::string_view s) {
       out.append(s.substr(copied, i - copied));
       append_escaped(out, s.substr(i, end - i));
       copied = end;
+      text = true;
     } else if (excess.begin != npos) {
       out.append(s.substr(copied, excess.begin - copied));
       copied = excess.end;
     }
+    if (!escape) last_end = end;
     i = s.find('<', end);
   }
   if (copied == 0) return std::nullopt;
@@ -1078,7 +1203,7 @@ bool holds_text(Holds h) {
   return h != Holds::table && h != Holds::rows && h != Holds::cells;
 }
 
-// Below limit_depth's limit; its count equals ours for strictly nested tags.
+// Below limit_work's limit; its count equals ours for strictly nested tags.
 constexpr size_t kMaxOpen = 256;
 
 bool lower_alpha(char c) {
@@ -1241,7 +1366,7 @@ std::string article_html(std::string_view html) {
 std::string parsed_article_html(std::string_view html) {
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
-  if (auto limited = limit_depth(html)) return Cleaner(*limited).run();
+  if (auto limited = limit_work(html)) return Cleaner(*limited).run();
   return Cleaner(html).run();
 }
 

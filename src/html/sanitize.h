@@ -10,8 +10,11 @@ namespace sanitize {
 // content, every on* attribute, srcdoc, and URL attributes (href, src, srcset, action,
 // formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
 // mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
-// past the 64th go and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
-// no change is copied as it was: clean input comes back identical.
+// past the 64th go and numeric references beyond Unicode become &#xFFFD;; tags past 512 open
+// elements, and every tag after the point where the formatting elements a parser would re-create
+// pass a budget proportional to the input, are kept as escaped text, so the time and memory stay
+// proportional to the input. Every byte that needs no change is copied as it was: clean input
+// comes back identical.
 std::string article_html(std::string_view html);
 
 // The quick test article_html makes first: true only for input in a plain subset of HTML (known

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/sanitize_oracle.h"
@@ -19,6 +20,12 @@ using testsupport::read_file;
 
 // Each cases/NAME.html is sanitised and compared with NAME.out.html.
 const fs::path kCases = testsupport::case_dir("html/cases");
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 class SanitizeCase : public testing::TestWithParam<std::string> {};
 
@@ -173,11 +180,6 @@ TEST(Sanitize, ParserRepairsAreNotWritten) {
 // Deep nesting neither crashes nor takes quadratic time: past 512 open elements, tags become
 // escaped text, with the end tags that close them.
 TEST(Sanitize, DeepNestingIsCutToEscapedText) {
-  auto repeat = [](std::string_view s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
   struct Case {
     std::string html, expected;
   };
@@ -237,6 +239,41 @@ TEST(Sanitize, MegabyteInputsOfOneShape) {
     EXPECT_TRUE(out == expected) << out.substr(0, 40) << " ... " << out.substr(out.size() - 40);
     EXPECT_TRUE(sanitize::parsed_article_html(html) == out);
   }
+}
+
+// A parser re-creates, in every later paragraph, each formatting element that a paragraph's end
+// closed, with its attributes. Once that passes a budget proportional to the input, the rest is
+// kept as text; sloppy articles stay far below it.
+TEST(Sanitize, FormattingReCreatedInEveryParagraphIsCutToText) {
+  auto paragraphs = [](std::string head, size_t size) {
+    head += "x";
+    while (head.size() < size) head += "</p><p>x";
+    return head;
+  };
+  std::string distinct = "<p>", attributes = "<p><b";
+  for (int i = 0; i < 500; ++i) distinct += "<b a" + std::to_string(i) + ">";
+  for (int i = 0; i < 64; ++i) attributes += " a" + std::to_string(i);
+  attributes += ">";
+  for (const std::string& head : {distinct, attributes}) {
+    std::string html = paragraphs(head, 256 << 10);
+    std::string out = sanitize::article_html(html);
+    EXPECT_EQ(out.substr(0, head.size() + 1), head + "x");
+    EXPECT_GT(out.find("&lt;"), head.size());
+    EXPECT_TRUE(out.ends_with("&lt;/p&gt;&lt;p&gt;x")) << out.substr(out.size() - 40);
+    EXPECT_EQ(sanitize_oracle::violation(out), "");
+    EXPECT_TRUE(sanitize::article_html(out) == out);
+  }
+
+  const std::string paragraph =
+      "<p>Words about tents, a <a href=\"/gear/\">link</a> and <em>stress</em>.</p>\n";
+  for (const std::string& same : {
+           "<p><a href=\"/gear/\" class=\"c\" rel=\"r\">an unclosed link " +
+               repeat(paragraph, 2000),
+           "<p><strong><em>unclosed " + repeat(paragraph, 2000),
+           repeat("<p><b>a bold start</p>", 200),
+           "<ul>" + repeat("<li><b>Name: what it is</li>", 200) + "</ul>",
+       })
+    EXPECT_TRUE(sanitize::article_html(same) == same) << same.substr(0, 40);
 }
 
 TEST(Sanitize, TagsAndAttributesWithUnsafeNames) {

@@ -120,6 +120,21 @@ TEST_F(ArticlesTest, UpdateSanitisesContent) {
   EXPECT_NE(content.find("Hi"), std::string::npos);
 }
 
+// A reply whose unclosed formatting elements a parser would re-create in every paragraph is
+// stored with the rest as text, and the stored form saves again unchanged.
+TEST_F(ArticlesTest, UpdateCutsFormattingReCreatedInEveryParagraph) {
+  std::string head = "<p>";
+  for (int i = 0; i < 500; ++i) head += "<b a" + std::to_string(i) + ">";
+  std::string html = head + "x";
+  while (html.size() < 100'000) html += "</p><p>x";
+  ok("update_article", {{"article", {{"id", 1}, {"content", html}}}});
+  auto stored = article()["content"].get<std::string>();
+  EXPECT_TRUE(stored.starts_with(head + "x</p><p>x</p>"));
+  EXPECT_TRUE(stored.ends_with("&lt;/p&gt;&lt;p&gt;x"));
+  ok("update_article", {{"article", {{"id", 1}, {"content", stored}}}});
+  EXPECT_TRUE(article()["content"] == stored);
+}
+
 TEST_F(ArticlesTest, DeleteCascades) {
   exec(
       "INSERT INTO quality_checks (article_id, check_type, score, passed) VALUES "
