@@ -42,7 +42,8 @@ export const es: Record<string, string> = {
   Site: 'Sitio',
   'No sites yet': 'Aún no hay sitios',
   'All checks passed': 'Todos los controles superados',
-  '{n} check(s) below the threshold': '{n} control(es) por debajo del umbral',
+  '{n} check below the threshold': '{n} control por debajo del umbral',
+  '{n} checks below the threshold': '{n} controles por debajo del umbral',
   '{n} briefs': '{n} briefs',
   '{published}/{total} published · {n} to approve':
     '{published}/{total} publicados · {n} por aprobar',
@@ -294,6 +295,7 @@ export const es: Record<string, string> = {
   'No steps. Add a "Write the article" step to start.':
     'No hay pasos. Añade un paso "Escribir el artículo" para empezar.',
   'Add step': 'Añadir paso',
+  '≈ {n} AI call per article': '≈ {n} llamada a la IA por artículo',
   '≈ {n} AI calls per article': '≈ {n} llamadas a la IA por artículo',
   'Add a step': 'Añadir un paso',
   'Saved. New articles use this pipeline.': 'Guardado. Los artículos nuevos usan este pipeline.',

@@ -42,7 +42,8 @@ export const nl: Record<string, string> = {
   Site: 'Site',
   'No sites yet': 'Nog geen sites',
   'All checks passed': 'Alle checks geslaagd',
-  '{n} check(s) below the threshold': '{n} check(s) onder de drempel',
+  '{n} check below the threshold': '{n} check onder de drempel',
+  '{n} checks below the threshold': '{n} checks onder de drempel',
   '{n} briefs': '{n} briefs',
   '{published}/{total} published · {n} to approve':
     '{published}/{total} gepubliceerd · {n} ter goedkeuring',
@@ -295,6 +296,7 @@ export const nl: Record<string, string> = {
   'No steps. Add a "Write the article" step to start.':
     'Geen stappen. Voeg een stap "Het artikel schrijven" toe om te beginnen.',
   'Add step': 'Stap toevoegen',
+  '≈ {n} AI call per article': '≈ {n} AI-aanroep per artikel',
   '≈ {n} AI calls per article': '≈ {n} AI-aanroepen per artikel',
   'Add a step': 'Een stap toevoegen',
   'Saved. New articles use this pipeline.': 'Opgeslagen. Nieuwe artikelen gebruiken deze pipeline.',
