@@ -1369,6 +1369,12 @@ export const es: Record<string, string> = {
   '{n} brief': '{n} brief',
   '{n} topic': '{n} tema',
   'From {min} to {max}': 'De {min} a {max}',
+  '{field} must be a number from {min} to {max}': '{field} debe ser un número de {min} a {max}',
+  '{field} must be a whole number from {min} to {max}':
+    '{field} debe ser un número entero de {min} a {max}',
+  'Quality threshold': 'Umbral de calidad',
+  'External references per article': 'Referencias externas por artículo',
+  'Automatic rewrites per article': 'Reescrituras automáticas por artículo',
   'Stored {n} passage': '{n} pasaje guardado',
   'crm software': 'software crm',
   'customer service tools': 'herramientas de atención al cliente',

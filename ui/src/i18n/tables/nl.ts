@@ -1371,6 +1371,12 @@ export const nl: Record<string, string> = {
   '{n} brief': '{n} brief',
   '{n} topic': '{n} onderwerp',
   'From {min} to {max}': 'Van {min} tot {max}',
+  '{field} must be a number from {min} to {max}': '{field} moet een getal van {min} tot {max} zijn',
+  '{field} must be a whole number from {min} to {max}':
+    '{field} moet een heel getal van {min} tot {max} zijn',
+  'Quality threshold': 'Kwaliteitsdrempel',
+  'External references per article': 'Externe bronnen per artikel',
+  'Automatic rewrites per article': 'Automatische herschrijvingen per artikel',
   'Stored {n} passage': '{n} passage opgeslagen',
   'crm software': 'crm-software',
   'customer service tools': 'klantenservice tools',
