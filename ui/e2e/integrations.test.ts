@@ -79,6 +79,24 @@ describe('the integrations screen, served', () => {
         await page.getByText(text(lang, line), { exact: true }).first().waitFor();
         await shot(page, `integrations-${tab.toLowerCase().replace(' ', '-')}-${lang}`);
       }
+
+      // The WordPress guide names the fields and the test button of the site editor's
+      // Connect step as that step shows them.
+      await page.getByRole('tab', { name: 'WordPress', exact: true }).click();
+      const step = page.locator('.guide-step', {
+        hasText: text(lang, 'Connect the site in the app'),
+      });
+      const labels = (await step.locator('.value-label').allTextContents()).slice(1);
+      const press = (await step.locator('p', { hasText: 'WordPress' }).last().textContent())!;
+      const named = /'([^']+)'/.exec(press)?.[1] ?? press;
+      await openScreen(page, text(lang, 'Sites'));
+      await page.getByRole('button', { name: text(lang, '+ Connect site') }).click();
+      const editor = page.getByRole('dialog');
+      await editor.getByRole('tab', { name: `2. ${text(lang, 'Connect')}` }).click();
+      const shown = await editor.locator('.field-label').allTextContents();
+      expect(labels.filter((label) => !shown.includes(label))).toEqual([]);
+      expect(labels).toHaveLength(2);
+      await editor.getByRole('button', { name: named, exact: true }).waitFor({ timeout: 5_000 });
     }
     expect(browser.errors).toEqual([]);
   });

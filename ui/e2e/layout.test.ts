@@ -202,10 +202,10 @@ describe('every screen and window at the smallest window size', () => {
       siteId: site,
       steps: [{ id: 'write', type: 'write', label: 'Write the article', enabled: true }],
     });
-    await writeBrief(
-      core,
-      (await siteBriefs(core, site)).find((b) => b.title === 'Dutch oven guide')!,
-    );
+    // Written twice, as after a rewrite: its log runs longer than its box.
+    const pillar = (await siteBriefs(core, site)).find((b) => b.title === 'Dutch oven guide')!;
+    await writeBrief(core, pillar);
+    await writeBrief(core, pillar);
     await ok(core, 'add_briefs', {
       siteId: site,
       lines: BRIEF_LINES,
@@ -335,8 +335,9 @@ describe('every screen and window at the smallest window size', () => {
       show: async (page, lang) => {
         await fresh(page, 'queue');
         await loaded.queue(page);
-        await page.locator('.queue-title').first().click();
+        await page.getByRole('button', { name: 'Dutch oven guide', exact: true }).click();
         await dialog(page).getByText(text(lang, 'Pipeline log')).waitFor();
+        await dialog(page).locator('.log-box > div').first().waitFor();
       },
     },
     {
@@ -374,6 +375,14 @@ describe('every screen and window at the smallest window size', () => {
           page,
           page.getByRole('button', { name: text(lang, '+ New product page') }).first(),
         );
+      },
+    },
+    {
+      name: 'integrations-custom',
+      show: async (page, lang) => {
+        await fresh(page, 'integrations');
+        await page.getByRole('tab', { name: text(lang, 'Custom API'), exact: true }).click();
+        await page.locator('.code-block').first().waitFor();
       },
     },
     {
@@ -513,14 +522,17 @@ describe('every screen and window at the smallest window size', () => {
     expect((await seriousViolations(page)).some((v) => v.startsWith('button-name:'))).toBe(true);
   });
 
-  it('axe finds nothing serious on any screen or window', async () => {
+  it('axe finds nothing serious on any screen or window, at either size', async () => {
     const { page, screenIds } = await open();
-    await page.setViewportSize({ width: 1280, height: 800 });
     const found: string[] = [];
-    for (const view of views(screenIds)) {
-      await view.show(page, 'en');
-      found.push(...(await seriousViolations(page)).map((v) => `${view.name}: ${v}`));
+    // What scrolls depends on the size: a code line scrolls sideways only in a narrow window.
+    for (const [width, height] of SIZES) {
+      await page.setViewportSize({ width, height });
+      for (const view of views(screenIds)) {
+        await view.show(page, 'en');
+        found.push(...(await seriousViolations(page)).map((v) => `${view.name} ${width}: ${v}`));
+      }
     }
     expect(found).toEqual([]);
-  }, 600_000);
+  }, 900_000);
 });

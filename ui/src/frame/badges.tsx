@@ -47,10 +47,13 @@ export function ScoreBadge({
   score: number | null | undefined;
   failed?: number | null;
 }) {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   if (score === null || score === undefined) return null;
   const n = failed ?? 0;
-  const tip = n !== 0 ? t('{n} check(s) below the threshold', { n }) : t('All checks passed');
+  const tip =
+    n !== 0
+      ? tn(n, '{n} check below the threshold', '{n} checks below the threshold')
+      : t('All checks passed');
   return (
     <span className={`pill pill-${scoreColour(score)}`} title={tip}>
       {Math.round(score)}

@@ -33,26 +33,37 @@ export function EmptyState({ children, action }: { children: ReactNode; action?:
   );
 }
 
+// With `error`, the control is marked invalid and the error describes it beside the hint.
 export function Field({
   label,
   hint,
+  error,
   children,
 }: {
   label: ReactNode;
   hint?: ReactNode;
+  error?: string;
   children: ReactNode;
 }) {
   const hintId = useId();
+  const errorId = useId();
   const main = useRef<HTMLLabelElement>(null);
+  const marked = useRef(false);
   const hinted = hint !== undefined && hint !== null && hint !== '';
+  const wrong = error !== undefined && error !== '';
   // The hint describes the control rather than naming it. The control is whatever the screen
   // passes (native or a component of its own), so it is found in the label after each draw.
   useLayoutEffect(() => {
     const control = main.current?.querySelector(CONTROLS);
     if (!control) return;
-    if (hinted) control.setAttribute('aria-describedby', hintId);
-    else if (control.getAttribute('aria-describedby') === hintId)
-      control.removeAttribute('aria-describedby');
+    const described = [hinted && hintId, wrong && errorId].filter(Boolean).join(' ');
+    const current = control.getAttribute('aria-describedby');
+    const ours = current?.split(' ').every((id) => id === hintId || id === errorId);
+    if (described) control.setAttribute('aria-describedby', described);
+    else if (ours) control.removeAttribute('aria-describedby');
+    if (wrong) control.setAttribute('aria-invalid', 'true');
+    else if (marked.current) control.removeAttribute('aria-invalid');
+    marked.current = wrong;
   });
   return (
     <div className="field">
@@ -63,6 +74,11 @@ export function Field({
       {hinted && (
         <span className="field-hint" id={hintId}>
           {hint}
+        </span>
+      )}
+      {wrong && (
+        <span className="small bad" id={errorId}>
+          {error}
         </span>
       )}
     </div>

@@ -1,7 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { LanguageProvider } from '../i18n';
 import { nl } from '../i18n/tables/nl';
+import { STORAGE_KEY } from '../i18n/translate';
 import { ScoreBadge, StatusBadge, scoreColour, statusColour } from './badges';
 import { DialogHost, askConfirm, askText } from './dialogs';
 import { Field, Notice, Tabs } from './layout';
@@ -12,6 +14,7 @@ import { SitePicker } from './SitePicker';
 
 afterEach(() => {
   cleanup();
+  window.localStorage.clear();
   // The buttons that opened a dialog.
   document.body.replaceChildren();
 });
@@ -30,10 +33,22 @@ describe('badges', () => {
     expect(scoreColour(score)).toBe(colour);
   });
 
-  it('shows failed checks beside the score', () => {
-    render(<ScoreBadge score={72.2} failed={2} />);
-    const pill = screen.getByText('72 · 2✗');
-    expect(pill.title).toBe('2 check(s) below the threshold');
+  it.each([
+    ['en', 1, '1 check below the threshold'],
+    ['en', 2, '2 checks below the threshold'],
+    ['nl', 1, '1 check onder de drempel'],
+    ['nl', 2, '2 checks onder de drempel'],
+    ['es', 1, '1 control por debajo del umbral'],
+    ['es', 3, '3 controles por debajo del umbral'],
+  ])('in %s, %s failed check(s) beside the score read %s', async (lang, n, title) => {
+    window.localStorage.setItem(STORAGE_KEY, lang);
+    render(
+      <LanguageProvider>
+        <ScoreBadge score={72.2} failed={n} />
+      </LanguageProvider>,
+    );
+    const pill = screen.getByText(`72 · ${n}✗`);
+    await waitFor(() => expect(pill.title).toBe(title));
   });
 
   it('shows nothing without a score', () => {

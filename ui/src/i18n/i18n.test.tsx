@@ -76,9 +76,9 @@ describe('the text tables', () => {
     ['wp draft', 'WordPress-concept', 'borrador en WordPress'],
     ['Mon', 'ma', 'lun'],
     [
-      '{n} check(s) below the threshold',
-      '{n} check(s) onder de drempel',
-      '{n} control(es) por debajo del umbral',
+      '{n} checks below the threshold',
+      '{n} checks onder de drempel',
+      '{n} controles por debajo del umbral',
     ],
     [
       '{published}/{total} published · {n} to approve',

@@ -42,7 +42,8 @@ export const es: Record<string, string> = {
   Site: 'Sitio',
   'No sites yet': 'Aún no hay sitios',
   'All checks passed': 'Todos los controles superados',
-  '{n} check(s) below the threshold': '{n} control(es) por debajo del umbral',
+  '{n} check below the threshold': '{n} control por debajo del umbral',
+  '{n} checks below the threshold': '{n} controles por debajo del umbral',
   '{n} briefs': '{n} briefs',
   '{published}/{total} published · {n} to approve':
     '{published}/{total} publicados · {n} por aprobar',
@@ -294,6 +295,7 @@ export const es: Record<string, string> = {
   'No steps. Add a "Write the article" step to start.':
     'No hay pasos. Añade un paso "Escribir el artículo" para empezar.',
   'Add step': 'Añadir paso',
+  '≈ {n} AI call per article': '≈ {n} llamada a la IA por artículo',
   '≈ {n} AI calls per article': '≈ {n} llamadas a la IA por artículo',
   'Add a step': 'Añadir un paso',
   'Saved. New articles use this pipeline.': 'Guardado. Los artículos nuevos usan este pipeline.',
@@ -821,6 +823,7 @@ export const es: Record<string, string> = {
   'A long random password that only your website and this app know. Create one here, then paste exactly the same value on the website side.':
     'Una contraseña larga y aleatoria que solo conocen tu sitio web y esta app. Créala aquí y pega exactamente el mismo valor en el lado del sitio web.',
   'Create a secret': 'Crear un secreto',
+  Code: 'Código',
   Copy: 'Copiar',
   'How your API receives articles': 'Cómo recibe tu API los artículos',
   'The key is sent as': 'La clave se envía como',
@@ -1159,10 +1162,9 @@ export const es: Record<string, string> = {
   'Sites → Connect site (or Edit) → step 2, Connect:':
     'Sitios → Conectar sitio (o Editar) → paso 2, Conectar:',
   Platform: 'Plataforma',
-  'Plugin API key / secret': 'Clave API / secreto del plugin',
   'the secret from step 2': 'el secreto del paso 2',
-  'Press Test on the site card. A green message means WordPress answered.':
-    'Pulsa Probar en la tarjeta del sitio. Un mensaje verde significa que WordPress respondió.',
+  "In the same step, press 'Test the connection'. A green message means WordPress answered.":
+    "En el mismo paso, pulsa 'Probar la conexión'. Un mensaje verde significa que WordPress respondió.",
   'What happens when you publish': 'Qué pasa cuando publicas',
   'Publishing the same article again updates the existing post (it is found by its id), including status, FAQ and images.':
     'Publicar el mismo artículo otra vez actualiza la entrada existente (se encuentra por su id), incluidos el estado, las FAQ y las imágenes.',
@@ -1187,8 +1189,8 @@ export const es: Record<string, string> = {
   "By default articles are saved in the package's own tables (ql_blog_posts, ql_blog_categories). To save them in your existing blog table, point QUILLORY_POST_MODEL at your model and implement the BlogReceivable contract; see the package README.":
     'Por defecto los artículos se guardan en las tablas propias del paquete (ql_blog_posts, ql_blog_categories). Para guardarlos en tu tabla de blog existente, apunta QUILLORY_POST_MODEL a tu modelo e implementa el contrato BlogReceivable; consulta el README del paquete.',
   'the value of QUILLORY_INGEST_SECRET': 'el valor de QUILLORY_INGEST_SECRET',
-  'Press Test. A positive result means the address is right and the secret was accepted.':
-    'Pulsa Probar. Un resultado positivo significa que la dirección es correcta y que se aceptó el secreto.',
+  "In the same step, press 'Test the connection'. A positive result means the address is right and the secret was accepted.":
+    "En el mismo paso, pulsa 'Probar la conexión'. Un resultado positivo significa que la dirección es correcta y que se aceptó el secreto.",
   'Link the cluster articles': 'Enlaza los artículos del clúster',
   'After publishing a batch, run the distribute command to add links between the articles of a cluster (pillar first):':
     'Después de publicar una tanda, ejecuta el comando distribute para añadir enlaces entre los artículos de un clúster (primero el pilar):',
@@ -1367,6 +1369,12 @@ export const es: Record<string, string> = {
   '{n} brief': '{n} brief',
   '{n} topic': '{n} tema',
   'From {min} to {max}': 'De {min} a {max}',
+  '{field} must be a number from {min} to {max}': '{field} debe ser un número de {min} a {max}',
+  '{field} must be a whole number from {min} to {max}':
+    '{field} debe ser un número entero de {min} a {max}',
+  'Quality threshold': 'Umbral de calidad',
+  'External references per article': 'Referencias externas por artículo',
+  'Automatic rewrites per article': 'Reescrituras automáticas por artículo',
   'Stored {n} passage': '{n} pasaje guardado',
   'crm software': 'software crm',
   'customer service tools': 'herramientas de atención al cliente',

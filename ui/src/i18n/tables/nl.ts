@@ -42,7 +42,8 @@ export const nl: Record<string, string> = {
   Site: 'Site',
   'No sites yet': 'Nog geen sites',
   'All checks passed': 'Alle checks geslaagd',
-  '{n} check(s) below the threshold': '{n} check(s) onder de drempel',
+  '{n} check below the threshold': '{n} check onder de drempel',
+  '{n} checks below the threshold': '{n} checks onder de drempel',
   '{n} briefs': '{n} briefs',
   '{published}/{total} published · {n} to approve':
     '{published}/{total} gepubliceerd · {n} ter goedkeuring',
@@ -295,6 +296,7 @@ export const nl: Record<string, string> = {
   'No steps. Add a "Write the article" step to start.':
     'Geen stappen. Voeg een stap "Het artikel schrijven" toe om te beginnen.',
   'Add step': 'Stap toevoegen',
+  '≈ {n} AI call per article': '≈ {n} AI-aanroep per artikel',
   '≈ {n} AI calls per article': '≈ {n} AI-aanroepen per artikel',
   'Add a step': 'Een stap toevoegen',
   'Saved. New articles use this pipeline.': 'Opgeslagen. Nieuwe artikelen gebruiken deze pipeline.',
@@ -823,6 +825,7 @@ export const nl: Record<string, string> = {
   'A long random password that only your website and this app know. Create one here, then paste exactly the same value on the website side.':
     'Een lang willekeurig wachtwoord dat alleen je website en deze app kennen. Maak het hier aan en plak precies dezelfde waarde aan de kant van de website.',
   'Create a secret': 'Geheim aanmaken',
+  Code: 'Code',
   Copy: 'Kopiëren',
   'How your API receives articles': 'Hoe je API artikelen ontvangt',
   'The key is sent as': 'De sleutel wordt verstuurd als',
@@ -1161,10 +1164,9 @@ export const nl: Record<string, string> = {
   'Sites → Connect site (or Edit) → step 2, Connect:':
     'Sites → Site koppelen (of Bewerken) → stap 2, Koppelen:',
   Platform: 'Platform',
-  'Plugin API key / secret': 'API-sleutel / geheim van de plugin',
   'the secret from step 2': 'het geheim uit stap 2',
-  'Press Test on the site card. A green message means WordPress answered.':
-    'Druk op Testen op de sitekaart. Een groene melding betekent dat WordPress antwoordde.',
+  "In the same step, press 'Test the connection'. A green message means WordPress answered.":
+    "Druk in dezelfde stap op 'De verbinding testen'. Een groene melding betekent dat WordPress antwoordde.",
   'What happens when you publish': 'Wat er gebeurt als je publiceert',
   'Publishing the same article again updates the existing post (it is found by its id), including status, FAQ and images.':
     'Als je hetzelfde artikel opnieuw publiceert, wordt het bestaande bericht bijgewerkt (het wordt op id gevonden), inclusief status, FAQ en afbeeldingen.',
@@ -1189,8 +1191,8 @@ export const nl: Record<string, string> = {
   "By default articles are saved in the package's own tables (ql_blog_posts, ql_blog_categories). To save them in your existing blog table, point QUILLORY_POST_MODEL at your model and implement the BlogReceivable contract; see the package README.":
     'Standaard worden artikelen opgeslagen in de eigen tabellen van het pakket (ql_blog_posts, ql_blog_categories). Wil je ze in je bestaande blogtabel opslaan, laat QUILLORY_POST_MODEL dan naar je model wijzen en implementeer het BlogReceivable-contract; zie de README van het pakket.',
   'the value of QUILLORY_INGEST_SECRET': 'de waarde van QUILLORY_INGEST_SECRET',
-  'Press Test. A positive result means the address is right and the secret was accepted.':
-    'Druk op Testen. Een positief resultaat betekent dat het adres klopt en het geheim is geaccepteerd.',
+  "In the same step, press 'Test the connection'. A positive result means the address is right and the secret was accepted.":
+    "Druk in dezelfde stap op 'De verbinding testen'. Een positief resultaat betekent dat het adres klopt en het geheim is geaccepteerd.",
   'Link the cluster articles': 'Link de clusterartikelen',
   'After publishing a batch, run the distribute command to add links between the articles of a cluster (pillar first):':
     'Voer na het publiceren van een reeks het distribute-commando uit om links tussen de artikelen van een cluster toe te voegen (pijler eerst):',
@@ -1369,6 +1371,12 @@ export const nl: Record<string, string> = {
   '{n} brief': '{n} brief',
   '{n} topic': '{n} onderwerp',
   'From {min} to {max}': 'Van {min} tot {max}',
+  '{field} must be a number from {min} to {max}': '{field} moet een getal van {min} tot {max} zijn',
+  '{field} must be a whole number from {min} to {max}':
+    '{field} moet een heel getal van {min} tot {max} zijn',
+  'Quality threshold': 'Kwaliteitsdrempel',
+  'External references per article': 'Externe bronnen per artikel',
+  'Automatic rewrites per article': 'Automatische herschrijvingen per artikel',
   'Stored {n} passage': '{n} passage opgeslagen',
   'crm software': 'crm-software',
   'customer service tools': 'klantenservice tools',

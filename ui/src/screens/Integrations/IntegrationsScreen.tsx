@@ -57,11 +57,15 @@ export function IntegrationsScreen() {
         <p>{t('Sites → Connect site (or Edit) → step 2, Connect:')}</p>
         <ValueRow label={t('Platform')} value="WordPress" />
         <ValueRow
-          label={t('Plugin webhook URL')}
+          label={t('Address articles are sent to')}
           value="https://your-site.example/wp-json/quillory/v1/article"
         />
-        <ValueRow label={t('Plugin API key / secret')} value={t('the secret from step 2')} />
-        <p>{t('Press Test on the site card. A green message means WordPress answered.')}</p>
+        <ValueRow label={t('Secret')} value={t('the secret from step 2')} />
+        <p>
+          {t(
+            "In the same step, press 'Test the connection'. A green message means WordPress answered.",
+          )}
+        </p>
       </GuideStep>
       <GuideStep number={4} title={t('What happens when you publish')}>
         <ul>
@@ -121,16 +125,13 @@ export function IntegrationsScreen() {
       <GuideStep number={4} title={t('Connect the site in the app')}>
         <ValueRow label={t('Platform')} value="Laravel" />
         <ValueRow
-          label={t('Plugin webhook URL')}
+          label={t('Address articles are sent to')}
           value="https://your-app.example/quillory/ingest"
         />
-        <ValueRow
-          label={t('Plugin API key / secret')}
-          value={t('the value of QUILLORY_INGEST_SECRET')}
-        />
+        <ValueRow label={t('Secret')} value={t('the value of QUILLORY_INGEST_SECRET')} />
         <p>
           {t(
-            'Press Test. A positive result means the address is right and the secret was accepted.',
+            "In the same step, press 'Test the connection'. A positive result means the address is right and the secret was accepted.",
           )}
         </p>
       </GuideStep>
@@ -209,13 +210,10 @@ export function IntegrationsScreen() {
       <GuideStep number={4} title={t('Publishing from the app')}>
         <ValueRow label={t('Platform')} value="Shopify" />
         <ValueRow
-          label={t('Plugin webhook URL')}
+          label={t('Address articles are sent to')}
           value="https://your-shopify-app.example/api/article"
         />
-        <ValueRow
-          label={t('Plugin API key / secret')}
-          value={t('the secret of your Shopify app')}
-        />
+        <ValueRow label={t('Secret')} value={t('the secret of your Shopify app')} />
         <p>
           {t(
             'The app sends title, body, handle, blog, tags, FAQ and the published flag, with the secret in the X-Quillory-Secret header.',

@@ -44,7 +44,10 @@ export function CodeBlock({ text }: { text: string }) {
         {copied ? <Check size={13} aria-hidden /> : <Copy size={13} aria-hidden />}
         {copied ? t('Copied') : t('Copy')}
       </button>
-      <pre className="mono">{text}</pre>
+      {/* A long line scrolls sideways; the keyboard reaches the block to scroll it. */}
+      <pre className="mono" tabIndex={0} role="region" aria-label={t('Code')}>
+        {text}
+      </pre>
     </div>
   );
 }

@@ -1,6 +1,8 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setBridge } from '../../bridge';
+import { LanguageProvider } from '../../i18n';
+import { STORAGE_KEY } from '../../i18n/translate';
 import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
 import { PipelineScreen } from './PipelineScreen';
 
@@ -23,6 +25,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   setBridge(null);
+  window.localStorage.clear();
 });
 
 describe('saving a pipeline', () => {
@@ -56,5 +59,40 @@ describe('saving a pipeline', () => {
       siteId: null,
       steps: [{ id: 'old', type: 'gone_type', label: 'Old step', enabled: false, config: {} }],
     });
+  });
+});
+
+describe('the count of AI calls', () => {
+  const writeStep = (id: string) => ({ id, type: 'write', label: id, enabled: true, config: {} });
+
+  it.each([
+    ['en', 1, '≈ 1 AI call per article'],
+    ['en', 2, '≈ 2 AI calls per article'],
+    ['nl', 1, '≈ 1 AI-aanroep per artikel'],
+    ['nl', 2, '≈ 2 AI-aanroepen per artikel'],
+    ['es', 1, '≈ 1 llamada a la IA por artículo'],
+    ['es', 2, '≈ 2 llamadas a la IA por artículo'],
+  ])('in %s, %s step(s) of one call read %s', async (lang, n, text) => {
+    window.localStorage.setItem(STORAGE_KEY, lang);
+    door.handlers.pipeline_catalog = () => [
+      {
+        type: 'write',
+        label: 'Write the article',
+        group: 'Writing',
+        llm_calls: 1,
+        help: '',
+        fields: [],
+      },
+    ];
+    door.handlers.get_pipeline = () => ({
+      source: 'default',
+      steps: Array.from({ length: n }, (_, i) => writeStep(`write_${i}`)),
+    });
+    render(
+      <LanguageProvider>
+        <PipelineScreen />
+      </LanguageProvider>,
+    );
+    expect((await screen.findByText(text)).textContent).toBe(text);
   });
 });

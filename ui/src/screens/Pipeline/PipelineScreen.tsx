@@ -37,7 +37,7 @@ export const SOURCE_TEXTS: Record<string, string> = {
 };
 
 export function PipelineScreen() {
-  const { t } = useLang();
+  const { t, tn } = useLang();
   const [kind, setKind] = useState<Kind>('article');
   const [siteId, setSiteId] = useState<number | null>(null);
   const [sites] = useLiveData<Site[]>(api.listSites, []);
@@ -126,6 +126,7 @@ export function PipelineScreen() {
       () => {},
     );
   };
+  const totalCalls = aiCalls(steps, catalog);
 
   return (
     <Page
@@ -289,7 +290,7 @@ export function PipelineScreen() {
           {t('Add step')}
         </button>
         <span className="muted">
-          {t('≈ {n} AI calls per article', { n: aiCalls(steps, catalog) })}
+          {tn(totalCalls, '≈ {n} AI call per article', '≈ {n} AI calls per article')}
         </span>
       </div>
       {adding && (

@@ -130,7 +130,8 @@ export function BriefWindow({
       <h3>{t('Pipeline progress')}</h3>
       <BriefProgress briefId={brief.id} status={brief.status} />
       <h3>{t('Pipeline log')}</h3>
-      <div className="log-box mono small">
+      {/* A long log scrolls; the keyboard reaches it to scroll. */}
+      <div className="log-box mono small" tabIndex={0} role="region" aria-label={t('Pipeline log')}>
         {detail.logs.map((line, i) => (
           <div key={i}>
             {formatDateTime(line.created_at)} {line.message}

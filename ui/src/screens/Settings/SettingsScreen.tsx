@@ -27,12 +27,26 @@ export const REVIEW_MODES: [string, string, string][] = [
   ],
 ];
 
-// The limits the core holds these numbers to; the form shows them beside the field.
-export const NUMBER_LIMITS: Record<string, [number, number]> = {
-  quality_threshold: [0, 100],
-  max_external_references: [0, 2],
-  autopilot_rewrites: [0, 3],
+// The limits the core holds these numbers to, with the name its refusal gives each field. The
+// form shows them beside the field and refuses a value outside them before the core does, so
+// that the refusal speaks the user's language.
+export const NUMBER_LIMITS: Record<
+  string,
+  { name: string; min: number; max: number; whole: boolean }
+> = {
+  quality_threshold: { name: 'Quality threshold', min: 0, max: 100, whole: false },
+  max_external_references: { name: 'External references per article', min: 0, max: 2, whole: true },
+  autopilot_rewrites: { name: 'Automatic rewrites per article', min: 0, max: 3, whole: true },
 };
+
+// Whether the core takes `value` for `key`, read as it reads it; empty stands for the default.
+function withinLimits(key: string, value: string): boolean {
+  const limit = NUMBER_LIMITS[key] as (typeof NUMBER_LIMITS)[string] | undefined;
+  if (!limit || value === '') return true;
+  const readable = limit.whole ? /^[+-]?\d+$/.test(value) : !/[\sxX]/.test(value);
+  const n = readable ? Number(value) : NaN;
+  return n >= limit.min && n <= limit.max;
+}
 
 export function SettingsScreen() {
   const { t } = useLang();
@@ -42,6 +56,8 @@ export function SettingsScreen() {
   const [saved, setSaved] = useState(false);
   // A failed save keeps the button at "Save"; this says why.
   const [failure, setFailure] = useState('');
+  // The fields whose values a save refused, marked while they still hold a refused value.
+  const [refused, setRefused] = useState<string[]>([]);
 
   useEffect(() => {
     let shown = true;
@@ -68,6 +84,13 @@ export function SettingsScreen() {
 
   const save = () => {
     const values = changedValues(loaded, form);
+    // All or nothing, as the core stores them.
+    const outside = Object.keys(values).filter((key) => !withinLimits(key, values[key]));
+    setRefused(outside);
+    if (outside.length > 0) {
+      setFailure('');
+      return;
+    }
     api.saveSettings({ values }).then(
       () => {
         setLoaded((l) => ({ ...l, ...values }));
@@ -77,6 +100,16 @@ export function SettingsScreen() {
       (e) => setFailure(`✗ ${errorText(e)}`),
     );
   };
+
+  const refusal = (key: string) => {
+    const limit = NUMBER_LIMITS[key];
+    if (!refused.includes(key) || withinLimits(key, get(key))) return '';
+    const params = { field: t(limit.name), min: limit.min, max: limit.max };
+    return limit.whole
+      ? t('{field} must be a whole number from {min} to {max}', params)
+      : t('{field} must be a number from {min} to {max}', params);
+  };
+  const firstRefusal = refused.map(refusal).find((text) => text !== '');
 
   const anthropicKey = get('anthropic_api_key');
   const openaiKey = get('openai_api_key');
@@ -99,10 +132,14 @@ export function SettingsScreen() {
   );
   // Days ahead has no upper limit: it only steps from 0.
   const number = (key: string, label: string, fallback: string) => {
-    const limits = NUMBER_LIMITS[key] as [number, number] | undefined;
-    const [min, max] = limits ?? [0, undefined];
+    const limits = NUMBER_LIMITS[key] as (typeof NUMBER_LIMITS)[string] | undefined;
+    const [min, max] = limits ? [limits.min, limits.max] : [0, undefined];
     return (
-      <Field label={label} hint={limits && t('From {min} to {max}', { min, max: limits[1] })}>
+      <Field
+        label={label}
+        hint={limits && t('From {min} to {max}', { min, max: limits.max })}
+        error={refusal(key)}
+      >
         <input
           type="number"
           min={min}
@@ -146,7 +183,7 @@ export function SettingsScreen() {
         </button>
       }
     >
-      <Notice text={failure} />
+      <Notice text={firstRefusal ? `✗ ${firstRefusal}` : failure} />
       <section className="card form-card">
         <div className="field">
           <span className="field-label">{t('Language')}</span>

@@ -1,0 +1,90 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { setBridge } from '../../bridge';
+import { LanguageProvider } from '../../i18n';
+import { es } from '../../i18n/tables/es';
+import { nl } from '../../i18n/tables/nl';
+import { STORAGE_KEY } from '../../i18n/translate';
+import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
+import { SettingsScreen } from './SettingsScreen';
+
+let door: FakeDoor;
+
+beforeEach(() => {
+  const fake = fakeBridge();
+  door = fake.door;
+  setBridge(fake.bridge);
+  door.handlers = {
+    get_settings: () => ({ review_mode: 'autopilot', quality_threshold: '70' }),
+    save_settings: () => null,
+  };
+});
+
+afterEach(() => {
+  cleanup();
+  setBridge(null);
+  window.localStorage.clear();
+});
+
+const shown = (lang: 'en' | 'nl' | 'es', key: string) =>
+  lang === 'en' ? key : { nl, es }[lang][key];
+
+describe('a setting outside its limits', () => {
+  it.each([
+    [
+      'en',
+      'Quality threshold (0-100)',
+      '100.5',
+      'Quality threshold must be a number from 0 to 100',
+      '99.5',
+    ],
+    [
+      'nl',
+      'External references per article (0-2)',
+      '1.5',
+      'Externe bronnen per artikel moet een heel getal van 0 tot 2 zijn',
+      '2',
+    ],
+    [
+      'es',
+      'Automatic rewrites per article (0-3)',
+      '4',
+      'Reescrituras automáticas por artículo debe ser un número entero de 0 a 3',
+      '0',
+    ],
+  ] as const)(
+    'in %s, %s = %s is refused in the language, on the field, and stores nothing',
+    async (lang, label, value, message, fixed) => {
+      window.localStorage.setItem(STORAGE_KEY, lang);
+      render(
+        <LanguageProvider>
+          <SettingsScreen />
+        </LanguageProvider>,
+      );
+      const input = (await screen.findByLabelText(shown(lang, label))) as HTMLInputElement;
+      await waitFor(() =>
+        expect(
+          screen.getByLabelText<HTMLInputElement>(shown(lang, 'Quality threshold (0-100)')).value,
+        ).toBe('70'),
+      );
+      fireEvent.change(input, { target: { value } });
+      fireEvent.click(screen.getByRole('button', { name: shown(lang, 'Save') }));
+
+      expect((await screen.findByText(`✗ ${message}`)).className).toBe('notice notice-error');
+      expect(input.getAttribute('aria-invalid')).toBe('true');
+      const described = (input.getAttribute('aria-describedby') ?? '').split(' ');
+      expect(described.map((id) => document.getElementById(id)?.textContent)).toContain(message);
+      expect(door.callsOf('save_settings')).toEqual([]);
+
+      // A value within the limits clears the mark and saves.
+      fireEvent.change(input, { target: { value: fixed } });
+      expect(input.getAttribute('aria-invalid')).toBeNull();
+      expect(screen.queryByText(`✗ ${message}`)).toBeNull();
+      fireEvent.click(screen.getByRole('button', { name: shown(lang, 'Save') }));
+      await waitFor(() => expect(door.callsOf('save_settings')).toHaveLength(1));
+      expect(Object.values(door.callsOf('save_settings')[0].args.values as object)).toEqual([
+        fixed,
+      ]);
+    },
+  );
+});
