@@ -248,7 +248,7 @@ std::optional<std::string> fetch_image_as_data_uri(const std::string& url) {
     req.user_agent = "Quillory/1.0";
     req.timeout = 30s;
     req.max_body = kMaxImageBytes;
-    req.reach = http::Reach::outside;
+    req.reach = http::Reach::public_only;  // a stock photo's address from the search answer
     res = http::send(req);
   } catch (const std::exception&) {
     return std::nullopt;

@@ -38,6 +38,7 @@ bool link_works(const std::string& url) {
   req.user_agent = "LinkValidator/1.0";
   req.timeout = 5s;
   req.max_body = flow::steps::kMaxBody;
+  req.reach = http::Reach::public_only;  // a link the model wrote
   try {
     auto head = http::send(req);
     if (head.status >= 200 && head.status < 400) return true;
@@ -99,6 +100,7 @@ std::optional<json> competitor_analysis(const std::string& serper_key,
       get.user_agent = "Mozilla/5.0 (compatible; RevaderOrorivur/1.0)";
       get.timeout = 8s;
       get.max_body = flow::steps::kMaxBody;
+      get.reach = http::Reach::public_only;  // a search result
       auto reply = http::send(get);
       if (reply.ok()) page = html::strip_html(reply.decoded_text());
     } catch (const std::exception&) {

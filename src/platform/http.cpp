@@ -157,7 +157,8 @@ struct Transfer {
   bool too_large = false;
   bool stopped = false;  // the body was not wanted or the sink had enough: not an error
   std::size_t received = 0;
-  // Reach::outside: the address is checked, and may be loopback or private only when allowed.
+  // Every reach but service: the address is checked, and may be loopback or private only when
+  // allowed.
   bool check_address = false;
   bool private_allowed = false;
   std::string refused_address{};
@@ -263,6 +264,34 @@ std::string address_text(const sockaddr* address) {
           : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
   inet_ntop(address->sa_family, raw, text, sizeof text);
   return text;
+}
+
+// The local address a host names as written, before any look-up: a loopback name, or an address
+// literal that is not public (libcurl's parser already wrote 2130706433 or 0177.1 as 127.0.0.1).
+// "" for any other host, which is checked once resolved.
+std::string local_host_text(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  std::string name = ascii_lower(host);
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  if (name == "localhost" || name.ends_with(".localhost")) return name;
+  sockaddr_in v4{};
+  sockaddr_in6 v6{};
+  const sockaddr* address = nullptr;
+  if (inet_pton(AF_INET, name.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    address = reinterpret_cast<const sockaddr*>(&v4);
+  } else if (inet_pton(AF_INET6, name.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    address = reinterpret_cast<const sockaddr*>(&v6);
+  }
+  if (!address || address_kind(address) == AddressKind::public_) return {};
+  return address_text(address);
+}
+
+std::string refusal(const std::string& url, const std::string& address) {
+  return fmt::format("Refusing to fetch {}: it leads to the local address {}", redact_url(url),
+                     address);
 }
 
 curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
@@ -699,9 +728,7 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
   CURLcode rc = curl_easy_perform(curl);
   if (transfer.too_large)
     throw Error(fmt::format("{} answered more than {} MB", service, mib_text(request.max_body)));
-  if (!transfer.refused_address.empty())
-    throw Error(fmt::format("Refusing to fetch {}: it leads to the local address {}",
-                            redact_url(hop.url), transfer.refused_address));
+  if (!transfer.refused_address.empty()) throw Error(refusal(hop.url, transfer.refused_address));
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && transfer.stopped)) {
     std::string detail = error_text[0] ? error_text : curl_easy_strerror(rc);
     throw Error(fmt::format("Request to {} failed: {}", host, detail));
@@ -749,9 +776,14 @@ Response send(const Request& request) {
     Transfer transfer;
     transfer.request = &request;
     transfer.follow = request.follow_redirects;
-    transfer.check_address = request.reach == Reach::outside;
-    // The host as given keeps its standing on every hop; a routed host stands in for a public one.
-    transfer.private_allowed = iequals(hop.parts.host, url->host) || routed_host(hop.parts);
+    transfer.check_address = request.reach != Reach::service;
+    // A typed host keeps its standing on every hop; a routed host stands in for a public one.
+    transfer.private_allowed = routed_host(hop.parts) || (request.reach == Reach::outside &&
+                                                          iequals(hop.parts.host, url->host));
+    // Refused before any connection: through a proxy, the socket check would see only the proxy.
+    if (transfer.check_address && !transfer.private_allowed)
+      if (std::string local = local_host_text(hop.parts.host); !local.empty())
+        throw Error(refusal(hop.url, local));
     perform(request, hop, transfer, deadline, service);
 
     Response& response = transfer.response;

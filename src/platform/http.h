@@ -25,11 +25,14 @@ enum class Reach {
   // A configured service's own client or the user's own receiver: no address check. Said only
   // where the address is the program's or the user's configuration, never one read from outside.
   service,
-  // The default. An address from outside (a typed site, its scan, search results, links in model
-  // output, a review page, an image): the first host is fetched as given (link-local never); a
-  // redirect to another host must resolve to a public address. A host routed by
-  // QUILLORY_ENDPOINTS' connect_to counts as public.
+  // The default. The site address the user typed and its own pages: the first host is fetched
+  // as given (link-local never); a redirect to another host must resolve to a public address.
   outside,
+  // An address read from outside (search results, links in model output, a review page, an
+  // image address): every hop, the first included, must be public; a local name or address
+  // literal is refused before any connection, and every name is checked after resolution.
+  public_only,
+  // For both: a host routed by QUILLORY_ENDPOINTS' connect_to counts as public.
 };
 
 struct Header {

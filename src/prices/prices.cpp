@@ -199,7 +199,10 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
   // The post id is signed with the body: the push cannot be replayed onto another post.
   publish::sign_request(req, key, post_id + "." + body);
   req.timeout = std::chrono::seconds(30);
-  req.reach = http::Reach::service;  // the user's own site
+  // The receiver the user configured; the typed domain it falls back to is a typed site.
+  auto configured = db::str_member(site, "wordpress_url");
+  req.reach = configured && !unicode::trim(*configured).empty() ? http::Reach::service
+                                                                : http::Reach::outside;
   http::Response r = http::send(req);
   if (r.ok()) return;
   throw Error(fmt::format("WordPress answered {}: {}", http::status_text(r.status),

@@ -66,7 +66,7 @@ std::optional<std::string> page_text(const std::string& link) {
   rq.header("Accept", "text/html");
   rq.timeout = kPageTimeout;
   rq.max_body = kMaxPageBytes;
-  rq.reach = http::Reach::outside;  // a review page found by search
+  rq.reach = http::Reach::public_only;  // a review page found by search
   try {
     auto rs = http::send(rq);
     if (!rs.ok()) return std::nullopt;

@@ -113,7 +113,7 @@ TEST_F(FeaturedImage, StoresTheDownloadAsADataUriOfASafeImageType) {
     host_.reply("GET", "/picture", StubReply{200, png_, c.content_type});
     int before = events();
     EXPECT_TRUE(
-        ok("set_featured_image", {{"articleId", id}, {"url", host_.url() + "/picture"}}).is_null());
+        ok("set_featured_image", {{"articleId", id}, {"url", cdn() + "/picture"}}).is_null());
     json a = article(id);
     EXPECT_EQ(a["featured_image"],
               "data:" + c.media_type + ";base64," + platform::crypto::base64_encode(png_))
@@ -129,7 +129,7 @@ TEST_F(FeaturedImage, WritesANewAltTextWhenAModelIsConfigured) {
   openai_.reply("POST", "/v1/chat/completions", {200, openai_body("Tent at dusk")});
   host_.reply("GET", "/a.jpg", StubReply{200, "\xFF\xD8\xFF\xE0jfif", "image/jpeg"});
   auto id = make_article({{"featured_image_alt", "old alt"}});
-  ok("set_featured_image", {{"articleId", id}, {"url", host_.url() + "/a.jpg"}});
+  ok("set_featured_image", {{"articleId", id}, {"url", cdn() + "/a.jpg"}});
   EXPECT_EQ(article(id)["featured_image_alt"], "Tent at dusk");
 }
 
@@ -139,7 +139,7 @@ TEST_F(FeaturedImage, FailedDownloadsChangeNothing) {
   host_.reply("GET", "/huge", StubReply{200, std::string(20 * 1024 * 1024 + 1, 'x'), "image/jpeg"});
   auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
   int before = events();
-  for (std::string url : {host_.url() + "/missing", host_.url() + "/empty", host_.url() + "/huge",
+  for (std::string url : {cdn() + "/missing", cdn() + "/empty", cdn() + "/huge",
                           std::string("not a url"), std::string("file:///etc/passwd")}) {
     EXPECT_EQ(fails("set_featured_image", {{"articleId", id}, {"url", url}}),
               "Could not download that image")
@@ -149,29 +149,31 @@ TEST_F(FeaturedImage, FailedDownloadsChangeNothing) {
   EXPECT_EQ(events(), before);
 
   host_.reply("GET", "/ok", StubReply{200, png_, "image/png"});
-  EXPECT_EQ(fails("set_featured_image", {{"articleId", 999}, {"url", host_.url() + "/ok"}}),
+  EXPECT_EQ(fails("set_featured_image", {{"articleId", 999}, {"url", cdn() + "/ok"}}),
             "Article not found");
 }
 
-// The address comes from a stock search or the user's hand: a redirect from a public host into
-// this machine is not followed. cdn.test stands in for a public host.
-TEST_F(FeaturedImage, ARedirectIntoThisMachineIsNotFollowed) {
+// The address comes from a stock search: one that names this machine, or a public host's
+// redirect into it, is not fetched. cdn.test stands in for a public host.
+TEST_F(FeaturedImage, AnAddressIntoThisMachineIsNotFetched) {
   StubServer inside;
   inside.reply("GET", "*", StubReply{200, png_, "image/png"});
-  const std::string port = std::to_string(host_.port());
-  env_.reset();
-  env_ = std::make_unique<testsupport::EndpointsEnv>(
-      json{{"connect_to", {"cdn.test:" + port + ":127.0.0.1:" + port}}}.dump());
+  const std::string port = std::to_string(inside.port());
   auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
   for (const std::string location :
        {inside.url() + "/secret.png", std::string("http://169.254.169.254/latest/meta-data/")}) {
     host_.reply("GET", "/moved", StubReply{.status = 302, .headers = {{"Location", location}}});
-    EXPECT_EQ(fails("set_featured_image",
-                    {{"articleId", id}, {"url", "http://cdn.test:" + port + "/moved"}}),
+    EXPECT_EQ(fails("set_featured_image", {{"articleId", id}, {"url", cdn() + "/moved"}}),
               "Could not download that image")
         << location;
   }
   EXPECT_EQ(host_.count("GET", "/moved"), 2u);
+  for (const std::string direct :
+       {inside.url() + "/secret.png", "http://localhost:" + port + "/secret.png",
+        "http://[::ffff:127.0.0.1]:" + port + "/secret.png"})
+    EXPECT_EQ(fails("set_featured_image", {{"articleId", id}, {"url", direct}}),
+              "Could not download that image")
+        << direct;
   EXPECT_TRUE(inside.requests().empty());
   EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
 }
@@ -197,7 +199,7 @@ TEST_F(FeaturedImage, OnlyJpegPngGifAndWebpBytesAreTaken) {
   auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
   for (const auto& c : cases) {
     host_.reply("GET", "/picture", StubReply{200, c.body, "image/png"});
-    const json args = {{"articleId", id}, {"url", host_.url() + "/picture"}};
+    const json args = {{"articleId", id}, {"url", cdn() + "/picture"}};
     int before = events();
     if (c.image) {
       ok("set_featured_image", args);

@@ -57,8 +57,11 @@ class ImagesTest : public testsupport::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    env_ = std::make_unique<testsupport::EndpointsEnv>(
-        json{{"base", {{"pixabay", pixabay_.url()}, {"openai", openai_.url()}}}}.dump());
+    const std::string port = std::to_string(host_.port());
+    env_ = std::make_unique<testsupport::EndpointsEnv>(json{
+        {"base", {{"pixabay", pixabay_.url()}, {"openai", openai_.url()}}},
+        {"connect_to",
+         {"cdn.test:" + port + ":127.0.0.1:" + port}}}.dump());
     site_ = make_site();
   }
   void TearDown() override {
@@ -86,6 +89,8 @@ class ImagesTest : public testsupport::StoreTest {
     c["brief_id"] = brief;
     return make_article(c);
   }
+  // The image host under a name that stands in for a public one.
+  std::string cdn() const { return "http://cdn.test:" + std::to_string(host_.port()); }
   json article(std::int64_t id) { return query("SELECT * FROM articles WHERE id=?1", {id}).at(0); }
   // Request targets (path and query as sent) that reached the stock-photo stub.
   std::vector<std::string> stock_targets() const {

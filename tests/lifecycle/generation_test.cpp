@@ -448,14 +448,15 @@ TEST_F(Decision, WantsAutoPublish) {
   EXPECT_EQ(pipeline::score_text(66.67), "66.67");
 }
 
-// Search results and the links the model writes are addresses from outside: one that redirects
-// into this machine is not followed, so nothing local is fetched, checked as a link or put into
-// a prompt. web.test stands in for a public host.
+// Search results and the links the model writes are addresses from outside: one on this machine,
+// in any spelling, or one that redirects into it is not fetched, so nothing local is checked as a
+// link or put into a prompt. web.test stands in for a public host.
 TEST_F(Generation, SearchResultsAndModelLinksCannotLeadIntoThisMachine) {
   StubServer web, inside;
   inside.reply("GET", "*", 200, "internal admin page", "text/html");
   inside.reply("HEAD", "*", 200, "");
   const std::string port = std::to_string(web.port());
+  const std::string in = std::to_string(inside.port());
   testsupport::EndpointsEnv env(json{{"base", {{"serper", web.url()}}},
                                      {"connect_to", {"web.test:" + port + ":127.0.0.1:" + port}}}
                                     .dump());
@@ -471,7 +472,10 @@ TEST_F(Generation, SearchResultsAndModelLinksCannotLeadIntoThisMachine) {
   web.reply("POST", "/search", 200,
             json{{"organic",
                   {{{"link", public_url + "/to-loopback"}, {"title", "A"}, {"snippet", "snip a"}},
-                   {{"link", public_url + "/to-metadata"}, {"title", "B"}, {"snippet", "snip b"}}}}}
+                   {{"link", public_url + "/to-metadata"}, {"title", "B"}, {"snippet", "snip b"}},
+                   {{"link", "http://127.0.0.1:" + in + "/internal-secret"},
+                    {"title", "C"},
+                    {"snippet", "snip c"}}}}}
                 .dump());
   set("serper_api_key", "serper-key");
   pipeline("article", json::array({testsupport::pipeline_step("competitors", "Competitors"),
@@ -479,7 +483,10 @@ TEST_F(Generation, SearchResultsAndModelLinksCannotLeadIntoThisMachine) {
                                    testsupport::pipeline_step("validate_links", "Links")}));
   reply_["content"] = "<p>" + prose(160) + " <a href=\"" + public_url + "/to-loopback\">one</a> " +
                       "<a href=\"" + public_url + "/to-metadata\">two</a> <a href=\"" + public_url +
-                      "/fine\">three</a></p>";
+                      "/fine\">three</a> <a href=\"http://127.0.0.1:" + in + "/a\">four</a> " +
+                      "<a href=\"http://localhost:" + in + "/b\">five</a> <a href=\"http://" +
+                      "[::ffff:127.0.0.1]:" + in + "/c\">six</a> <a href=\"http://0.0.0.0:" + in +
+                      "/d\">seven</a></p>";
   auto id = make_brief(site_);
   generate(id);
 
@@ -494,12 +501,15 @@ TEST_F(Generation, SearchResultsAndModelLinksCannotLeadIntoThisMachine) {
       analysis = user;
   EXPECT_NE(analysis.find("Content: snip a"), std::string::npos) << analysis;
   EXPECT_NE(analysis.find("Content: snip b"), std::string::npos) << analysis;
-  EXPECT_EQ(analysis.find("internal"), std::string::npos) << analysis;
+  EXPECT_NE(analysis.find("Content: snip c"), std::string::npos) << analysis;
+  EXPECT_EQ(analysis.find("internal admin page"), std::string::npos) << analysis;
 
   const std::string content = article_of(id)["content"].get<std::string>();
   EXPECT_NE(content.find(" one two <a href=\"" + public_url + "/fine\""), std::string::npos)
       << content;
   EXPECT_EQ(content.find("/to-"), std::string::npos) << content;
+  EXPECT_NE(content.find("three</a> four five six seven</p>"), std::string::npos) << content;
+  EXPECT_EQ(content.find(":" + in + "/"), std::string::npos) << content;
 }
 
 TEST_F(Generation, AKeyEchoedByTheProviderIsStoredAndAnsweredMasked) {

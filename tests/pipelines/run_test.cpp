@@ -1,9 +1,11 @@
 // A brief run through a site's own pipeline against stub servers: the model, the links the
 // article points to, and the web address of the user's own step.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "pipeline_fixture.h"
 #include "platform/error.h"
+#include "support/endpoints_env.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ class SitePipelineRun : public PipelineTest {
   }
 
   std::string article_html() const {
-    const std::string l = links_.url();
+    const std::string l = links_url();
     return "<html><body><h1>Tents</h1><p>" + words(120) + " <a class=\"x\" title=\"t\" href=\"" +
            l + "/ok\">OK</a> <a href='" + l + "/moved'>Moved</a> <a href=\"" + l +
            "/gone\">Gone text</a> <a href=\"" + l +
@@ -79,9 +81,14 @@ class SitePipelineRun : public PipelineTest {
     });
   }
 
+  // links.test stands in for the public sites the article links to.
+  std::string links_url() const { return "http://links.test:" + std::to_string(links_.port()); }
+
   std::int64_t site_ = 0, brief_ = 0;
   testsupport::StubServer links_;
   testsupport::StubServer hook_;
+  testsupport::EndpointsEnv routes_{
+      json{{"connect_to", {fmt::format("links.test:{0}:127.0.0.1:{0}", links_.port())}}}.dump()};
 };
 
 TEST_F(SitePipelineRun, WritesTheProgressLinesAndSendsTheExactRequests) {
@@ -111,7 +118,7 @@ TEST_F(SitePipelineRun, WritesTheProgressLinesAndSendsTheExactRequests) {
   EXPECT_EQ(checks, (std::vector<std::string>{"HEAD /ok", "HEAD /moved", "GET /moved", "HEAD /gone",
                                               "HEAD /forbidden", "GET /forbidden", "HEAD /ok"}));
 
-  const std::string l = links_.url();
+  const std::string l = links_url();
   EXPECT_EQ(
       state.article["content"],
       "<h1>Tents</h1><p>" + words(120) + " <a href=\"" + l +

@@ -226,8 +226,13 @@ class CompetitorsTest : public StepsTest {
  protected:
   void SetUp() override {
     StepsTest::SetUp();
-    endpoints_.emplace(json{{"base", {{"serper", web_.url()}}}}.dump());
+    const std::string port = std::to_string(web_.port());
+    endpoints_.emplace(json{{"base", {{"serper", web_.url()}}},
+                            {"connect_to", {"web.test:" + port + ":127.0.0.1:" + port}}}
+                           .dump());
   }
+  // web.test stands in for the public sites the search finds.
+  std::string pages() const { return "http://web.test:" + std::to_string(web_.port()); }
   void TearDown() override {
     endpoints_.reset();
     StepsTest::TearDown();
@@ -239,10 +244,10 @@ class CompetitorsTest : public StepsTest {
 TEST_F(CompetitorsTest, SearchesReadsPagesAndSummarises) {
   env_.serper_key = "serper-key";
   json organic = json::array({
-      {{"link", web_.url() + "/page1"}, {"title", "First"}, {"snippet", "one snippet"}},
-      {{"link", web_.url() + "/missing"}, {"title", "Second"}, {"snippet", "snippet of two"}},
-      {{"link", web_.url() + "/page3"}, {"title", "Third"}, {"snippet", "s"}},
-      {{"link", web_.url() + "/page4"}, {"title", "Fourth"}, {"snippet", "s"}},
+      {{"link", pages() + "/page1"}, {"title", "First"}, {"snippet", "one snippet"}},
+      {{"link", pages() + "/missing"}, {"title", "Second"}, {"snippet", "snippet of two"}},
+      {{"link", pages() + "/page3"}, {"title", "Third"}, {"snippet", "s"}},
+      {{"link", pages() + "/page4"}, {"title", "Fourth"}, {"snippet", "s"}},
   });
   web_.reply("POST", "/search", 200, json{{"organic", organic}}.dump());
   web_.reply("GET", "/page1", 200, "<html><nav>menu</nav><p>Hello <b>tent</b> world</p></html>",
@@ -266,12 +271,12 @@ TEST_F(CompetitorsTest, SearchesReadsPagesAndSummarises) {
   EXPECT_EQ(user,
             "Focus keyword: best tents\nLanguage: en\n\nCompetitor articles ranking for this "
             "keyword:\n\n## Position 1: First\nURL: " +
-                web_.url() +
+                pages() +
                 "/page1\nWord count: 3\nContent: Hello tent world\n\n## Position 2: Second\nURL: " +
-                web_.url() +
+                pages() +
                 "/missing\nWord count: 3\nContent: snippet of two\n\n## Position 3: "
                 "Third\nURL: " +
-                web_.url() + "/page3\nWord count: 1\nContent: " + std::string(3000, 'x') +
+                pages() + "/page3\nWord count: 1\nContent: " + std::string(3000, 'x') +
                 "\n\nReturn JSON: {\"avg_word_count\": number, \"common_topics\": [], "
                 "\"content_gaps\": [], \"strengths\": [], \"weaknesses\": [], "
                 "\"recommended_word_count\": number, \"recommended_headings\": [], \"summary\": "

@@ -427,6 +427,66 @@ TEST(Http, OutsideAddressesAreCheckedOnEveryHop) {
   EXPECT_EQ(http::send(service).body, "internal");
 }
 
+// Reach::public_only: an address read from outside is refused on its first hop when it names
+// this machine or its network in any form libcurl would resolve, before any request; a routed
+// host is fetched, and its redirect into this machine is refused as for a typed site.
+TEST(Http, AddressesReadFromOutsideMustBePublicFromTheFirstHop) {
+  testsupport::StubServer web, inside;
+  const std::string port = std::to_string(web.port());
+  const std::string in = std::to_string(inside.port());
+  EndpointsEnv env(json{{"connect_to", {"web.test:" + port + ":127.0.0.1:" + port}}}.dump());
+  const std::string routed = "http://web.test:" + port;
+  for (const char* method : {"GET", "HEAD"}) {
+    inside.reply(method, "*", 200, "internal");
+    web.reply(method, "/page", 200, "page");
+    web.reply(method, "/to-inside",
+              testsupport::StubReply{
+                  .status = 302, .headers = {{"Location", "http://127.0.0.1:" + in + "/admin"}}});
+  }
+  struct Case {
+    std::string url;
+    std::string refused;  // the local address named, "" when fetched
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:" + in + "/", "127.0.0.1"},
+      {"http://127.9.9.9:" + in + "/", "127.9.9.9"},
+      {"http://localhost:" + in + "/", "localhost"},
+      {"http://LocalHost.:" + in + "/", "localhost"},
+      {"http://api.localhost:" + in + "/", "api.localhost"},
+      {"http://[::1]:" + in + "/", "::1"},
+      {"http://[::ffff:127.0.0.1]:" + in + "/", "::ffff:127.0.0.1"},
+      {"http://0.0.0.0:" + in + "/", "0.0.0.0"},
+      {"http://[::]:" + in + "/", "::"},
+      {"http://2130706433:" + in + "/", "127.0.0.1"},
+      {"http://0177.0.0.1:" + in + "/", "127.0.0.1"},
+      {"http://0x7f.1:" + in + "/", "127.0.0.1"},
+      {"http://10.1.2.3:" + in + "/", "10.1.2.3"},
+      {"http://172.16.0.1:" + in + "/", "172.16.0.1"},
+      {"http://192.168.1.1:" + in + "/", "192.168.1.1"},
+      {"http://169.254.169.254/latest/meta-data/", "169.254.169.254"},
+      {"http://[fd00::1]:" + in + "/", "fd00::1"},
+      {"http://[fe80::1]:" + in + "/", "fe80::1"},
+      {routed + "/to-inside", "127.0.0.1"},
+      {routed + "/page", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    for (const char* method : {"GET", "HEAD"}) {
+      auto r = request(method, c.url);
+      r.reach = http::Reach::public_only;
+      r.timeout = 3s;
+      std::string error = error_of(r);
+      if (c.refused.empty())
+        EXPECT_EQ(error, "(no error)");
+      else
+        EXPECT_NE(error.find("it leads to the local address " + c.refused), std::string::npos)
+            << error;
+    }
+  }
+  EXPECT_TRUE(inside.requests().empty());
+  EXPECT_EQ(web.count("HEAD", "/to-inside"), 1u);
+}
+
 // GETs to configured services ride on this thread's open connection, each with its own time-out;
 // a POST opens one of its own; an outside address opens (and checks) a connection of its own on
 // every hop, even where the thread holds one to the same address.

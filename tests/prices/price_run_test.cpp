@@ -322,6 +322,31 @@ TEST_F(PriceRunTest, APushTheSiteDropsUnansweredIsSentOnceAndFails) {
   EXPECT_EQ(pending_of(id), 1);
 }
 
+// Without a receiver address the push goes to the typed domain, a site like any other: its
+// redirect into this machine is not followed. shop.test stands in for a public host.
+TEST_F(PriceRunTest, APushToTheTypedDomainIsNotRedirectedIntoThisMachine) {
+  StubServer inside;
+  inside.reply("POST", "*", 200, R"({"ok":true})");
+  const std::string port = std::to_string(wp.port());
+  testsupport::EndpointsEnv env(
+      json{{"base", {{"impact", impact.url()}, {"daisycon", daisycon.url()}}},
+           {"connect_to", {"shop.test:" + port + ":127.0.0.1:" + port}}}
+          .dump());
+  exec("UPDATE sites SET wordpress_url='', domain=?1 WHERE id=?2",
+       {"http://shop.test:" + port, site});
+  wp.reply("POST", "/wp-json/quillory/v1/update-prices/*",
+           StubReply{.status = 307, .headers = {{"Location", inside.url() + "/prices"}}});
+  const auto id = article(kOneOffer);
+
+  EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+  EXPECT_EQ(wp.count("POST", "/wp-json/quillory/v1/update-prices/7"), 1u);
+  EXPECT_TRUE(inside.requests().empty());
+  EXPECT_EQ(logs().back(),
+            json({{"brief_id", brief_of(id)},
+                  {"message", "WordPress price update failed: Refusing to fetch " + inside.url() +
+                                  "/prices: it leads to the local address 127.0.0.1"}}));
+}
+
 TEST_F(PriceRunTest, AFailedWriteUndoesOnlyItsOwnArticle) {
   // Unmoved prices: nothing to push, so the three articles' writes are committed together.
   const json unmoved = {{"111", {{"impact", {{"price", 10.02}, {"url", "https://old"}}}}}};

@@ -67,7 +67,13 @@ class ProductGeneration : public testsupport::StoreTest {
   }
 
   testsupport::StubServer stub_;
-  testsupport::EndpointsEnv endpoints_{json{{"base", {{"serper", stub_.url()}}}}.dump()};
+  // review.test stands in for the public sites a search finds.
+  std::string review() const { return "http://review.test:" + std::to_string(stub_.port()); }
+  testsupport::EndpointsEnv endpoints_{json{
+      {"base", {{"serper", stub_.url()}}},
+      {"connect_to",
+       {"review.test:" + std::to_string(stub_.port()) + ":127.0.0.1:" +
+        std::to_string(stub_.port())}}}.dump()};
   std::int64_t site_ = 0;
   json extraction_ = {{"product_name", "Something else"},
                       {"key_specs", {{"capacity", "6.2 l"}}},
@@ -82,7 +88,7 @@ class ProductGeneration : public testsupport::StoreTest {
 
 TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
   set("serper_api_key", " serper-key ");
-  const std::string base = stub_.url();
+  const std::string base = review();
   const json organic = json::array({
       {{"title", "Amazon"}, {"link", base + "/www.amazon.nl/dp/1"}, {"snippet", "shop"}},
       {{"title", "Review One"}, {"link", base + "/review/1"}, {"snippet", "first snippet"}},
@@ -215,23 +221,21 @@ TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
   EXPECT_EQ(stored.substr(stored.size() - markers.size()), markers);
 }
 
-// Review pages come from search results: one that redirects into this machine is not read, and
-// its snippet stands in. review.test stands in for a public host.
+// Review pages come from search results: one on this machine, or one that redirects into it, is
+// not read, and its snippet stands in. review.test stands in for a public host.
 TEST_F(ProductGeneration, AReviewPageThatLeadsIntoThisMachineIsNotRead) {
   set("serper_api_key", "serper-key");
   testsupport::StubServer inside;
   inside.reply("GET", "*", 200, "<p>internal admin page</p>", "text/html");
-  const std::string port = std::to_string(stub_.port());
-  testsupport::EndpointsEnv env(json{{"base", {{"serper", stub_.url()}}},
-                                     {"connect_to", {"review.test:" + port + ":127.0.0.1:" + port}}}
-                                    .dump());
-  const std::string review = "http://review.test:" + port;
-  stub_.reply(
-      "POST", "/search", 200,
-      json{{"organic",
-            {{{"title", "One"}, {"link", review + "/to-loopback"}, {"snippet", "snip one"}},
-             {{"title", "Two"}, {"link", review + "/to-metadata"}, {"snippet", "snip two"}}}}}
-          .dump());
+  const std::string review = this->review();
+  stub_.reply("POST", "/search", 200,
+              json{{"organic",
+                    {{{"title", "One"}, {"link", review + "/to-loopback"}, {"snippet", "snip one"}},
+                     {{"title", "Two"}, {"link", review + "/to-metadata"}, {"snippet", "snip two"}},
+                     {{"title", "Three"},
+                      {"link", inside.url() + "/internal-secret"},
+                      {"snippet", "snip three"}}}}}
+                  .dump());
   stub_.reply("GET", "/to-loopback",
               StubReply{.status = 302, .headers = {{"Location", inside.url() + "/admin"}}});
   stub_.reply("GET", "/to-metadata",
@@ -249,7 +253,8 @@ TEST_F(ProductGeneration, AReviewPageThatLeadsIntoThisMachineIsNotRead) {
   auto models = requests("/v1/chat/completions");
   ASSERT_FALSE(models.empty());
   const std::string user = testsupport::prompts_of(models[0]).second;
-  EXPECT_NE(user.find("Source 1: One\nsnip one\n\nSource 2: Two\nsnip two\n\nExtract JSON"),
+  EXPECT_NE(user.find("Source 1: One\nsnip one\n\nSource 2: Two\nsnip two\n\nSource 3: "
+                      "Three\nsnip three\n\nExtract JSON"),
             std::string::npos)
       << user;
   EXPECT_EQ(user.find("internal"), std::string::npos) << user;
