@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <span>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/http.h"
@@ -16,9 +18,50 @@ using json = nlohmann::json;
 namespace http = platform::http;
 
 constexpr std::chrono::seconds kHealthTimeout{15};
-constexpr std::chrono::seconds kIngestTimeout{20};
+constexpr std::chrono::seconds kProbeTimeout{20};
 
-void probe_wordpress(const std::string& url) {
+// The body a probe signs: the receivers answer it without storing anything.
+constexpr std::string_view kProbeBody = "{}";
+
+constexpr std::string_view kWordPressNoSecret =
+    "This site has no secret. Create one and enter the same secret in WordPress under Settings "
+    "→ Quillory.";
+constexpr std::string_view kWordPressSecretRefused =
+    "WordPress refused the secret. Enter the same secret as in WordPress under Settings → "
+    "Quillory, and check that this computer's clock is right.";
+constexpr std::string_view kWordPressNoArticleRoute =
+    "The plugin answers, but not at this address (404). Articles go to "
+    "…/wp-json/quillory/v1/article.";
+
+struct Refusal {
+  long status;
+  std::string_view message;
+};
+
+constexpr Refusal kIngestRefusals[] = {
+    {401, "The server rejected the secret (401). Check QUILLORY_INGEST_SECRET."},
+    {404, "Endpoint not found (404). The URL should end in /quillory/ingest."},
+    {503, "Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env."},
+};
+
+constexpr Refusal kWordPressRefusals[] = {
+    {401, kWordPressSecretRefused},
+    {403, kWordPressSecretRefused},
+    {404, kWordPressNoArticleRoute},
+};
+
+// Sends the signed empty body and reads only the status: 200, 201 and 422 mean the receiver
+// took the secret at this address; a refusal fails with its text.
+void probe_send(http::Request req, std::span<const Refusal> refusals) {
+  req.read_body = false;
+  const long status = http::send(req).status;
+  if (status == 200 || status == 201 || status == 422) return;
+  for (const Refusal& r : refusals)
+    if (r.status == status) throw Error(std::string(r.message));
+  throw Error(fmt::format("The server answered {}", status));
+}
+
+void probe_wordpress(const json& site, const std::string& url) {
   const std::string health = health_url(url);
   http::Request req;
   req.url = health;
@@ -29,26 +72,14 @@ void probe_wordpress(const std::string& url) {
   if (!res.ok())
     throw Error(fmt::format("{} answered {}", http::redact_url(health),
                             http::status_text(res.status, http::UnknownPhrase::placeholder)));
-}
-
-void probe_ingest(const json& site) {
-  http::Request req = ingest_request(site, "{}", kIngestTimeout);
-  req.read_body = false;
-  const long status = http::send(req).status;
-  switch (status) {
-    case 200:
-    case 201:
-    case 422:
-      return;
-    case 401:
-      throw Error("The server rejected the secret (401). Check QUILLORY_INGEST_SECRET.");
-    case 404:
-      throw Error("Endpoint not found (404). The URL should end in /quillory/ingest.");
-    case 503:
-      throw Error("Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env.");
-    default:
-      throw Error(fmt::format("The server answered {}", status));
-  }
+  // The health route is public: only a signed request to the article route shows that a send
+  // would be accepted. The plug-in refuses every unsigned write, so without a secret the test
+  // fails here.
+  const std::string secret = site_secret(site);
+  if (secret.empty()) throw Error(std::string(kWordPressNoSecret));
+  http::Request probe = signed_post(url, secret, std::string(kProbeBody), kProbeTimeout);
+  probe.header("Accept", "application/json");
+  probe_send(std::move(probe), kWordPressRefusals);
 }
 
 }  // namespace
@@ -66,8 +97,8 @@ void test_connection(const json& site) {
     test_custom(site);
     return;
   }
-  if (p == "wordpress") return probe_wordpress(url);
-  probe_ingest(site);
+  if (p == "wordpress") return probe_wordpress(site, url);
+  probe_send(ingest_request(site, std::string(kProbeBody), kProbeTimeout), kIngestRefusals);
 }
 
 }  // namespace publish

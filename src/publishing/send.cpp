@@ -149,8 +149,11 @@ void require_header_safe(const std::string& key) {
     throw Error("The site's key holds a line break or NUL and cannot be sent in a header");
 }
 
-json site_reply(const http::Request& req, std::size_t cut, std::string_view who) {
+json site_reply(const http::Request& req, std::size_t cut, std::string_view who,
+                std::string_view refused) {
   http::Response res = http::send(req);
+  if (!refused.empty() && (res.status == 401 || res.status == 403))
+    throw Error(std::string(refused));
   if (!res.ok())
     throw Error(fmt::format("{} answered {}: {}", who,
                             http::status_text(res.status, http::UnknownPhrase::placeholder),
@@ -195,7 +198,7 @@ http::Request signed_post(const std::string& url, const std::string& key, const 
 
 json post(const json& site, const json& body) {
   return site_reply(signed_post(webhook_url(site), site_secret(site), body.dump(), kSendTimeout),
-                    kWordPressCut);
+                    kWordPressCut, "Site", kSecretRefused);
 }
 
 std::string wordpress_remote_id(const json& reply) {
@@ -265,7 +268,8 @@ http::Request ingest_request(const json& site, const std::string& body,
 
 std::string ingest_send(const json& site, const json& article, bool published) {
   const std::string text = build_ingest_payload(article, published).dump();
-  json reply = site_reply(ingest_request(site, text, kSendTimeout), kIngestCut);
+  json reply =
+      site_reply(ingest_request(site, text, kSendTimeout), kIngestCut, "Site", kSecretRefused);
   json id = stored(reply, "post_id");
   if (auto n = whole(id)) return std::to_string(*n);
   if (id.is_string()) return id.get<std::string>();

@@ -13,6 +13,10 @@ namespace publish {
 
 inline constexpr std::string_view kNoWebhook = "This site has no webhook URL";
 inline constexpr std::chrono::seconds kSendTimeout{120};
+// A send our receiver refused on the secret (401, 403): what to check, and where.
+inline constexpr std::string_view kSecretRefused =
+    "The site refused the secret. Check it under Sites → Edit → Connect: it must match the one "
+    "set on the site, and this computer's clock must be right.";
 
 // The row's value under key as stored; null when the row lacks it.
 nlohmann::json stored(const nlohmann::json& row, const char* key);
@@ -88,9 +92,10 @@ std::string site_secret(const nlohmann::json& site);
 std::string webhook_url(const nlohmann::json& site);
 
 // Sends; a status outside 200..299 fails with "{who} answered {status}: {first `cut`
-// characters of the body}". The reply parsed as JSON, an empty object when it is not JSON.
+// characters of the body}", or with `refused` (when given) for 401 and 403. The reply parsed as
+// JSON, an empty object when it is not JSON.
 nlohmann::json site_reply(const platform::http::Request& req, std::size_t cut,
-                          std::string_view who = "Site");
+                          std::string_view who = "Site", std::string_view refused = {});
 
 // A JSON POST of `text` to `url`, with the bearer, the timestamp and the signature when `key` is
 // set. Throws Error before anything is sent when the key could inject headers or travel in

@@ -34,7 +34,7 @@ TEST(ConnectionRecord, SortedSettingsTextAndEmptyCustomObject) {
   EXPECT_EQ(with["settings"], R"({"custom":{"method":"PUT"},"platform":"laravel"})");
 }
 
-TEST_F(ConnectionValuesTest, PlatformsThatAreNotExactlyCustomProbeTheWordPressHealthRoute) {
+TEST_F(ConnectionValuesTest, PlatformsThatAreNotExactlyCustomAskTheWordPressHealthRouteFirst) {
   stub_.reply("GET", "/wp-json/quillory/v1/health", 404, "{}");
   for (std::string platform : {"wordpress", "Custom", " custom", ""}) {
     auto answer = call("test_connection_values",
@@ -42,14 +42,67 @@ TEST_F(ConnectionValuesTest, PlatformsThatAreNotExactlyCustomProbeTheWordPressHe
     EXPECT_EQ(answer.value, stub_.url() + "/wp-json/quillory/v1/health answered 404 Not Found")
         << "[" << platform << "]";
   }
-  stub_.reply("GET", "/wp-json/quillory/v1/health", 200, "{}");
-  auto passed = call("test_connection_values",
-                     values("wordpress", stub_.url() + "/wp-json/quillory/v1/article"));
-  ASSERT_TRUE(passed.ok) << passed.value;
-  EXPECT_EQ(passed.value, "");
+  ASSERT_EQ(stub_.requests().size(), 4u);
   for (const auto& req : stub_.requests()) {
     EXPECT_EQ(req.method, "GET");
     EXPECT_FALSE(req.has_header("Authorization"));
+  }
+}
+
+// The plug-in as WordPress runs it: a public health route; the article route refuses a request
+// without the bearer and signature of its secret, answers the signed empty body without
+// storing anything, and WordPress answers 404 for a route the plug-in does not have.
+TEST_F(ConnectionValuesTest, WordPressPassesOnlyWithTheSecretAtTheArticleAddress) {
+  stub_.reply("GET", "/wp-json/quillory/v1/health", 200,
+              R"({"plugin":"quillory","version":"2.4.0","status":"ok"})");
+  stub_.on("POST", "/wp-json/quillory/v1/article", [](const testsupport::RecordedRequest& r) {
+    const bool accepted =
+        r.header("Authorization") == std::string("Bearer ") + kKey &&
+        r.header("X-Webhook-Signature") == testsupport::receiver_signature(r, kKey, r.body);
+    if (!accepted)
+      return testsupport::StubReply{
+          401, R"({"code":"quillory_bad_signature","message":"The signature does not match."})"};
+    if (r.body != "{}") return testsupport::StubReply{201, R"({"wordpress_post_id":7})"};
+    return testsupport::StubReply{200, R"({"plugin":"quillory","version":"2.4.0","status":"ok"})"};
+  });
+  stub_.reply("POST", "/wp-json/quillory/v1/nothere", 404,
+              R"({"code":"rest_no_route","message":"No route was found matching the URL and )"
+              R"(request method.","data":{"status":404}})");
+  const std::string article = stub_.url() + "/wp-json/quillory/v1/article";
+  const std::string nothere = stub_.url() + "/wp-json/quillory/v1/nothere";
+  struct Case {
+    const char* what;
+    std::string url, key;
+    const char* error;  // "" passes
+  };
+  const Case cases[] = {
+      {"the right secret", article, kKey, ""},
+      {"a wrong secret", article, "not-the-secret",
+       "WordPress refused the secret. Enter the same secret as in WordPress under Settings → "
+       "Quillory, and check that this computer's clock is right."},
+      {"no secret", article, "",
+       "This site has no secret. Create one and enter the same secret in WordPress under "
+       "Settings → Quillory."},
+      {"a wrong address", nothere, kKey,
+       "The plugin answers, but not at this address (404). Articles go to "
+       "…/wp-json/quillory/v1/article."},
+  };
+  for (const Case& c : cases) {
+    auto answer = call("test_connection_values", values("wordpress", c.url, c.key));
+    if (*c.error == 0) {
+      EXPECT_TRUE(answer.ok) << c.what << ": " << answer.value;
+      EXPECT_EQ(answer.value, "") << c.what;
+    } else {
+      EXPECT_FALSE(answer.ok) << c.what;
+      EXPECT_EQ(answer.value, c.error) << c.what;
+    }
+  }
+  // Every test asked the health route first; only the empty body went to the article route.
+  EXPECT_EQ(stub_.count("GET", "/wp-json/quillory/v1/health"), 4u);
+  EXPECT_EQ(stub_.count("POST", "/wp-json/quillory/v1/article"), 2u) << "none without a secret";
+  for (const auto& req : stub_.requests()) {
+    if (req.method == "POST") EXPECT_EQ(req.body, "{}");
+    if (req.method == "GET") EXPECT_FALSE(req.has_header("Authorization"));
   }
 }
 

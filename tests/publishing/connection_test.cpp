@@ -13,35 +13,57 @@ using publishtest::PublishTest;
 
 using ConnectionTest = PublishTest;
 
-TEST_F(ConnectionTest, WordPressProbesTheHealthRouteWithoutSecret) {
+// The public health route first, without the secret; then the signed empty body to the article
+// route, whose status alone decides.
+TEST_F(ConnectionTest, WordPressAsksTheHealthRouteThenSendsTheSignedEmptyBody) {
+  const std::string refused =
+      "WordPress refused the secret. Enter the same secret as in WordPress under Settings → "
+      "Quillory, and check that this computer's clock is right.";
   struct Case {
-    int status;
-    const char* error;  // "" passes
+    int health, probe;
+    std::string error;  // "" passes
   };
   const Case cases[] = {
-      {200, ""},
-      {204, ""},
-      {404, "{url}/wp-json/quillory/v1/health answered 404 Not Found"},
-      {301, "{url}/wp-json/quillory/v1/health answered 301 Moved Permanently"},
+      {404, 200, "{url}/wp-json/quillory/v1/health answered 404 Not Found"},
+      {301, 200, "{url}/wp-json/quillory/v1/health answered 301 Moved Permanently"},
+      {200, 200, ""},
+      {204, 200, ""},
+      {200, 422, ""},  // an older plug-in: the secret passed, the empty article was refused
+      {200, 401, refused},
+      {200, 403, refused},
+      {200, 404,
+       "The plugin answers, but not at this address (404). Articles go to "
+       "…/wp-json/quillory/v1/article."},
+      {200, 500, "The server answered 500"},
   };
   for (const auto& c : cases) {
-    stub_.reply("GET", "/wp-json/quillory/v1/health", c.status, "{}");
+    stub_.reply("GET", "/wp-json/quillory/v1/health", c.health, "{}");
+    stub_.reply("POST", publishtest::kArticlePath, c.probe, "{}");
+    const std::size_t posts = stub_.count("POST", publishtest::kArticlePath);
     auto answer = call("test_site", {{"id", site_}});
     std::string error = c.error;
     if (auto at = error.find("{url}"); at != std::string::npos) error.replace(at, 5, stub_.url());
     if (error.empty()) {
-      EXPECT_TRUE(answer.ok) << answer.value;
+      EXPECT_TRUE(answer.ok) << c.health << " " << c.probe << " " << answer.value;
       EXPECT_TRUE(answer.value.is_null());
     } else {
-      EXPECT_EQ(answer.value, error);
+      EXPECT_EQ(answer.value, error) << c.health << " " << c.probe;
     }
+    EXPECT_EQ(stub_.count("POST", publishtest::kArticlePath) - posts,
+              c.health == 200 || c.health == 204 ? 1u : 0u)
+        << "no probe after a failed health check";
   }
   for (const auto& req : stub_.requests()) {
-    EXPECT_EQ(req.method, "GET");
-    EXPECT_FALSE(req.has_header("Authorization"));
-    EXPECT_FALSE(req.has_header("X-Webhook-Signature"));
+    if (req.method == "GET") {
+      EXPECT_FALSE(req.has_header("Authorization"));
+      EXPECT_FALSE(req.has_header("X-Webhook-Signature"));
+      continue;
+    }
+    EXPECT_EQ(req.body, "{}");
+    EXPECT_EQ(req.header("Authorization"), std::string("Bearer ") + kSecret);
+    EXPECT_EQ(req.header("X-Quillory-Timestamp"), "1780315200");
+    EXPECT_EQ(req.header("X-Webhook-Signature"), publish::sign(kSecret, "1780315200.{}"));
   }
-  EXPECT_EQ(stub_.count("POST", publishtest::kArticlePath), 0u);
 }
 
 TEST(HealthUrl, LastSegmentIsReplaced) {

@@ -7,6 +7,7 @@
 
 #include "platform/http.h"
 #include "publish_fixture.h"
+#include "publishing/send.h"
 
 namespace {
 
@@ -78,9 +79,48 @@ TEST_F(WordPressPublishing, DraftThenLiveThenScheduledOnOnePost) {
             platform::time::sqlite_utc(*platform::time::parse_rfc3339(when)));
 
   configure_site("wordpress", url, "not-the-secret");
-  EXPECT_EQ(fails("publish_article", {{"id", id}}).rfind("Site answered 401 Unauthorized: ", 0),
-            0u);
-  EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null()) << "the probe carries no secret";
+  EXPECT_EQ(fails("publish_article", {{"id", id}}), publish::kSecretRefused);
+}
+
+// The connection test passes only where a send would, and creates no post on the way.
+TEST_F(WordPressPublishing, TheConnectionTestSendsTheSecretAndStoresNothing) {
+  auto wp = peer("QUILLORY_TEST_WORDPRESS");
+  if (!wp) GTEST_SKIP() << "no test WordPress (tests/integrations/wordpress/run.sh)";
+  const std::string base = (*wp)["url"].get<std::string>() + "/wp-json/quillory/v1/";
+  const std::string secret = (*wp)["secret"];
+  auto posts = [&] {
+    http::Request r;
+    r.url = (*wp)["url"].get<std::string>() + "/wp-json/quillory-test/v1/count";
+    r.timeout = std::chrono::seconds(30);
+    return http::send(r).json();
+  };
+  const json before = posts();
+  struct Case {
+    std::string route, key;
+    const char* error;  // "" passes
+  };
+  const Case cases[] = {
+      {"article", secret, ""},
+      {"article", "not-the-secret",
+       "WordPress refused the secret. Enter the same secret as in WordPress under Settings → "
+       "Quillory, and check that this computer's clock is right."},
+      {"article", "",
+       "This site has no secret. Create one and enter the same secret in WordPress under "
+       "Settings → Quillory."},
+      {"nothere", secret,
+       "The plugin answers, but not at this address (404). Articles go to "
+       "…/wp-json/quillory/v1/article."},
+  };
+  for (const Case& c : cases) {
+    configure_site("wordpress", base + c.route, c.key);
+    auto answer = call("test_site", {{"id", site_}});
+    if (*c.error == 0) {
+      EXPECT_TRUE(answer.ok) << c.route << " " << answer.value;
+    } else {
+      EXPECT_EQ(answer.value, c.error) << c.route << " " << c.key;
+    }
+  }
+  EXPECT_EQ(posts(), before);
 }
 
 // Keywords holding ']' or '|' reach the site in markers that its own resolver turns into links.

@@ -224,6 +224,34 @@ TEST_F(WordPressSendTest, AFailedSendReportsTheSiteAndChangesNothing) {
   EXPECT_TRUE(log_lines().empty());
 }
 
+// A refused secret is the one failure the user fixes in the app: the text says where, in words
+// the screens translate, instead of the receiver's JSON.
+TEST_F(WordPressSendTest, ARefusedSecretPointsToTheConnectStep) {
+  struct Case {
+    const char* platform;
+    const char* path;
+    int status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"wordpress", kArticlePath, 401,
+       R"({"code":"rest_forbidden","message":"Sorry, you are not allowed to do that.")"
+       R"(,"data":{"status":401}})"},
+      {"wordpress", kArticlePath, 403, R"({"code":"quillory_bad_token"})"},
+      {"laravel", "/quillory/ingest", 401, R"({"message":"Unauthorized."})"},
+      {"shopify", "/api/article", 403, "Forbidden"},
+  };
+  std::int64_t id = make_article();
+  json before = article_row(id);
+  for (const Case& c : cases) {
+    configure_site(c.platform, stub_.url() + c.path, kSecret);
+    stub_.reply("POST", c.path, c.status, c.body);
+    EXPECT_EQ(fails("publish_article", {{"id", id}}), publish::kSecretRefused)
+        << c.platform << " " << c.status;
+  }
+  EXPECT_EQ(article_row(id), before);
+}
+
 TEST_F(WordPressSendTest, ErrorsBeforeAnythingIsSent) {
   struct Case {
     const char* url;

@@ -151,6 +151,25 @@ TEST(WordPressPlugin, HealthAndRefusedWrites) {
   EXPECT_EQ(post(route, body, {wp.secret}).status, 201);
 }
 
+// The app's connection test: an authorised request without an article proves the address and
+// the secret, answers as the health route does and stores nothing; the checks still apply.
+TEST(WordPressPlugin, AnEmptySignedBodyIsAProbe) {
+  REQUIRE_WORDPRESS();
+  const std::string route = wp.url + "/wp-json/quillory/v1/article";
+  const auto now = std::chrono::system_clock::now();
+  auto count = [&] { return get(wp.url + "/wp-json/quillory-test/v1/count").json(); };
+  const json before = count();
+  for (const char* body : {"{}", ""}) {
+    auto probe = post_at(route, body, wp.secret, now);
+    EXPECT_EQ(probe.status, 200) << "[" << body << "] " << probe.body;
+    EXPECT_EQ(probe.json()["status"], "ok") << probe.body;
+    EXPECT_EQ(probe.json()["plugin"], "quillory");
+    EXPECT_EQ(post_at(route, body, "other-secret", now).status, 401) << "[" << body << "]";
+    EXPECT_EQ(post_at(route, body, wp.secret, now - std::chrono::minutes(6)).status, 401);
+  }
+  EXPECT_EQ(count(), before);
+}
+
 TEST(WordPressPlugin, CreatesAndUpdatesPostsWithTheirParts) {
   REQUIRE_WORDPRESS();
   testsupport::StubServer images;

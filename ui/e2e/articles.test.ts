@@ -29,6 +29,8 @@ const UNSAFE =
 interface WordPressStub {
   base: string;
   received: { path: string; auth: string | undefined; body: Record<string, unknown> }[];
+  // Set: the route refuses the secret as WordPress does.
+  refuse: boolean;
   close(): Promise<void>;
 }
 
@@ -44,6 +46,17 @@ async function startWordPress(): Promise<WordPressStub> {
   const server = createServer(async (req, res) => {
     const body = JSON.parse((await read(req)) || '{}');
     wp.received.push({ path: req.url ?? '', auth: req.headers.authorization, body });
+    if (wp.refuse) {
+      res.writeHead(401, { 'Content-Type': 'application/json' });
+      res.end(
+        JSON.stringify({
+          code: 'rest_forbidden',
+          message: 'Sorry, you are not allowed to do that.',
+          data: { status: 401 },
+        }),
+      );
+      return;
+    }
     res.writeHead(200, { 'Content-Type': 'application/json' });
     res.end(JSON.stringify({ success: true, post_id: 42, url: 'https://alpha.test/best-tents/' }));
   });
@@ -51,6 +64,7 @@ async function startWordPress(): Promise<WordPressStub> {
   const wp: WordPressStub = {
     base: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
     received: [],
+    refuse: false,
     close: () => new Promise<void>((done) => server.close(() => done())),
   };
   return wp;
@@ -271,6 +285,27 @@ describe('the articles screen, served', () => {
     // The editor's work travelled: the pasted link and the added one.
     expect(String(sent.body.content)).toContain('https://gear.test/tents');
     expect(String(sent.body.content)).toContain('https://pasted.test/');
+  });
+
+  it('says in the language shown where to fix a secret the site refused', async () => {
+    const { page, wp, message } = await open();
+    wp.refuse = true;
+    await setLang(page, 'es');
+    await page.reload();
+    await openScreen(page, text('es', 'Articles'));
+    await page.getByRole('button', { name: text('es', 'Open') }).click();
+    await page.getByRole('heading', { name: text('es', 'Edit article'), exact: true }).waitFor();
+    await page.getByRole('button', { name: text('es', 'Approve'), exact: true }).click();
+    await message()
+      .getByText(`✓ ${text('es', 'Approved')}`)
+      .waitFor();
+    await page.getByRole('button', { name: text('es', 'Publish'), exact: true }).click();
+    await message()
+      .getByText(
+        '✗ El sitio rechazó el secreto. Revísalo en Sitios → Editar → Conectar: debe coincidir con el configurado en el sitio, y el reloj de este ordenador debe estar en hora.',
+      )
+      .waitFor();
+    expect(wp.received).toHaveLength(1);
   });
 
   it('opens stored unsafe HTML without running any of it', async () => {

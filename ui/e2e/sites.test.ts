@@ -21,8 +21,11 @@ const HOME = `<!doctype html><html><head><title>Pawsome dog food</title>
 <body><h1>Pawsome</h1><p>We sell healthy dog food, treats and accessories for puppies and
 older dogs, with practical advice from our own trainers.</p></body></html>`;
 
-// The user's websites: shop.test runs WordPress with the plug-in; moved.test sends its
-// visitors on to www.moved.test.
+const WORDPRESS_KEY = 'pasted-secret-0123456789';
+
+// The user's websites: shop.test runs WordPress with the plug-in, whose article route takes
+// the connection test's empty body with the site's key and refuses any other; moved.test sends
+// its visitors on to www.moved.test.
 function website(req: Seen): Answer {
   if (req.host === 'moved.test')
     return { status: 301, headers: { Location: 'https://www.moved.test/' } };
@@ -34,6 +37,14 @@ function website(req: Seen): Answer {
       headers: { 'Content-Type': 'application/json' },
       body: '{"ok":true,"plugin":"quillory"}',
     };
+  if (req.path === '/wp-json/quillory/v1/article' && req.method === 'POST') {
+    const ok = req.headers.authorization === `Bearer ${WORDPRESS_KEY}`;
+    return {
+      status: ok ? 200 : 401,
+      headers: { 'Content-Type': 'application/json' },
+      body: ok ? '{"plugin":"quillory","status":"ok"}' : '{"code":"quillory_bad_token"}',
+    };
+  }
   return { status: 404, body: 'Not here' };
 }
 

@@ -28,6 +28,13 @@ add_action('rest_api_init', function () {
             );
         },
     ));
+    register_rest_route('quillory-test/v1', '/count', array(
+        'methods' => 'GET',
+        'permission_callback' => '__return_true',
+        'callback' => function () {
+            return array_sum((array) wp_count_posts('post'));
+        },
+    ));
     register_rest_route('quillory-test/v1', '/secret', array(
         'methods' => 'POST',
         'permission_callback' => '__return_true',

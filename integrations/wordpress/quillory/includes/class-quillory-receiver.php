@@ -72,7 +72,13 @@ class Quillory_Receiver
 
     public static function article(WP_REST_Request $request)
     {
-        $data = json_decode($request->get_body(), true);
+        $body = trim($request->get_body());
+        $data = json_decode($body, true);
+        // A request that passed the checks but carries no article is the app's connection test:
+        // the address and the secret are right, and nothing is stored.
+        if ($body === '' || $data === array()) {
+            return self::health();
+        }
         if (!is_array($data)) {
             return new WP_Error('quillory_bad_body', 'The body is not a JSON object.', array('status' => 400));
         }

@@ -864,6 +864,20 @@ export const es: Record<string, string> = {
     'Conexión correcta: el sitio respondió y aceptó el secreto.',
   'WordPress answered 404: the plugin is probably not active, or the address is wrong.':
     'WordPress respondió 404: probablemente el plugin no está activo o la dirección es incorrecta.',
+  'This site has no secret. Create one and enter the same secret in WordPress under Settings → Quillory.':
+    'Este sitio no tiene secreto. Crea uno e introduce el mismo secreto en WordPress, en Ajustes → Quillory.',
+  "WordPress refused the secret. Enter the same secret as in WordPress under Settings → Quillory, and check that this computer's clock is right.":
+    'WordPress rechazó el secreto. Introduce el mismo secreto que en WordPress, en Ajustes → Quillory, y comprueba que el reloj de este ordenador está en hora.',
+  'The plugin answers, but not at this address (404). Articles go to …/wp-json/quillory/v1/article.':
+    'El plugin responde, pero no en esta dirección (404). Los artículos van a …/wp-json/quillory/v1/article.',
+  'The server rejected the secret (401). Check QUILLORY_INGEST_SECRET.':
+    'El servidor rechazó el secreto (401). Revisa QUILLORY_INGEST_SECRET.',
+  'Endpoint not found (404). The URL should end in /quillory/ingest.':
+    'Endpoint no encontrado (404). La URL debe terminar en /quillory/ingest.',
+  'Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env.':
+    'La recepción está desactivada en el servidor: define QUILLORY_INGEST_SECRET en su .env.',
+  "The site refused the secret. Check it under Sites → Edit → Connect: it must match the one set on the site, and this computer's clock must be right.":
+    'El sitio rechazó el secreto. Revísalo en Sitios → Editar → Conectar: debe coincidir con el configurado en el sitio, y el reloj de este ordenador debe estar en hora.',
   'The server could not be reached. Check the domain and that the site is online.':
     'No se pudo acceder al servidor. Revisa el dominio y que el sitio esté en línea.',
   'Ask the AI what is wrong': 'Pregunta a la IA qué falla',

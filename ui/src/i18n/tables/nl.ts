@@ -866,6 +866,20 @@ export const nl: Record<string, string> = {
     'Verbinding OK — de site antwoordde en accepteerde het geheim.',
   'WordPress answered 404: the plugin is probably not active, or the address is wrong.':
     'WordPress antwoordde 404: de plugin is waarschijnlijk niet actief, of het adres klopt niet.',
+  'This site has no secret. Create one and enter the same secret in WordPress under Settings → Quillory.':
+    'Deze site heeft nog geen geheim. Maak er een aan en vul hetzelfde geheim in WordPress in onder Instellingen → Quillory.',
+  "WordPress refused the secret. Enter the same secret as in WordPress under Settings → Quillory, and check that this computer's clock is right.":
+    'WordPress weigerde het geheim. Vul hetzelfde geheim in als in WordPress onder Instellingen → Quillory, en controleer of de klok van deze computer goed staat.',
+  'The plugin answers, but not at this address (404). Articles go to …/wp-json/quillory/v1/article.':
+    'De plugin antwoordt, maar niet op dit adres (404). Artikelen gaan naar …/wp-json/quillory/v1/article.',
+  'The server rejected the secret (401). Check QUILLORY_INGEST_SECRET.':
+    'De server weigerde het geheim (401). Controleer QUILLORY_INGEST_SECRET.',
+  'Endpoint not found (404). The URL should end in /quillory/ingest.':
+    'Endpoint niet gevonden (404). Het adres moet eindigen op /quillory/ingest.',
+  'Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env.':
+    'Ontvangen staat uit op de server: zet QUILLORY_INGEST_SECRET in zijn .env.',
+  "The site refused the secret. Check it under Sites → Edit → Connect: it must match the one set on the site, and this computer's clock must be right.":
+    'De site weigerde het geheim. Controleer het onder Sites → Bewerken → Koppelen: het moet gelijk zijn aan het geheim dat op de site is ingesteld, en de klok van deze computer moet goed staan.',
   'The server could not be reached. Check the domain and that the site is online.':
     'De server was niet bereikbaar. Controleer het domein en of de site online is.',
   'Ask the AI what is wrong': 'Vraag de AI wat er mis is',

@@ -82,7 +82,8 @@ export function ArticleEditor({
       onChanged();
       await reloadArticle().catch(() => {});
     } catch (e) {
-      setMessage(`✗ ${errorText(e)}`);
+      // A refused secret arrives as a fixed text of the tables, which says where to fix it.
+      setMessage(`✗ ${t(errorText(e))}`);
     }
   };
 
@@ -101,7 +102,7 @@ export function ArticleEditor({
       setMessage(`✓ ${publishNow ? t('Approved and published') : t('Approved')}`);
       onChanged();
     } catch (e) {
-      setMessage(`✗ ${errorText(e)}`);
+      setMessage(`✗ ${t(errorText(e))}`);
     }
   };
 

@@ -1,6 +1,8 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridge } from '../../bridge';
+import { LanguageProvider } from '../../i18n';
+import { loadTable } from '../../i18n/translate';
 import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
 import { SiteEditor } from './SiteEditor';
 import { newSiteDefaults, type EditedSite } from './site';
@@ -49,7 +51,7 @@ function open(site: EditedSite = { ...newSiteDefaults, name: 'Shop' }) {
 }
 
 // The tabs switch on the pointer going down, as Radix tabs do.
-const openTab = (name: string) =>
+const openTab = (name: string | RegExp) =>
   fireEvent.mouseDown(screen.getByRole('tab', { name }), { button: 0 });
 const click = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
 const calls = (cmd: string) => door.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
@@ -160,5 +162,51 @@ describe('saving the site editor', { timeout: 30_000 }, () => {
         siteId: 5,
       },
     ]);
+  });
+
+  // The core's fixed refusals are shown in the interface language; the hint about a missing
+  // plug-in belongs to the health route's 404 alone.
+  it.each([
+    [
+      'a refused secret',
+      "WordPress refused the secret. Enter the same secret as in WordPress under Settings → Quillory, and check that this computer's clock is right.",
+      '✗ WordPress weigerde het geheim. Vul hetzelfde geheim in als in WordPress onder Instellingen → Quillory, en controleer of de klok van deze computer goed staat.',
+    ],
+    [
+      'a wrong address',
+      'The plugin answers, but not at this address (404). Articles go to …/wp-json/quillory/v1/article.',
+      '✗ De plugin antwoordt, maar niet op dit adres (404). Artikelen gaan naar …/wp-json/quillory/v1/article.',
+    ],
+    [
+      'a missing plug-in',
+      'https://shop.nl/wp-json/quillory/v1/health answered 404 Not Found',
+      '✗ https://shop.nl/wp-json/quillory/v1/health answered 404 Not Found — WordPress antwoordde 404: de plugin is waarschijnlijk niet actief, of het adres klopt niet.',
+    ],
+  ])('shows %s in Dutch', async (_, refusal, shown) => {
+    await loadTable('nl');
+    door.handlers = {
+      test_connection_values: () => {
+        throw refusal;
+      },
+    };
+    render(
+      <LanguageProvider initial="nl">
+        <SiteEditor
+          initial={{
+            ...newSiteDefaults,
+            name: 'Shop',
+            domain: 'shop.nl',
+            webhook_url: 'https://shop.nl/wp-json/quillory/v1/nothere',
+            api_key: 'wrong-secret-1234',
+          }}
+          languages={[{ code: 'nl', name: 'Dutch' }]}
+          onClose={vi.fn()}
+          onSaved={vi.fn()}
+        />
+      </LanguageProvider>,
+    );
+    openTab(/^2\. Koppelen/); // flagged: the address is not the plug-in's
+    click('De verbinding testen');
+    await screen.findByText(shown);
   });
 });

@@ -76,7 +76,8 @@ export function SiteEditor({
           if (!alive()) return;
           const error = errorText(e);
           let hint = '';
-          if (error.includes('404') && platform === 'wordpress')
+          // The health route's 404: the plug-in is not there at all.
+          if (error.includes(' answered 404') && platform === 'wordpress')
             hint = t(
               'WordPress answered 404: the plugin is probably not active, or the address is wrong.',
             );
@@ -84,7 +85,8 @@ export function SiteEditor({
             hint = t(
               'The server could not be reached. Check the domain and that the site is online.',
             );
-          setTest((s) => ({ ...s, error, message: `✗ ${error}${hint ? ` — ${hint}` : ''}` }));
+          // The probe's fixed refusals are keys of the text tables; other texts stay as they are.
+          setTest((s) => ({ ...s, error, message: `✗ ${t(error)}${hint ? ` — ${hint}` : ''}` }));
         },
       );
   };

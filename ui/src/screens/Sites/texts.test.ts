@@ -18,6 +18,17 @@ const EVIDENCE = [
   ...['Wix', 'Squarespace', 'Webflow', 'Jimdo', 'Weebly'].map((name) => `${name} markers found`),
 ];
 
+// The core's fixed refusals of a site's connection test and of a send, shown through the tables.
+const REFUSALS = [
+  'This site has no secret. Create one and enter the same secret in WordPress under Settings → Quillory.',
+  "WordPress refused the secret. Enter the same secret as in WordPress under Settings → Quillory, and check that this computer's clock is right.",
+  'The plugin answers, but not at this address (404). Articles go to …/wp-json/quillory/v1/article.',
+  'The server rejected the secret (401). Check QUILLORY_INGEST_SECRET.',
+  'Endpoint not found (404). The URL should end in /quillory/ingest.',
+  'Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env.',
+  "The site refused the secret. Check it under Sites → Edit → Connect: it must match the one set on the site, and this computer's clock must be right.",
+];
+
 // The literal keys the screen's files hand to `t`.
 function keysInSources(): string[] {
   const dir = join(process.cwd(), 'src', 'screens', 'Sites');
@@ -48,5 +59,6 @@ describe('the texts of the sites screen', () => {
       () => [...REVIEW_MODES.map(([, label]) => label), ...SEARCH_INTENTS, ...WEEKDAYS],
     ],
     ['the evidence lines of platform detection', () => EVIDENCE],
+    ['the refusals of the connection test and of a send', () => REFUSALS],
   ])('has Dutch and Spanish for %s', (_, keys) => expect(untranslated(keys())).toEqual([]));
 });
