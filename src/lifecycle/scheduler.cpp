@@ -54,7 +54,7 @@ void sync_due_analytics(db::Db& db) {
         if (ga4 != settings.end() && ga4->is_object()) {
           if (auto last = db::str_member(*ga4, "last_synced_at"))
             if (auto t = ptime::parse_rfc3339(*last))
-              due = ptime::now() - *t > std::chrono::seconds(72000);
+              due = *t < ptime::now() - std::chrono::seconds(72000);
         }
       } catch (const std::exception&) {
         due = true;
@@ -127,7 +127,7 @@ std::optional<std::int64_t> pick_daily(db::Conn& c, const std::string& held) {
         const std::int64_t unix_secs =
             std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
         auto wait = std::chrono::minutes(gap + unix_secs % 5) - std::chrono::seconds(120);
-        if (now < *last + wait) continue;
+        if (now - wait < *last) continue;
       }
     } catch (const std::exception&) {
       platform::log::ignored("the pacing check failed; the site is not held back");

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace platform::time {
@@ -19,14 +20,12 @@ struct Civil {
   long nanos;
 };
 
-Civil civil(TimePoint tp) {
-  auto ns = time_point_cast<nanoseconds>(tp);
-  auto day = floor<days>(ns);
-  auto in_day = ns - day;
-  auto secs = floor<seconds>(in_day);
+Civil civil(const Moment& m) {
+  auto day = floor<days>(m.seconds);
+  auto secs = m.seconds - day;
   return {year_month_day{day}, static_cast<int>(secs.count() / 3600),
           static_cast<int>(secs.count() / 60 % 60), static_cast<int>(secs.count() % 60),
-          static_cast<long>((in_day - secs).count())};
+          static_cast<long>(m.nanos.count())};
 }
 
 std::string two(int v) {
@@ -144,15 +143,15 @@ std::optional<nanoseconds> read_time(Reader& r, bool seconds_optional) {
   return t;
 }
 
-std::tm utc_tm(TimePoint tp) {
-  std::time_t t = floor<seconds>(tp).time_since_epoch().count();
+std::tm utc_tm(const Moment& m) {
+  std::time_t t = m.seconds.time_since_epoch().count();
   std::tm tm{};
   gmtime_r(&t, &tm);
   return tm;
 }
 
-std::tm local_tm(TimePoint tp) {
-  std::time_t t = floor<seconds>(tp).time_since_epoch().count();
+std::tm local_tm(const Moment& m) {
+  std::time_t t = m.seconds.time_since_epoch().count();
   std::tm tm{};
   tzset();  // localtime_r need not notice a changed TZ on its own
   localtime_r(&t, &tm);
@@ -178,6 +177,24 @@ std::string tm_date(const std::tm& tm) {
 
 }  // namespace
 
+Moment::Moment(sys_seconds s, nanoseconds n) {
+  auto whole = floor<std::chrono::seconds>(n);
+  seconds = s + whole;
+  nanos = n - whole;
+}
+
+// Truncated, not floored: flooring the clock's first instant would step outside its range.
+Moment::Moment(TimePoint tp)
+    : Moment(sys_seconds{duration_cast<std::chrono::seconds>(tp.time_since_epoch())},
+             tp.time_since_epoch() % std::chrono::seconds{1}) {}
+
+TimePoint Moment::time_point() const {
+  constexpr auto limit = duration_cast<std::chrono::seconds>(TimePoint::duration::max()) - 1s;
+  if (seconds.time_since_epoch() > limit || seconds.time_since_epoch() < -limit)
+    throw std::overflow_error("the moment lies outside the clock's range");
+  return TimePoint{seconds.time_since_epoch() + nanos};
+}
+
 TimePoint now() {
   std::shared_ptr<const Clock> c;
   {
@@ -202,8 +219,8 @@ void FixedClock::advance(system_clock::duration d) {
   ticks_.fetch_add(d.count());
 }
 
-std::string rfc3339(TimePoint tp) {
-  Civil c = civil(tp);
+std::string rfc3339(Moment m) {
+  Civil c = civil(m);
   std::string out = ymd_text(c.date) + "T" + hms_text(c);
   if (c.nanos != 0) {
     std::string f = std::to_string(c.nanos);
@@ -218,13 +235,13 @@ std::string rfc3339(TimePoint tp) {
   return out + "+00:00";
 }
 
-std::optional<TimePoint> parse_rfc3339(std::string_view text) {
+std::optional<Moment> parse_rfc3339(std::string_view text) {
   Reader r{text};
   auto d = read_date(r);
   if (!d || !r.eat_any("Tt ")) return std::nullopt;
   auto t = read_time(r, false);
   if (!t) return std::nullopt;
-  nanoseconds offset{0};
+  minutes offset{0};
   if (!r.eat_any("Zz")) {
     bool minus = r.peek('-');
     if (!r.eat_any("+-")) return std::nullopt;
@@ -236,16 +253,15 @@ std::optional<TimePoint> parse_rfc3339(std::string_view text) {
     if (minus) offset = -offset;
   }
   if (!r.done()) return std::nullopt;
-  auto local = sys_days{*d} + *t;
-  return time_point_cast<system_clock::duration>(local - offset);
+  return Moment(sys_days{*d} - offset, *t);
 }
 
-std::string sqlite_utc(TimePoint tp) {
-  Civil c = civil(tp);
+std::string sqlite_utc(Moment m) {
+  Civil c = civil(m);
   return ymd_text(c.date) + " " + hms_text(c);
 }
 
-std::optional<TimePoint> parse_sqlite(std::string_view text) {
+std::optional<Moment> parse_sqlite(std::string_view text) {
   Reader r{text};
   auto d = read_date(r);
   if (!d) return std::nullopt;
@@ -257,41 +273,42 @@ std::optional<TimePoint> parse_sqlite(std::string_view text) {
     t = *tt;
   }
   if (!r.done()) return std::nullopt;
-  return time_point_cast<system_clock::duration>(sys_days{*d} + t);
+  return Moment(sys_days{*d}, t);
 }
 
-std::string local_date(TimePoint tp) {
-  return tm_date(local_tm(tp));
+std::string local_date(Moment m) {
+  return tm_date(local_tm(m));
 }
-std::string utc_date(TimePoint tp) {
-  return ymd_text(civil(tp).date);
+std::string utc_date(Moment m) {
+  return ymd_text(civil(m).date);
 }
-int local_year(TimePoint tp) {
-  return local_tm(tp).tm_year + 1900;
+int local_year(Moment m) {
+  return local_tm(m).tm_year + 1900;
 }
 
 int current_year() {
   return static_cast<int>(year_month_day{floor<days>(now())}.year());
 }
 
-int weekday_utc(TimePoint tp) {
-  return static_cast<int>(weekday{floor<days>(tp)}.c_encoding());
+int weekday_utc(Moment m) {
+  return static_cast<int>(weekday{floor<days>(m.seconds)}.c_encoding());
 }
 
-int weekday_local(TimePoint tp) {
-  return local_tm(tp).tm_wday;
+int weekday_local(Moment m) {
+  return local_tm(m).tm_wday;
 }
 
-std::string format_local(TimePoint tp, const char* strftime_fmt) {
-  return strftime_text(local_tm(tp), strftime_fmt);
+std::string format_local(Moment m, const char* strftime_fmt) {
+  return strftime_text(local_tm(m), strftime_fmt);
 }
 
-std::string format_utc(TimePoint tp, const char* strftime_fmt) {
-  return strftime_text(utc_tm(tp), strftime_fmt);
+std::string format_utc(Moment m, const char* strftime_fmt) {
+  return strftime_text(utc_tm(m), strftime_fmt);
 }
 
-TimePoint add_days(TimePoint tp, int days_) {
-  return tp + days{days_};
+Moment add_days(Moment m, int days_) {
+  m.seconds += days{days_};
+  return m;
 }
 
 std::optional<std::string> add_days_to_date(std::string_view ymd, int days_) {

@@ -12,6 +12,24 @@ namespace platform::time {
 
 using TimePoint = std::chrono::system_clock::time_point;
 
+// An instant to the nanosecond in any year a date text can name: whole seconds since 1970 and
+// the nanoseconds into that second. Dates read from text are moments, because a TimePoint
+// counts nanoseconds in 64 bits and ends in April 2262. Every TimePoint is a moment.
+struct Moment {
+  std::chrono::sys_seconds seconds{};
+  std::chrono::nanoseconds nanos{0};  // 0 .. 999'999'999
+
+  Moment() = default;
+  // Any count of nanoseconds, carried into the seconds.
+  Moment(std::chrono::sys_seconds s, std::chrono::nanoseconds n);
+  Moment(TimePoint tp);  // not explicit: every clock reading is a moment
+  // The clock's form; throws std::overflow_error outside 1677..2262.
+  TimePoint time_point() const;
+
+  friend auto operator<=>(const Moment&, const Moment&) = default;
+  friend bool operator==(const Moment&, const Moment&) = default;
+};
+
 // The source of "now". Tests install a FixedClock; everything else reads time::now().
 struct Clock {
   virtual ~Clock() = default;
@@ -37,28 +55,28 @@ class FixedClock : public Clock {
 
 // RFC 3339 in UTC with a numeric offset: "2026-01-02T03:04:05+00:00"; a fraction of a second
 // is written only when it is not zero, in 3, 6 or 9 digits (the fewest that are exact).
-std::string rfc3339(TimePoint tp);
+std::string rfc3339(Moment m);
 // Accepts "YYYY-MM-DDTHH:MM:SS" with an optional fraction and "Z" or a "+hh:mm"/"-hh:mm"
 // offset ('t', 'z' and a space separator too). Anything else, or an impossible date: nullopt.
-std::optional<TimePoint> parse_rfc3339(std::string_view text);
+std::optional<Moment> parse_rfc3339(std::string_view text);
 
 // SQLite datetime('now') text: "YYYY-MM-DD HH:MM:SS" in UTC.
-std::string sqlite_utc(TimePoint tp);
+std::string sqlite_utc(Moment m);
 // Reads SQLite's UTC time texts: "YYYY-MM-DD", optionally followed by ' ' or 'T' and
 // "HH:MM", "HH:MM:SS" or "HH:MM:SS.fff".
-std::optional<TimePoint> parse_sqlite(std::string_view text);
+std::optional<Moment> parse_sqlite(std::string_view text);
 
-std::string local_date(TimePoint tp);  // "YYYY-MM-DD" in local time
-std::string utc_date(TimePoint tp);    // "YYYY-MM-DD" in UTC
-int local_year(TimePoint tp);
+std::string local_date(Moment m);  // "YYYY-MM-DD" in local time
+std::string utc_date(Moment m);    // "YYYY-MM-DD" in UTC
+int local_year(Moment m);
 // The year of the current UTC date, from now().
 int current_year();
-int weekday_utc(TimePoint tp);    // 0 = Sunday .. 6 = Saturday
-int weekday_local(TimePoint tp);  // 0 = Sunday .. 6 = Saturday
-std::string format_local(TimePoint tp, const char* strftime_fmt);
-std::string format_utc(TimePoint tp, const char* strftime_fmt);
+int weekday_utc(Moment m);    // 0 = Sunday .. 6 = Saturday
+int weekday_local(Moment m);  // 0 = Sunday .. 6 = Saturday
+std::string format_local(Moment m, const char* strftime_fmt);
+std::string format_utc(Moment m, const char* strftime_fmt);
 // Moves by whole 24-hour days.
-TimePoint add_days(TimePoint tp, int days);
+Moment add_days(Moment m, int days);
 
 // Calendar arithmetic on "YYYY-MM-DD" text; nullopt when the text is not a valid date.
 std::optional<std::string> add_days_to_date(std::string_view ymd, int days);

@@ -392,9 +392,20 @@ void ensure(db::Db& db, std::int64_t article_id) {
   const std::size_t after = marker_re().count(current);
   const std::size_t added = after > before ? after - before : 0;
   if (current != stored) {
+    // The model took seconds without the lock: an edit made meanwhile stands as the user wrote
+    // it, and the send reads it back.
     auto lk = db.lock();
-    lk->run("UPDATE articles SET content=?1, updated_at=datetime('now') WHERE id=?2",
-            {current, article_id});
+    auto written = lk->run(
+        "UPDATE articles SET content=?1, updated_at=datetime('now') WHERE id=?2 AND "
+        "content IS ?3",
+        {current, article_id, stored});
+    if (written == 0) {
+      db::log(lk, std::nullopt,
+              fmt::format("article {}: edited while its internal links were repaired; the "
+                          "edited text goes as it is",
+                          article_id));
+      return;
+    }
     db::log(lk, std::nullopt,
             fmt::format("article {}: internal links had been removed, {} added back before "
                         "publishing",

@@ -62,7 +62,6 @@ constexpr Field kEditable[] = {
 static void check_moment(const char* name, const std::string& text) {
   if (text.empty()) return;
   namespace ptime = platform::time;
-  // The year first: the readers count nanoseconds, which years far back overflow.
   bool in_range = text.compare(0, 4, "2000") >= 0 && text.compare(0, 4, "9999") <= 0;
   if (in_range && (ptime::parse_rfc3339(text) || ptime::parse_sqlite(text))) return;
   throw Error(std::string(name) + " must be a date from 2000-01-01 to 9999-12-31");

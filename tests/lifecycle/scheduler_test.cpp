@@ -101,7 +101,7 @@ TEST_F(Scheduler, DailyModeWindow) {
   auto site = make_site();
   auto id = planned(site, "cluster", std::nullopt);
   auto at = [&](const char* t) {
-    clock_->set(*ptime::parse_rfc3339(std::string("2026-06-01T") + t + "Z"));
+    clock_->set(ptime::parse_rfc3339(std::string("2026-06-01T") + t + "Z")->time_point());
     return lifecycle::pick_next(*db_, 7);
   };
   EXPECT_FALSE(at("06:59:59"));
@@ -172,7 +172,7 @@ TEST_F(Scheduler, TickResetsStaleBriefsButNotHeldOnes) {
 
 TEST_F(Scheduler, DailyJobsRunOncePerLocalDay) {
   set_tz("UTC0");
-  clock_->set(*ptime::parse_rfc3339("2026-06-01T10:00:00Z"));
+  clock_->set(ptime::parse_rfc3339("2026-06-01T10:00:00Z")->time_point());
   int before = events();
   lifecycle::queue_tick(app_, db_);
   EXPECT_EQ(events(), before + 1);

@@ -4,16 +4,17 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 
 namespace pt = platform::time;
 using namespace std::chrono;
 
 namespace {
 
-pt::TimePoint at(const char* rfc) {
+pt::Moment at(const char* rfc) {
   auto tp = pt::parse_rfc3339(rfc);
   EXPECT_TRUE(tp) << rfc;
-  return tp.value_or(pt::TimePoint{});
+  return tp.value_or(pt::Moment{});
 }
 
 TEST(Time, Rfc3339ParsesOffsetsAndFormatsUtc) {
@@ -35,6 +36,11 @@ TEST(Time, Rfc3339ParsesOffsetsAndFormatsUtc) {
       {"2026-01-02T03:04:05.123456789Z", "2026-01-02T03:04:05.123456789+00:00"},
       {"2026-01-02T03:04:05.1234567891Z", "2026-01-02T03:04:05.123456789+00:00"},
       {"1969-12-31T23:59:59.25Z", "1969-12-31T23:59:59.250+00:00"},
+      // Past the nanosecond clock's end in 2262, and before its start in 1677.
+      {"2300-01-01T00:00:00Z", "2300-01-01T00:00:00+00:00"},
+      {"9999-12-31T23:59:59.999999999Z", "9999-12-31T23:59:59.999999999+00:00"},
+      {"9999-12-31T23:30:00-01:00", "10000-01-01T00:30:00+00:00"},
+      {"0000-01-01T00:30:00+01:00", "-0001-12-31T23:30:00+00:00"},
       {"2026-02-30T00:00:00Z", nullptr},
       {"2025-02-29T00:00:00Z", nullptr},
       {"2026-01-02T03:04:05", nullptr},
@@ -57,7 +63,10 @@ TEST(Time, Rfc3339ParsesOffsetsAndFormatsUtc) {
     }
     ASSERT_TRUE(tp) << c.in;
     EXPECT_EQ(pt::rfc3339(*tp), c.utc) << c.in;
-    EXPECT_EQ(pt::parse_rfc3339(pt::rfc3339(*tp)), tp) << c.in;
+    // Only four-digit years read back: years 10000 and -1 are written, not read.
+    if (c.utc[4] == '-') {
+      EXPECT_EQ(pt::parse_rfc3339(pt::rfc3339(*tp)), tp) << c.in;
+    }
   }
 }
 
@@ -69,9 +78,28 @@ TEST(Time, SqliteText) {
   EXPECT_EQ(pt::parse_sqlite("2026-01-02 03:04:05.250"), at("2026-01-02T03:04:05.25Z"));
   EXPECT_EQ(pt::parse_sqlite("2026-01-02 03:04"), at("2026-01-02T03:04:00Z"));
   EXPECT_EQ(pt::parse_sqlite("2026-01-02"), at("2026-01-02T00:00:00Z"));
+  EXPECT_EQ(pt::sqlite_utc(*pt::parse_sqlite("9999-12-31 23:59:59")), "9999-12-31 23:59:59");
   for (const char* bad : {"", "2026-01-02 3:04:05", "2026-01-02 03:04:05Z", "2026-13-02 00:00:00",
                           "2026-01-02  03:04:05", "now"})
     EXPECT_FALSE(pt::parse_sqlite(bad)) << bad;
+}
+
+// Far dates compare and format exactly, against each other and against the clock's instants.
+TEST(Time, FarMomentsOrderAndFormat) {
+  const pt::TimePoint last_tick = pt::TimePoint::max();  // 2262-04-11T23:47:16.854775807Z
+  EXPECT_EQ(pt::rfc3339(last_tick), "2262-04-11T23:47:16.854775807+00:00");
+  EXPECT_LT(last_tick, at("2262-04-11T23:47:16.854775808Z"));
+  EXPECT_GT(pt::TimePoint::min(), at("1677-09-21T00:12:43.145224191Z"));
+  EXPECT_LT(at("3025-06-01T09:00:00Z"), at("9999-12-31T23:59:59Z"));
+  EXPECT_LT(at("9999-12-31T23:59:59.5Z"), at("9999-12-31T23:30:00-01:00"));
+  auto far = at("9999-12-31T23:59:59Z");
+  EXPECT_EQ(pt::utc_date(far), "9999-12-31");
+  EXPECT_EQ(pt::weekday_utc(far), 5);
+  EXPECT_EQ(pt::format_utc(far, "%Y-%m-%d %H:%M:%S"), "9999-12-31 23:59:59");
+  EXPECT_EQ(pt::add_days(far, -365), at("9998-12-31T23:59:59Z"));
+  EXPECT_EQ(at("2026-01-02T03:04:05.5Z").time_point(),
+            pt::TimePoint{} + seconds(1767323045) + milliseconds(500));
+  EXPECT_THROW((void)far.time_point(), std::overflow_error);
 }
 
 TEST(Time, UtcCalendarAndFormatting) {
@@ -150,12 +178,12 @@ TEST_F(LocalTime, FollowsProcessZone) {
 }
 
 TEST(Time, InjectableClock) {
-  auto fixed = std::make_shared<pt::FixedClock>(at("2026-12-13T09:00:00Z"));
+  auto fixed = std::make_shared<pt::FixedClock>(at("2026-12-13T09:00:00Z").time_point());
   pt::set_clock(fixed);
   EXPECT_EQ(pt::rfc3339(pt::now()), "2026-12-13T09:00:00+00:00");
   fixed->advance(hours(25) + milliseconds(5));
   EXPECT_EQ(pt::rfc3339(pt::now()), "2026-12-14T10:00:00.005+00:00");
-  fixed->set(at("2030-01-01T00:00:00Z"));
+  fixed->set(at("2030-01-01T00:00:00Z").time_point());
   EXPECT_EQ(pt::utc_date(pt::now()), "2030-01-01");
 
   pt::set_clock(nullptr);
@@ -172,7 +200,7 @@ TEST(Time, CurrentYearIsTheUtcYearOfTheInstalledClock) {
                                                {"2027-01-01T00:30:00+01:00", 2026},
                                                {"1969-12-31T23:00:00Z", 1969}};
   for (const auto& [when, year] : cases) {
-    pt::set_clock(std::make_shared<pt::FixedClock>(at(when)));
+    pt::set_clock(std::make_shared<pt::FixedClock>(at(when).time_point()));
     EXPECT_EQ(pt::current_year(), year) << when;
   }
   pt::set_clock(nullptr);

@@ -192,6 +192,8 @@ TEST_F(PriceRunTest, TheDueAndLiveRulesChooseTheArticles) {
   const auto future =
       article(kOneOffer, {{"status", "scheduled"},
                           {"publish_at", platform::time::rfc3339(now + std::chrono::minutes(1))}});
+  const auto far =
+      article(kOneOffer, {{"status", "scheduled"}, {"publish_at", "3025-06-01T09:00:00Z"}});
   const auto garbled = article(kOneOffer, {{"status", "scheduled"}, {"publish_at", "soon"}});
   const auto draft = article(kOneOffer, {{"status", "draft"}});
   const auto other_type = article(kOneOffer, {{"article_type", "cluster"}});
@@ -211,8 +213,8 @@ TEST_F(PriceRunTest, TheDueAndLiveRulesChooseTheArticles) {
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 1}}));  // links: none
   EXPECT_EQ(run(true), json({{"updated", 4}, {"failed", 0}, {"skipped", 1}}));
   EXPECT_EQ(checked(), (std::set<std::int64_t>{never, recent, old, past}));
-  (void)future, (void)garbled, (void)draft, (void)other_type, (void)no_post, (void)empty_post,
-      (void)no_links;
+  (void)future, (void)far, (void)garbled, (void)draft, (void)other_type, (void)no_post,
+      (void)empty_post, (void)no_links;
   // With nothing due the counts are all 0.
   exec("DELETE FROM articles");
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));

@@ -16,7 +16,7 @@ class Planning : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::time::set_clock(std::make_shared<platform::time::FixedClock>(
-        *platform::time::parse_rfc3339("2026-03-01T12:00:00Z")));
+        platform::time::parse_rfc3339("2026-03-01T12:00:00Z")->time_point()));
   }
   void TearDown() override { platform::time::set_clock(nullptr); }
 

@@ -90,6 +90,23 @@ TEST_F(DriverTest, OutcomeTable) {
   }
 }
 
+// Dates past 2262 once overflowed a count of nanoseconds and went live at once.
+TEST_F(DriverTest, FarPublishDatesAreScheduled) {
+  for (const char* at : {"2200-01-01T00:00:00Z", "2300-01-01T00:00:00Z", "3025-06-01T09:00:00Z",
+                         "9999-12-31T23:59:59Z", "9999-12-31T23:30:00-01:00"}) {
+    SCOPED_TRACE(at);
+    std::int64_t id = make_article();
+    ok("update_article", {{"article", {{"id", id}, {"publish_at", at}}}});
+    EXPECT_TRUE(ok("publish_article", {{"id", id}}).is_null());
+
+    json sent = stub_.requests().back().json();
+    EXPECT_EQ(sent["status"], "future");
+    EXPECT_EQ(sent["publish_date"], at);
+    EXPECT_EQ(article_row(id)["status"], "scheduled");
+    EXPECT_EQ(query("SELECT status FROM briefs WHERE id=?1", {brief_})[0]["status"], "approved");
+  }
+}
+
 TEST_F(DriverTest, ReplyWithoutIdStoresTheEmptyIdAndASecondSendUpdates) {
   stub_.reply("POST", kArticlePath, 200, "ok, not json", "text/plain");
   std::int64_t id = make_article();

@@ -114,7 +114,7 @@ class ExportTest : public testsupport::StoreTest {
     ::unsetenv("XDG_DOWNLOAD_DIR");
     fs::create_directories(downloads());
     clock_ = std::make_shared<platform::time::FixedClock>(
-        *platform::time::parse_rfc3339("2026-01-02T03:04:59Z"));
+        platform::time::parse_rfc3339("2026-01-02T03:04:59Z")->time_point());
     platform::time::set_clock(clock_);
   }
   void TearDown() override {

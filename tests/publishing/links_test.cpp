@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/unicode.h"
 #include "publish_fixture.h"
@@ -391,6 +394,39 @@ TEST_F(LinkRepairTest, AFailingModelKeepsTheKeywordPass) {
                                    ": internal links had been removed, 1 added back before "
                                    "publishing");
   EXPECT_FALSE(model_requests().empty());
+}
+
+TEST_F(LinkRepairTest, AnEditMadeWhileTheModelAnswersStandsAndIsSent) {
+  target("Best dog beds", "dog beds", "informational");
+  std::mutex m;
+  std::condition_variable cv;
+  bool edited = false;
+  model_.on("POST", "/v1/chat/completions", [&](const testsupport::RecordedRequest&) {
+    std::unique_lock lk(m);
+    cv.wait_for(lk, std::chrono::seconds(60), [&] { return edited; });
+    return testsupport::openai_reply(json{
+        {"links", json::array({{{"paragraph", 0}, {"phrase", "a warm place"}, {"target", 0}}})}});
+  });
+  std::int64_t id = article("<p>Every dog needs a warm place to sleep at night.</p>");
+  std::thread publishing([&] { ok("publish_article", {{"id", id}}); });
+  ASSERT_TRUE(model_.wait_for_requests(1, std::chrono::seconds(60)));
+  const std::string mine = "<p>My own words about where a dog sleeps best.</p>";
+  ok("update_article", {{"article", {{"id", id}, {"content", mine}}}});
+  {
+    std::lock_guard lk(m);
+    edited = true;
+  }
+  cv.notify_all();
+  publishing.join();
+
+  EXPECT_EQ(article_row(id)["content"], mine);
+  EXPECT_EQ(stub_.requests().at(0).json()["content"], mine);
+  EXPECT_EQ(log_lines(),
+            (std::vector<std::string>{
+                "article " + std::to_string(id) +
+                    ": edited while its internal links were repaired; the edited text goes as "
+                    "it is",
+                "published article " + std::to_string(id) + " (wordpress id 5)"}));
 }
 
 TEST_F(LinkRepairTest, ARepairFailureIsLoggedAndTheArticleStillGoes) {

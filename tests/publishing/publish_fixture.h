@@ -20,7 +20,7 @@ class PublishTest : public testsupport::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     clock_ = std::make_shared<platform::time::FixedClock>(
-        *platform::time::parse_rfc3339("2026-06-01T12:00:00Z"));
+        platform::time::parse_rfc3339("2026-06-01T12:00:00Z")->time_point());
     platform::time::set_clock(clock_);
     site_ = make_site();
     configure_site("wordpress", stub_.url() + kArticlePath, kSecret);

@@ -114,7 +114,7 @@ TEST(WordPressBody, FallbacksOfIdsImagesAndLists) {
 
 TEST(WordPressBody, SentStatusFollowsTheRequestAndPublishAt) {
   platform::time::set_clock(std::make_shared<platform::time::FixedClock>(
-      *platform::time::parse_rfc3339("2026-06-01T12:00:00Z")));
+      platform::time::parse_rfc3339("2026-06-01T12:00:00Z")->time_point()));
   struct Case {
     const char* requested;
     json publish_at;
