@@ -171,6 +171,37 @@ describe('the articles screen, served', () => {
     await heading('Edit article').waitFor();
   });
 
+  it('asks before a reload or another screen drops the edits, and stores nothing meanwhile', async () => {
+    const { page, stored, openEditor, heading } = await open();
+    await openEditor();
+    const title = page.getByRole('textbox', { name: 'Title', exact: true });
+    // Typed keys, so the page counts as used and the browser may ask before a reload.
+    await title.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' 2');
+    const question = page.locator('.dialog');
+    await openScreen(page, 'Dashboard');
+    await question.getByText('You have unsaved changes. Leave without saving?').waitFor();
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await question.waitFor({ state: 'detached' });
+    expect(await title.inputValue()).toBe('Best tents 2');
+
+    const asked: string[] = [];
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.type());
+      void dialog.accept();
+    });
+    await page.reload();
+    expect(asked).toEqual(['beforeunload']);
+    expect(((await stored()) as { title?: string }).title).toBe('Best tents');
+    // Nothing unsaved after the reload: leaving asks nothing.
+    await openEditor();
+    await openScreen(page, 'Dashboard');
+    await heading('Dashboard').waitFor();
+    expect(await question.count()).toBe(0);
+    expect(asked).toEqual(['beforeunload']);
+  });
+
   it('names the main button by the publish date and keeps a local time', async () => {
     const { page, message, stored, openEditor } = await open();
     await openEditor();

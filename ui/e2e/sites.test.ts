@@ -376,6 +376,28 @@ describe('the sites screen and the site editor, served', () => {
     await page.locator('.site-card', { hasText: 'Pawsome' }).getByText('shop.test').waitFor();
   });
 
+  it('asks before Escape or Cancel drops a filled new site, and keeps it on Cancel', async () => {
+    const page = await open();
+    await startPawsome();
+    await connectPawsome();
+    await tab('3. Brand & style').click();
+    await field('Writing style').fill('Dog owners');
+    const question = page.locator('.dialog');
+    await page.keyboard.press('Escape');
+    await question.getByText('You have unsaved changes. Leave without saving?').waitFor();
+    // Escape answers the question, not the editor below it.
+    await page.keyboard.press('Escape');
+    await question.waitFor({ state: 'detached' });
+    expect(await field('Writing style').inputValue()).toBe('Dog owners');
+    await tab('1. Basics').click();
+    expect(await field('Name').inputValue()).toBe('Pawsome');
+
+    await button('Cancel').click();
+    await question.getByRole('button', { name: 'OK' }).click();
+    await editor().waitFor({ state: 'detached' });
+    expect(await sites()).toEqual([]);
+  });
+
   it('flags step 4 for a minimum above the maximum and blocks Save', async () => {
     const page = await open(['Pawsome']);
     await page
