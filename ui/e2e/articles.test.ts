@@ -4,7 +4,7 @@ import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { LANGS, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, answerDiscard, ok, openScreen, setLang, shot, text } from './screens';
 import { addBriefs, chromiumForFile, forThisTest, startWriter, writeBrief } from './support';
 
 const prose = (n: number) =>
@@ -179,11 +179,8 @@ describe('the articles screen, served', () => {
     await title.click();
     await page.keyboard.press('End');
     await page.keyboard.type(' 2');
-    const question = page.locator('.dialog');
     await openScreen(page, 'Dashboard');
-    await question.getByText('You have unsaved changes. Leave without saving?').waitFor();
-    await question.getByRole('button', { name: 'Cancel' }).click();
-    await question.waitFor({ state: 'detached' });
+    await answerDiscard(page, 'Cancel');
     expect(await title.inputValue()).toBe('Best tents 2');
 
     const asked: string[] = [];
@@ -198,7 +195,7 @@ describe('the articles screen, served', () => {
     await openEditor();
     await openScreen(page, 'Dashboard');
     await heading('Dashboard').waitFor();
-    expect(await question.count()).toBe(0);
+    expect(await page.locator('.dialog').count()).toBe(0);
     expect(asked).toEqual(['beforeunload']);
   });
 

@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { startModelStub } from './modelStub';
-import { LANGS, SLOW, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, SLOW, answerDiscard, ok, openScreen, setLang, shot, text } from './screens';
 import { chromiumForFile, forThisTest, startCore } from './support';
 
 describe('the settings, served', () => {
@@ -143,11 +143,8 @@ describe('the settings, served', () => {
     const { page, core } = await open();
     const key = page.getByLabel('Anthropic API key');
     await key.fill('sk-ant-typed-0001');
-    const question = page.locator('.dialog');
     await openScreen(page, 'Dashboard');
-    await question.getByText('You have unsaved changes. Leave without saving?').waitFor();
-    await question.getByRole('button', { name: 'Cancel' }).click();
-    await question.waitFor({ state: 'detached' });
+    await answerDiscard(page, 'Cancel');
     expect(await key.inputValue()).toBe('sk-ant-typed-0001');
     expect(((await ok(core, 'get_settings')) as Record<string, string>).anthropic_api_key).toBe(
       undefined,
@@ -157,7 +154,7 @@ describe('the settings, served', () => {
     await page.getByRole('button', { name: '✓ Saved' }).waitFor();
     await openScreen(page, 'Dashboard');
     await page.getByRole('heading', { name: 'Dashboard', level: 1 }).waitFor();
-    expect(await question.count()).toBe(0);
+    expect(await page.locator('.dialog').count()).toBe(0);
   });
 
   it('shows why a save failed and keeps the button at Save', async () => {

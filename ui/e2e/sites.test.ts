@@ -1,7 +1,17 @@
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it, onTestFailed } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, ok, openScreen, reopen, setLang, shot, text, type Lang } from './screens';
+import {
+  LANGS,
+  answerDiscard,
+  ok,
+  openScreen,
+  reopen,
+  setLang,
+  shot,
+  text,
+  type Lang,
+} from './screens';
 import { chromiumForFile, forThisTest, startCore, type Browser, type Core } from './support';
 import {
   connectTo,
@@ -393,7 +403,7 @@ describe('the sites screen and the site editor, served', () => {
     expect(await field('Name').inputValue()).toBe('Pawsome');
 
     await button('Cancel').click();
-    await question.getByRole('button', { name: 'OK' }).click();
+    await answerDiscard(page, 'OK');
     await editor().waitFor({ state: 'detached' });
     expect(await sites()).toEqual([]);
   });
