@@ -25,26 +25,31 @@ export function useUnsavedChanges(changed: boolean): (then: () => void) => void 
   const { t } = useLang();
   const [holder] = useState(() => ({}));
   const held = useRef(changed);
+  const question = t(DISCARD_QUESTION);
   useEffect(() => {
     held.current = changed;
     if (!changed) return;
     holders.add(holder);
-    // The browser asks in its own words; no page text can be shown there.
-    const stay = (e: BeforeUnloadEvent) => e.preventDefault();
+    // The browser asks in a dialog of its own: the window shows the question there, Chromium
+    // words of its own. WebKit asks only for a return value that is set.
+    const stay = (e: BeforeUnloadEvent) => {
+      e.preventDefault();
+      e.returnValue = question;
+    };
     window.addEventListener('beforeunload', stay);
     return () => {
       holders.delete(holder);
       window.removeEventListener('beforeunload', stay);
     };
-  }, [changed, holder]);
+  }, [changed, holder, question]);
   return useCallback(
     (then: () => void) => {
       if (!held.current) then();
       else
-        void askConfirm(t(DISCARD_QUESTION)).then((yes) => {
+        void askConfirm(question).then((yes) => {
           if (yes) then();
         });
     },
-    [t],
+    [question],
   );
 }
