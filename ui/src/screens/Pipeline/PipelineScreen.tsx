@@ -51,7 +51,7 @@ export function PipelineScreen() {
   const [notice, setNotice] = useState('');
   const [loads, setLoads] = useState(0);
   // The load the list now shows; until the one asked last answers, the list takes no input.
-  const loading = `${kind}:${siteId}:${loads}`;
+  const asked = `${kind}:${siteId}:${loads}`;
   const [shown, setShown] = useState('');
   const guard = useUnsavedChanges(dirty);
 
@@ -69,14 +69,14 @@ export function PipelineScreen() {
         setSource(p.source);
         setDirty(false);
         setOpen(null);
-        setShown(loading);
+        setShown(asked);
       },
-      () => current && setShown(loading),
+      () => current && setShown(asked),
     );
     return () => {
       current = false;
     };
-  }, [kind, siteId, loads, loading]);
+  }, [kind, siteId, loads, asked]);
   const reload = () => setLoads((n) => n + 1);
 
   const required = requiredType(kind);
@@ -135,7 +135,7 @@ export function PipelineScreen() {
   return (
     <Page
       title={t('Pipeline')}
-      loading={shown !== loading}
+      loading={shown !== asked}
       actions={
         <>
           <select
