@@ -281,6 +281,18 @@ void on_activate(GApplication*, gpointer) {
   }
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
   paint_background(host);
+  // Closing the window asks the page first, so a page holding unsaved changes can ask the
+  // user; the view's "close" follows once the page lets go.
+  g_signal_connect(w.window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                     auto& w = state();
+                     if (!w.view) return FALSE;
+                     webkit_web_view_try_close(w.view);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(w.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) { close_window(); }),
+                   nullptr);
 
   host.listen([](std::string script) { evaluate_on_main(std::move(script)); });
   host.shown(Loop{post_to_main, show_failure});

@@ -4,7 +4,7 @@ import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { LANGS, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, answerDiscard, ok, openScreen, setLang, shot, text } from './screens';
 import { addBriefs, chromiumForFile, forThisTest, startWriter, writeBrief } from './support';
 
 const prose = (n: number) =>
@@ -183,6 +183,34 @@ describe('the articles screen, served', () => {
     await heading('Articles').waitFor();
     await page.getByRole('button', { name: 'Open' }).click();
     await heading('Edit article').waitFor();
+  });
+
+  it('asks before a reload or another screen drops the edits, and stores nothing meanwhile', async () => {
+    const { page, stored, openEditor, heading } = await open();
+    await openEditor();
+    const title = page.getByRole('textbox', { name: 'Title', exact: true });
+    // Typed keys, so the page counts as used and the browser may ask before a reload.
+    await title.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' 2');
+    await openScreen(page, 'Dashboard');
+    await answerDiscard(page, 'Cancel');
+    expect(await title.inputValue()).toBe('Best tents 2');
+
+    const asked: string[] = [];
+    page.on('dialog', (dialog) => {
+      asked.push(dialog.type());
+      void dialog.accept();
+    });
+    await page.reload();
+    expect(asked).toEqual(['beforeunload']);
+    expect(((await stored()) as { title?: string }).title).toBe('Best tents');
+    // Nothing unsaved after the reload: leaving asks nothing.
+    await openEditor();
+    await openScreen(page, 'Dashboard');
+    await heading('Dashboard').waitFor();
+    expect(await page.locator('.dialog').count()).toBe(0);
+    expect(asked).toEqual(['beforeunload']);
   });
 
   it('names the main button by the publish date and keeps a local time', async () => {

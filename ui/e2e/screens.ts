@@ -46,6 +46,14 @@ export async function reopen(page: Page, label: string, via = 'Articles'): Promi
   await openScreen(page, label);
 }
 
+// Answers the question asked before unsaved changes are dropped.
+export async function answerDiscard(page: Page, answer: 'Cancel' | 'OK'): Promise<void> {
+  const question = page.locator('.dialog');
+  await question.getByText('You have unsaved changes. Leave without saving?').waitFor();
+  await question.getByRole('button', { name: answer, exact: true }).click();
+  await question.waitFor({ state: 'detached' });
+}
+
 export async function addSite(core: Core, name: string, language = 'nl'): Promise<number> {
   return (await ok(core, 'save_site', {
     site: { name, domain: `${name.toLowerCase()}.test`, language },

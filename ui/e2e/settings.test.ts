@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { startModelStub } from './modelStub';
-import { LANGS, SLOW, ok, openScreen, setLang, shot, text } from './screens';
+import { LANGS, SLOW, answerDiscard, ok, openScreen, setLang, shot, text } from './screens';
 import { chromiumForFile, forThisTest, startCore } from './support';
 
 describe('the settings, served', () => {
@@ -31,7 +31,7 @@ describe('the settings, served', () => {
     const { page } = browser;
     await page.goto(core.url);
     await openScreen(page, 'Settings');
-    // The form takes the stored values when their load answers, over anything typed before.
+    // The form takes input only once it holds the stored values.
     await expect
       .poll(() => page.getByLabel('ChatGPT / OpenAI key — creates the pictures').inputValue(), SLOW)
       .toBe('••••1234');
@@ -139,6 +139,24 @@ describe('the settings, served', () => {
     await page.getByRole('button', { name: 'Save', exact: true }).waitFor();
   });
 
+  it('asks before leaving with a typed key, keeps it on Cancel and leaves freely once saved', async () => {
+    const { page, core } = await open();
+    const key = page.getByLabel('Anthropic API key');
+    await key.fill('sk-ant-typed-0001');
+    await openScreen(page, 'Dashboard');
+    await answerDiscard(page, 'Cancel');
+    expect(await key.inputValue()).toBe('sk-ant-typed-0001');
+    expect(((await ok(core, 'get_settings')) as Record<string, string>).anthropic_api_key).toBe(
+      undefined,
+    );
+
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('button', { name: '✓ Saved' }).waitFor();
+    await openScreen(page, 'Dashboard');
+    await page.getByRole('heading', { name: 'Dashboard', level: 1 }).waitFor();
+    expect(await page.locator('.dialog').count()).toBe(0);
+  });
+
   it('shows why a save failed and keeps the button at Save', async () => {
     const { page, core, settled } = await open({ quality_threshold: '75' });
     await settled();
@@ -184,7 +202,10 @@ describe('the settings, served', () => {
     ])
       await page.getByText(text(lang, key), { exact: true }).first().waitFor();
     await shot(page, `settings-${lang}`);
-    await page.getByRole('radio', { name: new RegExp(text(lang, 'Autopilot')) }).click();
+    // The click waits until the form takes input, that is until the stored values are in.
+    await page
+      .getByRole('radio', { name: new RegExp(text(lang, 'Autopilot')) })
+      .click({ timeout: SLOW.timeout });
     await page.getByLabel(text(lang, 'Automatic rewrites per article (0-3)')).waitFor();
     await shot(page, `settings-autopilot-${lang}`);
   });

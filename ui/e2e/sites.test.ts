@@ -1,7 +1,17 @@
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it, onTestFailed } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, ok, openScreen, reopen, setLang, shot, text, type Lang } from './screens';
+import {
+  LANGS,
+  answerDiscard,
+  ok,
+  openScreen,
+  reopen,
+  setLang,
+  shot,
+  text,
+  type Lang,
+} from './screens';
 import { chromiumForFile, forThisTest, startCore, type Browser, type Core } from './support';
 import {
   connectTo,
@@ -385,6 +395,28 @@ describe('the sites screen and the site editor, served', () => {
     expect(categories.map((c) => c.name)).toEqual(['Food']);
     // The card is there without any event.
     await page.locator('.site-card', { hasText: 'Pawsome' }).getByText('shop.test').waitFor();
+  });
+
+  it('asks before Escape or Cancel drops a filled new site, and keeps it on Cancel', async () => {
+    const page = await open();
+    await startPawsome();
+    await connectPawsome();
+    await tab('3. Brand & style').click();
+    await field('Writing style').fill('Dog owners');
+    const question = page.locator('.dialog');
+    await page.keyboard.press('Escape');
+    await question.getByText('You have unsaved changes. Leave without saving?').waitFor();
+    // Escape answers the question, not the editor below it.
+    await page.keyboard.press('Escape');
+    await question.waitFor({ state: 'detached' });
+    expect(await field('Writing style').inputValue()).toBe('Dog owners');
+    await tab('1. Basics').click();
+    expect(await field('Name').inputValue()).toBe('Pawsome');
+
+    await button('Cancel').click();
+    await answerDiscard(page, 'OK');
+    await editor().waitFor({ state: 'detached' });
+    expect(await sites()).toEqual([]);
   });
 
   it('flags step 4 for a minimum above the maximum and blocks Save', async () => {

@@ -87,7 +87,14 @@ describe('a first tour', () => {
       await title.waitFor(WAIT);
       expect(await main.evaluate((m) => m.scrollTop)).toBe(0);
       await inReach(page, title);
-      await inReach(page, page.getByRole('button', { name: 'Save', exact: true }));
+      const save = page.getByRole('button', { name: 'Save', exact: true });
+      await inReach(page, save);
+      // The last setting, scrolled to, still has Save in reach.
+      await main.evaluate((m) => m.scrollTo(0, m.scrollHeight));
+      const last = page.getByRole('switch', { name: /Automatically send finished articles/ });
+      await expect.poll(() => last.boundingBox().then((b) => b!.y < 640), WAIT).toBe(true);
+      await inReach(page, last);
+      await inReach(page, save);
     });
   });
 
@@ -104,7 +111,7 @@ describe('a first tour', () => {
       expect(await threshold.getAttribute('max')).toBe('100');
       expect(await references.getAttribute('max')).toBe('2');
       await page.getByText('From 0 to 100').waitFor(WAIT);
-      const save = page.locator('.page-actions').getByRole('button');
+      const save = page.locator('.page-footer').getByRole('button');
 
       await threshold.fill('250');
       await references.fill('1');

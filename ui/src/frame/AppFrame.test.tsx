@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridge } from '../bridge';
 import { fakeBridge, type FakeDoor } from '../testing/fakeDoor';
@@ -12,6 +12,7 @@ const preloaded = vi.hoisted(() => vi.fn(() => Promise.resolve()));
 vi.mock('../screens', async () => {
   const { useState } = await import('react');
   const { sidebarItems } = await import('./sidebarItems');
+  const unsaved = await import('./unsaved');
   const plain = (title: string) => () => <h1>{title}</h1>;
   const Queue = ({ openArticle }: ScreenProps) => (
     <>
@@ -25,12 +26,27 @@ vi.mock('../screens', async () => {
     return <h1>{`Articles ${initialArticle ?? 'list'} #${mount}`}</h1>;
   };
   const Updates = ({ updaterState }: ScreenProps) => <h1>{`Updates ${updaterState.version}`}</h1>;
+  // A form that holds what is typed until it is saved.
+  const Settings = () => {
+    const { useUnsavedChanges } = unsaved;
+    const [text, setText] = useState('');
+    const [stored, setStored] = useState('');
+    useUnsavedChanges(text !== stored);
+    return (
+      <>
+        <h1>Settings</h1>
+        <input aria-label="key" value={text} onChange={(e) => setText(e.target.value)} />
+        <button onClick={() => setStored(text)}>save</button>
+      </>
+    );
+  };
   return {
     screens: {
       ...Object.fromEntries(sidebarItems.map((s) => [s.id, plain(s.label)])),
       queue: Queue,
       articles: Articles,
       updates: Updates,
+      settings: Settings,
     },
     preloadScreens: preloaded,
   };
@@ -77,6 +93,35 @@ describe('the frame', () => {
     choose('dashboard');
     choose('articles');
     expect(heading()).toBe('Articles list #2');
+  });
+
+  it('asks before a screen drops what was typed, and only then', async () => {
+    render(<AppFrame />);
+    choose('settings');
+    const unload = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(unload()).toBe(false);
+    fireEvent.change(screen.getByLabelText('key'), { target: { value: 'sk-1' } });
+    expect(unload()).toBe(true);
+    choose('dashboard');
+    await screen.findByText('You have unsaved changes. Leave without saving?');
+    await act(async () => screen.getByText('Cancel').click());
+    expect(heading()).toBe('Settings');
+    expect(screen.getByLabelText<HTMLInputElement>('key').value).toBe('sk-1');
+    choose('dashboard');
+    await act(async () => (await screen.findByText('OK')).click());
+    await screen.findByRole('heading', { name: 'Dashboard' });
+    expect(unload()).toBe(false);
+    // Saved: nothing to ask.
+    choose('settings');
+    fireEvent.change(screen.getByLabelText('key'), { target: { value: 'sk-2' } });
+    press('save');
+    choose('dashboard');
+    expect(heading()).toBe('Dashboard');
+    expect(screen.queryByRole('alertdialog')).toBeNull();
   });
 
   it('shows the update badge once a check offers a version, and it leads to the panel', async () => {

@@ -6,12 +6,13 @@ import { LiveRegion } from './live';
 import { NavigationContext } from './navigation';
 import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
+import { DISCARD_QUESTION, leaveUnsaved } from './unsaved';
 import { useUpdaterState } from './updater';
 
 const PRELOAD_DELAY_MS = 1000;
 
 // The one page: the sidebar and the current screen. Only the current screen exists, so
-// leaving a screen discards its state.
+// leaving a screen discards its state, after asking when it holds unsaved changes.
 export function AppFrame() {
   const [screen, setScreen] = useState<ScreenId>('dashboard');
   const [article, setArticle] = useState<number | null>(null);
@@ -31,11 +32,13 @@ export function AppFrame() {
     };
   }, []);
 
-  const go = useCallback((id: ScreenId) => setScreen(id), []);
-  const openArticle = (id: number) => {
-    setArticle(id);
-    setScreen('articles');
-  };
+  const question = t(DISCARD_QUESTION);
+  const go = useCallback((id: ScreenId) => leaveUnsaved(question, () => setScreen(id)), [question]);
+  const openArticle = (id: number) =>
+    leaveUnsaved(question, () => {
+      setArticle(id);
+      setScreen('articles');
+    });
   const Screen = screens[screen];
   // A new article to open starts a fresh articles screen.
   const key = screen === 'articles' ? `articles:${article ?? ''}` : screen;
@@ -61,12 +64,14 @@ export function AppFrame() {
       </a>
       <Sidebar
         current={screen}
-        onChoose={(id) => {
-          setArticle(null);
-          setScreen(id);
-        }}
+        onChoose={(id) =>
+          leaveUnsaved(question, () => {
+            setArticle(null);
+            setScreen(id);
+          })
+        }
         updaterState={updaterState}
-        onUpdates={() => setScreen('updates')}
+        onUpdates={() => go('updates')}
       />
       <main className="main" id="main" tabIndex={-1} ref={main}>
         <NavigationContext.Provider value={go}>

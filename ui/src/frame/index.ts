@@ -14,6 +14,7 @@ export { Modal } from './Modal';
 export { MoreMenu, type MoreAction } from './MoreMenu';
 export { announce, useAnnounce } from './live';
 export { useGo } from './navigation';
+export { DISCARD_QUESTION, useUnsavedChanges } from './unsaved';
 export { SitePicker, chosenSite, type SiteRef } from './SitePicker';
 export type { ScreenProps } from './screen';
 export { sidebarItems, type ScreenId, type SidebarId, type SidebarItem } from './sidebarItems';

@@ -3,22 +3,41 @@ import { useId, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { useLang } from '../i18n';
 import { useAnnounce } from './live';
 
+// With `loading`, the page is a form filled from a load after it is drawn: its controls take
+// no input until the stored values are in, so nothing chosen meanwhile is overwritten by the
+// answer. A `footer` (a long form's Save) stays in reach at the bottom of the screen.
 export function Page({
   title,
   actions,
+  loading,
+  footer,
   children,
 }: {
   title: ReactNode;
   actions?: ReactNode;
+  loading?: boolean;
+  footer?: ReactNode;
   children?: ReactNode;
 }) {
+  const body = (
+    <>
+      {children}
+      {footer !== undefined && <div className="page-footer">{footer}</div>}
+    </>
+  );
   return (
     <div className="page">
       <header className="page-head">
         <h1>{title}</h1>
         {actions !== undefined && <div className="page-actions">{actions}</div>}
       </header>
-      {children}
+      {loading === undefined ? (
+        body
+      ) : (
+        <fieldset className="loaded-form" disabled={loading} aria-busy={loading}>
+          {body}
+        </fieldset>
+      )}
     </div>
   );
 }

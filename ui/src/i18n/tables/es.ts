@@ -39,6 +39,8 @@ export const es: Record<string, string> = {
   OK: 'Aceptar',
   Save: 'Guardar',
   Close: 'Cerrar',
+  'You have unsaved changes. Leave without saving?':
+    'Tienes cambios sin guardar. ¿Salir sin guardar?',
   Site: 'Sitio',
   'No sites yet': 'Aún no hay sitios',
   'All checks passed': 'Todos los controles superados',

@@ -39,6 +39,8 @@ export const nl: Record<string, string> = {
   OK: 'OK',
   Save: 'Opslaan',
   Close: 'Sluiten',
+  'You have unsaved changes. Leave without saving?':
+    'Je hebt wijzigingen die niet zijn opgeslagen. Weggaan zonder op te slaan?',
   Site: 'Site',
   'No sites yet': 'Nog geen sites',
   'All checks passed': 'Alle checks geslaagd',

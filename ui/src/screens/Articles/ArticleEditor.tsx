@@ -7,7 +7,7 @@ import {
   type QualityCheck,
   type Translation,
 } from '../../bridge';
-import { Field, MoreMenu, Notice, StatusBadge, useAnnounce } from '../../frame';
+import { Field, MoreMenu, Notice, StatusBadge, useAnnounce, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { ARTICLE_TYPES, checkLabel, isFuture, parseFaq, type FaqItem } from './article';
 import { PublishDateField } from './PublishDateField';
@@ -47,6 +47,8 @@ export function ArticleEditor({
 }) {
   const { t } = useLang();
   const [article, setArticle] = useState<Article>(initial.article);
+  // The article as stored, to tell what the user changed since.
+  const [stored, setStored] = useState<Article>(initial.article);
   const [checks, setChecks] = useState(initial.checks);
   const [briefStatus, setBriefStatus] = useState(initial.briefStatus);
   const [translations, setTranslations] = useState<Translation[]>([]);
@@ -63,15 +65,25 @@ export function ArticleEditor({
   }, [id]);
 
   const edit = (changes: Partial<Article>) => setArticle((a) => ({ ...a, ...changes }));
+  // What the core changed and stored itself is no edit of the user's.
+  const editStored = (changes: Partial<Article>) => {
+    edit(changes);
+    setStored((a) => ({ ...a, ...changes }));
+  };
+  const takeFresh = (fresh: Article) => {
+    setArticle(fresh);
+    setStored(fresh);
+    setGeneration((g) => g + 1);
+  };
+  const guard = useUnsavedChanges(JSON.stringify(article) !== JSON.stringify(stored));
   const faq = parseFaq(article.faq_items);
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
-  const save = () => api.updateArticle({ article });
+  const save = () => {
+    const sent = article;
+    return api.updateArticle({ article: sent }).then(() => setStored(sent));
+  };
 
-  const reloadArticle = () =>
-    api.getArticle({ id }).then((fresh) => {
-      setArticle(fresh);
-      setGeneration((g) => g + 1);
-    });
+  const reloadArticle = () => api.getArticle({ id }).then(takeFresh);
 
   const send = async (asDraft: boolean) => {
     setMessage(asDraft ? t('Sending to WordPress as a draft…') : t('Publishing…'));
@@ -95,10 +107,9 @@ export function ArticleEditor({
       await save();
       await api.approveBrief({ id: briefId, publishNow });
       const fresh = await loadArticle(id);
-      setArticle(fresh.article);
+      takeFresh(fresh.article);
       setChecks(fresh.checks);
       setBriefStatus(fresh.briefStatus);
-      setGeneration((g) => g + 1);
       setMessage(`✓ ${publishNow ? t('Approved and published') : t('Approved')}`);
       onChanged();
     } catch (e) {
@@ -120,7 +131,7 @@ export function ArticleEditor({
       <header className="page-head">
         <h1>{t('Edit article')}</h1>
         <div className="page-actions">
-          <button type="button" className="button" onClick={onBack}>
+          <button type="button" className="button" onClick={() => guard(onBack)}>
             {t('← Back')}
           </button>
           <button
@@ -293,7 +304,7 @@ export function ArticleEditor({
                       void tool(async () => {
                         await api.setFeaturedImage({ articleId: id, url });
                         const fresh = await api.getArticle({ id });
-                        edit({ featured_image: fresh.featured_image });
+                        editStored({ featured_image: fresh.featured_image });
                         setStock(null);
                         setToolMessage(`✓ ${t('Featured image set')}`);
                       })
@@ -341,7 +352,7 @@ export function ArticleEditor({
                     .then(() => Promise.all([api.getQuality({ id }), api.getArticle({ id })]))
                     .then(([fresh, a]) => {
                       setChecks(fresh);
-                      edit({ quality_score: a.quality_score });
+                      editStored({ quality_score: a.quality_score });
                       onChanged();
                     })
                     .catch(() => {})

@@ -1,9 +1,10 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setBridge } from '../../bridge';
+import { DialogHost } from '../../frame';
 import { LanguageProvider } from '../../i18n';
 import { STORAGE_KEY } from '../../i18n/translate';
-import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
+import { deferred, fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
 import { PipelineScreen } from './PipelineScreen';
 
 let door: FakeDoor;
@@ -94,5 +95,36 @@ describe('the count of AI calls', () => {
       </LanguageProvider>,
     );
     expect((await screen.findByText(text)).textContent).toBe(text);
+  });
+});
+
+describe('switching the pipeline shown', () => {
+  it('asks before an edit is dropped, and takes no input until the new list is in', async () => {
+    render(
+      <>
+        <PipelineScreen />
+        <DialogHost />
+      </>,
+    );
+    await screen.findByText('gone_type');
+    const fence = () => screen.getByRole('switch').closest('fieldset')?.disabled;
+    expect(fence()).toBe(false);
+    fireEvent.click(screen.getByRole('switch'));
+    const load = deferred<unknown>();
+    door.handlers.get_pipeline = () => load.promise;
+    fireEvent.mouseDown(screen.getByRole('tab', { name: 'Product' }), { button: 0 });
+    await screen.findByText('You have unsaved changes. Leave without saving?');
+    await act(async () => screen.getByRole('button', { name: 'OK' }).click());
+    await waitFor(() => expect(door.callsOf('get_pipeline')).toHaveLength(2));
+    expect(door.callsOf('get_pipeline')[1].args).toEqual({ kind: 'product', siteId: null });
+    expect(fence()).toBe(true);
+    await act(async () =>
+      load.resolve({
+        source: 'default',
+        steps: [{ id: 'p', type: 'gone_type', label: 'Product step', enabled: true, config: {} }],
+      }),
+    );
+    expect(fence()).toBe(false);
+    expect(screen.getByDisplayValue('Product step')).toBeTruthy();
   });
 });

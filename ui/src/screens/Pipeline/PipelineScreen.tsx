@@ -10,7 +10,7 @@ import {
   type Site,
 } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Modal, Notice, Page, Tabs, askConfirm } from '../../frame';
+import { Field, Modal, Notice, Page, Tabs, askConfirm, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   GROUPS,
@@ -50,6 +50,10 @@ export function PipelineScreen() {
   const [prompt, setPrompt] = useState<{ title: string; text: string } | null>(null);
   const [notice, setNotice] = useState('');
   const [loads, setLoads] = useState(0);
+  // The load the list now shows; until the one asked last answers, the list takes no input.
+  const asked = `${kind}:${siteId}:${loads}`;
+  const [shown, setShown] = useState('');
+  const guard = useUnsavedChanges(dirty);
 
   useEffect(() => {
     api.pipelineCatalog().then(setCatalog, () => {});
@@ -65,13 +69,14 @@ export function PipelineScreen() {
         setSource(p.source);
         setDirty(false);
         setOpen(null);
+        setShown(asked);
       },
-      () => {},
+      () => current && setShown(asked),
     );
     return () => {
       current = false;
     };
-  }, [kind, siteId, loads]);
+  }, [kind, siteId, loads, asked]);
   const reload = () => setLoads((n) => n + 1);
 
   const required = requiredType(kind);
@@ -131,13 +136,17 @@ export function PipelineScreen() {
   return (
     <Page
       title={t('Pipeline')}
+      loading={shown !== asked}
       actions={
         <>
           <select
             className="site-picker"
             aria-label={t('Site')}
             value={siteId === null ? '' : String(siteId)}
-            onChange={(e) => setSiteId(e.target.value === '' ? null : Number(e.target.value))}
+            onChange={(e) => {
+              const chosen = e.target.value === '' ? null : Number(e.target.value);
+              guard(() => setSiteId(chosen));
+            }}
           >
             <option value="">{t('All sites (default)')}</option>
             {sites.map((s) => (
@@ -158,7 +167,9 @@ export function PipelineScreen() {
       <Tabs
         tabs={KINDS.map((k) => KIND_LABELS[k])}
         value={KIND_LABELS[kind]}
-        onChange={(label) => setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'article')}
+        onChange={(label) =>
+          guard(() => setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'article'))
+        }
       />
       <p className="muted intro">
         {t(

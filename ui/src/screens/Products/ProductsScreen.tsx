@@ -21,6 +21,7 @@ import {
   chosenSite,
   formatDateTime,
   formatPrice,
+  useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { TagInput } from './TagInput';
@@ -76,6 +77,8 @@ export function ProductsScreen() {
   const [formOpen, setFormOpen] = useState(false);
   const [formError, setFormError] = useState('');
   const [form, setForm] = useState<PageForm>(EMPTY_FORM);
+  // The form stays while its window is closed, not when the screen is.
+  useUnsavedChanges(JSON.stringify(form) !== JSON.stringify(EMPTY_FORM));
   const [history, setHistory] = useState<{
     article: ProductArticleRow;
     rows: PriceHistoryRow[];

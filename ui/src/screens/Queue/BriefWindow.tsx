@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { api, type BriefDetail, type TemplateAssignment } from '../../bridge';
 import { TemplatePicker } from '../../components';
-import { Field, Modal, Notice, formatDateTime, parseJsonOr } from '../../frame';
+import { Field, Modal, Notice, formatDateTime, parseJsonOr, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { BriefProgress } from './BriefProgress';
 import { keywordList, keywordText } from './queue';
@@ -48,6 +48,9 @@ export function BriefWindow({
     (brief.template_id as number | null) ?? null,
   );
   const [assignment, setAssignment] = useState(initialAssignment);
+  // The template choice is stored at once; the rest waits for "Save".
+  const [opened] = useState(() => JSON.stringify([title, focus, keywords, content]));
+  const close = useUnsavedChanges(JSON.stringify([title, focus, keywords, content]) !== opened);
   const [failed, setFailed] = useState(false);
 
   const fields = parseJsonOr<{ key: string; label: string }[]>(assignment?.template.fields, []);
@@ -79,7 +82,7 @@ export function BriefWindow({
   };
 
   return (
-    <Modal title={t('Brief')} onClose={onClose} wide>
+    <Modal title={t('Brief')} onClose={() => close(onClose)} wide>
       {failed && <Notice text={notice} />}
       <Field label={t('Title')}>
         <input type="text" value={title} onChange={(e) => setTitle(e.target.value)} />

@@ -20,6 +20,7 @@ import {
   StatusBadge,
   askText,
   formatDateTime,
+  useUnsavedChanges,
   type ScreenProps,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -66,6 +67,8 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     templateId: null,
     lines: '',
   });
+  // Keywords typed but not added yet stay while the window is closed, not when the screen is.
+  useUnsavedChanges(form.lines.trim() !== '');
   const [open, setOpen] = useState<{
     detail: BriefDetail;
     assignment: TemplateAssignment | null;

@@ -1,11 +1,11 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setBridge } from '../../bridge';
+import { setBridge, type Settings } from '../../bridge';
 import { LanguageProvider } from '../../i18n';
 import { es } from '../../i18n/tables/es';
 import { nl } from '../../i18n/tables/nl';
 import { STORAGE_KEY } from '../../i18n/translate';
-import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
+import { deferred, fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
 import { SettingsScreen } from './SettingsScreen';
 
 let door: FakeDoor;
@@ -17,6 +17,7 @@ beforeEach(() => {
   door.handlers = {
     get_settings: () => ({ review_mode: 'autopilot', quality_threshold: '70' }),
     save_settings: () => null,
+    list_models: () => ({ recommended: [], recommended_image: [], all: [], image: [] }),
   };
 });
 
@@ -87,4 +88,24 @@ describe('a setting outside its limits', () => {
       ]);
     },
   );
+});
+
+describe('the settings form', () => {
+  it('takes no choice until the stored values are in, so the answer overwrites nothing', async () => {
+    const load = deferred<Settings>();
+    door.handlers.get_settings = () => load.promise;
+    render(<SettingsScreen />);
+    const autopilot = screen.getByRole('radio', { name: /Autopilot/ });
+    expect(autopilot.closest('fieldset')?.disabled).toBe(true);
+    // A disabled fieldset is what keeps the browser from delivering clicks and keys.
+    expect(screen.getByRole('button', { name: 'Save' }).closest('fieldset')?.disabled).toBe(true);
+
+    await act(async () => load.resolve({ review_mode: 'draft' }));
+    expect(autopilot.closest('fieldset')?.disabled).toBe(false);
+    expect(screen.getByRole('radio', { name: /First draft/ }).getAttribute('aria-checked')).toBe(
+      'true',
+    );
+    fireEvent.click(autopilot);
+    expect(screen.getByLabelText('Automatic rewrites per article (0-3)')).toBeTruthy();
+  });
 });

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { api, errorText, type Settings } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Notice, Page } from '../../frame';
+import { Field, Notice, Page, useUnsavedChanges } from '../../frame';
 import { LanguageSwitch, useLang } from '../../i18n';
 import { ModelPicker } from './ModelPicker';
 import { changedValues } from './models';
@@ -53,6 +53,8 @@ export function SettingsScreen() {
   // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
   const [loaded, setLoaded] = useState<Settings>({});
   const [form, setForm] = useState<Settings>({});
+  // Until the stored values are in, the form takes no input. A failed load shows the defaults.
+  const [ready, setReady] = useState(false);
   const [saved, setSaved] = useState(false);
   // A failed save keeps the button at "Save"; this says why.
   const [failure, setFailure] = useState('');
@@ -66,8 +68,9 @@ export function SettingsScreen() {
         if (!shown) return;
         setLoaded(values);
         setForm(values);
+        setReady(true);
       },
-      () => {},
+      () => shown && setReady(true),
     );
     return () => {
       shown = false;
@@ -81,6 +84,8 @@ export function SettingsScreen() {
   };
   const on = (key: string, byDefault: boolean) =>
     byDefault ? form[key] !== '0' : form[key] === '1';
+
+  useUnsavedChanges(Object.keys(changedValues(loaded, form)).length > 0);
 
   const save = () => {
     const values = changedValues(loaded, form);
@@ -177,7 +182,8 @@ export function SettingsScreen() {
   return (
     <Page
       title={t('Settings')}
-      actions={
+      loading={!ready}
+      footer={
         <button type="button" className="button primary" onClick={save}>
           {saved ? `✓ ${t('Saved')}` : t('Save')}
         </button>

@@ -1,7 +1,7 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
 import { api, errorText, type Id } from '../../bridge';
-import { Modal } from '../../frame';
+import { Modal, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
 import { BrandStep } from './BrandStep';
@@ -39,6 +39,11 @@ export function SiteEditor({
     error: '',
     help: { loading: false, text: '' },
   });
+  const close = useUnsavedChanges(
+    JSON.stringify(site) !== JSON.stringify(initial) ||
+      categories.length > 0 ||
+      Object.keys(roi).length > 0,
+  );
   const flags = stepFlags(site, initial.api_key);
   const flagged = flags.some(Boolean);
 
@@ -149,7 +154,7 @@ export function SiteEditor({
   ];
 
   return (
-    <Modal title={title} onClose={onClose} wide>
+    <Modal title={title} onClose={() => close(onClose)} wide>
       {!site.id && step === 0 && (
         <div className="info-box">
           {t(
@@ -190,7 +195,7 @@ export function SiteEditor({
         ))}
       </RadixTabs.Root>
       <div className="editor-footer modal-footer">
-        <button type="button" className="button" onClick={onClose}>
+        <button type="button" className="button" onClick={() => close(onClose)}>
           {t('Cancel')}
         </button>
         <span className="push-right" />

@@ -105,14 +105,8 @@ export function SitesScreen({ go }: ScreenProps) {
           key={editing.id ?? 'new'}
           initial={editing}
           languages={languages}
-          go={
-            go
-              ? () => {
-                  setEditing(null);
-                  go('integrations');
-                }
-              : undefined
-          }
+          // Leaving the screen closes the editor, after asking when it holds changes.
+          go={go ? () => go('integrations') : undefined}
           onClose={() => setEditing(null)}
           onSaved={() => {
             setEditing(null);

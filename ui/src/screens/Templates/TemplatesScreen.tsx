@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { api, errorText, useLiveData, type Site, type Template } from '../../bridge';
-import { EmptyState, Field, Modal, Notice, Page, askConfirm } from '../../frame';
+import { EmptyState, Field, Modal, Notice, Page, askConfirm, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   INTENTS,
@@ -116,12 +116,17 @@ function TemplateEditor({
 }) {
   const { t } = useLang();
   const [draft, setDraft] = useState<Draft>(initial);
+  const cancel = useUnsavedChanges(JSON.stringify(draft) !== JSON.stringify(initial));
   const change = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
   const setField = (i: number, label: string) =>
     change({ fields: draft.fields.map((f, j) => (j === i ? { ...f, label } : f)) });
 
   return (
-    <Modal wide title={draft.id === undefined ? t('New template') : draft.name} onClose={onCancel}>
+    <Modal
+      wide
+      title={draft.id === undefined ? t('New template') : draft.name}
+      onClose={() => cancel(onCancel)}
+    >
       <div className="grid-2">
         <Field label={t('Name')}>
           <input
@@ -233,7 +238,7 @@ function TemplateEditor({
         </button>
       </fieldset>
       <div className="button-row end modal-footer">
-        <button type="button" className="button" onClick={onCancel}>
+        <button type="button" className="button" onClick={() => cancel(onCancel)}>
           {t('Cancel')}
         </button>
         <button

@@ -2,7 +2,15 @@ import { useState } from 'react';
 import { Sparkles } from 'lucide-react';
 import { api, errorText, type Category, type Topic } from '../../bridge';
 import { TemplatePicker } from '../../components';
-import { Field, Modal, Notice, StatusBadge, askConfirm, askText } from '../../frame';
+import {
+  Field,
+  Modal,
+  Notice,
+  StatusBadge,
+  askConfirm,
+  askText,
+  useUnsavedChanges,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { isRunning, linesOf, listOf, type Suggestion } from './topic';
 import type { Act } from './TopicsScreen';
@@ -57,6 +65,9 @@ export function TopicWindow({
 }) {
   const { t } = useLang();
   const [form, setForm] = useState(() => formOf(initial));
+  // The form as last stored, to tell what the user changed since.
+  const [stored, setStored] = useState(form);
+  const close = useUnsavedChanges(JSON.stringify(form) !== JSON.stringify(stored));
   const [message, setMessage] = useState('');
   const { topic } = form;
   const id = topic.id;
@@ -84,7 +95,9 @@ export function TopicWindow({
       });
     }
     const saved = await api.getTopic({ id: savedId });
-    setForm(formOf(saved));
+    const fresh = formOf(saved);
+    setForm(fresh);
+    setStored(fresh);
     return savedId;
   };
 
@@ -141,7 +154,7 @@ export function TopicWindow({
   };
 
   return (
-    <Modal title={topic.name || t('New topic')} wide onClose={onClose}>
+    <Modal title={topic.name || t('New topic')} wide onClose={() => close(onClose)}>
       <Notice text={message} />
       <div className="field-row bottom">
         <Field label={t('Name')}>
