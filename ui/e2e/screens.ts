@@ -47,10 +47,14 @@ export async function reopen(page: Page, label: string, via = 'Articles'): Promi
 }
 
 // Answers the question asked before unsaved changes are dropped.
-export async function answerDiscard(page: Page, answer: 'Cancel' | 'OK'): Promise<void> {
+export async function answerDiscard(
+  page: Page,
+  answer: 'Cancel' | 'OK',
+  lang: Lang = 'en',
+): Promise<void> {
   const question = page.locator('.dialog');
-  await question.getByText('You have unsaved changes. Leave without saving?').waitFor();
-  await question.getByRole('button', { name: answer, exact: true }).click();
+  await question.getByText(text(lang, 'You have unsaved changes. Leave without saving?')).waitFor();
+  await question.getByRole('button', { name: text(lang, answer), exact: true }).click();
   await question.waitFor({ state: 'detached' });
 }
 

@@ -435,6 +435,7 @@ describe('the sites screen and the site editor, served', () => {
     expect(await button('Save').isDisabled()).toBe(true);
     await shot(page, 'sites-editor-schedule-flagged-en');
     await button('Cancel').click();
+    await answerDiscard(page, 'OK');
     await editor().waitFor({ state: 'detached' });
   });
 
@@ -619,6 +620,7 @@ describe('the sites screen and the site editor, served', () => {
       await shot(page, `sites-editor-${i + 1}-${lang}`);
     }
     await button(text(lang, 'Cancel')).first().click();
+    await answerDiscard(page, 'OK', lang);
     await editor().waitFor({ state: 'detached' });
   });
   it.each(LANGS)("shows the wizard's detection and proposal panels in %s", async (lang) => {
@@ -662,6 +664,7 @@ describe('the sites screen and the site editor, served', () => {
       .getByRole('button', { name: text(lang, 'Cancel'), exact: true })
       .last()
       .click();
+    await answerDiscard(page, 'OK', lang);
     await editor().waitFor({ state: 'detached' });
   });
 });
