@@ -268,18 +268,22 @@ struct ServeMode::Impl {
       return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
     }
     // A record command is answered right here: the hop to a worker and back would cost more
-    // than the command. Only while the writer's lock is free, though: this thread never waits
-    // behind a long holder, so its other connections (pages, streams, kept-alive peers) go on.
-    // Whatever may run long, or waits on the network, goes to the task runtime.
-    if (!ex.pending && ex.body.size() <= kInlineBody && table.runs_briefly(ex.name)) {
+    // than the command. One that only reads does so on a read connection of its own, beside
+    // the writer; one that writes only while the writer's lock is free: this thread never
+    // waits behind a long holder, so its other connections (pages, streams, kept-alive peers)
+    // go on. Whatever may run long, or waits on the network, goes to the task runtime.
+    const command::Runs runs =
+        ex.pending || ex.body.size() > kInlineBody ? command::Runs::any : table.runs(ex.name);
+    if (runs != command::Runs::any) {
       set_deadline(c, kNoDeadline);
       command::Answer answer{false, nullptr};
       auto answered = [&answer](command::Answer a) { answer = std::move(a); };
       json args;
       if (!parse_args(ex.body, args, answered)) return respond(c, answer);
       {
-        db::Db::Hold hold = db ? db->try_hold() : db::Db::Hold();
-        if (hold || !db) {
+        const bool lockless = !db || (runs == command::Runs::reads && db->reads_beside_writer());
+        db::Db::Hold hold = lockless ? db::Db::Hold() : db->try_hold();
+        if (hold || lockless) {
           invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
           hold.release();  // unless the command's own lock took it over and released it already
           return respond(c, answer);

@@ -36,9 +36,9 @@ std::optional<Mode> CommandTable::mode_of(const std::string& name) const {
   return it->second.mode;
 }
 
-bool CommandTable::runs_briefly(const std::string& name) const {
+Runs CommandTable::runs(const std::string& name) const {
   auto it = entries_.find(name);
-  return it != entries_.end() && it->second.mode == Mode::sync && it->second.runs == Runs::briefly;
+  return it != entries_.end() && it->second.mode == Mode::sync ? it->second.runs : Runs::any;
 }
 
 std::vector<std::string> CommandTable::names() const {

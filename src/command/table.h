@@ -44,8 +44,9 @@ enum class Emits { nothing, changed };
 
 // A sync command that always ends within a few milliseconds (one record, or a bounded list of
 // them) and takes the writer's lock at most once may be answered on a front door's network
-// thread instead of a worker.
-enum class Runs { any, briefly };
+// thread instead of a worker. One that only reads, through one Db::read() view and never the
+// writer's lock, is answered there whatever the writer does.
+enum class Runs { any, briefly, reads };
 
 using Handler = std::function<nlohmann::json(Ctx&, const Args&)>;
 
@@ -73,8 +74,8 @@ class CommandTable {
   void add(Entry entry);
   bool has(const std::string& name) const;
   std::optional<Mode> mode_of(const std::string& name) const;
-  // True for a sync command marked Runs::briefly.
-  bool runs_briefly(const std::string& name) const;
+  // How a sync command runs; Runs::any for an async or unknown one.
+  Runs runs(const std::string& name) const;
   // Runs a call: sync commands answer before this returns, async ones from a task.
   // Unknown names are answered "Command {name} not found".
   void dispatch(Ctx ctx, const std::string& name, nlohmann::json args,

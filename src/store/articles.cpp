@@ -11,8 +11,8 @@ using command::Args;
 using command::Ctx;
 
 json list_articles(Ctx& ctx, const Args&) {
-  auto lk = ctx.db->lock();
-  return db::rows(lk,
+  auto view = ctx.db->read();
+  return db::rows(view,
                   "SELECT a.id,a.site_id,a.title,a.status,a.publish_at,a.published_at,a.focus_"
                   "keyword,a.created_at,a.quality_score,(SELECT COUNT(*) FROM quality_checks q "
                   "WHERE q.article_id=a.id AND q.passed=0) AS failed_checks,s.name AS site_name "
@@ -21,8 +21,8 @@ json list_articles(Ctx& ctx, const Args&) {
 
 json get_article(Ctx& ctx, const Args& a) {
   auto id = a.integer("id");
-  auto lk = ctx.db->lock();
-  auto r = db::row(lk, "SELECT * FROM articles WHERE id=?1", {id});
+  auto view = ctx.db->read();
+  auto r = db::row(view, "SELECT * FROM articles WHERE id=?1", {id});
   if (!r) throw Error("Article not found");
   return std::move(*r);
 }
@@ -143,16 +143,16 @@ json delete_article(Ctx& ctx, const Args& a) {
 
 json get_quality(Ctx& ctx, const Args& a) {
   auto id = a.integer("id");
-  auto lk = ctx.db->lock();
-  return db::rows(lk,
+  auto view = ctx.db->read();
+  return db::rows(view,
                   "SELECT check_type, score, passed, details, checked_at FROM quality_checks "
                   "WHERE article_id=?1 ORDER BY check_type",
                   {id});
 }
 
 json list_logs(Ctx& ctx, const Args&) {
-  auto lk = ctx.db->lock();
-  return db::rows(lk, "SELECT * FROM logs ORDER BY id DESC LIMIT 100");
+  auto view = ctx.db->read();
+  return db::rows(view, "SELECT * FROM logs ORDER BY id DESC LIMIT 100");
 }
 
 }  // namespace lib

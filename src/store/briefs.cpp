@@ -68,9 +68,9 @@ json list_briefs(Ctx& ctx, const Args& a) {
   auto search = a.opt_text("search");
   std::optional<std::string> pattern;
   if (search && !search->empty()) pattern = "%" + *search + "%";
-  auto lk = ctx.db->lock();
+  auto view = ctx.db->read();
   return db::rows(
-      lk,
+      view,
       "SELECT b.*, s.name AS site_name, cl.name AS cluster_name, qa.quality_score AS "
       "quality_score, (SELECT COUNT(*) FROM quality_checks q WHERE q.article_id=b.article_id AND "
       "q.passed=0) AS failed_checks FROM briefs b JOIN sites s ON s.id=b.site_id LEFT JOIN "
@@ -82,14 +82,15 @@ json list_briefs(Ctx& ctx, const Args& a) {
 
 json get_brief(Ctx& ctx, const Args& a) {
   auto id = a.integer("id");
-  auto lk = ctx.db->lock();
+  auto view = ctx.db->read();
   auto brief = db::row(
-      lk,
+      view,
       "SELECT b.*, s.name AS site_name FROM briefs b JOIN sites s ON s.id=b.site_id WHERE b.id=?1",
       {id});
   if (!brief) throw Error("Brief not found");
   auto logs = db::rows(
-      lk, "SELECT message, created_at FROM logs WHERE brief_id=?1 ORDER BY id DESC LIMIT 50", {id});
+      view, "SELECT message, created_at FROM logs WHERE brief_id=?1 ORDER BY id DESC LIMIT 50",
+      {id});
   return json{{"brief", std::move(*brief)}, {"logs", std::move(logs)}};
 }
 

@@ -275,6 +275,7 @@ void Db::Hold::release() {
 Db::Db(sqlite3* h) : conn_(h) {
   const char* file = sqlite3_db_filename(h, "main");
   if (!file || !*file) return;  // in memory: no log to copy
+  has_file_ = true;
   checkpointer_ = std::make_unique<Checkpointer>(file);
   // Replaces SQLite's automatic checkpoint, which would run inside the commit.
   sqlite3_wal_hook(h, &Checkpointer::on_commit, checkpointer_.get());
@@ -338,8 +339,11 @@ Db::Read Db::read() {
 Db::Read::Read(Db& db, std::unique_ptr<Conn> reader) : conn_(reader.get()) {
   try {
     // The snapshot starts at the first read, so read at once: every later statement sees the
-    // database as it was here, whatever the writer commits meanwhile.
-    conn_->exec("BEGIN; SELECT count(*) FROM sqlite_schema;");
+    // database as it was here, whatever the writer commits meanwhile. The schema version is on
+    // the file's first page, the least a read can touch; kept statements spare the parsing,
+    // which short reads (serve mode's record commands) would otherwise pay every time.
+    conn_->run("BEGIN");
+    conn_->run("PRAGMA schema_version");
   } catch (...) {
     sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     db.give_back(std::move(reader));
@@ -363,8 +367,11 @@ Db::Read::~Read() {
   if (!reader_) return;
   // Ends the read transaction; a reader left inside one would pin the old snapshot and keep
   // the write-ahead log from being checkpointed.
-  if (sqlite3_exec(conn_->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+  try {
+    conn_->run("COMMIT");
+  } catch (...) {
     sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
   db_->give_back(std::move(reader_));
 }
 

@@ -142,11 +142,13 @@ class Db {
   // lock if it is free now or within a short spin, else an empty Hold. Its work must take the
   // lock at most once, since a second Lock waits as usual.
   Hold try_hold();
-  // One consistent view for long reads (reports, exports): a read transaction on a read-only
-  // connection of its own, so the writer and every other command go on meanwhile (WAL). A
-  // database without a file (in memory) has no second connection; there the view holds the
-  // writer's lock instead.
+  // One consistent view for long reads (reports, exports) and for reads that must not wait for
+  // the writer: a read transaction on a read-only connection of its own, so the writer and
+  // every other command go on meanwhile (WAL). A database without a file (in memory) has no
+  // second connection; there the view holds the writer's lock instead.
   Read read();
+  // False for a database without a file, whose read() takes the writer's lock.
+  bool reads_beside_writer() const { return has_file_; }
 
  private:
   friend class Read;
@@ -155,6 +157,7 @@ class Db {
 
   std::mutex mu_;
   Conn conn_;
+  bool has_file_ = false;
   std::mutex readers_mu_;
   // Kept open with their prepared statements for the next long read.
   std::vector<std::unique_ptr<Conn>> idle_readers_;

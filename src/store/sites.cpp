@@ -100,8 +100,8 @@ std::string merge_owned_settings(const std::string& incoming, const std::string&
 json list_sites(Ctx& ctx, const Args&) {
   std::vector<json> out;
   {
-    auto lk = ctx.db->lock();
-    out = db::rows(lk,
+    auto view = ctx.db->read();
+    out = db::rows(view,
                    "SELECT s.*, (SELECT COUNT(*) FROM articles a WHERE a.site_id=s.id) AS "
                    "article_count, (SELECT COUNT(*) FROM briefs b WHERE b.site_id=s.id AND "
                    "b.status='pending') AS pending_count FROM sites s ORDER BY s.name");
@@ -206,9 +206,9 @@ json delete_site(Ctx& ctx, const Args& a) {
 }
 
 json get_settings(Ctx& ctx, const Args&) {
-  auto lk = ctx.db->lock();
+  auto view = ctx.db->read();
   json out = json::object();
-  for (auto& r : db::rows(lk, "SELECT key, value FROM settings")) {
+  for (auto& r : db::rows(view, "SELECT key, value FROM settings")) {
     std::string key = r["key"].get<std::string>();
     std::string value = r["value"].is_string() ? r["value"].get<std::string>() : "";
     if (is_secret_setting(key)) {

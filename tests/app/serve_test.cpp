@@ -524,9 +524,10 @@ TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServi
   server.join();
 }
 
-// A long command holds the writer's lock: record commands that arrive meanwhile wait for it on
-// workers, never on a network thread, so pages, streams, kept-alive peers and every other
-// command are served, and stopping the server does not wait for the lock either.
+// A long command holds the writer's lock: record commands that write and arrive meanwhile wait
+// for it on workers, never on a network thread, so pages, streams, kept-alive peers and every
+// other command are served, the commands that only read answer at once from a view of their
+// own, and stopping the server does not wait for the lock either.
 TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
   testsupport::TempDir home;
   db::DbPtr db = db::open_database(home.path());
@@ -559,10 +560,11 @@ TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
   std::thread server([&] { serve.listen(); });
   const std::string host = "Host: 127.0.0.1:" + std::to_string(serve.port()) + "\r\n";
   const std::string auth = "Authorization: Bearer " + serve.token() + "\r\n";
-  auto post = [&](const std::string& command) {
+  auto post = [&](const std::string& command, const std::string& body = "{}") {
     return "POST /invoke/" + command + " HTTP/1.1\r\n" + host + auth +
-           "Content-Length: 2\r\n\r\n{}";
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   };
+  ASSERT_TRUE(t.call({app, db}, "save_site", {{"site", {{"name", "Held"}}}}).ok);
   // More record commands than there are network threads, all inside the command by now: had
   // any of them waited on a network thread, the rest could not have been read.
   std::optional<db::Db::Lock> long_command(db->lock());
@@ -573,7 +575,14 @@ TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
   }
   ASSERT_TRUE(wait_arrived(8)) << arrived;
   auto real_record = std::make_unique<RawClient>(serve.port());
-  ASSERT_TRUE(real_record->send(post("get_settings")));
+  ASSERT_TRUE(real_record->send(post("save_settings", R"({"values":{"k":"v"}})")));
+
+  // The commands that only read, the unbounded lists too, answer while the lock is held.
+  for (const char* read : {"list_sites", "list_articles", "list_briefs", "get_settings"}) {
+    RawClient reader(serve.port());
+    ASSERT_TRUE(reader.send(post(read)));
+    EXPECT_EQ(reader.answer(), 200) << read;
+  }
 
   // Everything else is answered meanwhile, a kept-alive connection's next request too.
   RawClient page(serve.port());
