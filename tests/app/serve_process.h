@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "support/build_paths.h"
+#include "support/child_env.h"
 
 namespace {
 
@@ -18,6 +21,11 @@ class ServeProcess {
   explicit ServeProcess(const std::filesystem::path& home,
                         const std::string& binary = testsupport::quillory_program(),
                         const std::string& endpoints = "") {
+    std::map<std::string, std::optional<std::string>> changes{
+        {"XDG_CONFIG_HOME", (home / "config").string()}, {"HOME", home.string()}};
+    if (!endpoints.empty()) changes["QUILLORY_ENDPOINTS"] = endpoints;
+    const testsupport::ChildEnv env(changes);
+    char* const argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>("--serve"), nullptr};
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -25,10 +33,7 @@ class ServeProcess {
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
-      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-      setenv("HOME", home.c_str(), 1);
-      if (!endpoints.empty()) setenv("QUILLORY_ENDPOINTS", endpoints.c_str(), 1);
-      execl(binary.c_str(), binary.c_str(), "--serve", static_cast<char*>(nullptr));
+      execve(binary.c_str(), argv, env.envp());
       _exit(127);
     }
     close(out[1]);

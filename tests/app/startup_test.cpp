@@ -19,6 +19,7 @@
 #include "shell/bridge.h"
 #include "store/open.h"
 #include "support/build_paths.h"
+#include "support/child_env.h"
 #include "support/temp_dir.h"
 
 using nlohmann::json;
@@ -41,6 +42,13 @@ std::string drain(int fd) {
 
 // Runs the program to its end without a display, in the data folder under `home`.
 Ended run_program(const std::filesystem::path& home, std::vector<std::string> args) {
+  const testsupport::ChildEnv env({{"XDG_CONFIG_HOME", (home / "config").string()},
+                                   {"HOME", home.string()},
+                                   {"DISPLAY", std::nullopt},
+                                   {"WAYLAND_DISPLAY", std::nullopt}});
+  std::vector<char*> argv{const_cast<char*>(testsupport::quillory_program())};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -48,14 +56,7 @@ Ended run_program(const std::filesystem::path& home, std::vector<std::string> ar
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv{const_cast<char*>(testsupport::quillory_program())};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(testsupport::quillory_program(), argv.data());
+    execve(testsupport::quillory_program(), argv.data(), env.envp());
     _exit(127);
   }
   close(out[1]);
