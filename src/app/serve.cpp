@@ -281,9 +281,10 @@ struct ServeMode::Impl {
       json args;
       if (!parse_args(ex.body, args, answered)) return respond(c, answer);
       {
-        const bool lockless = !db || (runs == command::Runs::reads && db->reads_beside_writer());
-        db::Db::Hold hold = lockless ? db::Db::Hold() : db->try_hold();
-        if (hold || lockless) {
+        // A read takes the writer's lock only when it is free now, and else reads beside it.
+        const bool beside = runs == command::Runs::reads && db && db->reads_beside_writer();
+        db::Db::Hold hold = !db ? db::Db::Hold() : beside ? db->hold_if_free() : db->try_hold();
+        if (hold || !db || beside) {
           invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
           hold.release();  // unless the command's own lock took it over and released it already
           return respond(c, answer);

@@ -265,6 +265,14 @@ Db::Hold Db::try_hold() {
   return Hold(this);
 }
 
+Db::Hold Db::hold_if_free() {
+  std::unique_lock<std::mutex> lk(mu_, std::defer_lock);
+  if (held_ahead || !lk.try_lock()) return Hold();
+  lk.release();
+  held_ahead = this;
+  return Hold(this);
+}
+
 void Db::Hold::release() {
   Db* db = std::exchange(db_, nullptr);
   if (!db || held_ahead != db) return;  // a Lock took it over
@@ -331,6 +339,9 @@ void Db::give_back(std::unique_ptr<Conn> reader) {
 }
 
 Db::Read Db::read() {
+  // This thread holds the writer's lock ahead (a short read that found it free): the writer's
+  // connection is as consistent then, and its page cache is not dropped by other commits.
+  if (held_ahead == this) return Read(lock());
   auto reader = take_reader();
   if (!reader) return Read(lock());
   return Read(*this, std::move(reader));
