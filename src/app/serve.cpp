@@ -281,9 +281,10 @@ struct ServeMode::Impl {
       json args;
       if (!parse_args(ex.body, args, answered)) return respond(c, answer);
       {
-        // A read takes the writer's lock only when it is free now, and else reads beside it.
+        // A read takes the writer's lock as a write would (free now or within the short spin),
+        // and else reads beside it.
         const bool beside = runs == command::Runs::reads && db && db->reads_beside_writer();
-        db::Db::Hold hold = !db ? db::Db::Hold() : beside ? db->hold_if_free() : db->try_hold();
+        db::Db::Hold hold = db ? db->try_hold() : db::Db::Hold();
         if (hold || !db || beside) {
           invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
           hold.release();  // unless the command's own lock took it over and released it already

@@ -265,14 +265,6 @@ Db::Hold Db::try_hold() {
   return Hold(this);
 }
 
-Db::Hold Db::hold_if_free() {
-  std::unique_lock<std::mutex> lk(mu_, std::defer_lock);
-  if (held_ahead || !lk.try_lock()) return Hold();
-  lk.release();
-  held_ahead = this;
-  return Hold(this);
-}
-
 void Db::Hold::release() {
   Db* db = std::exchange(db_, nullptr);
   if (!db || held_ahead != db) return;  // a Lock took it over

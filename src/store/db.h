@@ -142,8 +142,6 @@ class Db {
   // lock if it is free now or within a short spin, else an empty Hold. Its work must take the
   // lock at most once, since a second Lock waits as usual.
   Hold try_hold();
-  // The lock only if it is free this instant: for work that has another way to go on.
-  Hold hold_if_free();
   // One consistent view for long reads (reports, exports) and for reads that must not wait for
   // the writer: a read transaction on a read-only connection of its own, so the writer and
   // every other command go on meanwhile (WAL). A database without a file (in memory) has no
