@@ -84,6 +84,43 @@ TEST(Time, SqliteText) {
     EXPECT_FALSE(pt::parse_sqlite(bad)) << bad;
 }
 
+// Every form the store accepts reads as one instant; the forms without an offset are UTC.
+TEST(Time, PublishDatesReadEveryStoredForm) {
+  struct Case {
+    const char* in;
+    const char* utc;  // nullptr: must not read
+  };
+  const Case cases[] = {
+      {"2099-01-01 00:00:00", "2099-01-01T00:00:00+00:00"},
+      {"2099-01-01", "2099-01-01T00:00:00+00:00"},
+      {"2099-01-01T10:00", "2099-01-01T10:00:00+00:00"},
+      {"2099-01-01T10:00:00", "2099-01-01T10:00:00+00:00"},
+      {"2099-01-01 10:00:00.5", "2099-01-01T10:00:00.500+00:00"},
+      {"2026-12-14T13:56:00.000Z", "2026-12-14T13:56:00+00:00"},
+      {"2099-01-01T10:00:00+02:00", "2099-01-01T08:00:00+00:00"},
+      {"2099-01-01t10:00:00z", "2099-01-01T10:00:00+00:00"},
+      {"2026-06-08T09:00:00+00:00", "2026-06-08T09:00:00+00:00"},
+      {"9999-12-31T23:59:59", "9999-12-31T23:59:59+00:00"},
+      {"9999-12-31T23:30:00-01:00", "10000-01-01T00:30:00+00:00"},
+      {"2099-01-01T10:00Z", nullptr},
+      {"2099-01-01t10:00:00", nullptr},
+      {"2099-01-01T10:00:00+0200", nullptr},
+      {"2099-02-30", nullptr},
+      {"01-01-2099", nullptr},
+      {"tomorrow", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto m = pt::parse_publish_date(c.in);
+    if (!c.utc) {
+      EXPECT_FALSE(m) << c.in;
+      continue;
+    }
+    ASSERT_TRUE(m) << c.in;
+    EXPECT_EQ(pt::rfc3339(*m), c.utc) << c.in;
+  }
+}
+
 // Far dates compare and format exactly, against each other and against the clock's instants.
 TEST(Time, FarMomentsOrderAndFormat) {
   const pt::TimePoint last_tick = pt::TimePoint::max();  // 2262-04-11T23:47:16.854775807Z
