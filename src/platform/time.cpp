@@ -276,6 +276,11 @@ std::optional<Moment> parse_sqlite(std::string_view text) {
   return Moment(sys_days{*d}, t);
 }
 
+std::optional<Moment> parse_publish_date(std::string_view text) {
+  if (auto m = parse_rfc3339(text)) return m;
+  return parse_sqlite(text);
+}
+
 std::string local_date(Moment m) {
   return tm_date(local_tm(m));
 }

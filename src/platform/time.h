@@ -65,6 +65,10 @@ std::string sqlite_utc(Moment m);
 // Reads SQLite's UTC time texts: "YYYY-MM-DD", optionally followed by ' ' or 'T' and
 // "HH:MM", "HH:MM:SS" or "HH:MM:SS.fff".
 std::optional<Moment> parse_sqlite(std::string_view text);
+// A stored publish time: RFC 3339 with its offset, or one of SQLite's forms above without an
+// offset, which is UTC. Saving, sending and the price run all read publish times through this,
+// so a date the store accepts can never be one that publishing takes for "now".
+std::optional<Moment> parse_publish_date(std::string_view text);
 
 std::string local_date(Moment m);  // "YYYY-MM-DD" in local time
 std::string utc_date(Moment m);    // "YYYY-MM-DD" in UTC

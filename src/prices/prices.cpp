@@ -87,7 +87,7 @@ bool is_live(const json& article) {
   if (*status != "scheduled") return false;
   auto at = db::str_member(article, "publish_at");
   if (!at) return false;
-  auto when = platform::time::parse_rfc3339(*at);
+  auto when = platform::time::parse_publish_date(*at);
   return when && *when <= platform::time::now();
 }
 

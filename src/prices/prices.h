@@ -50,7 +50,7 @@ using ProvidersOf = std::function<std::vector<std::string>(const nlohmann::json&
 using Fetch = std::function<std::optional<Fresh>(
     const nlohmann::json& site, const std::string& provider, const std::string& ean)>;
 
-// Published, or scheduled with a publish_at that parses and is not later than now.
+// Published, or scheduled with a publish_at that reads as a publish date not later than now.
 bool is_live(const nlohmann::json& article);
 // The fetch of the network clients: credentials of the site, every required field, the
 // product by EAN with a price. Missing credentials or product are no offer; a failing network

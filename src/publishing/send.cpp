@@ -79,7 +79,7 @@ bool is_future(const json& article, const std::string& requested_status) {
   if (requested_status != "publish") return false;
   json at = stored(article, "publish_at");
   if (!at.is_string() || at.get_ref<const std::string&>().empty()) return false;
-  auto when = platform::time::parse_rfc3339(at.get_ref<const std::string&>());
+  auto when = platform::time::parse_publish_date(at.get_ref<const std::string&>());
   return when && *when > platform::time::now();
 }
 

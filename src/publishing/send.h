@@ -30,7 +30,7 @@ std::string platform(const nlohmann::json& site);
 std::string as_text(const nlohmann::json& value);
 
 // Whether the article is sent as scheduled: the requested status is "publish" and its
-// `publish_at` is an RFC 3339 instant later than now.
+// `publish_at` reads as a publish date (offset-less forms are UTC) later than now.
 bool is_future(const nlohmann::json& article, const std::string& requested_status);
 
 // "future", "pending", "draft" or "publish".

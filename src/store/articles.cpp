@@ -58,12 +58,12 @@ constexpr Field kEditable[] = {
     {"featured_image_alt", Form::text},
 };
 
-// Dates the store keeps: RFC 3339 or SQLite's UTC text, from 2000-01-01 through year 9999.
+// Dates the store keeps: publish times as publishing reads them, from 2000-01-01 through year
+// 9999, kept as given.
 static void check_moment(const char* name, const std::string& text) {
   if (text.empty()) return;
-  namespace ptime = platform::time;
   bool in_range = text.compare(0, 4, "2000") >= 0 && text.compare(0, 4, "9999") <= 0;
-  if (in_range && (ptime::parse_rfc3339(text) || ptime::parse_sqlite(text))) return;
+  if (in_range && platform::time::parse_publish_date(text)) return;
   throw Error(std::string(name) + " must be a date from 2000-01-01 to 9999-12-31");
 }
 

@@ -17,12 +17,32 @@ pt::Moment at(const char* rfc) {
   return tp.value_or(pt::Moment{});
 }
 
+struct ReadCase {
+  const char* in;
+  const char* utc;  // nullptr: must not read
+};
+
+// Each text reads as the instant written in RFC 3339 UTC, or not at all; what is written reads
+// back the same.
+template <std::size_t N>
+void expect_reads(std::optional<pt::Moment> (*read)(std::string_view), const ReadCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    auto tp = read(c.in);
+    if (!c.utc) {
+      EXPECT_FALSE(tp) << c.in;
+      continue;
+    }
+    ASSERT_TRUE(tp) << c.in;
+    EXPECT_EQ(pt::rfc3339(*tp), c.utc) << c.in;
+    // Only four-digit years read back: years 10000 and -1 are written, not read.
+    if (c.utc[4] == '-') {
+      EXPECT_EQ(read(pt::rfc3339(*tp)), tp) << c.in;
+    }
+  }
+}
+
 TEST(Time, Rfc3339ParsesOffsetsAndFormatsUtc) {
-  struct Case {
-    const char* in;
-    const char* utc;  // nullptr: must not parse
-  };
-  const Case cases[] = {
+  const ReadCase cases[] = {
       {"2026-01-02T03:04:05Z", "2026-01-02T03:04:05+00:00"},
       {"2026-01-02T03:04:05+00:00", "2026-01-02T03:04:05+00:00"},
       {"2026-01-02T05:04:05+02:00", "2026-01-02T03:04:05+00:00"},
@@ -55,19 +75,7 @@ TEST(Time, Rfc3339ParsesOffsetsAndFormatsUtc) {
       {"tomorrow", nullptr},
       {"", nullptr},
   };
-  for (const auto& c : cases) {
-    auto tp = pt::parse_rfc3339(c.in);
-    if (!c.utc) {
-      EXPECT_FALSE(tp) << c.in;
-      continue;
-    }
-    ASSERT_TRUE(tp) << c.in;
-    EXPECT_EQ(pt::rfc3339(*tp), c.utc) << c.in;
-    // Only four-digit years read back: years 10000 and -1 are written, not read.
-    if (c.utc[4] == '-') {
-      EXPECT_EQ(pt::parse_rfc3339(pt::rfc3339(*tp)), tp) << c.in;
-    }
-  }
+  expect_reads(pt::parse_rfc3339, cases);
 }
 
 TEST(Time, SqliteText) {
@@ -82,6 +90,31 @@ TEST(Time, SqliteText) {
   for (const char* bad : {"", "2026-01-02 3:04:05", "2026-01-02 03:04:05Z", "2026-13-02 00:00:00",
                           "2026-01-02  03:04:05", "now"})
     EXPECT_FALSE(pt::parse_sqlite(bad)) << bad;
+}
+
+// Every form the store accepts reads as one instant; the forms without an offset are UTC.
+TEST(Time, PublishDatesReadEveryStoredForm) {
+  const ReadCase cases[] = {
+      {"2099-01-01 00:00:00", "2099-01-01T00:00:00+00:00"},
+      {"2099-01-01", "2099-01-01T00:00:00+00:00"},
+      {"2099-01-01T10:00", "2099-01-01T10:00:00+00:00"},
+      {"2099-01-01T10:00:00", "2099-01-01T10:00:00+00:00"},
+      {"2099-01-01 10:00:00.5", "2099-01-01T10:00:00.500+00:00"},
+      {"2026-12-14T13:56:00.000Z", "2026-12-14T13:56:00+00:00"},
+      {"2099-01-01T10:00:00+02:00", "2099-01-01T08:00:00+00:00"},
+      {"2099-01-01t10:00:00z", "2099-01-01T10:00:00+00:00"},
+      {"2026-06-08T09:00:00+00:00", "2026-06-08T09:00:00+00:00"},
+      {"9999-12-31T23:59:59", "9999-12-31T23:59:59+00:00"},
+      {"9999-12-31T23:30:00-01:00", "10000-01-01T00:30:00+00:00"},
+      {"2099-01-01T10:00Z", nullptr},
+      {"2099-01-01t10:00:00", nullptr},
+      {"2099-01-01T10:00:00+0200", nullptr},
+      {"2099-02-30", nullptr},
+      {"01-01-2099", nullptr},
+      {"tomorrow", nullptr},
+      {"", nullptr},
+  };
+  expect_reads(pt::parse_publish_date, cases);
 }
 
 // Far dates compare and format exactly, against each other and against the clock's instants.

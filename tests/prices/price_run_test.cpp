@@ -194,6 +194,13 @@ TEST_F(PriceRunTest, TheDueAndLiveRulesChooseTheArticles) {
                           {"publish_at", platform::time::rfc3339(now + std::chrono::minutes(1))}});
   const auto far =
       article(kOneOffer, {{"status", "scheduled"}, {"publish_at", "3025-06-01T09:00:00Z"}});
+  // Without an offset a publish time is UTC.
+  const auto past_utc = article(
+      kOneOffer, {{"status", "scheduled"},
+                  {"publish_at", platform::time::sqlite_utc(now - std::chrono::minutes(1))}});
+  const auto future_utc = article(
+      kOneOffer, {{"status", "scheduled"},
+                  {"publish_at", platform::time::sqlite_utc(now + std::chrono::minutes(2))}});
   const auto garbled = article(kOneOffer, {{"status", "scheduled"}, {"publish_at", "soon"}});
   const auto draft = article(kOneOffer, {{"status", "draft"}});
   const auto other_type = article(kOneOffer, {{"article_type", "cluster"}});
@@ -208,13 +215,13 @@ TEST_F(PriceRunTest, TheDueAndLiveRulesChooseTheArticles) {
       out.insert(r["article_id"].get<std::int64_t>());
     return out;
   };
-  EXPECT_EQ(run(false), json({{"updated", 3}, {"failed", 0}, {"skipped", 1}}));
-  EXPECT_EQ(checked(), (std::set<std::int64_t>{never, old, past}));
+  EXPECT_EQ(run(false), json({{"updated", 4}, {"failed", 0}, {"skipped", 1}}));
+  EXPECT_EQ(checked(), (std::set<std::int64_t>{never, old, past, past_utc}));
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 1}}));  // links: none
-  EXPECT_EQ(run(true), json({{"updated", 4}, {"failed", 0}, {"skipped", 1}}));
-  EXPECT_EQ(checked(), (std::set<std::int64_t>{never, recent, old, past}));
-  (void)future, (void)far, (void)garbled, (void)draft, (void)other_type, (void)no_post,
-      (void)empty_post, (void)no_links;
+  EXPECT_EQ(run(true), json({{"updated", 5}, {"failed", 0}, {"skipped", 1}}));
+  EXPECT_EQ(checked(), (std::set<std::int64_t>{never, recent, old, past, past_utc}));
+  (void)future, (void)future_utc, (void)far, (void)garbled, (void)draft, (void)other_type,
+      (void)no_post, (void)empty_post, (void)no_links;
   // With nothing due the counts are all 0.
   exec("DELETE FROM articles");
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 0}, {"skipped", 0}}));

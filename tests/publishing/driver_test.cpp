@@ -107,6 +107,47 @@ TEST_F(DriverTest, FarPublishDatesAreScheduled) {
   }
 }
 
+// Every date the editor saves is read by publishing as the same instant: without an offset it
+// is UTC. These forms once went live at once however far ahead they lay.
+TEST_F(DriverTest, SavedPublishDatesWithoutAnOffsetAreScheduledInUtc) {
+  struct Case {
+    const char* at;
+    bool future;
+  };
+  const Case cases[] = {
+      {"2099-01-01 00:00:00", true},
+      {"2099-01-01", true},
+      {"2099-01-01T10:00", true},
+      {"2099-01-01T10:00:00", true},
+      {"2099-01-01 10:00:00.5", true},
+      {"2026-06-01 12:00:01", true},
+      {"2026-06-01T12:01", true},
+      {"2026-06-01T12:01:00+00:00", true},
+      {"2026-06-01T13:30:00+01:00", true},
+      {"2026-06-01 11:59:59", false},
+      {"2026-05-31", false},
+      {"2026-06-01T11:59", false},
+      {"2026-06-01T11:59:59", false},
+      {"2026-06-01 11:59:59.5", false},
+      {"2026-06-01 12:00:00", false},
+      {"2026-06-01T12:30:00+01:00", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::int64_t id = make_article();
+    ok("update_article", {{"article", {{"id", id}, {"publish_at", c.at}}}});
+    EXPECT_EQ(article_row(id)["publish_at"], c.at);
+    EXPECT_TRUE(ok("publish_article", {{"id", id}}).is_null());
+
+    json sent = stub_.requests().back().json();
+    EXPECT_EQ(sent["status"], c.future ? "future" : "publish");
+    EXPECT_EQ(sent["publish_date"], c.future ? json(c.at) : json(nullptr));
+    EXPECT_EQ(article_row(id)["status"], c.future ? "scheduled" : "published");
+    EXPECT_EQ(query("SELECT status FROM briefs WHERE id=?1", {brief_})[0]["status"],
+              c.future ? "approved" : "published");
+  }
+}
+
 TEST_F(DriverTest, ReplyWithoutIdStoresTheEmptyIdAndASecondSendUpdates) {
   stub_.reply("POST", kArticlePath, 200, "ok, not json", "text/plain");
   std::int64_t id = make_article();

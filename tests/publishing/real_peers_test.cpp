@@ -78,6 +78,20 @@ TEST_F(WordPressPublishing, DraftThenLiveThenScheduledOnOnePost) {
   EXPECT_EQ(scheduled["date_gmt"],
             platform::time::sqlite_utc(*platform::time::parse_rfc3339(when)));
 
+  // A date saved without an offset is UTC on the site as well, with or without seconds.
+  const std::string plain =
+      platform::time::sqlite_utc(platform::time::now() + std::chrono::hours(72));
+  for (const std::string& at : {plain, plain.substr(0, 10) + "T" + plain.substr(11, 5)}) {
+    SCOPED_TRACE(at);
+    ok("update_article", {{"article", {{"id", id}, {"publish_at", at}}}});
+    ok("publish_article", {{"id", id}});
+    EXPECT_EQ(article_row(id)["status"], "scheduled");
+    scheduled = wp_post(*wp, remote);
+    EXPECT_EQ(scheduled["status"], "future");
+    EXPECT_EQ(scheduled["date_gmt"],
+              platform::time::sqlite_utc(*platform::time::parse_publish_date(at)));
+  }
+
   configure_site("wordpress", url, "not-the-secret");
   EXPECT_EQ(fails("publish_article", {{"id", id}}), publish::kSecretRefused);
 }

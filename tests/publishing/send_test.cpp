@@ -126,6 +126,8 @@ TEST(WordPressBody, SentStatusFollowsTheRequestAndPublishAt) {
       {"publish", "2026-06-01T14:30:00+02:00", "future", "2026-06-01T14:30:00+02:00"},
       {"publish", "2026-06-01T13:30:00+02:00", "publish", nullptr},  // 11:30 UTC
       {"publish", "2026-06-01T11:59:00Z", "publish", nullptr},
+      {"publish", "2026-06-01 12:01:00", "future", "2026-06-01 12:01:00"},  // UTC
+      {"publish", "2026-06-01T11:59", "publish", nullptr},
       {"publish", "tomorrow", "publish", nullptr},
       {"publish", "", "publish", nullptr},
       {"publish", nullptr, "publish", nullptr},

@@ -93,8 +93,9 @@ TEST_F(ArticlesTest, UpdateErrors) {
 // A publish date before the year 2000 (a half-emptied date field gives year 2) or no date at all
 // is refused with the field and its range, and nothing of that edit is stored.
 TEST_F(ArticlesTest, UpdateRefusesPublishDatesOutOfRange) {
-  const char* refused[] = {"0002-03-04T05:06:00.000Z", "1999-12-31 23:59:59", "tomorrow",
-                           "+010000-01-01T00:00:00.000Z", "2026-13-01"};
+  const char* refused[] = {
+      "0002-03-04T05:06:00.000Z",    "1999-12-31 23:59:59", "tomorrow",
+      "+010000-01-01T00:00:00.000Z", "2026-13-01",          "2099-01-01T10:00Z"};
   for (const char* at : refused) {
     EXPECT_EQ(fails("update_article",
                     {{"article", {{"id", 1}, {"title", "Changed"}, {"publish_at", at}}}}),
@@ -105,7 +106,8 @@ TEST_F(ArticlesTest, UpdateRefusesPublishDatesOutOfRange) {
     EXPECT_EQ(a["title"], "T") << at;
   }
   EXPECT_EQ(events(), 0);
-  for (const char* at : {"2000-01-01T00:00:00.000Z", "2026-12-14T13:56:00.000Z", "2027-02-03"}) {
+  for (const char* at : {"2000-01-01T00:00:00.000Z", "2026-12-14T13:56:00.000Z", "2027-02-03",
+                         "2099-01-01 10:00:00.5", "9999-12-31T23:59:59"}) {
     ok("update_article", {{"article", {{"id", 1}, {"publish_at", at}}}});
     EXPECT_EQ(article()["publish_at"], at);
   }
