@@ -53,8 +53,15 @@ describe('a setting outside its limits', () => {
       'Reescrituras automáticas por artículo debe ser un número entero de 0 a 3',
       '0',
     ],
+    [
+      'es',
+      'Write articles this many days ahead of their publish date',
+      '-3',
+      'Días de antelación debe ser un número entero de 0 o más',
+      '0',
+    ],
   ] as const)(
-    'in %s, %s = %s is refused in the language, on the field, and stores nothing',
+    'in %s, %s = %s is refused in the language, on the field with the focus, and stores nothing',
     async (lang, label, value, message, fixed) => {
       window.localStorage.setItem(STORAGE_KEY, lang);
       render(
@@ -73,6 +80,7 @@ describe('a setting outside its limits', () => {
 
       expect((await screen.findByText(`✗ ${message}`)).className).toBe('notice notice-error');
       expect(input.getAttribute('aria-invalid')).toBe('true');
+      expect(document.activeElement).toBe(input);
       const described = (input.getAttribute('aria-describedby') ?? '').split(' ');
       expect(described.map((id) => document.getElementById(id)?.textContent)).toContain(message);
       expect(door.callsOf('save_settings')).toEqual([]);
@@ -91,6 +99,26 @@ describe('a setting outside its limits', () => {
 });
 
 describe('the settings form', () => {
+  it('takes a refused save to the first refused field on the screen, again at every press', async () => {
+    render(<SettingsScreen />);
+    const threshold = screen.getByLabelText<HTMLInputElement>('Quality threshold (0-100)');
+    await waitFor(() => expect(threshold.value).toBe('70'));
+    const days = screen.getByLabelText('Write articles this many days ahead of their publish date');
+    // Changed last, shown first.
+    fireEvent.change(days, { target: { value: '-3' } });
+    fireEvent.change(threshold, { target: { value: '101' } });
+    const save = screen.getByRole('button', { name: 'Save' });
+    fireEvent.click(save);
+    await waitFor(() => expect(document.activeElement).toBe(threshold));
+    expect(days.getAttribute('aria-invalid')).toBe('true');
+
+    fireEvent.change(threshold, { target: { value: '80' } });
+    save.focus();
+    fireEvent.click(save);
+    await waitFor(() => expect(document.activeElement).toBe(days));
+    expect(door.callsOf('save_settings')).toEqual([]);
+  });
+
   it('takes no choice until the stored values are in, so the answer overwrites nothing', async () => {
     const load = deferred<Settings>();
     door.handlers.get_settings = () => load.promise;
