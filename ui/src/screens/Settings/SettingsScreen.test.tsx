@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridge, type Settings } from '../../bridge';
 import { LanguageProvider } from '../../i18n';
 import { es } from '../../i18n/tables/es';
@@ -117,6 +117,21 @@ describe('the settings form', () => {
     fireEvent.click(save);
     await waitFor(() => expect(document.activeElement).toBe(days));
     expect(door.callsOf('save_settings')).toEqual([]);
+  });
+
+  it('brings the notice into view when the refused field is hidden', async () => {
+    const shown = vi.spyOn(Element.prototype, 'scrollIntoView');
+    render(<SettingsScreen />);
+    const rewrites = await screen.findByLabelText('Automatic rewrites per article (0-3)');
+    await waitFor(() => expect((rewrites as HTMLInputElement).value).toBe('1'));
+    fireEvent.change(rewrites, { target: { value: '7' } });
+    fireEvent.click(screen.getByRole('radio', { name: /First draft/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    const notice = await screen.findByText(
+      '✗ Automatic rewrites per article must be a whole number from 0 to 3',
+    );
+    await waitFor(() => expect(shown.mock.contexts).toContain(notice));
+    shown.mockRestore();
   });
 
   it('takes no choice until the stored values are in, so the answer overwrites nothing', async () => {
