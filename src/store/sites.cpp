@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/json.h"
 #include "platform/languages.h"
@@ -36,18 +37,20 @@ std::string json_text(const json& site, const char* key, const char* fallback) {
 enum class Number { whole, decimal };
 
 // The numeric settings with limits: outside them a setting means nothing to its reader (a
-// threshold no article can pass, more references than the writer's prompts offer).
+// threshold no article can pass, more references than the writer's prompts offer, articles
+// written only after their publish date).
 struct SettingLimit {
   const char* key;
   const char* name;
   Number form;
   double min;
-  double max;
+  std::optional<double> max;
 };
 constexpr SettingLimit kSettingLimits[] = {
     {"quality_threshold", "Quality threshold", Number::decimal, 0, 100},
     {"max_external_references", "External references per article", Number::whole, 0, 2},
     {"autopilot_rewrites", "Automatic rewrites per article", Number::whole, 0, 3},
+    {"lead_days", "Days ahead", Number::whole, 0, std::nullopt},
 };
 
 // Refuses a value outside its setting's limits; an empty value stands for the default.
@@ -61,10 +64,12 @@ void check_setting(const std::string& key, const std::string& value) {
   } else {
     v = platform::numbers::parse_f64(value);
   }
-  if (v && *v >= limit->min && *v <= limit->max) return;
-  throw Error(fmt::format("{} must be {} from {} to {}", limit->name,
-                          limit->form == Number::whole ? "a whole number" : "a number", limit->min,
-                          limit->max));
+  if (v && *v >= limit->min && (!limit->max || *v <= *limit->max)) return;
+  const char* form = limit->form == Number::whole ? "a whole number" : "a number";
+  if (!limit->max)
+    throw Error(fmt::format("{} must be {} of {} or more", limit->name, form, limit->min));
+  throw Error(
+      fmt::format("{} must be {} from {} to {}", limit->name, form, limit->min, *limit->max));
 }
 
 // Keeps the owned keys of the stored settings document in the incoming one.

@@ -186,7 +186,12 @@ TEST_F(SitesTest, SettingsOutsideTheirLimitsAreRefused) {
       {"autopilot_rewrites", "4",
        "Automatic rewrites per article must be a whole number from 0 to 3"},
       {"autopilot_rewrites", "3", nullptr},
-      {"lead_days", "400", nullptr},  // no upper limit is stated
+      {"lead_days", "-3", "Days ahead must be a whole number of 0 or more"},
+      {"lead_days", "2.5", "Days ahead must be a whole number of 0 or more"},
+      {"lead_days", "99999999999999999999", "Days ahead must be a whole number of 0 or more"},
+      {"lead_days", "0", nullptr},
+      {"lead_days", "+3", nullptr},
+      {"lead_days", "400", nullptr},         // no upper limit is stated
       {"wordpress_status", "250", nullptr},  // no limits
   };
   for (const auto& c : cases) {

@@ -274,6 +274,48 @@ describe('the articles screen, served', () => {
     await expect.poll(async () => (await stored()).publish_at).toBeNull();
   });
 
+  it('writes the publish date in the interface language and stores it as before', async () => {
+    const { core, page, stored } = await open();
+    // The field wraps its parts in direction marks.
+    const written = (date: Locator) =>
+      date
+        .locator('.date-field-input')
+        .evaluate((d) => (d.textContent ?? '').replace(/[\u200e\u2066-\u2069]/g, ''));
+    const cases = [
+      ['en', 'dd/mm/yyyy, ––:––', '01/05/2030, 10:30'],
+      ['nl', 'dd-mm-jjjj, ––:––', '01-05-2030, 10:30'],
+      ['es', 'dd/mm/aaaa, ––:––', '01/05/2030, 10:30'],
+    ] as const;
+    for (const [lang, empty, typed] of cases) {
+      await setLang(page, lang);
+      await page.reload();
+      await openScreen(page, text(lang, 'Articles'));
+      await page.getByRole('button', { name: text(lang, 'Open'), exact: true }).click();
+      const date = page.getByRole('group', { name: text(lang, 'Publish date (empty = now)') });
+      await expect.poll(() => written(date)).toBe(empty);
+      // Day, month, year, hour and minute, each part chosen in turn.
+      for (const [type, digits] of [
+        ['day', '01'],
+        ['month', '05'],
+        ['year', '2030'],
+        ['hour', '10'],
+        ['minute', '30'],
+      ]) {
+        const part = date.locator(`[data-type="${type}"]`);
+        await part.click();
+        await expect.poll(() => part.evaluate((el) => el === document.activeElement)).toBe(true);
+        await page.keyboard.type(digits);
+        await expect.poll(() => part.textContent()).toBe(digits);
+      }
+      expect(await written(date)).toBe(typed);
+      await page.getByRole('button', { name: text(lang, 'Save'), exact: true }).click();
+      const utc = await page.evaluate(() => new Date('2030-05-01T10:30').toISOString());
+      await expect.poll(async () => (await stored()).publish_at).toBe(utc);
+      // Empty again for the next language.
+      await ok(core, 'update_article', { article: { ...(await stored()), publish_at: null } });
+    }
+  });
+
   it('pastes text and links only, and marks an added link', async () => {
     const { page, editor, openEditor } = await open();
     await openEditor();

@@ -117,6 +117,18 @@ function layoutProblems(): string[] {
         )
           problems.push(`${name(el)} lies outside ${name(parent)}`);
       }
+      // A footer stuck to the bottom covers what scrolls under it: its scroller keeps at least
+      // its height free, or a control the focus moves to can end up hidden under it.
+      if (style.position === 'sticky' && style.bottom === '0px') {
+        let scroller = el.parentElement;
+        while (scroller && !/auto|scroll/.test(getComputedStyle(scroller).overflowY))
+          scroller = scroller.parentElement;
+        const room = scroller ? parseFloat(getComputedStyle(scroller).scrollPaddingBottom) || 0 : 0;
+        if (r.height > room)
+          problems.push(
+            `${name(el)} is ${Math.round(r.height)}px high; its scroller keeps ${room}`,
+          );
+      }
       if (
         el.matches('button, .button, [role=tab], [role=menuitem]') &&
         (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1)
@@ -426,7 +438,7 @@ describe('every screen and window at the smallest window size', () => {
     600_000,
   );
 
-  it('the layout check reports a box wider than its parent and a label wider than its button', async () => {
+  it('the layout check reports a box wider than its parent, a label wider than its button and a footer higher than its room', async () => {
     const { page } = await open();
     await fresh(page, 'dashboard');
     await page.evaluate(() => {
@@ -439,7 +451,9 @@ describe('every screen and window at the smallest window size', () => {
       button.style.whiteSpace = 'nowrap';
       button.style.overflow = 'hidden';
       button.textContent = 'A label far too long for its button';
-      document.querySelector('main .page')!.append(wide, button);
+      const footer = document.createElement('div');
+      footer.style.cssText = 'position: sticky; bottom: 0; height: 200px';
+      document.querySelector('main .page')!.append(wide, button, footer);
     });
     const problems = await page.evaluate(layoutProblems);
     expect(problems).toEqual(
@@ -448,6 +462,7 @@ describe('every screen and window at the smallest window size', () => {
         expect.stringMatching(/^div "" leaves the window/),
         expect.stringMatching(/^div "" lies outside div.page/),
         expect.stringMatching(/^the text of button.button "A label/),
+        expect.stringMatching(/^div "" is 200px high; its scroller keeps/),
       ]),
     );
   });

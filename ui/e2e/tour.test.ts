@@ -65,6 +65,35 @@ async function footerInReach(page: Page, names: string[]): Promise<void> {
   expect(window.x + window.width - (last.x + last.width)).toBeLessThan(40);
 }
 
+// Tab from the control that has the focus until the focus reaches the sticky footer of its
+// page or window: no control on the way is under that footer or above the top of the screen.
+// Gives the number of controls passed.
+async function tabClearOfFooter(page: Page): Promise<number> {
+  for (let passed = 0; passed < 300; passed++) {
+    await page.keyboard.press('Tab');
+    const at = await page.evaluate(() => {
+      const control = document.activeElement as HTMLElement;
+      const footer = control
+        .closest('.modal, .page')
+        ?.querySelector('.page-footer, .modal-footer')
+        ?.getBoundingClientRect();
+      const box = control.getBoundingClientRect();
+      return {
+        name: control.getAttribute('aria-label') ?? control.outerHTML.slice(0, 120),
+        inFooter: control.closest('.page-footer, .modal-footer') !== null,
+        top: box.top,
+        bottom: box.bottom,
+        footerTop: footer?.top ?? null,
+      };
+    });
+    if (at.inFooter) return passed;
+    expect(at.footerTop, 'a footer').not.toBeNull();
+    expect(at.bottom, at.name).toBeLessThanOrEqual(at.footerTop!);
+    expect(at.top, at.name).toBeGreaterThanOrEqual(0);
+  }
+  throw new Error('the focus never reached the footer');
+}
+
 describe('a first tour', () => {
   it('opens every screen at its top, however far the last one was scrolled', async () => {
     await withApp(async (core, { page }) => {
@@ -139,6 +168,48 @@ describe('a first tour', () => {
         quality_threshold: '80',
         max_external_references: '2',
       });
+    });
+  });
+
+  it('at 960×640, takes a refused save to its field, and Tab passes no control under a footer', async () => {
+    await withApp(async (core, { page }) => {
+      await page.setViewportSize({ width: 960, height: 640 });
+      await showIn(page, core, 'en');
+      await openScreen(page, 'Settings');
+      const main = page.locator('main');
+      const days = page.getByRole('spinbutton', {
+        name: 'Write articles this many days ahead of their publish date',
+      });
+      await expect.poll(() => days.inputValue(), WAIT).toBe('7');
+      await days.fill('-3');
+      await main.evaluate((m) => m.scrollTo(0, 0));
+      const save = page.locator('.page-footer').getByRole('button');
+      await save.click();
+      await page
+        .locator('main')
+        .getByText('✗ Days ahead must be a whole number of 0 or more')
+        .first()
+        .waitFor(WAIT);
+      await expect.poll(() => days.evaluate((d) => d === document.activeElement), WAIT).toBe(true);
+      expect(await days.getAttribute('aria-invalid')).toBe('true');
+      const field = (await days.boundingBox())!;
+      const footer = (await page.locator('.page-footer').boundingBox())!;
+      expect(field.y).toBeGreaterThanOrEqual(0);
+      expect(field.y + field.height).toBeLessThanOrEqual(footer.y);
+      expect(await ok(core, 'get_settings')).toEqual({});
+
+      await days.fill('3');
+      await main.evaluate((m) => m.scrollTo(0, 0));
+      await page.locator('main').focus();
+      expect(await tabClearOfFooter(page)).toBeGreaterThan(20);
+      await page.locator('.page-footer').getByRole('button').click();
+      await expect.poll(() => save.textContent(), WAIT).toBe('✓ Saved');
+
+      // A window with a sticky footer, from its first field.
+      await openScreen(page, 'Article templates');
+      await page.getByRole('button', { name: '+ New template' }).click();
+      await page.getByRole('dialog').waitFor(WAIT);
+      expect(await tabClearOfFooter(page)).toBeGreaterThan(3);
     });
   });
 

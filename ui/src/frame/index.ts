@@ -9,7 +9,7 @@ export {
   splitLines,
   parseJsonOr,
 } from './format';
-export { Page, EmptyState, Field, Notice, Tabs } from './layout';
+export { Page, EmptyState, Field, Notice, Tabs, focusFirstInvalid } from './layout';
 export { Modal } from './Modal';
 export { MoreMenu, type MoreAction } from './MoreMenu';
 export { announce, useAnnounce } from './live';

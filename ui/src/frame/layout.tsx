@@ -106,6 +106,20 @@ export function Field({
 
 const CONTROLS = 'input, select, textarea, button, [role="combobox"], [role="group"]';
 
+// After a refused save, in the page or window that holds `near`: the first control a `Field`
+// marks invalid comes to the middle of the screen, clear of a sticky footer, and takes the
+// focus, so its message is seen where it is; with none shown, the error notice comes into view.
+export function focusFirstInvalid(near: Element | null | undefined) {
+  const within = near?.closest('.page, .modal');
+  const control = within?.querySelector<HTMLElement>('[aria-invalid="true"]');
+  if (!control) {
+    within?.querySelector('.notice-error')?.scrollIntoView({ block: 'nearest' });
+    return;
+  }
+  control.focus({ preventScroll: true });
+  control.scrollIntoView({ block: 'center' });
+}
+
 // Screens put "✓ " before success texts and "✗ " before failures; only failures are red.
 // The frame's live region reads it out.
 export function Notice({ text }: { text: string | null | undefined }) {

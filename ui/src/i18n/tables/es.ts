@@ -1388,6 +1388,9 @@ export const es: Record<string, string> = {
   '{field} must be a number from {min} to {max}': '{field} debe ser un número de {min} a {max}',
   '{field} must be a whole number from {min} to {max}':
     '{field} debe ser un número entero de {min} a {max}',
+  '{field} must be a whole number of {min} or more':
+    '{field} debe ser un número entero de {min} o más',
+  'Days ahead': 'Días de antelación',
   'Quality threshold': 'Umbral de calidad',
   'External references per article': 'Referencias externas por artículo',
   'Automatic rewrites per article': 'Reescrituras automáticas por artículo',

@@ -1390,6 +1390,9 @@ export const nl: Record<string, string> = {
   '{field} must be a number from {min} to {max}': '{field} moet een getal van {min} tot {max} zijn',
   '{field} must be a whole number from {min} to {max}':
     '{field} moet een heel getal van {min} tot {max} zijn',
+  '{field} must be a whole number of {min} or more':
+    '{field} moet een heel getal van {min} of meer zijn',
+  'Days ahead': 'Dagen vooruit',
   'Quality threshold': 'Kwaliteitsdrempel',
   'External references per article': 'Externe bronnen per artikel',
   'Automatic rewrites per article': 'Automatische herschrijvingen per artikel',

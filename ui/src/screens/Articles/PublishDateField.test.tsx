@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { LanguageProvider } from '../../i18n';
 import { PublishDateField } from './PublishDateField';
 
 afterEach(cleanup);
@@ -53,5 +54,31 @@ describe('the publish date field', () => {
     for (const type of ['day', 'month', 'year', 'hour', 'minute'])
       expect(cleared(container, type)).toBe(true);
     expect(changes.at(-1)).toBeNull();
+  });
+});
+
+describe('the publish date field in each interface language', () => {
+  // Whatever the browser's own locale: these tests run in Node's, and the app may run in any.
+  it.each([
+    ['en', 'dd/mm/yyyy, ––:––', '01/05/2030, 12:30'],
+    ['nl', 'dd-mm-jjjj, ––:––', '01-05-2030, 12:30'],
+    ['es', 'dd/mm/aaaa, ––:––', '01/05/2030, 12:30'],
+  ] as const)('in %s, reads %s when empty and %s when set', (lang, empty, set) => {
+    const shown = (value: string | null) => {
+      const { container, unmount } = render(
+        <LanguageProvider initial={lang}>
+          <PublishDateField label="Publish date" value={value} onChange={() => {}} />
+        </LanguageProvider>,
+      );
+      // The parts come wrapped in direction marks.
+      const text = container
+        .querySelector('.date-field-input')!
+        .textContent.replace(/[\u200e\u2066-\u2069]/g, '');
+      unmount();
+      return text;
+    };
+    expect(shown(null)).toBe(empty);
+    // Stored in UTC, shown in local time (Amsterdam in these tests).
+    expect(shown('2030-05-01T10:30:00.000Z')).toBe(set);
   });
 });

@@ -16,7 +16,7 @@ import {
   Label,
   Popover,
 } from 'react-aria-components';
-import { DATE_LOCALE, LOCALES } from '../../frame';
+import { LOCALES } from '../../frame';
 import { useLang } from '../../i18n';
 import { fromLocalValue, toLocalValue } from './article';
 
@@ -24,9 +24,9 @@ import { fromLocalValue, toLocalValue } from './article';
 const EARLIEST = new CalendarDateTime(2000, 1, 1);
 const LATEST = new CalendarDateTime(9999, 12, 31, 23, 59);
 
-// The publish date as a local date and time, in minutes. The browser's own field writes
-// the browser's locale; this one writes the date the way every other date of the app is
-// written, while its calendar and button speak the interface language.
+// The publish date as a local date and time, in minutes. The browser's own field takes its
+// order and placeholders from the browser's locale; this one, its calendar included, speaks
+// the interface language.
 export function PublishDateField({
   label,
   value,
@@ -55,11 +55,9 @@ export function PublishDateField({
       >
         <Label className="field-label">{label}</Label>
         <Group className="date-field-box">
-          <I18nProvider locale={DATE_LOCALE}>
-            <DateInput className="date-field-input">
-              {(segment) => <DateSegment segment={segment} className="date-field-segment" />}
-            </DateInput>
-          </I18nProvider>
+          <DateInput className="date-field-input">
+            {(segment) => <DateSegment segment={segment} className="date-field-segment" />}
+          </DateInput>
           <Button className="icon-button date-field-button">
             <CalendarDays size={16} aria-hidden="true" />
           </Button>

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridge, type Settings } from '../../bridge';
 import { LanguageProvider } from '../../i18n';
 import { es } from '../../i18n/tables/es';
@@ -53,8 +53,15 @@ describe('a setting outside its limits', () => {
       'Reescrituras automáticas por artículo debe ser un número entero de 0 a 3',
       '0',
     ],
+    [
+      'es',
+      'Write articles this many days ahead of their publish date',
+      '-3',
+      'Días de antelación debe ser un número entero de 0 o más',
+      '0',
+    ],
   ] as const)(
-    'in %s, %s = %s is refused in the language, on the field, and stores nothing',
+    'in %s, %s = %s is refused in the language, on the field with the focus, and stores nothing',
     async (lang, label, value, message, fixed) => {
       window.localStorage.setItem(STORAGE_KEY, lang);
       render(
@@ -73,6 +80,7 @@ describe('a setting outside its limits', () => {
 
       expect((await screen.findByText(`✗ ${message}`)).className).toBe('notice notice-error');
       expect(input.getAttribute('aria-invalid')).toBe('true');
+      expect(document.activeElement).toBe(input);
       const described = (input.getAttribute('aria-describedby') ?? '').split(' ');
       expect(described.map((id) => document.getElementById(id)?.textContent)).toContain(message);
       expect(door.callsOf('save_settings')).toEqual([]);
@@ -91,6 +99,41 @@ describe('a setting outside its limits', () => {
 });
 
 describe('the settings form', () => {
+  it('takes a refused save to the first refused field on the screen, again at every press', async () => {
+    render(<SettingsScreen />);
+    const threshold = screen.getByLabelText<HTMLInputElement>('Quality threshold (0-100)');
+    await waitFor(() => expect(threshold.value).toBe('70'));
+    const days = screen.getByLabelText('Write articles this many days ahead of their publish date');
+    // Changed last, shown first.
+    fireEvent.change(days, { target: { value: '-3' } });
+    fireEvent.change(threshold, { target: { value: '101' } });
+    const save = screen.getByRole('button', { name: 'Save' });
+    fireEvent.click(save);
+    await waitFor(() => expect(document.activeElement).toBe(threshold));
+    expect(days.getAttribute('aria-invalid')).toBe('true');
+
+    fireEvent.change(threshold, { target: { value: '80' } });
+    save.focus();
+    fireEvent.click(save);
+    await waitFor(() => expect(document.activeElement).toBe(days));
+    expect(door.callsOf('save_settings')).toEqual([]);
+  });
+
+  it('brings the notice into view when the refused field is hidden', async () => {
+    const shown = vi.spyOn(Element.prototype, 'scrollIntoView');
+    render(<SettingsScreen />);
+    const rewrites = await screen.findByLabelText('Automatic rewrites per article (0-3)');
+    await waitFor(() => expect((rewrites as HTMLInputElement).value).toBe('1'));
+    fireEvent.change(rewrites, { target: { value: '7' } });
+    fireEvent.click(screen.getByRole('radio', { name: /First draft/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    const notice = await screen.findByText(
+      '✗ Automatic rewrites per article must be a whole number from 0 to 3',
+    );
+    await waitFor(() => expect(shown.mock.contexts).toContain(notice));
+    shown.mockRestore();
+  });
+
   it('takes no choice until the stored values are in, so the answer overwrites nothing', async () => {
     const load = deferred<Settings>();
     door.handlers.get_settings = () => load.promise;

@@ -1,7 +1,7 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { api, errorText, type Settings } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Notice, Page, useUnsavedChanges } from '../../frame';
+import { Field, Notice, Page, focusFirstInvalid, useUnsavedChanges } from '../../frame';
 import { LanguageSwitch, useLang } from '../../i18n';
 import { ModelPicker } from './ModelPicker';
 import { changedValues } from './models';
@@ -29,14 +29,15 @@ export const REVIEW_MODES: [string, string, string][] = [
 
 // The limits the core holds these numbers to, with the name its refusal gives each field. The
 // form shows them beside the field and refuses a value outside them before the core does, so
-// that the refusal speaks the user's language.
+// that the refusal speaks the user's language. Days ahead has no upper limit.
 export const NUMBER_LIMITS: Record<
   string,
-  { name: string; min: number; max: number; whole: boolean }
+  { name: string; min: number; max?: number; whole: boolean }
 > = {
   quality_threshold: { name: 'Quality threshold', min: 0, max: 100, whole: false },
   max_external_references: { name: 'External references per article', min: 0, max: 2, whole: true },
   autopilot_rewrites: { name: 'Automatic rewrites per article', min: 0, max: 3, whole: true },
+  lead_days: { name: 'Days ahead', min: 0, whole: true },
 };
 
 // Whether the core takes `value` for `key`, read as it reads it; empty stands for the default.
@@ -45,7 +46,9 @@ function withinLimits(key: string, value: string): boolean {
   if (!limit || value === '') return true;
   const readable = limit.whole ? /^[+-]?\d+$/.test(value) : !/[\sxX]/.test(value);
   const n = readable ? Number(value) : NaN;
-  return n >= limit.min && n <= limit.max;
+  // A whole number past what the core reads (days ahead has no maximum to stop it) is refused.
+  if (limit.whole && !Number.isSafeInteger(n)) return false;
+  return n >= limit.min && (limit.max === undefined || n <= limit.max);
 }
 
 export function SettingsScreen() {
@@ -60,6 +63,12 @@ export function SettingsScreen() {
   const [failure, setFailure] = useState('');
   // The fields whose values a save refused, marked while they still hold a refused value.
   const [refused, setRefused] = useState<string[]>([]);
+  // Each refused save brings the first marked field into view with the focus, once it is marked.
+  const [refusedSaves, setRefusedSaves] = useState(0);
+  const saveButton = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (refusedSaves > 0) focusFirstInvalid(saveButton.current);
+  }, [refusedSaves]);
 
   useEffect(() => {
     let shown = true;
@@ -94,6 +103,7 @@ export function SettingsScreen() {
     setRefused(outside);
     if (outside.length > 0) {
       setFailure('');
+      setRefusedSaves((n) => n + 1);
       return;
     }
     api.saveSettings({ values }).then(
@@ -109,7 +119,10 @@ export function SettingsScreen() {
   const refusal = (key: string) => {
     const limit = NUMBER_LIMITS[key];
     if (!refused.includes(key) || withinLimits(key, get(key))) return '';
-    const params = { field: t(limit.name), min: limit.min, max: limit.max };
+    const field = t(limit.name);
+    if (limit.max === undefined)
+      return t('{field} must be a whole number of {min} or more', { field, min: limit.min });
+    const params = { field, min: limit.min, max: limit.max };
     return limit.whole
       ? t('{field} must be a whole number from {min} to {max}', params)
       : t('{field} must be a number from {min} to {max}', params);
@@ -135,14 +148,12 @@ export function SettingsScreen() {
       />
     </Field>
   );
-  // Days ahead has no upper limit: it only steps from 0.
   const number = (key: string, label: string, fallback: string) => {
-    const limits = NUMBER_LIMITS[key] as (typeof NUMBER_LIMITS)[string] | undefined;
-    const [min, max] = limits ? [limits.min, limits.max] : [0, undefined];
+    const { min, max } = NUMBER_LIMITS[key];
     return (
       <Field
         label={label}
-        hint={limits && t('From {min} to {max}', { min, max: limits.max })}
+        hint={max === undefined ? undefined : t('From {min} to {max}', { min, max })}
         error={refusal(key)}
       >
         <input
@@ -184,7 +195,7 @@ export function SettingsScreen() {
       title={t('Settings')}
       loading={!ready}
       footer={
-        <button type="button" className="button primary" onClick={save}>
+        <button type="button" className="button primary" ref={saveButton} onClick={save}>
           {saved ? `✓ ${t('Saved')}` : t('Save')}
         </button>
       }
