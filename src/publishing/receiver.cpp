@@ -108,18 +108,13 @@ struct Row {
   Confirms confirms;  // nullptr: every passing answer is the receiver's
 };
 
-// The user's own API and a language version's site answer as they please: their statuses
-// decide.
+constexpr std::span<const Refusal> kNoRefusals{};
+
+// One row per exchange. The user's own API and a language version's site answer as they please:
+// their statuses decide.
 constexpr Row kRows[] = {
-    {Exchange::wordpress_health,
-     Passing::any_2xx,
-     {},
-     Failing::address_status,
-     "",
-     0,
-     true,
-     Reading::object,
-     plugin_health},
+    {Exchange::wordpress_health, Passing::any_2xx, kNoRefusals, Failing::address_status, "", 0,
+     true, Reading::object, plugin_health},
     {Exchange::wordpress_probe, Passing::probe, kWordPressProbeRefusals, Failing::bare_number, "",
      0, true, Reading::object, plugin_probe},
     {Exchange::wordpress_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site",
@@ -128,24 +123,10 @@ constexpr Row kRows[] = {
      true, Reading::object, ingest_probe},
     {Exchange::ingest_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site", 300,
      true, Reading::object, ingest_post},
-    {Exchange::custom_send,
-     Passing::any_2xx,
-     {},
-     Failing::who_number_body,
-     "Your API",
-     300,
-     false,
-     Reading::json_or_raw,
-     nullptr},
-    {Exchange::translation_send,
-     Passing::any_2xx,
-     {},
-     Failing::who_status_body,
-     "Target site",
-     200,
-     false,
-     Reading::object,
-     nullptr},
+    {Exchange::custom_send, Passing::any_2xx, kNoRefusals, Failing::who_number_body, "Your API",
+     300, false, Reading::json_or_raw, nullptr},
+    {Exchange::translation_send, Passing::any_2xx, kNoRefusals, Failing::who_status_body,
+     "Target site", 200, false, Reading::object, nullptr},
 };
 
 const Row& row_of(Exchange exchange) {
