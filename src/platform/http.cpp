@@ -729,6 +729,9 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
   if (transfer.too_large)
     throw Error(fmt::format("{} answered more than {} MB", service, mib_text(request.max_body)));
   if (!transfer.refused_address.empty()) throw Error(refusal(hop.url, transfer.refused_address));
+  // One text for every time-out, whichever phase libcurl was in, so the screens can word it.
+  if (rc == CURLE_OPERATION_TIMEDOUT)
+    throw Error(fmt::format("Request to {} failed: timed out", host));
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && transfer.stopped)) {
     std::string detail = error_text[0] ? error_text : curl_easy_strerror(rc);
     throw Error(fmt::format("Request to {} failed: {}", host, detail));
@@ -739,7 +742,8 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
     transfer.response.final_url = effective;
 }
 
-// The absolute address a Location value points at, relative to the hop's URL.
+}  // namespace
+
 std::optional<std::string> resolve_location(const std::string& base, const std::string& location) {
   UrlHandle u;
   if (!u.set_url(base)) return std::nullopt;
@@ -749,8 +753,6 @@ std::optional<std::string> resolve_location(const std::string& base, const std::
   curl_url_set(u.h, CURLUPART_FRAGMENT, nullptr, 0);
   return u.get(CURLUPART_URL);
 }
-
-}  // namespace
 
 Response send(const Request& request) {
   auto url = parse_url(request.url);

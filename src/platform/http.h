@@ -119,6 +119,10 @@ enum class UnknownPhrase { omit, placeholder };
 // "401 Unauthorized": the status number and its standard reason phrase.
 std::string status_text(long status, UnknownPhrase unknown = UnknownPhrase::omit);
 
+// The absolute address a Location value points at, relative to `base`, without its fragment;
+// nullopt when either is not a URL.
+std::optional<std::string> resolve_location(const std::string& base, const std::string& location);
+
 // Percent-encodes everything but A-Z a-z 0-9 - . _ ~.
 std::string url_encode(std::string_view text);
 // name=value pairs joined by &, both sides url_encode()d.

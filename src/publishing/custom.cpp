@@ -8,6 +8,7 @@
 #include "platform/json.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
+#include "publishing/receiver.h"
 #include "publishing/send.h"
 
 namespace publish {
@@ -16,7 +17,6 @@ namespace {
 using json = nlohmann::json;
 namespace http = platform::http;
 
-constexpr std::size_t kBodyCut = 300;
 constexpr std::size_t kTestCut = 160;
 
 std::string setting_text(const json& settings, const char* key, const char* fallback) {
@@ -236,14 +236,8 @@ CustomReply custom_send(const json& site, const json& article, const std::string
   apply_custom_auth(req, settings, site_secret(site), text);
   req.bytes(text, "application/json");
 
-  http::Response res = http::send(req);
-  if (!res.ok())
-    throw Error(fmt::format("Your API answered {}: {}", res.status,
-                            platform::unicode::substr(res.decoded_text(), 0, kBodyCut)));
-  json parsed = platform::read_json(res.body);
-  if (parsed.is_discarded())
-    parsed = json{{"raw", platform::unicode::substr(res.decoded_text(), 0, kBodyCut)}};
-  return {res.status, std::move(parsed)};
+  Answer answer = receive(req, Exchange::custom_send);
+  return {answer.status, std::move(answer.reply)};
 }
 
 std::string extract_remote_id(const json& reply, const std::string& id_path) {

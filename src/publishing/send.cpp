@@ -1,7 +1,5 @@
 #include "publishing/send.h"
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -11,8 +9,8 @@
 #include "platform/error.h"
 #include "platform/json.h"
 #include "platform/time.h"
-#include "platform/unicode.h"
 #include "publishing/custom.h"
+#include "publishing/receiver.h"
 #include "store/db.h"
 
 namespace publish {
@@ -21,8 +19,6 @@ namespace {
 using json = nlohmann::json;
 namespace http = platform::http;
 
-constexpr std::size_t kWordPressCut = 200;
-constexpr std::size_t kIngestCut = 300;
 constexpr std::int64_t kBriefOffset = 1000000000;
 constexpr std::int64_t kArticleOffset = 1000000;
 
@@ -149,19 +145,6 @@ void require_header_safe(const std::string& key) {
     throw Error("The site's key holds a line break or NUL and cannot be sent in a header");
 }
 
-json site_reply(const http::Request& req, std::size_t cut, std::string_view who,
-                std::string_view refused) {
-  http::Response res = http::send(req);
-  if (!refused.empty() && (res.status == 401 || res.status == 403))
-    throw Error(std::string(refused));
-  if (!res.ok())
-    throw Error(fmt::format("{} answered {}: {}", who,
-                            http::status_text(res.status, http::UnknownPhrase::placeholder),
-                            platform::unicode::substr(res.decoded_text(), 0, cut)));
-  json parsed = platform::read_json(res.body);
-  return parsed.is_object() ? parsed : json::object();
-}
-
 namespace {
 
 // A POST to the site's receiver that may carry its key: refused before sending when the key
@@ -197,8 +180,9 @@ http::Request signed_post(const std::string& url, const std::string& key, const 
 }
 
 json post(const json& site, const json& body) {
-  return site_reply(signed_post(webhook_url(site), site_secret(site), body.dump(), kSendTimeout),
-                    kWordPressCut, "Site", kSecretRefused);
+  return receive(signed_post(webhook_url(site), site_secret(site), body.dump(), kSendTimeout),
+                 Exchange::wordpress_send)
+      .reply;
 }
 
 std::string wordpress_remote_id(const json& reply) {
@@ -266,14 +250,17 @@ http::Request ingest_request(const json& site, const std::string& body,
   return req;
 }
 
-std::string ingest_send(const json& site, const json& article, bool published) {
-  const std::string text = build_ingest_payload(article, published).dump();
-  json reply =
-      site_reply(ingest_request(site, text, kSendTimeout), kIngestCut, "Site", kSecretRefused);
+std::string ingest_remote_id(const json& reply) {
   json id = stored(reply, "post_id");
   if (auto n = whole(id)) return std::to_string(*n);
   if (id.is_string()) return id.get<std::string>();
   return "";
+}
+
+std::string ingest_send(const json& site, const json& article, bool published) {
+  const std::string text = build_ingest_payload(article, published).dump();
+  return ingest_remote_id(
+      receive(ingest_request(site, text, kSendTimeout), Exchange::ingest_send).reply);
 }
 
 std::string publish(const json& site, const json& stored_article,

@@ -43,8 +43,8 @@ bool published_flag(const nlohmann::json& article, const std::string& requested_
 nlohmann::json wordpress_body(const nlohmann::json& site, const nlohmann::json& article,
                               const std::string& requested_status);
 
-// Posts the WordPress body to the site's address, signed when the site has a key; the reply
-// object (empty when the body is not JSON). Throws Error with the reason.
+// Posts the WordPress body to the site's address, signed when the site has a key; the
+// plug-in's reply, which names the post. Throws Error with the reason.
 nlohmann::json post(const nlohmann::json& site, const nlohmann::json& body);
 
 // The remote id in a WordPress reply: `wordpress_post_id` (text or integer), else an integer
@@ -71,7 +71,10 @@ void ingest_headers(platform::http::Request& req, const std::string& secret,
 platform::http::Request ingest_request(const nlohmann::json& site, const std::string& body,
                                        std::chrono::seconds timeout);
 
-// Sends the ingest body and returns the remote id ("" when the reply has none).
+// The remote id in an ingest reply: an integer or text `post_id`, else "".
+std::string ingest_remote_id(const nlohmann::json& reply);
+
+// Sends the ingest body and returns the remote id the receiver named.
 std::string ingest_send(const nlohmann::json& site, const nlohmann::json& article, bool published);
 
 // Sends the article, its content sanitised, to its site's receiver; the remote post id (possibly
@@ -90,12 +93,6 @@ void require_header_safe(const std::string& key);
 std::string site_secret(const nlohmann::json& site);
 // The site's `webhook_url`; throws kNoWebhook when it is missing, not text or empty.
 std::string webhook_url(const nlohmann::json& site);
-
-// Sends; a status outside 200..299 fails with "{who} answered {status}: {first `cut`
-// characters of the body}", or with `refused` (when given) for 401 and 403. The reply parsed as
-// JSON, an empty object when it is not JSON.
-nlohmann::json site_reply(const platform::http::Request& req, std::size_t cut,
-                          std::string_view who = "Site", std::string_view refused = {});
 
 // A JSON POST of `text` to `url`, with the bearer, the timestamp and the signature when `key` is
 // set. Throws Error before anything is sent when the key could inject headers or travel in

@@ -13,6 +13,7 @@
 #include "platform/secrets.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
+#include "publishing/receiver.h"
 #include "publishing/send.h"
 #include "store/site_secrets.h"
 
@@ -23,7 +24,6 @@ using json = nlohmann::json;
 namespace http = platform::http;
 
 constexpr std::chrono::seconds kTargetTimeout{30};
-constexpr std::size_t kBodyCut = 200;
 
 // The reply's value under key when it is a non-empty text.
 std::optional<std::string> reply_text(const json& reply, const char* key) {
@@ -177,8 +177,9 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
     throw Error("The model returned no translated content");
   body["content"] = sanitize::article_html(body["content"].get<std::string>());
   json answer =
-      publish::site_reply(publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
-                          kBodyCut, "Target site");
+      publish::receive(publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
+                       publish::Exchange::translation_send)
+          .reply;
   RemotePost post = parse_publish_response(answer);
   return {post.remote_id, post.url, std::move(body)};
 }

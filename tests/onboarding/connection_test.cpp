@@ -9,6 +9,7 @@
 #include "support/builders.h"
 #include "support/endpoints_env.h"
 #include "support/fixture.h"
+#include "support/receivers.h"
 #include "support/stub_server.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(ConnectionValuesTest, WordPressPassesOnlyWithTheSecretAtTheArticleAddress
 
 TEST_F(ConnectionValuesTest, IngestPlatformsPostTheSignedEmptyBody) {
   for (std::string platform : {"laravel", "shopify"}) {
-    stub_.reply("POST", "/quillory/ingest", 422, R"({"errors":{}})");
+    stub_.reply("POST", "/quillory/ingest", 422, testsupport::kIngestIncomplete);
     auto answer =
         call("test_connection_values", values(platform, stub_.url() + "/quillory/ingest"));
     ASSERT_TRUE(answer.ok) << platform << " " << answer.value;
@@ -124,6 +125,27 @@ TEST_F(ConnectionValuesTest, IngestPlatformsPostTheSignedEmptyBody) {
   stub_.reply("POST", "/quillory/ingest", 401, "{}");
   EXPECT_EQ(fails("test_connection_values", values("laravel", stub_.url() + "/quillory/ingest")),
             "The server rejected the secret (401). Check QUILLORY_INGEST_SECRET.");
+}
+
+// A static host or a front-end's catch-all route answers 200 to every request, a wrong secret
+// included: only our receivers' own answers pass.
+TEST_F(ConnectionValuesTest, AServerThatIsNotOurReceiverFails) {
+  const std::pair<const char*, const char*> platforms[] = {
+      {"wordpress", "/wp-json/quillory/v1/health"},
+      {"laravel", "/quillory/ingest"},
+      {"shopify", "/quillory/ingest"},
+  };
+  for (const auto& impostor : testsupport::impostors()) {
+    testsupport::serve_everywhere(stub_, impostor);
+    for (const auto& [platform, first] : platforms) {
+      SCOPED_TRACE(std::string(platform) + ", " + impostor.name);
+      const std::string url =
+          stub_.url() + (std::string(platform) == "wordpress" ? "/wp-json/quillory/v1/article"
+                                                              : "/quillory/ingest");
+      EXPECT_EQ(fails("test_connection_values", values(platform, url, "not-the-secret")),
+                testsupport::impostor_error(impostor, stub_.url(), stub_.url() + first));
+    }
+  }
 }
 
 TEST_F(ConnectionValuesTest, CustomAnswersWithTheApiReply) {
@@ -159,7 +181,7 @@ TEST_F(ConnectionValuesTest, TheMaskOfASavedSiteTestsWithTheStoredKey) {
   ASSERT_TRUE(saved.ok) << saved.value;
   const std::int64_t id = saved.value.get<std::int64_t>();
   const std::string url = stub_.url() + "/quillory/ingest";
-  stub_.reply("POST", "/quillory/ingest", 200, "{}");
+  stub_.reply("POST", "/quillory/ingest", 422, testsupport::kIngestIncomplete);
 
   json args = values("laravel", url, secrets::mask(kKey));
   args["siteId"] = id;

@@ -161,9 +161,8 @@ TEST_F(HttpTest, TimeOutFires) {
   stub.reply("GET", "/slow", testsupport::StubReply{.body = "{}", .delay = 2s});
   auto r = request("GET", stub.url() + "/slow");
   r.timeout = 200ms;
-  std::string error = error_of(r);
-  EXPECT_NE(error.find("Request to 127.0.0.1 failed:"), std::string::npos) << error;
-  EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+  // One text whichever phase libcurl was in, so the screens can word it.
+  EXPECT_EQ(error_of(r), "Request to 127.0.0.1 failed: timed out");
 }
 
 TEST_F(HttpTest, TimeOutIsRequired) {

@@ -4,53 +4,71 @@
 
 #include "publish_fixture.h"
 #include "publishing/send.h"
+#include "support/receivers.h"
 
 namespace {
 
 using publishtest::json;
 using publishtest::kSecret;
 using publishtest::PublishTest;
+using testsupport::kIngestIncomplete;
+using testsupport::kPluginHealth;
 
 using ConnectionTest = PublishTest;
 
 // The public health route first, without the secret; then the signed empty body to the article
-// route, whose status alone decides.
+// route. Each passes only with the plug-in's own answer.
 TEST_F(ConnectionTest, WordPressAsksTheHealthRouteThenSendsTheSignedEmptyBody) {
   const std::string refused =
       "WordPress refused the secret. Enter the same secret as in WordPress under Settings → "
       "Quillory, and check that this computer's clock is right.";
+  const std::string health_url = stub_.url() + "/wp-json/quillory/v1/health";
+  const std::string article_url = stub_.url() + publishtest::kArticlePath;
+  const std::string incomplete =
+      R"({"code":"quillory_incomplete","message":"Title and content are required.",)"
+      R"("data":{"status":422}})";
   struct Case {
-    int health, probe;
+    int health;
+    std::string health_body;
+    int probe;
+    std::string probe_body;
     std::string error;  // "" passes
   };
   const Case cases[] = {
-      {404, 200, "{url}/wp-json/quillory/v1/health answered 404 Not Found"},
-      {301, 200, "{url}/wp-json/quillory/v1/health answered 301 Moved Permanently"},
-      {200, 200, ""},
-      {204, 200, ""},
-      {200, 422, ""},  // an older plug-in: the secret passed, the empty article was refused
-      {200, 401, refused},
-      {200, 403, refused},
-      {200, 404,
+      {200, kPluginHealth, 200, kPluginHealth, ""},
+      // a plug-in before the probe: the secret passed, the empty article was refused
+      {200, kPluginHealth, 422, incomplete, ""},
+      {404, "{}", 200, kPluginHealth, health_url + " answered 404 Not Found"},
+      {301, "", 200, kPluginHealth, health_url + " answered 301 Moved Permanently"},
+      {204, "", 200, kPluginHealth, testsupport::not_our_receiver(health_url)},
+      {200, R"({"status":"ok"})", 200, kPluginHealth, testsupport::not_our_receiver(health_url)},
+      {200, kPluginHealth, 200, "{}", testsupport::not_our_receiver(article_url)},
+      {200, kPluginHealth, 201, R"({"wordpress_post_id":7})",
+       testsupport::not_our_receiver(article_url)},
+      {200, kPluginHealth, 422, R"({"message":"The given data was invalid."})",
+       testsupport::not_our_receiver(article_url)},
+      {200, kPluginHealth, 401, "{}", refused},
+      {200, kPluginHealth, 403, "{}", refused},
+      {200, kPluginHealth, 404, "{}",
        "The plugin answers, but not at this address (404). Articles go to "
        "…/wp-json/quillory/v1/article."},
-      {200, 500, "The server answered 500"},
+      {200, kPluginHealth, 500, "{}", "The server answered 500"},
   };
   for (const auto& c : cases) {
-    stub_.reply("GET", "/wp-json/quillory/v1/health", c.health, "{}");
-    stub_.reply("POST", publishtest::kArticlePath, c.probe, "{}");
+    SCOPED_TRACE(testing::Message()
+                 << c.health << " " << c.health_body << " " << c.probe << " " << c.probe_body);
+    stub_.reply("GET", "/wp-json/quillory/v1/health", c.health, c.health_body);
+    stub_.reply("POST", publishtest::kArticlePath, c.probe, c.probe_body);
     const std::size_t posts = stub_.count("POST", publishtest::kArticlePath);
     auto answer = call("test_site", {{"id", site_}});
-    std::string error = c.error;
-    if (auto at = error.find("{url}"); at != std::string::npos) error.replace(at, 5, stub_.url());
-    if (error.empty()) {
-      EXPECT_TRUE(answer.ok) << c.health << " " << c.probe << " " << answer.value;
+    if (c.error.empty()) {
+      EXPECT_TRUE(answer.ok) << answer.value;
       EXPECT_TRUE(answer.value.is_null());
     } else {
-      EXPECT_EQ(answer.value, error) << c.health << " " << c.probe;
+      EXPECT_EQ(answer.value, c.error);
     }
-    EXPECT_EQ(stub_.count("POST", publishtest::kArticlePath) - posts,
-              c.health == 200 || c.health == 204 ? 1u : 0u)
+    const bool healthy = c.health == 200 && c.health_body == kPluginHealth;
+    EXPECT_EQ(stub_.count("POST", publishtest::kArticlePath) - posts, healthy ? 1u : 0u)
         << "no probe after a failed health check";
   }
   for (const auto& req : stub_.requests()) {
@@ -78,27 +96,32 @@ TEST(HealthUrl, LastSegmentIsReplaced) {
 
 TEST_F(ConnectionTest, IngestProbeMessages) {
   configure_site("laravel", stub_.url() + "/quillory/ingest", kSecret);
+  const std::string not_ours = testsupport::not_our_receiver(stub_.url() + "/quillory/ingest");
   struct Case {
     int status;
-    const char* error;  // "" passes
+    std::string body;
+    std::string error;  // "" passes
   };
   const Case cases[] = {
-      {200, ""},
-      {201, ""},
-      {422, ""},
-      {401, "The server rejected the secret (401). Check QUILLORY_INGEST_SECRET."},
-      {404, "Endpoint not found (404). The URL should end in /quillory/ingest."},
-      {503, "Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env."},
-      {204, "The server answered 204"},
-      {500, "The server answered 500"},
+      {422, kIngestIncomplete, ""},
+      {200, R"({"post_id":5})", ""},
+      {201, R"({"post_id":"p-5"})", ""},
+      {422, "Unprocessable", not_ours},
+      {200, "{}", not_ours},
+      {201, R"({"wordpress_post_id":5})", not_ours},
+      {401, "{}", "The server rejected the secret (401). Check QUILLORY_INGEST_SECRET."},
+      {404, "{}", "Endpoint not found (404). The URL should end in /quillory/ingest."},
+      {503, "{}", "Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env."},
+      {204, "", "The server answered 204"},
+      {500, "{}", "The server answered 500"},
   };
   for (const auto& c : cases) {
-    stub_.reply("POST", "/quillory/ingest", c.status, "{}");
+    stub_.reply("POST", "/quillory/ingest", c.status, c.body);
     auto answer = call("test_site", {{"id", site_}});
-    if (*c.error == 0) {
-      EXPECT_TRUE(answer.ok) << c.status << " " << answer.value;
+    if (c.error.empty()) {
+      EXPECT_TRUE(answer.ok) << c.status << " " << c.body << " " << answer.value;
     } else {
-      EXPECT_EQ(answer.value, c.error) << c.status;
+      EXPECT_EQ(answer.value, c.error) << c.status << " " << c.body;
     }
   }
   auto req = stub_.requests().at(0);

@@ -8,6 +8,7 @@
 
 #include "publish_fixture.h"
 #include "support/builders.h"
+#include "support/receivers.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class DriverTest : public PublishTest {
  protected:
   void SetUp() override {
     PublishTest::SetUp();
-    stub_.reply("POST", kArticlePath, 200, R"({"wordpress_post_id":"881"})");
+    stub_.reply("POST", kArticlePath, 201, testsupport::kPluginPost);
   }
 };
 
@@ -148,13 +149,16 @@ TEST_F(DriverTest, SavedPublishDatesWithoutAnOffsetAreScheduledInUtc) {
   }
 }
 
-TEST_F(DriverTest, ReplyWithoutIdStoresTheEmptyIdAndASecondSendUpdates) {
+// A reply that names no post is not the plug-in's: the article stays as it was, so it is not
+// shown as published on a site that has no such post.
+TEST_F(DriverTest, AReplyWithoutAnIdIsNoSendAndOneWithAnIdIsUpdatedLater) {
   stub_.reply("POST", kArticlePath, 200, "ok, not json", "text/plain");
   std::int64_t id = make_article();
-  ok("publish_article", {{"id", id}});
-  EXPECT_EQ(article_row(id)["wordpress_post_id"], "");
-  EXPECT_EQ(log_lines(), std::vector<std::string>{"published article " + std::to_string(id) +
-                                                  " (wordpress id )"});
+  EXPECT_EQ(fails("publish_article", {{"id", id}}),
+            testsupport::not_our_receiver(stub_.url() + kArticlePath));
+  EXPECT_EQ(article_row(id)["status"], "approved");
+  EXPECT_TRUE(article_row(id)["wordpress_post_id"].is_null());
+  EXPECT_TRUE(log_lines().empty());
 
   stub_.reply("POST", kArticlePath, 200, R"({"post_id":77})");
   ok("publish_article", {{"id", id}});

@@ -96,11 +96,14 @@ TEST_F(IngestTest, RepliesAndFailures) {
     std::string outcome;  // remote id, or the error
   };
   std::string wide = platform::unicode::to_utf8(std::u32string(1000, U'ü'));
+  // A reply that names no post is not the package's.
+  const std::string not_ours = testsupport::not_our_receiver(stub_.url() + kIngestPath);
   const Case cases[] = {
       {201, R"({"post_id":12})", "12"},
       {200, R"({"post_id":"abc"})", "abc"},
-      {200, R"({"wordpress_post_id":"9"})", ""},
-      {200, "<html>", ""},
+      {200, R"({"wordpress_post_id":"9"})", not_ours},
+      {200, R"({"post_id":""})", not_ours},
+      {200, "<html>", not_ours},
       {422, R"({"message":"invalid"})",
        R"(Site answered 422 Unprocessable Entity: {"message":"invalid"})"},
       {502, wide, "Site answered 502 Bad Gateway: " + platform::unicode::substr(wide, 0, 300)},
@@ -111,7 +114,7 @@ TEST_F(IngestTest, RepliesAndFailures) {
   for (const auto& c : cases) {
     stub_.reply("POST", kIngestPath, c.status, c.body);
     auto answer = call("publish_article", {{"id", id}});
-    if (c.status < 300) {
+    if (c.outcome.find(' ') == std::string::npos) {
       EXPECT_TRUE(answer.ok) << c.body;
       EXPECT_EQ(article_row(id)["wordpress_post_id"], c.outcome);
     } else {

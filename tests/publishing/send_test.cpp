@@ -5,6 +5,7 @@
 #include "platform/crypto.h"
 #include "platform/unicode.h"
 #include "publish_fixture.h"
+#include "support/receivers.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class WordPressSendTest : public PublishTest {
  protected:
   void SetUp() override {
     PublishTest::SetUp();
-    stub_.reply("POST", kArticlePath, 200, R"({"wordpress_post_id":"881"})");
+    stub_.reply("POST", kArticlePath, 201, testsupport::kPluginPost);
   }
   json sent_body() {
     auto reqs = stub_.requests();
@@ -290,7 +291,8 @@ TEST_F(WordPressSendTest, NoKeyNoAuthHeadersAndRedirectsAreNotFollowed) {
   configure_site("wordpress", stub_.url() + kArticlePath, kSecret);
   stub_.reply("POST", kArticlePath,
               testsupport::StubReply{302, "moved", "text/plain", {{"Location", "/elsewhere"}}});
-  EXPECT_EQ(fails("publish_article", {{"id", id}}), "Site answered 302 Found: moved");
+  EXPECT_EQ(fails("publish_article", {{"id", id}}),
+            testsupport::sent_on(stub_.url() + "/elsewhere"));
   EXPECT_EQ(stub_.count("POST", "/elsewhere") + stub_.count("GET", "/elsewhere"), 0u);
 }
 

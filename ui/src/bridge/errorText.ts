@@ -8,3 +8,62 @@ export function errorText(failure: unknown): string {
   }
   return String(failure);
 }
+
+// The core's failure texts that carry values, as they are keys of the text tables: a failure
+// shown through `t` is found by its shape and read in the user's language, values unchanged.
+// The first that fits wins, so a shape that fits more texts comes later.
+export const CORE_TEXT_SHAPES: readonly string[] = [
+  'Request to {host} failed: timed out',
+  'The server answered {status}',
+  'Your API answered {status}: {reply}',
+  'Site answered {status}: {reply}',
+  'The site sent this request on to {url}. Check the address articles are sent to (Sites → Edit).',
+  '{url} does not answer as the Quillory plugin does. Check the address articles are sent to (Sites → Edit).',
+  '{url} answered {status}',
+];
+
+// What each value may hold: an address or host is one word; a status is its number, with its
+// reason phrase when the text has one; anything else, any text.
+const VALUE: Record<string, string> = {
+  url: '\\S+',
+  host: '\\S+',
+  status: '\\d+(?: [^:]+)?',
+};
+
+const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+interface Shape {
+  key: string;
+  names: string[];
+  pattern: RegExp;
+}
+
+let shapes: Shape[] | undefined;
+
+function compiled(): Shape[] {
+  shapes ??= CORE_TEXT_SHAPES.map((key) => {
+    const names: string[] = [];
+    const source = key
+      .split(/(\{\w+\})/)
+      .map((part) => {
+        const name = /^\{(\w+)\}$/.exec(part)?.[1];
+        if (name === undefined) return escape(part);
+        names.push(name);
+        return `(${VALUE[name] ?? '[\\s\\S]*'})`;
+      })
+      .join('');
+    return { key, names, pattern: new RegExp(`^${source}$`) };
+  });
+  return shapes;
+}
+
+// The table key of a core text that carries values, and the values; undefined for any other.
+export function coreTextKey(
+  text: string,
+): { key: string; params: Record<string, string> } | undefined {
+  for (const { key, names, pattern } of compiled()) {
+    const m = pattern.exec(text);
+    if (m) return { key, params: Object.fromEntries(names.map((name, i) => [name, m[i + 1]])) };
+  }
+  return undefined;
+}

@@ -1,3 +1,4 @@
+import { coreTextKey } from '../bridge/errorText';
 import { en } from './tables/en';
 
 export type Lang = 'en' | 'nl' | 'es';
@@ -37,8 +38,14 @@ const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 // Looks the key up exactly and fills in "{name}" placeholders. "{{name}}" is template
 // syntax shown to the user and stays as it is. A table not loaded yet gives the key (English).
+// A core text that carries values is looked up by its shape, its values filled back in.
 export function translate(lang: Lang, key: string, params?: Params): string {
-  let text = TABLES[lang]?.[key] ?? key;
+  const table = TABLES[lang];
+  if (table && !(key in table) && !params && lang !== 'en') {
+    const core = coreTextKey(key);
+    if (core && core.key in table) return translate(lang, core.key, core.params);
+  }
+  let text = table?.[key] ?? key;
   if (!params) return text;
   for (const [name, value] of Object.entries(params)) {
     const pattern = new RegExp(`(?<!\\{)\\{${escape(name)}\\}(?!\\})`, 'g');

@@ -880,6 +880,22 @@ export const es: Record<string, string> = {
     'La recepción está desactivada en el servidor: define QUILLORY_INGEST_SECRET en su .env.',
   "The site refused the secret. Check it under Sites → Edit → Connect: it must match the one set on the site, and this computer's clock must be right.":
     'El sitio rechazó el secreto. Revísalo en Sitios → Editar → Conectar: debe coincidir con el configurado en el sitio, y el reloj de este ordenador debe estar en hora.',
+  'This site has no webhook URL': 'Este sitio no tiene URL de webhook',
+  'This site has no address to send articles to':
+    'Este sitio no tiene una dirección a la que enviar artículos',
+  "The receiving address must use https to carry the site's secret":
+    'La dirección de recepción debe usar https para llevar el secreto del sitio',
+  "The site's key holds a line break or NUL and cannot be sent in a header":
+    'La clave del sitio contiene un salto de línea o NUL y no se puede enviar en una cabecera',
+  'Request to {host} failed: timed out': 'La solicitud a {host} falló: no llegó respuesta a tiempo',
+  'The server answered {status}': 'El servidor respondió {status}',
+  'Your API answered {status}: {reply}': 'Tu API respondió {status}: {reply}',
+  'Site answered {status}: {reply}': 'El sitio respondió {status}: {reply}',
+  'The site sent this request on to {url}. Check the address articles are sent to (Sites → Edit).':
+    'El sitio reenvió esta solicitud a {url}. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
+  '{url} does not answer as the Quillory plugin does. Check the address articles are sent to (Sites → Edit).':
+    '{url} no responde como el plugin de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
+  '{url} answered {status}': '{url} respondió {status}',
   'The server could not be reached. Check the domain and that the site is online.':
     'No se pudo acceder al servidor. Revisa el dominio y que el sitio esté en línea.',
   'Ask the AI what is wrong': 'Pregunta a la IA qué falla',

@@ -882,6 +882,23 @@ export const nl: Record<string, string> = {
     'Ontvangen staat uit op de server: zet QUILLORY_INGEST_SECRET in zijn .env.',
   "The site refused the secret. Check it under Sites → Edit → Connect: it must match the one set on the site, and this computer's clock must be right.":
     'De site weigerde het geheim. Controleer het onder Sites → Bewerken → Koppelen: het moet gelijk zijn aan het geheim dat op de site is ingesteld, en de klok van deze computer moet goed staan.',
+  'This site has no webhook URL': 'Deze site heeft geen webhook-URL',
+  'This site has no address to send articles to':
+    'Deze site heeft geen adres om artikelen naartoe te sturen',
+  "The receiving address must use https to carry the site's secret":
+    'Het ontvangstadres moet https gebruiken om het geheim van de site mee te sturen',
+  "The site's key holds a line break or NUL and cannot be sent in a header":
+    'De sleutel van de site bevat een regeleinde of NUL en kan niet in een header worden verstuurd',
+  'Request to {host} failed: timed out':
+    'Het verzoek aan {host} is mislukt: er kwam niet op tijd antwoord',
+  'The server answered {status}': 'De server antwoordde {status}',
+  'Your API answered {status}: {reply}': 'Je API antwoordde {status}: {reply}',
+  'Site answered {status}: {reply}': 'De site antwoordde {status}: {reply}',
+  'The site sent this request on to {url}. Check the address articles are sent to (Sites → Edit).':
+    'De site stuurde dit verzoek door naar {url}. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
+  '{url} does not answer as the Quillory plugin does. Check the address articles are sent to (Sites → Edit).':
+    '{url} antwoordt niet zoals de Quillory-plugin. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
+  '{url} answered {status}': '{url} antwoordde {status}',
   'The server could not be reached. Check the domain and that the site is online.':
     'De server was niet bereikbaar. Controleer het domein en of de site online is.',
   'Ask the AI what is wrong': 'Vraag de AI wat er mis is',

@@ -164,8 +164,8 @@ describe('saving the site editor', { timeout: 30_000 }, () => {
     ]);
   });
 
-  // The core's fixed refusals are shown in the interface language; the hint about a missing
-  // plug-in belongs to the health route's 404 alone.
+  // The core's refusals are shown in the interface language, with the values they carry; the
+  // hint about a missing plug-in belongs to the health route's 404 alone.
   it.each([
     [
       'a refused secret',
@@ -180,7 +180,12 @@ describe('saving the site editor', { timeout: 30_000 }, () => {
     [
       'a missing plug-in',
       'https://shop.nl/wp-json/quillory/v1/health answered 404 Not Found',
-      '✗ https://shop.nl/wp-json/quillory/v1/health answered 404 Not Found — WordPress antwoordde 404: de plugin is waarschijnlijk niet actief, of het adres klopt niet.',
+      '✗ https://shop.nl/wp-json/quillory/v1/health antwoordde 404 Not Found — WordPress antwoordde 404: de plugin is waarschijnlijk niet actief, of het adres klopt niet.',
+    ],
+    [
+      'a server that is not the plug-in',
+      'https://shop.nl/wp-json/quillory/v1/health does not answer as the Quillory plugin does. Check the address articles are sent to (Sites → Edit).',
+      '✗ https://shop.nl/wp-json/quillory/v1/health antwoordt niet zoals de Quillory-plugin. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
     ],
   ])('shows %s in Dutch', async (_, refusal, shown) => {
     await loadTable('nl');

@@ -1,0 +1,187 @@
+#include "publishing/receiver.h"
+
+#include <fmt/format.h>
+
+#include <span>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/json.h"
+#include "platform/unicode.h"
+#include "publishing/send.h"
+
+namespace publish {
+namespace {
+
+using json = nlohmann::json;
+namespace http = platform::http;
+
+struct Refusal {
+  long status;
+  std::string_view message;
+};
+
+constexpr std::string_view kWordPressSecretRefused =
+    "WordPress refused the secret. Enter the same secret as in WordPress under Settings → "
+    "Quillory, and check that this computer's clock is right.";
+constexpr std::string_view kWordPressNoArticleRoute =
+    "The plugin answers, but not at this address (404). Articles go to "
+    "…/wp-json/quillory/v1/article.";
+
+constexpr Refusal kWordPressProbeRefusals[] = {
+    {401, kWordPressSecretRefused},
+    {403, kWordPressSecretRefused},
+    {404, kWordPressNoArticleRoute},
+};
+constexpr Refusal kIngestProbeRefusals[] = {
+    {401, "The server rejected the secret (401). Check QUILLORY_INGEST_SECRET."},
+    {404, "Endpoint not found (404). The URL should end in /quillory/ingest."},
+    {503, "Ingest is disabled on the server: set QUILLORY_INGEST_SECRET in its .env."},
+};
+constexpr Refusal kSendRefusals[] = {{401, kSecretRefused}, {403, kSecretRefused}};
+
+// The statuses that may carry the receiver's answer.
+enum class Passing {
+  any_2xx,
+  probe,  // 200, 201, and 422 for an empty article refused after the secret passed
+};
+
+// How a status outside them reads.
+enum class Failing {
+  address_status,   // "{address} answered 404 Not Found"
+  bare_number,      // "The server answered 500"
+  who_status_body,  // "Site answered 502 Bad Gateway: {start of the body}"
+  who_number_body,  // "Your API answered 500: {start of the body}"
+};
+
+enum class Reading {
+  object,       // a reply that is not a JSON object reads as {}
+  json_or_raw,  // any JSON value; else {"raw": the start of the body}
+};
+
+// Whether a passing status and its body parsed as JSON (discarded when it is not) are the
+// receiver's own answer.
+using Confirms = bool (*)(long status, const json& body);
+
+bool is_plugin(const json& body) {
+  return body.is_object() && platform::text_member(body, "plugin") == "quillory";
+}
+
+// {"plugin":"quillory","version":…,"status":"ok"}
+bool plugin_health(long, const json& body) {
+  return is_plugin(body);
+}
+
+// The article route answers the signed empty body as the health route does; a plug-in before
+// that refused it as an incomplete article, once the secret had passed.
+bool plugin_probe(long status, const json& body) {
+  if (status == 422)
+    return body.is_object() && platform::text_member(body, "code") == "quillory_incomplete";
+  return is_plugin(body);
+}
+
+// {"wordpress_post_id":…,"url":…}
+bool plugin_post(long, const json& body) {
+  return body.is_object() && !wordpress_remote_id(body).empty();
+}
+
+// {"post_id":…}
+bool ingest_post(long, const json& body) {
+  return body.is_object() && !ingest_remote_id(body).empty();
+}
+
+// The empty article is refused with the framework's validation object, or stored and named.
+bool ingest_probe(long status, const json& body) {
+  if (status == 422) return body.is_object();
+  return ingest_post(status, body);
+}
+
+struct Row {
+  Exchange exchange;
+  Passing passing;
+  std::span<const Refusal> refusals;
+  Failing failing;
+  std::string_view who;
+  std::size_t cut;      // characters of the body a failure quotes
+  bool names_redirect;  // a 3xx says where it leads; else it fails as its status
+  Reading reading;
+  Confirms confirms;  // nullptr: every passing answer is the receiver's
+};
+
+constexpr std::span<const Refusal> kNoRefusals{};
+
+// One row per exchange. The user's own API and a language version's site answer as they please:
+// their statuses decide.
+constexpr Row kRows[] = {
+    {Exchange::wordpress_health, Passing::any_2xx, kNoRefusals, Failing::address_status, "", 0,
+     true, Reading::object, plugin_health},
+    {Exchange::wordpress_probe, Passing::probe, kWordPressProbeRefusals, Failing::bare_number, "",
+     0, true, Reading::object, plugin_probe},
+    {Exchange::wordpress_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site",
+     200, true, Reading::object, plugin_post},
+    {Exchange::ingest_probe, Passing::probe, kIngestProbeRefusals, Failing::bare_number, "", 0,
+     true, Reading::object, ingest_probe},
+    {Exchange::ingest_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site", 300,
+     true, Reading::object, ingest_post},
+    {Exchange::custom_send, Passing::any_2xx, kNoRefusals, Failing::who_number_body, "Your API",
+     300, false, Reading::json_or_raw, nullptr},
+    {Exchange::translation_send, Passing::any_2xx, kNoRefusals, Failing::who_status_body,
+     "Target site", 200, false, Reading::object, nullptr},
+};
+
+const Row& row_of(Exchange exchange) {
+  for (const Row& row : kRows)
+    if (row.exchange == exchange) return row;
+  throw Error("Unknown receiver exchange");
+}
+
+bool passes(Passing passing, long status) {
+  if (passing == Passing::probe) return status == 200 || status == 201 || status == 422;
+  return status >= 200 && status < 300;
+}
+
+std::string failure(const Row& row, const http::Response& res, const std::string& url) {
+  const std::string text = http::status_text(res.status, http::UnknownPhrase::placeholder);
+  auto start = [&] { return platform::unicode::substr(res.decoded_text(), 0, row.cut); };
+  switch (row.failing) {
+    case Failing::address_status:
+      return fmt::format("{} answered {}", http::redact_url(url), text);
+    case Failing::bare_number:
+      return fmt::format("The server answered {}", res.status);
+    case Failing::who_status_body:
+      return fmt::format("{} answered {}: {}", row.who, text, start());
+    case Failing::who_number_body:
+      return fmt::format("{} answered {}: {}", row.who, res.status, start());
+  }
+  return text;
+}
+
+}  // namespace
+
+Answer receive(const http::Request& req, Exchange exchange) {
+  const Row& row = row_of(exchange);
+  http::Response res = http::send(req);
+  const long status = res.status;
+  if (row.names_redirect && status >= 300 && status < 400) {
+    const std::string location = res.header("Location");
+    if (!location.empty())
+      throw Error(fmt::format(
+          kSentOn, http::redact_url(http::resolve_location(req.url, location).value_or(location))));
+  }
+  for (const Refusal& r : row.refusals)
+    if (r.status == status) throw Error(std::string(r.message));
+  if (!passes(row.passing, status)) throw Error(failure(row, res, req.url));
+
+  json body = platform::read_json(res.body);
+  if (row.confirms && !row.confirms(status, body))
+    throw Error(fmt::format(kNotOurReceiver, http::redact_url(req.url)));
+  if (row.reading == Reading::json_or_raw) {
+    if (body.is_discarded())
+      body = json{{"raw", platform::unicode::substr(res.decoded_text(), 0, row.cut)}};
+  } else if (!body.is_object()) {
+    body = json::object();
+  }
+  return {status, std::move(body)};
+}
+
+}  // namespace publish

@@ -1,0 +1,42 @@
+#pragma once
+// What each receiver answers when it is the one we expect: our WordPress plug-in, the ingest
+// route of the Laravel package and the Shopify app, the user's own API and a language version's
+// site. One table decides, for the connection test, its probe and every send, whether an answer
+// confirms the request; a static host or a front-end's catch-all route answers 200 as well.
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "platform/http.h"
+
+namespace publish {
+
+enum class Exchange {
+  wordpress_health,  // GET of the plug-in's public health route
+  wordpress_probe,   // the signed empty body to the plug-in's article route
+  wordpress_send,    // an article to the plug-in
+  ingest_probe,      // the signed empty body to the ingest route
+  ingest_send,       // an article to the ingest route
+  custom_send,       // the user's own API: whatever 2xx it answers
+  translation_send,  // a translation to a language version's site
+};
+
+// An address that answers, but not as our receiver does.
+inline constexpr std::string_view kNotOurReceiver =
+    "{} does not answer as the Quillory plugin does. Check the address articles are sent to "
+    "(Sites → Edit).";
+// A receiver's address that sends the request on: the key stays here, so the answer is not ours.
+inline constexpr std::string_view kSentOn =
+    "The site sent this request on to {}. Check the address articles are sent to (Sites → Edit).";
+
+struct Answer {
+  long status = 0;
+  // The body as JSON. Not JSON: an empty object, or for the user's own API {"raw": its start}.
+  nlohmann::json reply;
+};
+
+// Sends the request (which follows no redirect) and checks the answer against the exchange's
+// row. Throws Error with the text to show: a refusal, a failing status, where a redirect leads,
+// or that the address does not answer as our receiver.
+Answer receive(const platform::http::Request& req, Exchange exchange);
+
+}  // namespace publish

@@ -1,0 +1,88 @@
+// Only our receivers' own answers confirm a connection test or a send: a server that answers
+// every request alike (a static host, a front-end's catch-all route) is not one.
+#include "publishing/receiver.h"
+
+#include <gtest/gtest.h>
+
+#include "publish_fixture.h"
+#include "support/receivers.h"
+
+namespace {
+
+using publishtest::json;
+using publishtest::kArticlePath;
+using publishtest::kSecret;
+using publishtest::PublishTest;
+using testsupport::RecordedRequest;
+using testsupport::StubReply;
+
+using ReceiverTest = PublishTest;
+
+struct Platform {
+  const char* name;
+  const char* path;         // where articles go
+  const char* tested_path;  // what the connection test asks first
+};
+
+constexpr Platform kPlatforms[] = {
+    {"wordpress", kArticlePath, "/wp-json/quillory/v1/health"},
+    {"laravel", "/quillory/ingest", "/quillory/ingest"},
+    {"shopify", "/api/article", "/api/article"},
+};
+
+TEST_F(ReceiverTest, AServerThatIsNotOurReceiverFailsTheTestAndEverySend) {
+  for (const Platform& p : kPlatforms) {
+    configure_site(p.name, stub_.url() + p.path, kSecret);
+    for (const auto& impostor : testsupport::impostors()) {
+      SCOPED_TRACE(std::string(p.name) + ", " + impostor.name);
+      testsupport::serve_everywhere(stub_, impostor);
+      EXPECT_EQ(fails("test_site", {{"id", site_}}),
+                testsupport::impostor_error(impostor, stub_.url(), stub_.url() + p.tested_path));
+
+      const std::int64_t id = make_article();
+      const json before = article_row(id);
+      const std::size_t sent = stub_.count("POST", p.path);
+      EXPECT_EQ(fails("publish_article", {{"id", id}}),
+                testsupport::impostor_error(impostor, stub_.url(), stub_.url() + p.path));
+      EXPECT_EQ(stub_.count("POST", p.path), sent + 1);
+      EXPECT_EQ(article_row(id), before) << "not marked published";
+      EXPECT_EQ(query("SELECT status FROM briefs WHERE id=?1", {brief_})[0]["status"], "approved");
+      EXPECT_TRUE(log_lines().empty());
+    }
+  }
+  // Nothing followed a redirect to where it led.
+  EXPECT_EQ(stub_.count("GET", "/login") + stub_.count("POST", "/login"), 0u);
+}
+
+// The receivers as the plug-in and the package answer: the empty body of the test stores
+// nothing, an article is stored and named.
+TEST_F(ReceiverTest, OurReceiversAnswersPass) {
+  stub_.reply("GET", "/wp-json/quillory/v1/health", 200, testsupport::kPluginHealth);
+  for (const Platform& p : kPlatforms) {
+    const bool wordpress = std::string(p.name) == "wordpress";
+    stub_.on("POST", p.path, [wordpress](const RecordedRequest& r) {
+      if (r.body == "{}")
+        return wordpress ? StubReply{200, testsupport::kPluginHealth}
+                         : StubReply{422, testsupport::kIngestIncomplete};
+      return wordpress ? StubReply{201, testsupport::kPluginPost}
+                       : StubReply{201, R"({"post_id":12})"};
+    });
+    SCOPED_TRACE(p.name);
+    configure_site(p.name, stub_.url() + p.path, kSecret);
+    EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null());
+    const std::int64_t id = make_article();
+    EXPECT_TRUE(ok("publish_article", {{"id", id}}).is_null());
+    const json row = article_row(id);
+    EXPECT_EQ(row["status"], "published");
+    EXPECT_EQ(row["wordpress_post_id"], wordpress ? "881" : "12");
+  }
+}
+
+TEST_F(ReceiverTest, ARedirectNamesWhereItLeadsWithoutItsCredentials) {
+  stub_.reply("POST", kArticlePath,
+              StubReply{301, "", "text/html", {{"Location", "https://other.test/in?token=abc#x"}}});
+  EXPECT_EQ(fails("publish_article", {{"id", make_article()}}),
+            testsupport::sent_on("https://other.test/in?token=***"));
+}
+
+}  // namespace

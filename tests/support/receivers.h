@@ -1,0 +1,67 @@
+#pragma once
+// What our receivers answer, as the WordPress plug-in and the Laravel package do, and servers at
+// a receiver's address that are not one: they answer every request alike.
+#include <string>
+#include <vector>
+
+#include "support/stub_server.h"
+
+namespace testsupport {
+
+// The plug-in's health route, and its article route for the connection test's empty body.
+inline constexpr const char* kPluginHealth =
+    R"({"plugin":"quillory","status":"ok","version":"2.4.0"})";
+// The plug-in's answer to an article it stored.
+inline constexpr const char* kPluginPost =
+    R"({"url":"https://tents.test/best-tents/","wordpress_post_id":881})";
+// The Laravel package's answer to the connection test's empty body.
+inline constexpr const char* kIngestIncomplete =
+    R"({"errors":{"body":["This field is required."],"handle":["This field is required."],)"
+    R"("title":["This field is required."]},"message":"The article is incomplete."})";
+
+struct Impostor {
+  const char* name;
+  StubReply reply;
+  bool redirect;  // the reply sends the request on to kImpostorTarget
+};
+
+inline constexpr const char* kImpostorTarget = "/login?next=%2F";
+
+// A static host or a front-end's catch-all route, a JSON API of something else, JSON that holds
+// the receiver's words in another shape, and an address that sends every request on.
+inline std::vector<Impostor> impostors() {
+  return {
+      {"catch-all page",
+       {200, "<!doctype html><html><body><div id=\"root\"></div></body></html>", "text/html"},
+       false},
+      {"JSON without a post id", {200, R"({"success":true,"message":"Saved"})"}, false},
+      {"JSON of another shape", {200, R"([{"plugin":"quillory","post_id":5}])"}, false},
+      {"redirect", {302, "", "text/html", {{"Location", kImpostorTarget}}}, true},
+  };
+}
+
+// Makes the stub answer every GET and POST with the impostor's reply.
+inline void serve_everywhere(StubServer& stub, const Impostor& impostor) {
+  for (const char* method : {"GET", "POST"}) stub.reply(method, "/*", impostor.reply);
+}
+
+// The text of an address that answers, but not as our receiver does.
+inline std::string not_our_receiver(const std::string& address) {
+  return address +
+         " does not answer as the Quillory plugin does. Check the address articles are sent to "
+         "(Sites → Edit).";
+}
+
+// The text of an address that sends the request on to `target`.
+inline std::string sent_on(const std::string& target) {
+  return "The site sent this request on to " + target +
+         ". Check the address articles are sent to (Sites → Edit).";
+}
+
+// The text a test or send to `address` fails with at that server (`base`: the stub's URL).
+inline std::string impostor_error(const Impostor& impostor, const std::string& base,
+                                  const std::string& address) {
+  return impostor.redirect ? sent_on(base + kImpostorTarget) : not_our_receiver(address);
+}
+
+}  // namespace testsupport
