@@ -268,10 +268,12 @@ struct ServeMode::Impl {
       return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
     }
     // A record command is answered right here: the hop to a worker and back would cost more
-    // than the command. One that only reads does so on a read connection of its own, beside
-    // the writer; one that writes only while the writer's lock is free: this thread never
-    // waits behind a long holder, so its other connections (pages, streams, kept-alive peers)
-    // go on. Whatever may run long, or waits on the network, goes to the task runtime.
+    // than the command. One that writes does so only while the writer's lock is free: this
+    // thread never waits behind a long holder, so its other connections (pages, streams,
+    // kept-alive peers) go on. One that only reads stops once it has read for more than a
+    // moment, and is read again on a worker, beside the writer: a list of a large store holds
+    // neither this thread nor the writer's lock. Whatever may run long, or waits on the
+    // network, goes to the task runtime.
     const command::Runs runs =
         ex.pending || ex.body.size() > kInlineBody ? command::Runs::any : table.runs(ex.name);
     if (runs != command::Runs::any) {
@@ -280,15 +282,22 @@ struct ServeMode::Impl {
       auto answered = [&answer](command::Answer a) { answer = std::move(a); };
       json args;
       if (!parse_args(ex.body, args, answered)) return respond(c, answer);
+      const bool reads = runs == command::Runs::reads && db;
       {
         // A read takes the writer's lock as a write would (free now or within the short spin),
         // and else reads beside it.
-        const bool beside = runs == command::Runs::reads && db && db->reads_beside_writer();
+        const bool beside = reads && db->reads_beside_writer();
         db::Db::Hold hold = db ? db->try_hold() : db::Db::Hold();
         if (hold || !db || beside) {
-          invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
-          hold.release();  // unless the command's own lock took it over and released it already
-          return respond(c, answer);
+          if (!reads) {
+            invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
+            hold.release();  // unless the command's own lock took it over and released it
+            return respond(c, answer);
+          }
+          db::Db::ShortReads short_reads;
+          invoke_caught(app, db, table, ex.name, args, ex.body, answered);  // copies: may run again
+          hold.release();
+          if (!short_reads.ran_out()) return respond(c, answer);
         }
       }
       ex.args = std::move(args);
