@@ -81,7 +81,10 @@ struct Pending {
   std::mutex mu;
   MHD_Connection* connection = nullptr;
   State state = State::running;
-  command::Answer answer;
+  // The answer as it is sent, written out by the worker: a large list costs the network thread
+  // nothing but the sending.
+  bool ok = false;
+  std::string text;
   bool restart = false;
 };
 
@@ -330,12 +333,16 @@ struct ServeMode::Impl {
     std::lock_guard plk(ex.pending->mu);
     if (ex.pending->state != Pending::State::answered) return MHD_NO;
     ex.restart = ex.pending->restart;
-    return respond(c, ex.pending->answer);
+    return respond(c, ex.pending->ok, std::move(ex.pending->text));
+  }
+
+  static MHD_Result respond(MHD_Connection* c, const command::Answer& answer) {
+    return respond(c, answer.ok, platform::json_text(answer.value));
   }
 
   // 200 with the result or 400 with the error text; the text is handed over, not copied.
-  static MHD_Result respond(MHD_Connection* c, const command::Answer& answer) {
-    auto* text = new std::string(platform::json_text(answer.value));
+  static MHD_Result respond(MHD_Connection* c, bool answered_ok, std::string json_text) {
+    auto* text = new std::string(std::move(json_text));
     MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
         text->size(), text->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, text);
     if (!r) {
@@ -343,7 +350,7 @@ struct ServeMode::Impl {
       return MHD_NO;
     }
     MHD_add_response_header(r, "Content-Type", "application/json");
-    MHD_Result ok = MHD_queue_response(c, answer.ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST, r);
+    MHD_Result ok = MHD_queue_response(c, answered_ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST, r);
     MHD_destroy_response(r);
     return ok;
   }
@@ -355,6 +362,7 @@ struct ServeMode::Impl {
                   const std::shared_ptr<Pending>& pending, std::string name, std::string body,
                   std::optional<json> parsed) {
     std::function<void(command::Answer)> answered = [inflight, pending](command::Answer answer) {
+      std::string text = platform::json_text(answer.value);
       bool restart = shell::process::take_restart_request();
       {
         std::lock_guard lk(inflight->mu);
@@ -363,7 +371,8 @@ struct ServeMode::Impl {
       std::lock_guard plk(pending->mu);
       if (pending->state != Pending::State::running) return;
       pending->state = Pending::State::answered;
-      pending->answer = std::move(answer);
+      pending->ok = answer.ok;
+      pending->text = std::move(text);
       pending->restart = restart;
       MHD_resume_connection(pending->connection);
     };

@@ -331,10 +331,10 @@ void Db::give_back(std::unique_ptr<Conn> reader) {
 }
 
 namespace {
-// SQLite reports every this many steps of a statement; a few thousand steps take well under a
-// millisecond.
+// SQLite reports every this many steps of a statement. Ten thousand steps, a list of a few
+// hundred rows, take well under a millisecond.
 constexpr int kStepsPerReport = 1000;
-constexpr int kShortReadReports = 20;
+constexpr int kShortReadReports = 10;
 
 struct ShortReadState {
   bool active = false;
