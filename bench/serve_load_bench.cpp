@@ -1,6 +1,8 @@
 // Serve mode under load: 32 clients of mixed commands at once (goal: at least 6,000 commands/s,
 // p99 under 15 ms), and check_quality of a 3,000-word article through the front door (goal:
-// under 2 ms). The server runs in this process on a store in a fresh folder.
+// under 2 ms). A write and a page beside clients that list 10,000 articles without pause answer
+// as they do with no list running (goal: under 3 ms). The server runs in this process on a
+// store in a fresh folder.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
