@@ -45,4 +45,49 @@ struct BenchStore {
   }
 };
 
+inline constexpr const char* kUserChecks[] = {"seo", "readability", "structure", "links", "eeat"};
+
+// A store as a user has it after a few years: `sites` sites, `articles` articles of about 8 KB
+// spread over them, each with one brief, five quality rows (some failed) and a log line.
+inline void fill_user_store(db::Db& db, int sites = 20, int articles = 10'000) {
+  bulk(db, "INSERT INTO sites (name, language) VALUES (?1, 'en')", 1, [&](auto insert) {
+    for (int i = 0; i < sites; ++i) insert({"Site " + std::to_string(i)});
+  });
+  std::string body;
+  while (body.size() < 8'000)
+    body +=
+        "<h2>Section</h2><p>Plain text that reads like an article, with a <a "
+        "href=\"/guide\">link</a> now and then.</p>";
+  bulk(db,
+       "INSERT INTO articles (site_id, title, slug, content, focus_keyword, status, "
+       "quality_score, publish_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+       8, [&](auto insert) {
+         for (int i = 0; i < articles; ++i)
+           insert({1 + i % sites, "Article " + std::to_string(i), "article-" + std::to_string(i),
+                   body, "keyword " + std::to_string(i), i % 4 ? "draft" : "published",
+                   i % 9 ? db::Param(50.0 + i % 50) : db::Param(nullptr),
+                   i % 5 ? db::Param(nullptr) : db::Param("2026-06-01T09:00:00+00:00")});
+       });
+  bulk(db,
+       "INSERT INTO quality_checks (article_id, check_type, score, passed, details) VALUES (?1, "
+       "?2, ?3, ?4, ?5)",
+       5, [&](auto insert) {
+         for (int i = 1; i <= articles; ++i)
+           for (int c = 0; c < 5; ++c)
+             insert({i, kUserChecks[c], 40.0 + (i * 7 + c) % 60, (i + c) % 4 != 0,
+                     R"({"issues":["One thing to improve in this article"],"count":3})"});
+       });
+  bulk(db,
+       "INSERT INTO briefs (site_id, title, focus_keyword, status, article_id) VALUES (?1, ?2, "
+       "?3, ?4, ?5)",
+       5, [&](auto insert) {
+         for (int i = 1; i <= articles; ++i)
+           insert({1 + (i - 1) % sites, "Article " + std::to_string(i),
+                   "keyword " + std::to_string(i), "done", i});
+       });
+  bulk(db, "INSERT INTO logs (brief_id, message) VALUES (?1, ?2)", 2, [&](auto insert) {
+    for (int i = 1; i <= articles; ++i) insert({i, "Article written and checked"});
+  });
+}
+
 }  // namespace bench

@@ -1,10 +1,13 @@
 // Serve mode under load: 32 clients of mixed commands at once (goal: at least 6,000 commands/s,
 // p99 under 15 ms), and check_quality of a 3,000-word article through the front door (goal:
-// under 2 ms). The server runs in this process on a store in a fresh folder.
+// under 2 ms). A write and a page beside clients that list 10,000 articles without pause answer
+// as they do with no list running (goal: under 3 ms). The server runs in this process on a
+// store in a fresh folder.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -100,6 +103,86 @@ void BM_ServeMixedCommands32Clients(benchmark::State& state) {
       static_cast<double>(state.iterations() * kClients * kPerClient - commands);
 }
 BENCHMARK(BM_ServeMixedCommands32Clients)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Latencies of `tries` calls of `once`, `gap` apart, while `listers` clients list the articles
+// of a store at a user's scale without pause; sorted, in milliseconds.
+template <class Once>
+std::vector<double> beside_listers(Served& s, int listers, int tries, Once once) {
+  const httplib::Headers h = {{"Authorization", "Bearer " + s.serve.token()}};
+  std::atomic<bool> done{false};
+  std::atomic<int> lists{0};
+  std::vector<std::thread> clients;
+  for (int k = 0; k < listers; ++k)
+    clients.emplace_back([&] {
+      auto c = s.client();
+      while (!done)
+        if (auto r = c.Post("/invoke/list_articles", h, "{}", "application/json");
+            r && r->status == 200)
+          ++lists;
+    });
+  while (listers > 0 && lists == 0) std::this_thread::yield();
+  std::vector<double> ms;
+  for (int i = 0; i < tries; ++i) {
+    // A gap that is no multiple of a list's time lands each call at another point of one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(7 + 13 * (i % 5)));
+    auto t0 = std::chrono::steady_clock::now();
+    if (once(h))
+      ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  done = true;
+  for (auto& t : clients) t.join();
+  std::sort(ms.begin(), ms.end());
+  return ms;
+}
+
+double at(const std::vector<double>& sorted, double p) {
+  return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(p * (sorted.size() - 1))];
+}
+
+struct ServedAtUserScale : Served {
+  ServedAtUserScale() { bench::fill_user_store(*db); }
+};
+
+// A write, each on a new connection, while one client lists 10,000 articles without pause, and
+// the same writes with no list running.
+void BM_ServeWriteWhileListing(benchmark::State& state) {
+  ServedAtUserScale s;
+  int n = 0;
+  auto write = [&](const httplib::Headers& h) {
+    auto c = s.client();
+    auto r =
+        c.Post("/invoke/save_settings", h,
+               json{{"values", {{"bench_write", std::to_string(++n)}}}}.dump(), "application/json");
+    return r && r->status == 200;
+  };
+  for (auto _ : state) {
+    auto alone = beside_listers(s, 0, 16, write);
+    auto listing = beside_listers(s, 1, 16, write);
+    state.counters["alone_p50_ms"] = at(alone, 0.5);
+    state.counters["alone_max_ms"] = at(alone, 1);
+    state.counters["write_p50_ms"] = at(listing, 0.5);
+    state.counters["write_max_ms"] = at(listing, 1);
+  }
+}
+BENCHMARK(BM_ServeWriteWhileListing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// GET /, each on a new connection, beside four clients that list 10,000 articles without pause.
+void BM_ServePageBesideListing(benchmark::State& state) {
+  ServedAtUserScale s;
+  auto page = [&](const httplib::Headers&) {
+    auto c = s.client();
+    auto r = c.Get("/");
+    return r && r->status == 200;
+  };
+  for (auto _ : state) {
+    auto ms = beside_listers(s, 4, 50, page);
+    state.counters["page_p50_ms"] = at(ms, 0.5);
+    state.counters["page_p90_ms"] = at(ms, 0.9);
+    state.counters["page_max_ms"] = at(ms, 1);
+  }
+}
+BENCHMARK(BM_ServePageBesideListing)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A 3,000-word article in the shape of the generated ones.
 std::string article_3000_words() {

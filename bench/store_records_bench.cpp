@@ -65,6 +65,48 @@ void BM_ListBriefsSearch100k(benchmark::State& state) {
 }
 BENCHMARK(BM_ListBriefsSearch100k)->Unit(benchmark::kMillisecond);
 
+// Every command that only reads, on a store at a user's scale (20 sites, 10,000 articles with 5
+// quality rows each): those that stay near a millisecond are answered on serve mode's network
+// threads, the others on a worker (goal for list_articles: under 60 ms).
+struct ReadAtScale {
+  const char* label;
+  const char* command;
+  const char* args;
+};
+constexpr ReadAtScale kReadsAtScale[] = {
+    {"list_sites", "list_sites", "{}"},
+    {"get_settings", "get_settings", "{}"},
+    {"content_languages", "content_languages", "{}"},
+    {"list_briefs", "list_briefs", "{}"},
+    {"list_briefs_search", "list_briefs", R"({"status":"done","siteId":3,"search":"99"})"},
+    {"get_brief", "get_brief", R"({"id":5000})"},
+    {"list_articles", "list_articles", "{}"},
+    {"get_article", "get_article", R"({"id":5000})"},
+    {"get_quality", "get_quality", R"({"id":5000})"},
+    {"list_logs", "list_logs", "{}"},
+};
+
+// Filled once for all of them.
+struct UserScaleStore : bench::BenchStore {
+  UserScaleStore() : BenchStore("user-scale") { bench::fill_user_store(*db); }
+};
+
+void BM_ReadAtUserScale(benchmark::State& state, ReadAtScale read) {
+  static UserScaleStore s;
+  const json args = json::parse(read.args);
+  for (auto _ : state) {
+    auto out = s.call(read.command, args);
+    benchmark::DoNotOptimize(out);
+  }
+}
+const bool kReadsRegistered = [] {
+  for (const auto& r : kReadsAtScale)
+    benchmark::RegisterBenchmark((std::string("BM_ReadAtUserScale/") + r.label).c_str(),
+                                 BM_ReadAtUserScale, r)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
 void BM_ServeRoundTrip(benchmark::State& state) {
   Store s;
   s.call("save_site", {{"site", {{"name", "Bench"}}}});

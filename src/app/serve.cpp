@@ -81,7 +81,10 @@ struct Pending {
   std::mutex mu;
   MHD_Connection* connection = nullptr;
   State state = State::running;
-  command::Answer answer;
+  // The answer as it is sent, written out by the worker: a large list costs the network thread
+  // nothing but the sending.
+  bool ok = false;
+  std::string text;
   bool restart = false;
 };
 
@@ -268,10 +271,12 @@ struct ServeMode::Impl {
       return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
     }
     // A record command is answered right here: the hop to a worker and back would cost more
-    // than the command. One that only reads does so on a read connection of its own, beside
-    // the writer; one that writes only while the writer's lock is free: this thread never
-    // waits behind a long holder, so its other connections (pages, streams, kept-alive peers)
-    // go on. Whatever may run long, or waits on the network, goes to the task runtime.
+    // than the command. One that writes does so only while the writer's lock is free: this
+    // thread never waits behind a long holder, so its other connections (pages, streams,
+    // kept-alive peers) go on. One that only reads stops once it has read for more than a
+    // moment, and is read again on a worker, beside the writer: a list of a large store holds
+    // neither this thread nor the writer's lock. Whatever may run long, or waits on the
+    // network, goes to the task runtime.
     const command::Runs runs =
         ex.pending || ex.body.size() > kInlineBody ? command::Runs::any : table.runs(ex.name);
     if (runs != command::Runs::any) {
@@ -280,15 +285,22 @@ struct ServeMode::Impl {
       auto answered = [&answer](command::Answer a) { answer = std::move(a); };
       json args;
       if (!parse_args(ex.body, args, answered)) return respond(c, answer);
+      const bool reads = runs == command::Runs::reads && db;
       {
         // A read takes the writer's lock as a write would (free now or within the short spin),
         // and else reads beside it.
-        const bool beside = runs == command::Runs::reads && db && db->reads_beside_writer();
+        const bool beside = reads && db->reads_beside_writer();
         db::Db::Hold hold = db ? db->try_hold() : db::Db::Hold();
         if (hold || !db || beside) {
-          invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
-          hold.release();  // unless the command's own lock took it over and released it already
-          return respond(c, answer);
+          if (!reads) {
+            invoke_caught(app, db, table, ex.name, std::move(args), std::move(ex.body), answered);
+            hold.release();  // unless the command's own lock took it over and released it
+            return respond(c, answer);
+          }
+          db::Db::ShortReads short_reads;
+          invoke_caught(app, db, table, ex.name, args, ex.body, answered);  // copies: may run again
+          hold.release();
+          if (!short_reads.ran_out()) return respond(c, answer);
         }
       }
       ex.args = std::move(args);
@@ -321,12 +333,16 @@ struct ServeMode::Impl {
     std::lock_guard plk(ex.pending->mu);
     if (ex.pending->state != Pending::State::answered) return MHD_NO;
     ex.restart = ex.pending->restart;
-    return respond(c, ex.pending->answer);
+    return respond(c, ex.pending->ok, std::move(ex.pending->text));
+  }
+
+  static MHD_Result respond(MHD_Connection* c, const command::Answer& answer) {
+    return respond(c, answer.ok, platform::json_text(answer.value));
   }
 
   // 200 with the result or 400 with the error text; the text is handed over, not copied.
-  static MHD_Result respond(MHD_Connection* c, const command::Answer& answer) {
-    auto* text = new std::string(platform::json_text(answer.value));
+  static MHD_Result respond(MHD_Connection* c, bool answered_ok, std::string json_text) {
+    auto* text = new std::string(std::move(json_text));
     MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
         text->size(), text->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, text);
     if (!r) {
@@ -334,7 +350,7 @@ struct ServeMode::Impl {
       return MHD_NO;
     }
     MHD_add_response_header(r, "Content-Type", "application/json");
-    MHD_Result ok = MHD_queue_response(c, answer.ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST, r);
+    MHD_Result ok = MHD_queue_response(c, answered_ok ? MHD_HTTP_OK : MHD_HTTP_BAD_REQUEST, r);
     MHD_destroy_response(r);
     return ok;
   }
@@ -346,6 +362,7 @@ struct ServeMode::Impl {
                   const std::shared_ptr<Pending>& pending, std::string name, std::string body,
                   std::optional<json> parsed) {
     std::function<void(command::Answer)> answered = [inflight, pending](command::Answer answer) {
+      std::string text = platform::json_text(answer.value);
       bool restart = shell::process::take_restart_request();
       {
         std::lock_guard lk(inflight->mu);
@@ -354,7 +371,8 @@ struct ServeMode::Impl {
       std::lock_guard plk(pending->mu);
       if (pending->state != Pending::State::running) return;
       pending->state = Pending::State::answered;
-      pending->answer = std::move(answer);
+      pending->ok = answer.ok;
+      pending->text = std::move(text);
       pending->restart = restart;
       MHD_resume_connection(pending->connection);
     };

@@ -44,9 +44,10 @@ enum class Emits { nothing, changed };
 
 // A sync command that always ends within a few milliseconds (one record, or a bounded list of
 // them) and takes the writer's lock at most once may be answered on a front door's network
-// thread instead of a worker. One that only reads, through one Db::read() view, is answered
-// there whatever the writer does: on the writer's connection when its lock is free, else on a
-// read connection beside it.
+// thread instead of a worker. One that only reads, through Db::read() views, is answered there
+// whatever the writer does (on the writer's connection when its lock is free, else on a read
+// connection beside it) as long as it reads briefly: one that reads more, a list of a large
+// store, stops and is read again on a worker, beside the writer.
 enum class Runs { any, briefly, reads };
 
 using Handler = std::function<nlohmann::json(Ctx&, const Args&)>;

@@ -12,7 +12,8 @@ void register_commands(command::CommandTable& table) {
   // Each record command reads or writes one record, or a list with a bound; deleting a site
   // (its whole tree), adding briefs (any number of lines, then the schedule) and an article's
   // edit (which scores the article again) may run longer. The commands that only read do so
-  // on a view of their own, so no writer holds them up, the lists without a bound included.
+  // on a view of their own, so no writer holds them up; a list that grows with the store is
+  // read on a worker once it is large.
   static const command::Entry entries[] = {
       {"list_sites", Mode::sync, list_sites, Emits::nothing, Runs::reads},
       {"save_site", Mode::sync, save_site, Emits::nothing, Runs::briefly},

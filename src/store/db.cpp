@@ -330,13 +330,48 @@ void Db::give_back(std::unique_ptr<Conn> reader) {
   close(std::move(reader));
 }
 
+namespace {
+// SQLite reports every this many steps of a statement. Ten thousand steps, a list of a few
+// hundred rows, take well under a millisecond.
+constexpr int kStepsPerReport = 1000;
+constexpr int kShortReadReports = 10;
+
+struct ShortReadState {
+  bool active = false;
+  int reports_left = 0;
+  bool ran_out = false;
+};
+thread_local ShortReadState short_reads;
+
+int on_steps(void*) {
+  if (short_reads.reports_left > 0) --short_reads.reports_left;
+  if (short_reads.reports_left == 0) short_reads.ran_out = true;
+  return short_reads.ran_out ? 1 : 0;  // non-zero interrupts the statement
+}
+}  // namespace
+
+Db::ShortReads::ShortReads() {
+  short_reads = ShortReadState{true, kShortReadReports, false};
+}
+
+Db::ShortReads::~ShortReads() {
+  short_reads = ShortReadState{};
+}
+
+bool Db::ShortReads::ran_out() const {
+  return short_reads.ran_out;
+}
+
 Db::Read Db::read() {
   // This thread holds the writer's lock ahead (a short read that found it free): the writer's
   // connection is as consistent then, and its page cache is not dropped by other commits.
-  if (held_ahead == this) return Read(lock());
-  auto reader = take_reader();
-  if (!reader) return Read(lock());
-  return Read(*this, std::move(reader));
+  auto reader = held_ahead == this ? nullptr : take_reader();
+  Read view = reader ? Read(*this, std::move(reader)) : Read(lock());
+  if (short_reads.active) {
+    sqlite3_progress_handler(view.conn_->handle(), kStepsPerReport, on_steps, nullptr);
+    view.short_ = true;
+  }
+  return view;
 }
 
 Db::Read::Read(Db& db, std::unique_ptr<Conn> reader) : conn_(reader.get()) {
@@ -362,11 +397,14 @@ Db::Read::Read(Read&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       reader_(std::move(other.reader_)),
       writer_(std::move(other.writer_)),
-      conn_(other.conn_) {
+      conn_(other.conn_),
+      short_(std::exchange(other.short_, false)) {
   other.writer_.reset();
 }
 
 Db::Read::~Read() {
+  // The connection serves others next, whose statements run as long as they need.
+  if (short_) sqlite3_progress_handler(conn_->handle(), 0, nullptr, nullptr);
   if (!reader_) return;
   // Ends the read transaction; a reader left inside one would pin the old snapshot and keep
   // the write-ahead log from being checkpointed.

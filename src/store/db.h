@@ -150,6 +150,20 @@ class Db {
   // False for a database without a file, whose read() takes the writer's lock.
   bool reads_beside_writer() const { return has_file_; }
 
+  // For a thread that must never run anything long (serve mode's network threads): while one
+  // lives, the views this thread reads through read() stop with an Error once its reads have
+  // run past a small number of SQLite steps, and ran_out() is then true. Its work, which only
+  // read, is then done again on a thread that may take long. What a read costs is measured
+  // there and then, so a list answers here while the store is small.
+  class ShortReads {
+   public:
+    ShortReads();
+    ShortReads(const ShortReads&) = delete;
+    ShortReads& operator=(const ShortReads&) = delete;
+    ~ShortReads();
+    bool ran_out() const;
+  };
+
  private:
   friend class Read;
   std::unique_ptr<Conn> take_reader();
@@ -183,8 +197,9 @@ class Db::Read {
 
   Db* db_ = nullptr;
   std::unique_ptr<Conn> reader_;
-  std::optional<Lock> writer_;  // set only without a second connection
+  std::optional<Lock> writer_;  // the writer's lock, when the view reads on its connection
   Conn* conn_;                  // the reader's or the writer's
+  bool short_ = false;          // counts its steps against the thread's ShortReads
 };
 
 using DbPtr = std::shared_ptr<Db>;

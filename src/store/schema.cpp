@@ -223,7 +223,7 @@ const std::array<Migration, 26> migrations = {{
     {"aff_cache", "used_at", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
-const std::array<const char*, 13> extra_indexes = {
+const std::array<const char*, 15> extra_indexes = {
     // The content queue lists briefs by planned date, newest first, 500 at a time: walking this
     // index avoids sorting every brief of a large store.
     "CREATE INDEX IF NOT EXISTS briefs_queue_order ON briefs(COALESCE(scheduled_at,'9999'), id "
@@ -266,6 +266,13 @@ const std::array<const char*, 13> extra_indexes = {
     // find them here instead of behind each article's text (a walk over its overflow pages).
     "CREATE INDEX IF NOT EXISTS articles_price_run ON articles(id, status, publish_at, "
     "wordpress_post_id, brief_id, site_id, article_type) WHERE article_type='product'",
+    // The article list, newest first, with every column it shows: read from the table, each
+    // row would be walked past its text. The failed checks it counts per article are found
+    // without reading the check rows.
+    "CREATE INDEX IF NOT EXISTS articles_list ON articles(id, site_id, title, status, publish_at, "
+    "published_at, focus_keyword, created_at, quality_score)",
+    "CREATE INDEX IF NOT EXISTS quality_checks_failed ON quality_checks(article_id) WHERE "
+    "passed=0",
 };
 
 void run_extra_indexes(Conn& c) {

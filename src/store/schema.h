@@ -18,7 +18,7 @@ extern const std::array<const char*, 9> batches;
 extern const std::array<Migration, 26> migrations;
 
 // Indexes of our own, added after the migrations for the queue's ordering.
-extern const std::array<const char*, 13> extra_indexes;
+extern const std::array<const char*, 15> extra_indexes;
 
 void run_batches(Conn& c);
 void run_extra_indexes(Conn& c);

@@ -20,6 +20,7 @@
 
 #include "app/registry.h"
 #include "app/serve_process.h"
+#include "platform/json.h"
 #include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "store/open.h"
@@ -636,6 +637,94 @@ TEST(ServeModeInProcess, NetworkThreadsNeverWaitForTheWritersLock) {
   stopped.wait();
   for (auto& r : records) EXPECT_EQ(r->answer(), 0);
   EXPECT_TRUE(platform::runtime::wait_idle());  // the commands use this test's table and app
+}
+
+// A read that reads for long (a list of a large store) stops on the network thread and reads
+// again on a worker, beside the writer. While more of them than there are network threads hold
+// their view open, a write, a page and the short reads answer; the long reads answer after,
+// a real list over a large store as it answers anywhere else.
+TEST(ServeModeInProcess, LongReadsHoldNeitherTheNetworkThreadsNorTheWriter) {
+  testsupport::TempDir home;
+  db::DbPtr db = db::open_database(home.path());
+  secrets::init_with_key_file(home.path());
+  command::App app;
+  command::CommandTable t = app::command_table();
+  std::mutex mu;
+  std::condition_variable cv;
+  int reading = 0;
+  bool release = false;
+  // Runs as the record lists do; reads long, then keeps its view open until released.
+  t.add({"long_read_probe", command::Mode::sync,
+         [&](command::Ctx& ctx, const command::Args&) -> json {
+           auto view = ctx.db->read();
+           json n = db::row(view,
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE "
+                            "i<100000) SELECT count(*) AS n FROM n")
+                        ->at("n");
+           std::unique_lock lk(mu);
+           ++reading;
+           cv.notify_all();
+           cv.wait(lk, [&] { return release; });
+           return n;
+         },
+         command::Emits::nothing, t.runs("list_articles")});
+  ASSERT_TRUE(t.call({app, db}, "save_site", {{"site", {{"name", "Large"}}}}).ok);
+  db->lock()->run(
+      "INSERT INTO articles (site_id, title, status) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+      "SELECT i+1 FROM n WHERE i<3000) SELECT 1, 'Article ' || i, 'draft' FROM n");
+  db->lock()->run(
+      "INSERT INTO quality_checks (article_id, check_type, score, passed) SELECT id, 'seo', 50, "
+      "id % 2 FROM articles");
+
+  app::ServeMode serve(app, db, t);
+  serve.bind(0);
+  std::thread server([&] { serve.listen(); });
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(serve.port()) + "\r\n";
+  const std::string auth = "Authorization: Bearer " + serve.token() + "\r\n";
+  auto post = [&](const std::string& command, const std::string& body = "{}") {
+    return "POST /invoke/" + command + " HTTP/1.1\r\n" + host + auth +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  std::vector<std::unique_ptr<RawClient>> long_reads;
+  for (int i = 0; i < 8; ++i) {
+    long_reads.push_back(std::make_unique<RawClient>(serve.port()));
+    ASSERT_TRUE(long_reads.back()->send(post("long_read_probe")));
+  }
+  {
+    std::unique_lock lk(mu);
+    ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(60), [&] { return reading == 8; })) << reading;
+  }
+
+  RawClient write(serve.port());
+  ASSERT_TRUE(write.send(post("save_settings", R"({"values":{"k":"written"}})")));
+  EXPECT_EQ(write.answer(), 200);
+  EXPECT_EQ(t.call({app, db}, "get_settings").value["k"], "written");
+  RawClient page(serve.port());
+  ASSERT_TRUE(page.send("GET / HTTP/1.1\r\n" + host + "\r\n"));
+  const int page_status = page.answer();
+  EXPECT_TRUE(page_status == 200 || page_status == 404) << page_status;  // 404: no front-end
+  for (const char* read : {"get_settings", "list_sites", "list_logs"}) {
+    RawClient reader(serve.port());
+    ASSERT_TRUE(reader.send(post(read)));
+    EXPECT_EQ(reader.answer(), 200) << read;
+  }
+  httplib::Client client("127.0.0.1", serve.port());
+  client.set_read_timeout(60);
+  auto listed = client.Post("/invoke/list_articles", {{"Authorization", "Bearer " + serve.token()}},
+                            "{}", "application/json");
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->status, 200);
+  EXPECT_EQ(listed->body, platform::json_text(t.call({app, db}, "list_articles").value));
+
+  {
+    std::lock_guard lk(mu);
+    release = true;
+  }
+  cv.notify_all();
+  for (auto& r : long_reads) EXPECT_EQ(r->answer(), 200);
+  serve.stop();
+  server.join();
+  EXPECT_TRUE(platform::runtime::wait_idle());
 }
 
 // The server may go away right after listen() returns, while the thread that stopped it is

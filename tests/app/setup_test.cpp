@@ -71,6 +71,7 @@ TEST_F(SchemaTest, FirstStartCreatesEverything) {
                                                "analytics_metrics_article_report",
                                                "analytics_metrics_site_report",
                                                "articles_cluster",
+                                               "articles_list",
                                                "articles_price_run",
                                                "articles_score_week",
                                                "articles_scored",
@@ -86,7 +87,8 @@ TEST_F(SchemaTest, FirstStartCreatesEverything) {
                                                "kr_keywords_session",
                                                "lessons_list",
                                                "pipelines_scope",
-                                               "prices_history_article"}));
+                                               "prices_history_article",
+                                               "quality_checks_failed"}));
   for (const auto& m : db::schema::migrations) {
     auto lk = db_->lock();
     EXPECT_TRUE(db::has_column(lk, m.table, m.column)) << m.table << "." << m.column;

@@ -35,6 +35,43 @@ TEST_F(ArticlesTest, ListAndGet) {
   EXPECT_EQ(fails("get_article", {{"id", 9}}), "Article not found");
 }
 
+// The list reads its columns and its counts of failed checks from indexes: over varied rows it
+// answers exactly what the same query reads from the tables themselves.
+TEST_F(ArticlesTest, ListAnswersAsTheTablesDo) {
+  const auto other = make_site("Ñandú & Co");
+  const char* const statuses[] = {"draft", "published", "scheduled"};
+  const db::Param scores[] = {nullptr, 70.0, 72.5, 0, -1.25};
+  const char* const checks[] = {"seo", "readability", "structure", "links", "eeat"};
+  for (int i = 0; i < 40; ++i) {
+    exec(
+        "INSERT INTO articles (site_id, title, content, focus_keyword, status, quality_score, "
+        "publish_at, published_at, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+        "COALESCE(?9, datetime('now')))",
+        {i % 3 ? site_ : other, "Título " + std::to_string(i) + (i % 7 ? "" : " \"quoted\""),
+         std::string(i * 400, 'x'), i % 5 ? "keyword" : "", statuses[i % 3], scores[i % 5],
+         i % 4 ? db::Param(nullptr) : db::Param("2026-0" + std::to_string(1 + i % 9) + "-01"),
+         i % 3 == 1 ? db::Param("2025-12-31 10:00:00") : db::Param(nullptr),
+         i % 2 ? db::Param("2025-01-01 00:00:00") : db::Param(nullptr)});
+    const auto id = query("SELECT max(id) AS id FROM articles")[0]["id"].get<std::int64_t>();
+    for (int c = 0; c < i % 6; ++c)  // none to all five, some failed
+      exec(
+          "INSERT INTO quality_checks (article_id, check_type, score, passed) VALUES (?1, ?2, "
+          "?3, ?4)",
+          {id, checks[c], 12.5 * c, (i + c) % 3 ? 1 : 0});
+  }
+  const json listed = ok("list_articles");
+  const json tables = query(
+      "SELECT a.id,a.site_id,a.title,a.status,a.publish_at,a.published_at,a.focus_keyword,"
+      "a.created_at,a.quality_score,(SELECT COUNT(*) FROM quality_checks q NOT INDEXED WHERE "
+      "q.article_id=a.id AND q.passed=0) AS failed_checks,s.name AS site_name FROM articles a "
+      "NOT INDEXED JOIN sites s ON s.id=a.site_id ORDER BY a.id DESC");
+  ASSERT_EQ(listed.size(), 41u);
+  EXPECT_EQ(listed.dump(), tables.dump());
+  int failed = 0;
+  for (const auto& a : listed) failed += a["failed_checks"].get<int>();
+  EXPECT_GT(failed, 10);
+}
+
 TEST_F(ArticlesTest, UpdateWritesOnlyPresentMembers) {
   ok("update_article", {{"article", {{"id", 1}, {"title", "New"}}}});
   auto a = article();

@@ -167,6 +167,37 @@ TEST_F(DbHelpersTest, ReadIsOneSnapshotBesideTheWriter) {
   EXPECT_NE(a->handle(), db_->lock()->handle());
 }
 
+// On a thread that must not run long, a read stops past a small number of steps, on a view
+// beside the writer and on the writer's own connection alike, and says so; a short read, and
+// every read after it (the connections are reused), runs to its end.
+TEST_F(DbHelpersTest, ShortReadsStopPastTheirBudgetAndOnlyThere) {
+  const std::string long_read =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200000) "
+      "SELECT count(*) AS n FROM n";
+  auto count = [&](db::Conn& c) { return db::row(c, long_read)->at("n"); };
+  sqlite3* const writer = db_->lock()->handle();
+  for (bool on_writer : {false, true}) {
+    SCOPED_TRACE(on_writer);
+    db::Db::Hold hold = on_writer ? db_->try_hold() : db::Db::Hold();
+    ASSERT_EQ(static_cast<bool>(hold), on_writer);
+    {
+      db::Db::ShortReads short_reads;
+      {
+        auto view = db_->read();
+        EXPECT_EQ(view->handle() == writer, on_writer);
+        EXPECT_EQ(db::row(view, "SELECT count(*) AS n FROM sites")->at("n"), 0);
+        EXPECT_FALSE(short_reads.ran_out());
+        EXPECT_THROW(count(view), Error);
+        EXPECT_TRUE(short_reads.ran_out());
+      }
+      EXPECT_TRUE(short_reads.ran_out());
+    }
+    hold.release();
+    EXPECT_EQ(count(db_->read()), 200000);
+    EXPECT_EQ(count(db_->lock()), 200000);
+  }
+}
+
 // The log is copied back by the store's own thread, not inside a commit: after enough pages
 // the database file itself holds the rows, while the writer never ran a checkpoint.
 TEST_F(DbHelpersTest, CheckpointsRunBesideTheWriter) {
