@@ -819,7 +819,10 @@ Response send(const Request& request) {
     transfer.private_allowed = routed_host(hop.parts) || (request.reach == Reach::outside &&
                                                           iequals(hop.parts.host, url->host));
     // Refused before any connection: through a proxy, the socket check would see only the proxy.
-    if (transfer.check_address && !transfer.private_allowed)
+    // A link-local literal is refused even as typed.
+    bool link_local =
+        addresses::literal_standing(hop.parts.host) == addresses::Standing::link_local;
+    if (transfer.check_address && (!transfer.private_allowed || link_local))
       if (std::string local = local_host_text(hop.parts.host); !local.empty())
         throw Error(refusal(hop.url, local));
     perform(request, hop, transfer, deadline, service);

@@ -862,6 +862,10 @@ TEST(Http, AddressesReadFromOutsideGoThroughAConfiguredProxy) {
       EXPECT_NE(error_of(outside(url, http::Reach::public_only)).find("it leads to the local"),
                 std::string::npos);
     }
+    // Link-local never, not even as the typed host.
+    EXPECT_NE(error_of(outside("http://169.254.169.254/latest/meta-data/", http::Reach::outside))
+                  .find("it leads to the local address 169.254.169.254"),
+              std::string::npos);
     // Only the public name's redirect was sent, and its hop into this machine was not.
     EXPECT_EQ(proxy.request_lines().size(), heard + 1);
     EXPECT_EQ(proxy.request_lines().back(), "GET http://images.example/moved HTTP/1.1");
