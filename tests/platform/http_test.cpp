@@ -870,6 +870,15 @@ TEST(Http, AddressesReadFromOutsideGoThroughAConfiguredProxy) {
     EXPECT_EQ(proxy.request_lines().size(), heard + 1);
     EXPECT_EQ(proxy.request_lines().back(), "GET http://images.example/moved HTTP/1.1");
   }
+  {
+    // A host no_proxy excepts goes straight to its address (here none: .invalid never resolves).
+    testsupport::ProxyEnv vars({{"http_proxy", proxy.url()}, {"no_proxy", "a.test,.invalid"}});
+    const std::size_t heard = proxy.request_lines().size();
+    EXPECT_EQ(error_of(outside("http://images.invalid/x.jpg", http::Reach::public_only))
+                  .rfind("Request to images.invalid failed: ", 0),
+              0u);
+    EXPECT_EQ(proxy.request_lines().size(), heard);
+  }
 }
 
 // https://shop.test:PORT reaches the loopback TLS stub with the URL, Host and SNI unchanged.
