@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <sstream>
 
+#include "platform/addresses.h"
 #include "platform/endpoints.h"
 #include "platform/error.h"
 #include "platform/json.h"
@@ -97,6 +100,59 @@ bool bypass_proxy(const std::string& host) {
   return false;
 }
 
+// The first of these environment variables that is set and not empty, or "".
+std::string first_env(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return {};
+}
+
+// libcurl's reading of no_proxy: "*" alone excepts every host; otherwise entries apart by commas
+// or blanks, a name excepting itself and its subdomains (a leading or trailing dot aside), an
+// address itself, or with /bits its network.
+bool no_proxy_excepts(std::string_view list, std::string_view host) {
+  if (list == "*") return true;
+  std::string name(host);
+  const bool literal = addresses::literal_standing(name).has_value();
+  if (!literal && !name.empty() && name.back() == '.') name.pop_back();
+  std::size_t at = 0;
+  while (at < list.size()) {
+    auto end = list.find_first_of(", \t", at);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view entry = list.substr(at, end - at);
+    at = end + 1;
+    if (entry.empty()) continue;
+    if (literal) {
+      // libcurl reads "/0" as no mask: the address itself.
+      if (entry.ends_with("/0")) entry.remove_suffix(2);
+      if (addresses::in_network(name, entry)) return true;
+      continue;
+    }
+    if (entry.back() == '.') entry.remove_suffix(1);
+    if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
+    if (entry.empty()) continue;
+    if (iequals(entry, name)) return true;
+    if (entry.size() < name.size() && name[name.size() - entry.size() - 1] == '.' &&
+        iequals(entry, std::string_view(name).substr(name.size() - entry.size())))
+      return true;
+  }
+  return false;
+}
+
+// The proxy a hop goes through, "" for none. Decided here and handed to libcurl, rather than
+// left to libcurl's own reading of the environment, so that the address check knows whether the
+// connection it sees is the proxy's or the target's.
+std::string proxy_of(const Url& url) {
+  if (bypass_proxy(url.host)) return {};
+  std::string scheme = ascii_lower(url.scheme);
+  // Only the lower-case http_proxy: a CGI program gets HTTP_PROXY from a request's Proxy header.
+  std::string proxy =
+      scheme == "http" ? first_env({"http_proxy"}) : first_env({"https_proxy", "HTTPS_PROXY"});
+  if (proxy.empty()) proxy = first_env({"all_proxy", "ALL_PROXY"});
+  if (proxy.empty() || no_proxy_excepts(first_env({"no_proxy", "NO_PROXY"}), url.host)) return {};
+  return proxy;
+}
+
 // A host QUILLORY_ENDPOINTS' connect_to names (a test's stand-in for a public host).
 bool routed_host(const Url& url) {
   for (const auto& entry : endpoints::connect_to()) {
@@ -161,6 +217,7 @@ struct Transfer {
   // allowed.
   bool check_address = false;
   bool private_allowed = false;
+  bool through_proxy = false;
   std::string refused_address{};
 };
 
@@ -230,32 +287,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Loopback, private (RFC 1918, fc00::/7) and unspecified addresses; link-local is told apart.
-enum class AddressKind { public_, local, link_local };
-
-AddressKind address_kind(const sockaddr* address) {
-  if (address->sa_family == AF_INET6) {
-    const auto& a6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&a6)) {
-      sockaddr_in v4{};
-      v4.sin_family = AF_INET;
-      std::memcpy(&v4.sin_addr, a6.s6_addr + 12, 4);
-      return address_kind(reinterpret_cast<const sockaddr*>(&v4));
-    }
-    if (IN6_IS_ADDR_LINKLOCAL(&a6)) return AddressKind::link_local;
-    if (IN6_IS_ADDR_LOOPBACK(&a6) || IN6_IS_ADDR_UNSPECIFIED(&a6) || (a6.s6_addr[0] & 0xfe) == 0xfc)
-      return AddressKind::local;
-    return AddressKind::public_;
-  }
-  if (address->sa_family != AF_INET) return AddressKind::local;
-  uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
-  if ((ip >> 16) == 0xa9fe) return AddressKind::link_local;  // 169.254/16
-  if ((ip >> 24) == 127 || (ip >> 24) == 10 || (ip >> 24) == 0 || (ip >> 20) == 0xac1 ||
-      (ip >> 16) == 0xc0a8)
-    return AddressKind::local;
-  return AddressKind::public_;
-}
-
 std::string address_text(const sockaddr* address) {
   char text[INET6_ADDRSTRLEN] = {};
   const void* raw =
@@ -285,7 +316,7 @@ std::string local_host_text(std::string_view host) {
     v6.sin6_family = AF_INET6;
     address = reinterpret_cast<const sockaddr*>(&v6);
   }
-  if (!address || address_kind(address) == AddressKind::public_) return {};
+  if (!address || addresses::standing(address) == addresses::Standing::public_) return {};
   return address_text(address);
 }
 
@@ -296,9 +327,12 @@ std::string refusal(const std::string& url, const std::string& address) {
 
 curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
-  auto kind = address_kind(&address->addr);
-  if (kind == AddressKind::link_local ||
-      (kind == AddressKind::local && !transfer->private_allowed)) {
+  using addresses::Standing;
+  // Through a proxy the only connection is the proxy's, which the user configured; the target
+  // was checked before sending.
+  auto standing = transfer->through_proxy ? Standing::public_ : addresses::standing(&address->addr);
+  if (standing == Standing::link_local ||
+      (standing == Standing::local && !transfer->private_allowed)) {
     transfer->refused_address = address_text(&address->addr);
     return CURL_SOCKET_BAD;
   }
@@ -686,7 +720,11 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
   Slist connect_to;
   for (const auto& entry : endpoints::connect_to()) append(connect_to, entry);
   if (connect_to) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
-  if (bypass_proxy(host)) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  // An empty proxy means none; the empty no_proxy keeps libcurl from reading the environment's.
+  const std::string proxy = proxy_of(hop.parts);
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+  transfer.through_proxy = !proxy.empty();
 
   if (request.bearer) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
@@ -783,7 +821,10 @@ Response send(const Request& request) {
     transfer.private_allowed = routed_host(hop.parts) || (request.reach == Reach::outside &&
                                                           iequals(hop.parts.host, url->host));
     // Refused before any connection: through a proxy, the socket check would see only the proxy.
-    if (transfer.check_address && !transfer.private_allowed)
+    // A link-local literal is refused even as typed.
+    bool link_local =
+        addresses::literal_standing(hop.parts.host) == addresses::Standing::link_local;
+    if (transfer.check_address && (!transfer.private_allowed || link_local))
       if (std::string local = local_host_text(hop.parts.host); !local.empty())
         throw Error(refusal(hop.url, local));
     perform(request, hop, transfer, deadline, service);
@@ -896,6 +937,11 @@ std::optional<Url> parse_url(std::string_view text) {
   url.query = u.get(CURLUPART_QUERY);
   url.fragment = u.get(CURLUPART_FRAGMENT);
   return url;
+}
+
+std::string proxy_for(std::string_view url) {
+  auto parts = parse_url(url);
+  return parts ? proxy_of(*parts) : std::string();
 }
 
 bool is_loopback_host(std::string_view host) {

@@ -32,7 +32,9 @@ enum class Reach {
   // image address): every hop, the first included, must be public; a local name or address
   // literal is refused before any connection, and every name is checked after resolution.
   public_only,
-  // For both: a host routed by QUILLORY_ENDPOINTS' connect_to counts as public.
+  // For both: a host routed by QUILLORY_ENDPOINTS' connect_to counts as public; "local" and
+  // "public" are those of platform/addresses.h. Through a configured proxy only the target is
+  // judged, as written: a local name or address literal is refused, a name is left to the proxy.
 };
 
 struct Header {
@@ -137,6 +139,12 @@ struct Url {
 };
 // Absolute URLs only; nullopt when the text is not one.
 std::optional<Url> parse_url(std::string_view url);
+
+// The proxy a request to this URL goes through, as libcurl reads the environment: http_proxy
+// (lower case only) or https_proxy/HTTPS_PROXY by scheme, else all_proxy/ALL_PROXY, unless
+// no_proxy/NO_PROXY excepts the host; never for loopback hosts and hosts routed by connect_to.
+// "" for none.
+std::string proxy_for(std::string_view url);
 
 // True for localhost, 127.0.0.0/8 and ::1.
 bool is_loopback_host(std::string_view host);

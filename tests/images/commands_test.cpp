@@ -1,6 +1,7 @@
 // The alt-text, featured-image and stock-search commands through the dispatcher.
 #include "images_fixture.h"
 #include "platform/crypto.h"
+#include "support/proxy_stub.h"
 
 namespace imagestest {
 namespace {
@@ -176,6 +177,33 @@ TEST_F(FeaturedImage, AnAddressIntoThisMachineIsNotFetched) {
         << direct;
   EXPECT_TRUE(inside.requests().empty());
   EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
+}
+
+// Behind a proxy (a company's or a local one) a public image address is fetched through it,
+// though the proxy listens on this machine; an address into this machine or its network is
+// still refused before the proxy hears of it.
+TEST_F(FeaturedImage, IsFetchedThroughAConfiguredProxy) {
+  host_.reply("GET", "/x.jpg", StubReply{200, png_, "image/png"});
+  testsupport::ProxyStub proxy({{"images.example:80", host_.port()}});
+  testsupport::ProxyEnv vars({{"http_proxy", proxy.url()}, {"no_proxy", "old.test"}});
+  auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
+  for (const std::string url :
+       {"http://localhost/x.jpg", "http://images.localhost/x.jpg", "http://10.0.0.1/x.jpg",
+        "http://100.64.0.1/x.jpg", "http://[::ffff:0:7f00:1]/x.jpg", "http://[fec0::1]/x.jpg",
+        "http://169.254.169.254/latest/meta-data/"})
+    EXPECT_EQ(fails("set_featured_image", {{"articleId", id}, {"url", url}}),
+              "Could not download that image")
+        << url;
+  EXPECT_TRUE(proxy.request_lines().empty());
+  EXPECT_EQ(article(id)["featured_image"], "https://old.test/a.jpg");
+
+  int before = events();
+  ok("set_featured_image", {{"articleId", id}, {"url", "http://images.example/x.jpg"}});
+  EXPECT_EQ(article(id)["featured_image"],
+            "data:image/png;base64," + platform::crypto::base64_encode(png_));
+  EXPECT_EQ(events(), before + 1);
+  EXPECT_EQ(proxy.request_lines(),
+            std::vector<std::string>{"GET http://images.example/x.jpg HTTP/1.1"});
 }
 
 TEST_F(FeaturedImage, OnlyJpegPngGifAndWebpBytesAreTaken) {

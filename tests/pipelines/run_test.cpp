@@ -6,6 +6,7 @@
 #include "pipeline_fixture.h"
 #include "platform/error.h"
 #include "support/endpoints_env.h"
+#include "support/proxy_stub.h"
 
 namespace {
 
@@ -148,6 +149,36 @@ TEST_F(SitePipelineRun, WritesTheProgressLinesAndSendsTheExactRequests) {
   EXPECT_EQ(state.vars["cms"], R"({"slug": "best-tents", "title": null})");
   EXPECT_EQ(state.article["slug"], "best-tents");
   EXPECT_EQ(state.article["title"], "Tents \"2026\"");
+}
+
+// Behind a proxy the link check asks the proxy about each public link and keeps the working
+// ones; a link into this machine or its network is dropped before the proxy hears of it.
+TEST_F(SitePipelineRun, TheLinkCheckGoesThroughAConfiguredProxy) {
+  testsupport::ProxyStub proxy({{"links.example:80", links_.port()}});
+  testsupport::ProxyEnv vars({{"http_proxy", proxy.url()}});
+  const std::string text = words(120);
+  llm_.on("POST", "/v1/chat/completions", [&](const RecordedRequest&) {
+    std::string html = "<p>" + text +
+                       " <a href=\"http://links.example/ok\">OK</a>"
+                       " <a href=\"http://links.example/gone\">Gone</a>"
+                       " <a href=\"http://10.0.0.1/ok\">Ten</a>"
+                       " <a href=\"http://localhost/ok\">Here</a>"
+                       " <a href=\"http://[64:ff9b::7f00:1]/ok\">Mapped</a></p>";
+    return openai_reply(json{{"title", "Tents"}, {"content", html}}.dump());
+  });
+  json steps = site_steps();
+  ok("save_pipeline",
+     {{"kind", "article"}, {"siteId", site_}, {"steps", json::array({steps[0], steps[2]})}});
+
+  flow::State state = flow::run(env_for(brief_), flow::load_steps(*db_, "article", site_).steps);
+
+  EXPECT_EQ(state.article["content"],
+            "<p>" + text +
+                " <a href=\"http://links.example/ok\" rel=\"nofollow noopener\" "
+                "target=\"_blank\">OK</a> Gone Ten Here Mapped</p>");
+  EXPECT_EQ(proxy.request_lines(),
+            (std::vector<std::string>{"HEAD http://links.example/ok HTTP/1.1",
+                                      "HEAD http://links.example/gone HTTP/1.1"}));
 }
 
 TEST_F(SitePipelineRun, AFailingWriterStopsTheRun) {

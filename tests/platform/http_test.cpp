@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "platform/endpoints.h"
 #include "platform/error.h"
 #include "support/endpoints_env.h"
+#include "support/proxy_stub.h"
 #include "support/stub_server.h"
 
 namespace http = platform::http;
@@ -465,6 +467,26 @@ TEST(Http, AddressesReadFromOutsideMustBePublicFromTheFirstHop) {
       {"http://169.254.169.254/latest/meta-data/", "169.254.169.254"},
       {"http://[fd00::1]:" + in + "/", "fd00::1"},
       {"http://[fe80::1]:" + in + "/", "fe80::1"},
+      // The special-purpose blocks, and addresses that embed a local IPv4 address.
+      {"http://100.64.0.1:" + in + "/", "100.64.0.1"},
+      {"http://100.127.255.254:" + in + "/", "100.127.255.254"},
+      {"http://198.18.0.1:" + in + "/", "198.18.0.1"},
+      {"http://198.19.255.254:" + in + "/", "198.19.255.254"},
+      {"http://240.0.0.1:" + in + "/", "240.0.0.1"},
+      {"http://255.255.255.255:" + in + "/", "255.255.255.255"},
+      {"http://224.0.0.1:" + in + "/", "224.0.0.1"},
+      {"http://239.255.255.250:" + in + "/", "239.255.255.250"},
+      {"http://192.0.0.1:" + in + "/", "192.0.0.1"},
+      {"http://192.0.2.1:" + in + "/", "192.0.2.1"},
+      {"http://[fec0::1]:" + in + "/", "fec0::1"},
+      {"http://[ff02::1]:" + in + "/", "ff02::1"},
+      {"http://[64:ff9b::7f00:1]:" + in + "/", "64:ff9b::7f00:1"},
+      {"http://[64:ff9b::a00:1]:" + in + "/", "64:ff9b::a00:1"},
+      {"http://[2002:7f00:1::]:" + in + "/", "2002:7f00:1::"},
+      {"http://[::ffff:0:7f00:1]:" + in + "/", "::ffff:0:7f00:1"},
+      {"http://[::127.0.0.1]:" + in + "/", "::127.0.0.1"},
+      {"http://[::ffff:169.254.169.254]/", "::ffff:169.254.169.254"},
+      {"http://[2001:db8::1]:" + in + "/", "2001:db8::1"},
       {routed + "/to-inside", "127.0.0.1"},
       {routed + "/page", ""},
   };
@@ -741,6 +763,120 @@ TEST(Endpoints, InvalidValuesAreIgnoredWithOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(endpoints::base("openai"));
     EXPECT_FALSE(endpoints::ca_file());
+  }
+}
+
+// Which requests go through the proxy of the environment, read as libcurl reads it.
+TEST(Http, TheEnvironmentsProxyAsLibcurlReadsIt) {
+  EndpointsEnv env(json{{"connect_to", {"web.test:80:127.0.0.1:9"}}}.dump());
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string url, proxy;
+  };
+  const std::string p = "http://proxy.example:3128", q = "http://other.example:8080";
+  const std::vector<Case> cases = {
+      {{}, "http://images.example/x.jpg", ""},
+      {{{"http_proxy", p}}, "http://images.example/x.jpg", p},
+      {{{"http_proxy", p}}, "https://images.example/x.jpg", ""},
+      {{{"HTTP_PROXY", p}}, "http://images.example/x.jpg", ""},  // never the upper-case one
+      {{{"https_proxy", p}, {"HTTPS_PROXY", q}}, "https://images.example/", p},
+      {{{"HTTPS_PROXY", q}}, "https://images.example/", q},
+      {{{"all_proxy", p}, {"ALL_PROXY", q}}, "https://images.example/", p},
+      {{{"ALL_PROXY", q}}, "http://images.example/", q},
+      {{{"http_proxy", p}, {"all_proxy", q}}, "http://images.example/", p},
+      {{{"http_proxy", ""}, {"all_proxy", q}}, "http://images.example/", q},
+      // Loopback and routed hosts never go through it.
+      {{{"all_proxy", p}}, "http://127.0.0.1:8080/", ""},
+      {{{"all_proxy", p}}, "http://localhost:8080/", ""},
+      {{{"all_proxy", p}}, "http://[::1]:8080/", ""},
+      {{{"all_proxy", p}}, "http://web.test/", ""},
+      // no_proxy: a name and its subdomains, an address or network, "*" for all.
+      {{{"all_proxy", p}, {"no_proxy", "example.com"}}, "http://example.com/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "example.com"}}, "http://www.Example.com./", ""},
+      {{{"all_proxy", p}, {"no_proxy", ".example.com"}}, "http://www.example.com/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "example.com"}}, "http://notexample.com/", p},
+      {{{"all_proxy", p}, {"no_proxy", "www.example.com"}}, "http://example.com/", p},
+      {{{"all_proxy", p}, {"no_proxy", "a.test, example.com"}}, "http://example.com/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "a.test example.com"}}, "http://example.com/", ""},
+      {{{"all_proxy", p}, {"NO_PROXY", "example.com"}}, "http://example.com/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "a.test"}, {"NO_PROXY", "example.com"}},
+       "http://example.com/",
+       p},
+      {{{"all_proxy", p}, {"no_proxy", "*"}}, "http://images.example/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "*.example"}}, "http://images.example/", p},
+      {{{"all_proxy", p}, {"no_proxy", "10.0.0.0/8"}}, "http://10.1.2.3/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "10.0.0.0/8"}}, "http://11.1.2.3/", p},
+      {{{"all_proxy", p}, {"no_proxy", "8.8.8.8"}}, "http://8.8.8.8/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "2001:db8::/32"}}, "http://[2001:db8::5]/", ""},
+      {{{"all_proxy", p}, {"no_proxy", "2001:db8::/32"}}, "http://[2001:db9::5]/", p},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url + " " + json(c.env).dump());
+    testsupport::ProxyEnv proxy(c.env);
+    EXPECT_EQ(http::proxy_for(c.url), c.proxy);
+  }
+}
+
+// Behind a proxy, the proxy's own loopback address is no refusal: a public name goes to the
+// proxy (absolute form for http, a CONNECT tunnel for https) and the proxy resolves it. The
+// target's local names and address literals are refused before the proxy hears of them.
+TEST(Http, AddressesReadFromOutsideGoThroughAConfiguredProxy) {
+  testsupport::TestCertificates certs("images.example");
+  testsupport::StubServer web, tls({.cert_file = certs.cert_file, .key_file = certs.key_file});
+  web.reply("GET", "/x.jpg", 200, "plain");
+  web.reply(
+      "GET", "/moved",
+      testsupport::StubReply{.status = 302, .headers = {{"Location", "http://127.0.0.1:9/admin"}}});
+  tls.reply("GET", "/x.jpg", 200, "secure");
+  testsupport::ProxyStub proxy(
+      {{"images.example:80", web.port()}, {"images.example:443", tls.port()}});
+  EndpointsEnv env(json{{"ca_file", certs.ca_file}}.dump());
+  auto outside = [](std::string url, http::Reach reach) {
+    auto r = request("GET", std::move(url));
+    r.reach = reach;
+    r.timeout = 10s;
+    return r;
+  };
+  {
+    testsupport::ProxyEnv vars({{"http_proxy", proxy.url()}, {"https_proxy", proxy.url()}});
+    for (auto reach : {http::Reach::public_only, http::Reach::outside}) {
+      EXPECT_EQ(http::send(outside("http://images.example/x.jpg", reach)).body, "plain");
+      EXPECT_EQ(http::send(outside("https://images.example/x.jpg", reach)).body, "secure");
+    }
+    EXPECT_EQ(
+        proxy.request_lines(),
+        (std::vector<std::string>{
+            "GET http://images.example/x.jpg HTTP/1.1", "CONNECT images.example:443 HTTP/1.1",
+            "GET http://images.example/x.jpg HTTP/1.1", "CONNECT images.example:443 HTTP/1.1"}));
+    EXPECT_EQ(web.requests().at(0).target, "/x.jpg");
+    EXPECT_EQ(web.requests().at(0).header("Host"), "images.example");
+
+    const std::size_t heard = proxy.request_lines().size();
+    for (const std::string url :
+         {"http://10.0.0.1/x.jpg", "https://100.64.0.1/x.jpg", "http://[::ffff:0:7f00:1]/x.jpg",
+          "http://[64:ff9b::a00:1]/x.jpg", "https://192.168.1.1/x.jpg", "http://localhost/x.jpg",
+          "http://cdn.localhost/x.jpg", "http://169.254.169.254/latest/meta-data/",
+          "http://images.example/moved"}) {
+      SCOPED_TRACE(url);
+      EXPECT_NE(error_of(outside(url, http::Reach::public_only)).find("it leads to the local"),
+                std::string::npos);
+    }
+    // Link-local never, not even as the typed host.
+    EXPECT_NE(error_of(outside("http://169.254.169.254/latest/meta-data/", http::Reach::outside))
+                  .find("it leads to the local address 169.254.169.254"),
+              std::string::npos);
+    // Only the public name's redirect was sent, and its hop into this machine was not.
+    EXPECT_EQ(proxy.request_lines().size(), heard + 1);
+    EXPECT_EQ(proxy.request_lines().back(), "GET http://images.example/moved HTTP/1.1");
+  }
+  {
+    // A host no_proxy excepts goes straight to its address (here none: .invalid never resolves).
+    testsupport::ProxyEnv vars({{"http_proxy", proxy.url()}, {"no_proxy", "a.test,.invalid"}});
+    const std::size_t heard = proxy.request_lines().size();
+    EXPECT_EQ(error_of(outside("http://images.invalid/x.jpg", http::Reach::public_only))
+                  .rfind("Request to images.invalid failed: ", 0),
+              0u);
+    EXPECT_EQ(proxy.request_lines().size(), heard);
   }
 }
 

@@ -1,0 +1,172 @@
+#include "support/proxy_stub.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+constexpr const char* kProxyVariables[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "HTTP_PROXY",
+                                           "all_proxy",  "ALL_PROXY",   "no_proxy",    "NO_PROXY"};
+
+void send_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+int connect_loopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Bytes both ways until either side closes or the proxy stops.
+void pipe_both_ways(int a, int b, int wake) {
+  char buffer[16384];
+  for (;;) {
+    pollfd fds[3] = {{a, POLLIN, 0}, {b, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (poll(fds, 3, -1) <= 0 || fds[2].revents) return;
+    for (int i = 0; i < 2; ++i) {
+      if (!fds[i].revents) continue;
+      ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      send_all(i == 0 ? b : a, std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+  }
+}
+
+}  // namespace
+
+ProxyStub::ProxyStub(std::map<std::string, int> routes) : routes_(std::move(routes)) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener_, 16) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+      pipe2(wake_, O_CLOEXEC) != 0)
+    throw std::runtime_error("proxy stub: cannot listen on 127.0.0.1");
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+ProxyStub::~ProxyStub() {
+  [[maybe_unused]] auto woken = ::write(wake_[1], "x", 1);
+  thread_.join();
+  close(listener_);
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+std::string ProxyStub::url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<std::string> ProxyStub::request_lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+void ProxyStub::serve() {
+  for (;;) {
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) <= 0 || fds[1].revents) return;
+    int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    handle(client);
+    close(client);
+  }
+}
+
+void ProxyStub::handle(int client) {
+  std::string head;
+  char buffer[4096];
+  std::size_t end = std::string::npos;
+  while (end == std::string::npos) {
+    pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) <= 0 || fds[1].revents) return;
+    ssize_t n = recv(client, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    head.append(buffer, static_cast<std::size_t>(n));
+    end = head.find("\r\n\r\n");
+  }
+  std::string rest = head.substr(end + 4);
+  head.resize(end + 2);
+  const std::string line = head.substr(0, head.find("\r\n"));
+  {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+  }
+
+  // "METHOD target VERSION"
+  auto first_space = line.find(' ');
+  auto last_space = line.rfind(' ');
+  if (first_space == std::string::npos || last_space <= first_space) return;
+  const std::string method = line.substr(0, first_space);
+  const std::string target = line.substr(first_space + 1, last_space - first_space - 1);
+  const std::string version = line.substr(last_space);
+
+  std::string authority, origin_form;
+  const bool tunnel = method == "CONNECT";
+  if (tunnel) {
+    authority = target;
+  } else if (target.rfind("http://", 0) == 0) {
+    auto slash = target.find('/', 7);
+    authority = target.substr(7, slash == std::string::npos ? std::string::npos : slash - 7);
+    origin_form = slash == std::string::npos ? "/" : target.substr(slash);
+    if (authority.find(':') == std::string::npos || authority.back() == ']') authority += ":80";
+  }
+  auto route = routes_.find(authority);
+  int upstream = route == routes_.end() ? -1 : connect_loopback(route->second);
+  if (upstream < 0) {
+    send_all(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  if (tunnel) {
+    send_all(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+  } else {
+    send_all(upstream, method + " " + origin_form + version + head.substr(line.size()) + "\r\n");
+  }
+  send_all(upstream, rest);
+  pipe_both_ways(client, upstream, wake_[0]);
+  close(upstream);
+}
+
+ProxyEnv::ProxyEnv(const std::map<std::string, std::string>& values) {
+  for (const char* name : kProxyVariables) {
+    const char* now = std::getenv(name);
+    saved_[name] = now ? std::optional<std::string>(now) : std::nullopt;
+    ::unsetenv(name);
+  }
+  for (const auto& [name, value] : values) ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+ProxyEnv::~ProxyEnv() {
+  for (const auto& [name, value] : saved_) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+}
+
+}  // namespace testsupport

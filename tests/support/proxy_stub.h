@@ -1,0 +1,54 @@
+#pragma once
+// An HTTP proxy on 127.0.0.1 for tests, and the proxy variables of the environment for a while.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// Speaks the proxy side of HTTP: an absolute-form request ("GET http://host/x HTTP/1.1") goes on
+// in origin form, and a CONNECT opens a tunnel, both to the loopback port routed for the host and
+// port the client names ("images.example:80"). An unrouted target gets 502. One connection at a
+// time; each request line is recorded as received.
+class ProxyStub {
+ public:
+  explicit ProxyStub(std::map<std::string, int> routes);
+  ~ProxyStub();
+  ProxyStub(const ProxyStub&) = delete;
+  ProxyStub& operator=(const ProxyStub&) = delete;
+
+  int port() const { return port_; }
+  std::string url() const;  // "http://127.0.0.1:PORT"
+  std::vector<std::string> request_lines() const;
+
+ private:
+  void serve();
+  void handle(int client);
+
+  std::map<std::string, int> routes_;
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Sets the named proxy variables (http_proxy, https_proxy, HTTPS_PROXY, HTTP_PROXY, all_proxy,
+// ALL_PROXY, no_proxy, NO_PROXY) and clears the others of them; the destructor puts back what
+// the process had.
+class ProxyEnv {
+ public:
+  explicit ProxyEnv(const std::map<std::string, std::string>& values);
+  ~ProxyEnv();
+  ProxyEnv(const ProxyEnv&) = delete;
+  ProxyEnv& operator=(const ProxyEnv&) = delete;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+}  // namespace testsupport
