@@ -1,6 +1,7 @@
 #include "html/sanitize.h"
 
 #include <gumbo.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "html/escape.h"
+#include "platform/error.h"
 
 // How it works: gumbo parses the input as a browser would, and its tree tells where every tag,
 // comment and text run sits in the source. The output is then produced from the source in source
@@ -32,11 +34,57 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// Gumbo makes many small allocations. One arena per call frees them together and lets us skip
-// gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input.
+// What one parse may use, in proportion to its input. Dense valid HTML takes up to ~40 bytes of
+// gumbo's allocations per input byte and ~0.25 s of CPU time per MB; the budgets leave several
+// times that, with a floor for small inputs. Input that makes the tree builder re-create or
+// rescan elements over and over needs thousands of times as much.
+struct Budget {
+  size_t bytes;
+  int64_t cpu_ns;
+};
+
+Budget budget_for(size_t input) {
+  return {(size_t{32} << 20) + 48 * input, 250'000'000 + 1'500 * static_cast<int64_t>(input)};
+}
+
+int64_t thread_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Makes the rest of a parse cheap. Gumbo has no way to stop a parse, and its allocator may
+// neither fail nor throw (its C frames carry no guarantee of unwinding), so the input it reads is
+// changed under it instead: every byte becomes a NUL, which the tree builder drops, except '<' and
+// '>', which gumbo asserts at the ends of the tag it may be reading or building; of "<x>" the x
+// becomes '/', and "</>" is no token at all. Whatever state the tokenizer is in, it then reads
+// to the end in one pass with at most two character tokens a tag. The tree is never read.
+void run_out(char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] == '>') continue;
+    if (s[i] != '<') {
+      s[i] = '\0';
+      continue;
+    }
+    if (i + 2 < n && s[i + 1] != '<' && s[i + 1] != '>' && s[i + 2] == '>') {
+      s[i + 1] = '/';
+      i += 2;
+    }
+  }
+}
+
+// Gumbo makes many small allocations. One arena per parse frees them together and lets us skip
+// gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input. It also
+// measures the parse: the allocator is called for every token and node, so it counts the bytes
+// and, every so many calls, the thread's CPU time, and past either budget runs the input out.
 class Arena {
  public:
-  explicit Arena(size_t first_block) : next_size_(std::max<size_t>(first_block, 64 * 1024)) {}
+  Arena(char* input, size_t length)
+      : input_(input),
+        length_(length),
+        budget_(budget_for(length)),
+        start_ns_(thread_cpu_ns()),
+        next_size_(std::clamp<size_t>(length * 8, 64 * 1024, kMaxBlock)) {}
 
   void* allocate(size_t n) {
     n = (n + 15) & ~size_t{15};
@@ -44,21 +92,43 @@ class Arena {
     std::byte* p = cur_;
     cur_ += n;
     left_ -= n;
+    used_ += n;
+    if (!over_ && (used_ > budget_.bytes || (++calls_ % kCallsPerClockRead == 0 &&
+                                             thread_cpu_ns() - start_ns_ > budget_.cpu_ns))) {
+      over_ = true;
+      run_out(input_, length_);
+    }
     return p;
   }
+
+  // Whether the parse passed a budget; its tree is then no copy of the input.
+  bool over() const { return over_; }
 
   static void* allocate_cb(void* self, size_t n) { return static_cast<Arena*>(self)->allocate(n); }
   static void free_cb(void*, void*) {}
 
  private:
+  // A clock read costs a system call; the tree builder's slowest work between two allocations
+  // is one scan of the open elements.
+  static constexpr unsigned kCallsPerClockRead = 256;
+  // Blocks stop doubling here, so what is reserved stays close to what is used.
+  static constexpr size_t kMaxBlock = size_t{16} << 20;
+
   void grow(size_t n) {
     size_t size = std::max(next_size_, n);
     blocks_.emplace_back(new std::byte[size]);
     cur_ = blocks_.back().get();
     left_ = size;
-    next_size_ = size * 2;
+    next_size_ = std::min(size * 2, kMaxBlock);
   }
 
+  char* input_;
+  size_t length_;
+  Budget budget_;
+  int64_t start_ns_;
+  size_t used_ = 0;
+  unsigned calls_ = 0;
+  bool over_ = false;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* cur_ = nullptr;
   size_t left_ = 0;
@@ -338,27 +408,8 @@ size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
   }
 }
 
-// Past this depth tags are kept as escaped text: gumbo's tree builder looks through the open
-// elements at every tag, so deeper nesting would cost time quadratic in the depth.
-constexpr size_t kMaxDepth = 512;
-
-constexpr std::array<std::string_view, 15> kVoidNames = {
-    "area",   "base", "br",   "col",   "embed",  "hr",    "img", "input",
-    "keygen", "link", "meta", "param", "source", "track", "wbr"};
-// A start tag of these closes an open element of the same name on top, in every context.
-constexpr std::array<std::string_view, 5> kSelfClosingRepeats = {"p", "li", "dd", "dt", "option"};
-// Elements that an end tag of a block element closes on its way ("generate implied end tags").
-constexpr std::array<std::string_view, 10> kImpliedEndNames = {
-    "dd", "dt", "li", "optgroup", "option", "p", "rb", "rp", "rt", "rtc"};
-// Block elements whose end tag closes the implied-end elements above them.
-constexpr std::array<std::string_view, 36> kBlockNames = {
-    "address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
-    "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup",
-    "listing", "main",    "menu",     "nav",        "ol",     "pre",     "section", "summary",
-    "ul",      "li",      "dd",       "dt",         "p",      "h1",      "h2",      "h3",
-    "h4",      "h5",      "h6",       "form"};
 // In HTML their content is text; inside <svg> or <math>, or with scripting (noscript), it is
-// markup. Either way it is counted, and only their own end tag closes anything in it.
+// markup. Only their own end tag closes anything in it, and a "<!--" there opens no comment.
 constexpr std::array<std::string_view, 10> kTextContentNames = {
     "script", "style",   "textarea", "title",    "xmp",
     "iframe", "noembed", "noframes", "noscript", "plaintext"};
@@ -382,108 +433,10 @@ size_t comment_end(std::string_view s, size_t i) {
   return npos;
 }
 
-// Formatting elements: the tree builder keeps those it opened in a list and, when an end tag of
-// another element (a paragraph's, say) closed one of them, re-creates it with its attributes
-// before the next text or tag goes in, in every later paragraph.
-constexpr std::array<std::string_view, 14> kFormattingNames = {
-    "a",    "b", "big",   "code",   "em",     "font", "i",
-    "nobr", "s", "small", "strike", "strong", "tt",   "u"};
-// Start tags that close no open element in any context.
-constexpr std::array<std::string_view, 27> kNeverClosingNames = {
-    "b",      "big",  "code", "em",   "font", "i",    "s",   "small", "strike",
-    "strong", "tt",   "u",    "span", "abbr", "cite", "dfn", "kbd",   "mark",
-    "q",      "samp", "sub",  "sup",  "time", "var",  "br",  "img",   "wbr"};
-// Of three or more identical formatting elements in the list, the tree builder keeps the last
-// three.
-constexpr size_t kIdenticalKept = 3;
-
-// What the tree builder may re-create, counted from the source: the formatting elements in its
-// list, each weighing one plus its attributes. The count errs high: an element leaves it only
-// when its own end tag closes it on top, with nothing re-created or closed out of order since it
-// opened, and any tag that may have closed one counts all as closed.
-class Recreation {
- public:
-  // Sloppy articles (an unclosed link or <b> re-created in every later paragraph) stay far below.
-  explicit Recreation(size_t input) : budget_(input / 4 + 4096) {}
-
-  // A tag that may close formatting elements: all count as closed.
-  void may_close() {
-    closed_ = true;
-    ++events_;
-  }
-  // Before text or a start tag the parser reads: what it re-creates there is charged. False once
-  // the charges pass the budget.
-  bool recreate() {
-    if (!closed_) return true;
-    closed_ = false;
-    if (weight_ == 0) return true;
-    ++events_;
-    spent_ += weight_;
-    return spent_ <= budget_;
-  }
-  // A formatting start tag at `at` with its attribute bytes.
-  void opened(size_t at, std::string_view name, std::string_view attributes, size_t count) {
-    size_t identical = 0;
-    for (const Entry& e : list_) identical += e.name == name && e.attributes == attributes;
-    if (identical >= kIdenticalKept) {
-      auto first = std::find_if(list_.begin(), list_.end(), [&](const Entry& e) {
-        return e.name == name && e.attributes == attributes;
-      });
-      weight_ -= first->weight;
-      list_.erase(first);
-    }
-    list_.push_back({at, std::string(name), attributes, 1 + count});
-    weight_ += 1 + count;
-  }
-  // The element opened at `at` closed by its own end tag, on top.
-  void closed_by_own_end(size_t at) {
-    auto e =
-        std::find_if(list_.rbegin(), list_.rend(), [at](const Entry& x) { return x.at == at; });
-    if (e == list_.rend()) return;
-    weight_ -= e->weight;
-    list_.erase(std::prev(e.base()));
-  }
-  // Closings and re-creations so far: an element that opened at the current count and is closed
-  // on top at the same count closed nothing else on its way.
-  size_t events() const { return events_; }
-
- private:
-  struct Entry {
-    size_t at;
-    std::string name;
-    std::string_view attributes;
-    size_t weight;
-  };
-  std::vector<Entry> list_;
-  size_t weight_ = 0;
-  size_t events_ = 0;
-  bool closed_ = false;
-  size_t spent_ = 0;
-  size_t budget_;
-};
-
-// Counts open elements and escapes the tags that would open one beyond kMaxDepth, with the end
-// tags that close them. The count stays at or above what the tree builder sees (within a small
-// factor where it inserts elements of its own): an end tag closes only what is on top, past the
-// elements a block's end tag implies, so no misnesting can hide depth from it. Counts what the
-// tree builder would re-create too: once that passes a budget proportional to the input, every
-// later tag is escaped, so the parser's work and memory stay proportional to the input (and the
-// output passes again within its own budget). Nothing when the input stays within both. Drops
-// every tag's attributes past kMaxAttributes too, in text as well, where a parser may still read
-// tags.
-std::optional<std::string> limit_work(std::string_view s) {
-  struct Open {
-    std::string name;
-    size_t since;  // the re-creation events counted when it opened
-    size_t at;     // its start tag, for a formatting element
-  };
-  std::vector<Open> open;
-  Recreation recreation(s.size());
+// Drops every tag's attributes past kMaxAttributes, in text as well, where a parser may still
+// read tags. Nothing when no tag has more.
+std::optional<std::string> drop_excess_attributes(std::string_view s) {
   std::string text_in;  // the open element whose content is, or may be, text
-  size_t overflow = 0;  // escaped elements not yet closed
-  bool cut = false;     // past the re-creation budget: every tag is escaped
-  size_t last_end = 0;  // where the last token the parser reads as markup ends
-  bool text = false;    // escaped tags since then, which the parser reads as text
   std::string out;
   size_t copied = 0;
   for (size_t i = s.find('<'); i != npos && i + 1 < s.size();) {
@@ -494,93 +447,27 @@ std::optional<std::string> limit_work(std::string_view s) {
     if (text_in.empty() && s.substr(i, 4) == "<!--") {
       size_t close = comment_end(s, i);
       if (close == npos) break;
-      if (i > last_end) text = true;
-      last_end = close;
       i = s.find('<', close);
       continue;
     }
     Excess excess;
     size_t end = token_end(s, i, &excess);
-    if (end == npos) {
-      // An unfinished tag goes with the end of the text in the tokenizer; what it would read as
-      // attributes past the limit goes here.
-      if (excess.begin != npos) {
-        out.append(s.substr(copied, excess.begin - copied));
-        copied = s.size();
-      }
-      break;
-    }
-    char c = s[i + 1];
-    if (c == '!' || c == '?' || c == '\0' || (c == '/' && !alpha(s[i + 2]))) {
-      if (i > last_end) text = true;
-      last_end = end;
-      i = s.find('<', end);
-      continue;
-    }
-    if (text_in.empty() && !cut && (text || i > last_end) && !recreation.recreate()) cut = true;
-    text = false;
-    std::string name(tag_name_of(s.substr(i, end - i)));
-    for (char& ch : name) ch = lower(ch);
-    const bool start = c != '/';
-    bool escape = cut;
-    if (!cut && !start) {
-      if (!text_in.empty()) {
-        if (name == text_in) {
-          auto own = std::find_if(open.rbegin(), open.rend(),
-                                  [&](const Open& o) { return o.name == name; });
-          open.erase(std::prev(own.base()), open.end());
-          text_in.clear();
-          recreation.may_close();
-        }
-      } else if (overflow > 0) {
-        escape = true;
-        --overflow;
-      } else {
-        auto top = open.rbegin();
-        if (one_of(name, kBlockNames))
-          while (top != open.rend() && top->name != name && one_of(top->name, kImpliedEndNames))
-            ++top;
-        bool found = top != open.rend() && top->name == name;
-        if (found && top == open.rbegin() && top->since == recreation.events())
-          recreation.closed_by_own_end(top->at);
-        else
-          recreation.may_close();
-        if (found) open.erase(std::prev(top.base()), open.end());
-      }
-    }
-    // Start tags are read after what they close is re-created; so is </br>, read as <br>.
-    if (!escape && text_in.empty() && (start || name == "br")) {
-      if (start && !one_of(name, kNeverClosingNames)) recreation.may_close();
-      if (!recreation.recreate()) cut = escape = true;
-    }
-    if (!escape && start && !one_of(name, kVoidNames)) {
-      if (text_in.empty() && !open.empty() && open.back().name == name &&
-          one_of(name, kSelfClosingRepeats))
-        open.pop_back();
-      if (open.size() >= kMaxDepth) {
-        escape = true;
-        if (text_in.empty()) ++overflow;  // in text, only the element's own end tag counts
-      } else {
-        size_t at = npos;
-        if (text_in.empty() && one_of(name, kFormattingNames)) {
-          at = i;
-          size_t name_end = i + 1 + name.size();
-          recreation.opened(at, name, s.substr(name_end, end - name_end), excess.kept);
-        }
-        open.push_back({name, recreation.events(), at});
-        if (text_in.empty() && one_of(name, kTextContentNames)) text_in = name;
-      }
-    }
-    if (escape) {
-      out.append(s.substr(copied, i - copied));
-      append_escaped(out, s.substr(i, end - i));
-      copied = end;
-      text = true;
-    } else if (excess.begin != npos) {
+    if (excess.begin != npos) {
+      // An unfinished tag goes with the end of the text in the tokenizer, and so do the
+      // attributes it would read past the limit.
       out.append(s.substr(copied, excess.begin - copied));
-      copied = excess.end;
+      copied = end == npos ? s.size() : excess.end;
     }
-    if (!escape) last_end = end;
+    if (end == npos) break;
+    const char c = s[i + 1];
+    if (alpha(c) || (c == '/' && alpha(s[i + 2]))) {
+      std::string name(tag_name_of(s.substr(i, end - i)));
+      for (char& ch : name) ch = lower(ch);
+      if (c != '/' && text_in.empty() && one_of(name, kTextContentNames))
+        text_in = name;
+      else if (c == '/' && name == text_in)
+        text_in.clear();
+    }
     i = s.find('<', end);
   }
   if (copied == 0) return std::nullopt;
@@ -713,19 +600,20 @@ struct AttrSpan {
 
 class Cleaner {
  public:
+  // The parser reads a copy of ours, which the arena may run out.
   explicit Cleaner(std::string_view input) {
-    if (whole_document(input)) {
-      src_ = input;
-    } else {
-      prefixed_.reserve(kBodyPrefix.size() + input.size());
-      prefixed_.append(kBodyPrefix).append(input);
-      src_ = prefixed_;
+    const bool whole = whole_document(input);
+    buffer_.reserve(kBodyPrefix.size() + input.size());
+    if (!whole) {
+      buffer_.append(kBodyPrefix);
       start_ = kBodyPrefix.size();
     }
+    buffer_.append(input);
+    src_ = buffer_;
   }
 
   std::string run() {
-    Arena arena(src_.size() * 8);
+    Arena arena(buffer_.data(), buffer_.size());
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocate_cb;
     options.deallocator = &Arena::free_cb;
@@ -736,6 +624,7 @@ class Cleaner {
     // a span covering both; emit_start_tag drops such spans.
     options.max_errors = 0;
     GumboOutput* parsed = gumbo_parse_with_options(&options, src_.data(), src_.size());
+    if (arena.over()) throw Error(kTooComplex);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);
@@ -1070,7 +959,7 @@ class Cleaner {
   }
 
   static constexpr std::string_view kBodyPrefix = "<body>";
-  std::string prefixed_;
+  std::string buffer_;
   std::string_view src_;
   size_t start_ = 0;  // where the caller's input begins in src_
   std::string out_;
@@ -1203,7 +1092,7 @@ bool holds_text(Holds h) {
   return h != Holds::table && h != Holds::rows && h != Holds::cells;
 }
 
-// Below limit_work's limit; its count equals ours for strictly nested tags.
+// Deeper nesting goes to the parser, whose cost grows with the depth and is measured there.
 constexpr size_t kMaxOpen = 256;
 
 bool lower_alpha(char c) {
@@ -1366,7 +1255,7 @@ std::string article_html(std::string_view html) {
 std::string parsed_article_html(std::string_view html) {
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
-  if (auto limited = limit_work(html)) return Cleaner(*limited).run();
+  if (auto trimmed = drop_excess_attributes(html)) return Cleaner(*trimmed).run();
   return Cleaner(html).run();
 }
 
