@@ -1,10 +1,14 @@
 #include "html/sanitize.h"
 
 #include <gumbo.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -72,6 +76,81 @@ void run_out(char* s, size_t n) {
     }
   }
 }
+
+// The CPU-time budget where gumbo calls no allocator: for every character of text the tree
+// builder may look through the open elements, and a long run of text allocates next to nothing.
+// A timer on this thread's CPU clock signals this thread at the budget, and the handler runs the
+// input out wherever the parse is. The input is a buffer only this parse reads; run_out may run
+// twice over it (from here and from the allocator), which changes nothing.
+struct Running {
+  char* input;
+  size_t length;
+  volatile sig_atomic_t fired;
+};
+thread_local Running* volatile t_running = nullptr;
+
+extern "C" void on_cpu_budget(int, siginfo_t*, void*) {
+  if (Running* r = t_running) {
+    r->fired = 1;
+    run_out(r->input, r->length);
+  }
+}
+
+int cpu_budget_signal() {
+  return SIGRTMIN + 3;
+}
+
+class CpuTimer {
+ public:
+  CpuTimer(char* input, size_t length, int64_t ns) : running_{input, length, 0} {
+    static const bool handled = [] {
+      struct sigaction action {};
+      action.sa_sigaction = &on_cpu_budget;
+      action.sa_flags = SA_SIGINFO | SA_RESTART;
+      sigemptyset(&action.sa_mask);
+      return sigaction(cpu_budget_signal(), &action, nullptr) == 0;
+    }();
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = cpu_budget_signal();
+    event._sigev_un._tid = gettid();
+    // Without a timer the allocator's own clock reads still bound the tree builder's work.
+    if (!handled || timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) != 0) return;
+    armed_ = true;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, cpu_budget_signal());
+    pthread_sigmask(SIG_UNBLOCK, &only, &mask_);
+    t_running = &running_;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    timer_settime(timer_, 0, &at, nullptr);
+  }
+  ~CpuTimer() { disarm(); }
+  CpuTimer(const CpuTimer&) = delete;
+  CpuTimer& operator=(const CpuTimer&) = delete;
+
+  // Whether the budget was passed. Called before anything reads the input again: a signal still
+  // on its way then finds no parse.
+  bool disarm() {
+    if (armed_) {
+      armed_ = false;
+      t_running = nullptr;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      timer_delete(timer_);
+      pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    }
+    return running_.fired != 0;
+  }
+
+ private:
+  Running running_;
+  timer_t timer_{};
+  bool armed_ = false;
+  sigset_t mask_{};
+};
 
 // Gumbo makes many small allocations. One arena per parse frees them together and lets us skip
 // gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input. It also
@@ -623,8 +702,9 @@ class Cleaner {
     // error it also skips a reset after a duplicate attribute and reports the next attribute with
     // a span covering both; emit_start_tag drops such spans.
     options.max_errors = 0;
+    CpuTimer timer(buffer_.data(), buffer_.size(), budget_for(buffer_.size()).cpu_ns);
     GumboOutput* parsed = gumbo_parse_with_options(&options, src_.data(), src_.size());
-    if (arena.over()) throw Error(kTooComplex);
+    if (timer.disarm() || arena.over()) throw Error(kTooComplex);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);

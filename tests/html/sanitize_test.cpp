@@ -240,7 +240,9 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
        {after("<p title=\"" + std::string(50'000, 'a')), after("<!-- " + std::string(50'000, 'c')),
         after("<textarea>" + repeat("<b>", 20'000)), after("<table>" + repeat("<tr><td>x", 5'000)),
         after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
-        after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000))}) {
+        after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
+        // past the CPU budget in a run of text, where gumbo allocates nothing
+        repeat("<div>", 20'000) + "<b>" + std::string(900'000, 'x')}) {
     try {
       sanitize::article_html(html);
       ADD_FAILURE() << "stored " << html.substr(html.size() - 40);

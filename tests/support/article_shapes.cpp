@@ -69,6 +69,9 @@ std::vector<ArticleShape> hostile_article_shapes() {
   while (distinct.size() < four_mb) distinct += "<i></i>";
   std::string divs;
   for (int i = 0; i < 100'000; ++i) divs += "<div>";
+  std::string deep_text;
+  for (int i = 0; i < 20'000; ++i) deep_text += "<div>";
+  deep_text += "<b>" + std::string(900'000, 'x');
   return {
       {"b500_100k", paragraphs(b500 + "x", 100'000)},
       {"attr64_1m", paragraphs(attr64 + ">x", 1'000'000)},
@@ -76,6 +79,8 @@ std::vector<ArticleShape> hostile_article_shapes() {
       {"long_attribute_1m", paragraphs(long_attribute, 1'000'000)},
       {"sqrt_b_then_i_4m", distinct},
       {"nested_divs_500k", divs},
+      // The tree builder looks through the open elements for every character of the text.
+      {"text_after_deep_nesting_1m", deep_text},
   };
 }
 
