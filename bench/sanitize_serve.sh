@@ -4,7 +4,10 @@
 # the answer (200 stored, 400 refused), the time of the save, the escaped tags in what was stored,
 # the time of saving the stored form again, and the server's peak resident memory. Reports only;
 # it never fails on a figure.
-#   ROUNDS=3 sanitize_serve.sh <quillory binary> [<another binary> ...] [-- shape:bytes ...]
+#   ROUNDS=3 MEM_LIMIT_MB=6000 sanitize_serve.sh <quillory binary> [<another binary> ...]
+#     [-- shape:bytes ...]
+# MEM_LIMIT_MB caps each server's address space, for builds that would otherwise take tens of
+# gigabytes; a server that dies of it gives no answer.
 # Shapes:
 #   b500      <p> with 500 distinct unclosed <b a0>..<b a499>, x, then "</p><p>x" repeated
 #   attr64    one <b> with 64 attributes, x, then "</p><p>x" repeated
@@ -21,9 +24,11 @@ bins=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do bins+=("$(realpath "$1")"); shift; done
 [ $# -gt 0 ] && shift
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(plain:100000 b500:100000 longattr:300000 longattr:1000000
-  plain:1000000 attr64:1000000 divs:500000 plain:4000000 sqrtb:4000000)
+[ ${#cases[@]} -gt 0 ] || cases=(cards:49500 pictures:67500 items:14400 plain:100000 b500:100000
+  longattr:300000 plain:1000000 longattr:1000000 attr64:1000000 deeptext:1000000 divs:500000
+  plain:4000000 sqrtb:4000000)
 rounds=${ROUNDS:-3}
+limit_kb=$((${MEM_LIMIT_MB:-6000} * 1024))
 for tool in curl sqlite3 python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -85,13 +90,17 @@ answer() {  # url file -> "status seconds"
 
 printf '%-5s %-16s %-28s %6s %9s %8s %9s %8s\n' round case binary answer save_s escaped again_s peak_MB
 for round in $(seq "$rounds"); do
+  echo "# round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
   for c in "${cases[@]}"; do
     shape=${c%%:*} size=${c##*:}
     body "$shape" "$size" >"$tmp/body"
     for bin in "${bins[@]}"; do
       rm -rf "$tmp/home" && mkdir -p "$tmp/home/config"
       export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/config
-      coproc SERVE { exec /usr/bin/time -v -o "$tmp/time" "$bin" --serve 2>"$tmp/stderr"; }
+      coproc SERVE {
+        ulimit -v "$limit_kb"
+        exec /usr/bin/time -v -o "$tmp/time" "$bin" --serve 2>"$tmp/stderr"
+      }
       pid=$SERVE_PID
       read -r address <&"${SERVE[0]}"
       base=${address%%/\?token=*}
@@ -109,7 +118,7 @@ for round in $(seq "$rounds"); do
                        FROM articles WHERE id=1" >"$tmp/again"
         read -r _ again < <(answer "$base/invoke/update_article" "$tmp/again")
       fi
-      kill -TERM "$(pgrep -P "$pid")"  # the server; time then writes its report
+      kill -TERM "$(pgrep -P "$pid")" 2>/dev/null || true  # the server; time then reports
       wait "$pid" 2>/dev/null || true
       pid=
       peak=$(awk -F': ' '/Maximum resident set size/ {printf "%d", $2 / 1024}' "$tmp/time")
