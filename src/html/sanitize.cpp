@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,24 +58,67 @@ int64_t thread_cpu_ns() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Makes the rest of a parse cheap. Gumbo has no way to stop a parse, and its allocator may
-// neither fail nor throw (its C frames carry no guarantee of unwinding), so the input it reads is
-// changed under it instead: every byte becomes a NUL, which the tree builder drops, except '<' and
-// '>', which gumbo asserts at the ends of the tag it may be reading or building; of "<x>" the x
-// becomes '/', and "</>" is no token at all. Whatever state the tokenizer is in, it then reads
-// to the end in one pass with at most two character tokens a tag. The tree is never read.
-void run_out(char* s, size_t n) {
+// The buffer a parse reads, which run_out may change once.
+struct Input {
+  char* data;
+  size_t size;
+  volatile sig_atomic_t run_out;
+};
+
+// Makes the rest of a parse cheap, from wherever the tokenizer is. Gumbo has no way to stop a
+// parse, and its allocator may neither fail nor throw (its C frames carry no guarantee of
+// unwinding), so the input is changed under it instead, and the tree is never read. Gumbo asserts
+// that the tag it is reading or building starts with '<' and ends with '>', so those bytes stay:
+// every '<' that may open a tag, and every '>' that may end one (some such '<', or a quote that
+// may close an attribute value holding '>', lies between it and the '>' before). Every other
+// byte is free: "<x>" becomes "</>", which is no token; a tag of two or three bytes inside a
+// bogus comment "<!..>"; and a longer tag, or a run of text of five bytes or more, the start of
+// a comment "<!--" that nothing ends. What is not in one of those is NUL, which the tree builder
+// drops. So the tree builder sees no more tags past the next one, and no character from which it
+// would look through the open elements. Allocates nothing: it may run in a signal handler.
+void run_out(Input& in) {
+  if (in.run_out) return;
+  in.run_out = 1;
+  char* s = in.data;
+  const size_t n = in.size;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  // The free bytes [a, b) between the kept bytes `before` and `after` (0 at either end).
+  auto fill = [s](size_t a, size_t b, char before, char after) {
+    const size_t length = b - a;
+    if (length == 0) return;
+    std::memset(s + a, 0, length);
+    if (before == '<') {
+      if (length == 1 && after == '>') {
+        s[a] = '/';
+      } else {
+        s[a] = '!';
+        if (length >= 4) s[a + 1] = s[a + 2] = '-';
+      }
+    } else if (length >= 5) {
+      std::memcpy(s + a, "<!--", 4);
+    }
+  };
+  size_t from = 0;
+  char before = 0;
+  bool may_end = false;  // a '<' that may open a tag, or a quote, since the last '>'
   for (size_t i = 0; i < n; ++i) {
-    if (s[i] == '>') continue;
-    if (s[i] != '<') {
-      s[i] = '\0';
-      continue;
+    const char c = s[i];
+    bool kept = false;
+    if (c == '<') {
+      kept = i + 1 < n && (letter(s[i + 1]) || (s[i + 1] == '/' && i + 2 < n && letter(s[i + 2])));
+      may_end = may_end || kept;
+    } else if (c == '"' || c == '\'') {
+      may_end = true;
+    } else if (c == '>') {
+      kept = may_end;
+      may_end = false;
     }
-    if (i + 2 < n && s[i + 1] != '<' && s[i + 1] != '>' && s[i + 2] == '>') {
-      s[i + 1] = '/';
-      i += 2;
-    }
+    if (!kept) continue;
+    fill(from, i, before, c);
+    from = i + 1;
+    before = c;
   }
+  fill(from, n, before, 0);
 }
 
 // The CPU-time budget where gumbo calls no allocator: for every character of text the tree
@@ -82,18 +126,10 @@ void run_out(char* s, size_t n) {
 // A timer on this thread's CPU clock signals this thread at the budget, and the handler runs the
 // input out wherever the parse is. The input is a buffer only this parse reads; run_out may run
 // twice over it (from here and from the allocator), which changes nothing.
-struct Running {
-  char* input;
-  size_t length;
-  volatile sig_atomic_t fired;
-};
-thread_local Running* volatile t_running = nullptr;
+thread_local Input* volatile t_running = nullptr;
 
 extern "C" void on_cpu_budget(int, siginfo_t*, void*) {
-  if (Running* r = t_running) {
-    r->fired = 1;
-    run_out(r->input, r->length);
-  }
+  if (Input* in = t_running) run_out(*in);
 }
 
 int cpu_budget_signal() {
@@ -102,7 +138,7 @@ int cpu_budget_signal() {
 
 class CpuTimer {
  public:
-  CpuTimer(char* input, size_t length, int64_t ns) : running_{input, length, 0} {
+  CpuTimer(Input& input, int64_t ns) : input_(input) {
     static const bool handled = [] {
       struct sigaction action {};
       action.sa_sigaction = &on_cpu_budget;
@@ -121,7 +157,7 @@ class CpuTimer {
     sigemptyset(&only);
     sigaddset(&only, cpu_budget_signal());
     pthread_sigmask(SIG_UNBLOCK, &only, &mask_);
-    t_running = &running_;
+    t_running = &input_;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     itimerspec at{};
     at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
@@ -132,21 +168,18 @@ class CpuTimer {
   CpuTimer(const CpuTimer&) = delete;
   CpuTimer& operator=(const CpuTimer&) = delete;
 
-  // Whether the budget was passed. Called before anything reads the input again: a signal still
-  // on its way then finds no parse.
-  bool disarm() {
-    if (armed_) {
-      armed_ = false;
-      t_running = nullptr;
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      timer_delete(timer_);
-      pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
-    }
-    return running_.fired != 0;
+  // Called before anything reads the input again: a signal still on its way then finds no parse.
+  void disarm() {
+    if (!armed_) return;
+    armed_ = false;
+    t_running = nullptr;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    timer_delete(timer_);
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
   }
 
  private:
-  Running running_;
+  Input& input_;
   timer_t timer_{};
   bool armed_ = false;
   sigset_t mask_{};
@@ -158,12 +191,11 @@ class CpuTimer {
 // and, every so many calls, the thread's CPU time, and past either budget runs the input out.
 class Arena {
  public:
-  Arena(char* input, size_t length)
+  explicit Arena(Input& input)
       : input_(input),
-        length_(length),
-        budget_(budget_for(length)),
+        budget_(budget_for(input.size)),
         start_ns_(thread_cpu_ns()),
-        next_size_(std::clamp<size_t>(length * 8, 64 * 1024, kMaxBlock)) {}
+        next_size_(std::clamp<size_t>(input.size * 8, 64 * 1024, kMaxBlock)) {}
 
   void* allocate(size_t n) {
     n = (n + 15) & ~size_t{15};
@@ -172,16 +204,12 @@ class Arena {
     cur_ += n;
     left_ -= n;
     used_ += n;
-    if (!over_ && (used_ > budget_.bytes || (++calls_ % kCallsPerClockRead == 0 &&
-                                             thread_cpu_ns() - start_ns_ > budget_.cpu_ns))) {
-      over_ = true;
-      run_out(input_, length_);
-    }
+    if (!input_.run_out &&
+        (used_ > budget_.bytes ||
+         (++calls_ % kCallsPerClockRead == 0 && thread_cpu_ns() - start_ns_ > budget_.cpu_ns)))
+      run_out(input_);
     return p;
   }
-
-  // Whether the parse passed a budget; its tree is then no copy of the input.
-  bool over() const { return over_; }
 
   static void* allocate_cb(void* self, size_t n) { return static_cast<Arena*>(self)->allocate(n); }
   static void free_cb(void*, void*) {}
@@ -201,13 +229,11 @@ class Arena {
     next_size_ = std::min(size * 2, kMaxBlock);
   }
 
-  char* input_;
-  size_t length_;
+  Input& input_;
   Budget budget_;
   int64_t start_ns_;
   size_t used_ = 0;
   unsigned calls_ = 0;
-  bool over_ = false;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* cur_ = nullptr;
   size_t left_ = 0;
@@ -692,7 +718,8 @@ class Cleaner {
   }
 
   std::string run() {
-    Arena arena(buffer_.data(), buffer_.size());
+    Input input{buffer_.data(), buffer_.size(), 0};
+    Arena arena(input);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocate_cb;
     options.deallocator = &Arena::free_cb;
@@ -702,9 +729,11 @@ class Cleaner {
     // error it also skips a reset after a duplicate attribute and reports the next attribute with
     // a span covering both; emit_start_tag drops such spans.
     options.max_errors = 0;
-    CpuTimer timer(buffer_.data(), buffer_.size(), budget_for(buffer_.size()).cpu_ns);
+    CpuTimer timer(input, budget_for(input.size).cpu_ns);
     GumboOutput* parsed = gumbo_parse_with_options(&options, src_.data(), src_.size());
-    if (timer.disarm() || arena.over()) throw Error(kTooComplex);
+    timer.disarm();
+    // Past a budget the input was run out, and the tree is no copy of it.
+    if (input.run_out) throw Error(kTooComplex);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);
