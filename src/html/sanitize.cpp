@@ -98,19 +98,59 @@ void run_out(Input& in) {
       std::memcpy(s + a, "<!--", 4);
     }
   };
+  // From a start tag of an element whose content gumbo reads as raw text (wherever one may
+  // stand) to its end tag, the tokenizer may reread a '<', "</" and the letters after it, and
+  // asserts they are as it read them first: those stay too. Script text holding "<!--" may hide
+  // its end tag, and plaintext has none: then to the end.
+  static constexpr std::array<std::string_view, 10> kRawText = {
+      "script", "style",   "textarea", "title",    "xmp",
+      "iframe", "noembed", "noframes", "noscript", "plaintext"};
+  auto at = [s, n](size_t i, std::string_view word) {
+    if (i > n || n - i < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+      if ((s[i + k] | 0x20) != word[k]) return false;
+    return true;
+  };
+  std::array<size_t, kRawText.size()> closer{};  // the next "</name" at or after a start, or n
+  closer.fill(0);
+  size_t raw_until = 0, unchanged_until = 0;
+  size_t comment = 0;  // the next "<!--" at or after the last script start, or n
   size_t from = 0;
   char before = 0;
   bool may_end = false;  // a '<' that may open a tag, or a quote, since the last '>'
   for (size_t i = 0; i < n; ++i) {
     const char c = s[i];
-    bool kept = false;
+    bool kept = i < unchanged_until;
     if (c == '<') {
-      kept = i + 1 < n && (letter(s[i + 1]) || (s[i + 1] == '/' && i + 2 < n && letter(s[i + 2])));
+      for (size_t k = 0; k < kRawText.size(); ++k) {
+        if (!at(i + 1, kRawText[k])) continue;
+        size_t& close = closer[k];
+        if (close <= i) {
+          close = i + 1;
+          while (close < n &&
+                 !(s[close] == '<' && s[close + 1] == '/' && at(close + 2, kRawText[k])))
+            ++close;
+        }
+        size_t end = std::min(n, close + 2 + kRawText[k].size());
+        if (k == kRawText.size() - 1) end = n;
+        if (k == 0) {
+          if (comment <= i) comment = std::min(n, std::string_view(s, n).find("<!--", i + 1));
+          if (comment < close) end = n;
+        }
+        raw_until = std::max(raw_until, end);
+      }
+      const bool starts_tag =
+          i + 1 < n && (letter(s[i + 1]) || (s[i + 1] == '/' && i + 2 < n && letter(s[i + 2])));
+      kept = kept || starts_tag || i < raw_until;
       may_end = may_end || kept;
+      if (i < raw_until && i + 1 < n && s[i + 1] == '/') {
+        unchanged_until = i + 2;
+        while (unchanged_until < n && letter(s[unchanged_until])) ++unchanged_until;
+      }
     } else if (c == '"' || c == '\'') {
       may_end = true;
     } else if (c == '>') {
-      kept = may_end;
+      kept = kept || may_end;
       may_end = false;
     }
     if (!kept) continue;
@@ -191,9 +231,9 @@ class CpuTimer {
 // and, every so many calls, the thread's CPU time, and past either budget runs the input out.
 class Arena {
  public:
-  explicit Arena(Input& input)
+  Arena(Input& input, Budget budget)
       : input_(input),
-        budget_(budget_for(input.size)),
+        budget_(budget),
         start_ns_(thread_cpu_ns()),
         next_size_(std::clamp<size_t>(input.size * 8, 64 * 1024, kMaxBlock)) {}
 
@@ -717,9 +757,11 @@ class Cleaner {
     src_ = buffer_;
   }
 
-  std::string run() {
+  std::string run(std::optional<size_t> byte_budget) {
     Input input{buffer_.data(), buffer_.size(), 0};
-    Arena arena(input);
+    Budget budget = budget_for(input.size);
+    if (byte_budget) budget.bytes = *byte_budget;
+    Arena arena(input, budget);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocate_cb;
     options.deallocator = &Arena::free_cb;
@@ -729,7 +771,7 @@ class Cleaner {
     // error it also skips a reset after a duplicate attribute and reports the next attribute with
     // a span covering both; emit_start_tag drops such spans.
     options.max_errors = 0;
-    CpuTimer timer(input, budget_for(input.size).cpu_ns);
+    CpuTimer timer(input, budget.cpu_ns);
     GumboOutput* parsed = gumbo_parse_with_options(&options, src_.data(), src_.size());
     timer.disarm();
     // Past a budget the input was run out, and the tree is no copy of it.
@@ -1362,10 +1404,14 @@ std::string article_html(std::string_view html) {
 }
 
 std::string parsed_article_html(std::string_view html) {
+  return parsed_article_html(html, std::nullopt);
+}
+
+std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget) {
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
-  if (auto trimmed = drop_excess_attributes(html)) return Cleaner(*trimmed).run();
-  return Cleaner(html).run();
+  if (auto trimmed = drop_excess_attributes(html)) return Cleaner(*trimmed).run(byte_budget);
+  return Cleaner(html).run(byte_budget);
 }
 
 bool plainly_clean(std::string_view html) {

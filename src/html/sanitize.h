@@ -1,6 +1,8 @@
 #pragma once
 // The one sanitiser that article HTML from language models passes before it is stored, shown,
 // published or exported.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,9 @@ bool plainly_clean(std::string_view html);
 
 // article_html without the quick test: every input goes through the parser. For tests.
 std::string parsed_article_html(std::string_view html);
+
+// The same with the parse's memory budget given in bytes, for tests that stop a parse at any
+// point; nullopt measures it from the input.
+std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget);
 
 }  // namespace sanitize

@@ -26,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  out.c_str());
     std::abort();
   }
+  // Stopped at an allocation the input picks, the parse is refused or gives the same output.
+  size_t budget = 0;
+  for (char c : input.substr(0, 16)) budget = budget * 31 + static_cast<unsigned char>(c);
+  budget %= 64 * 1024;
+  try {
+    if (sanitize::parsed_article_html(input, budget) != sanitize::parsed_article_html(input)) {
+      std::fprintf(stderr, "a parse within its budget gave another output\n");
+      std::abort();
+    }
+  } catch (const Error&) {
+  }
   if (sanitize::plainly_clean(input) && sanitize::parsed_article_html(input) != input) {
     std::fprintf(stderr, "the quick test passed what the parser changes\n");
     std::abort();

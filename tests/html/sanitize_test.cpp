@@ -252,6 +252,33 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
   }
 }
 
+// Gumbo asks the allocator for memory everywhere in a parse, and the arena may stop the parse at
+// any of those calls: stopped at each (the memory budget growing by small steps), a parse of every
+// case, and of tags whose ends hide behind quotes, is refused cleanly, and once the budget
+// suffices it gives the output the measured budget gives.
+TEST(Sanitize, StoppedAtAnyAllocation) {
+  std::vector<std::string> inputs = {
+      repeat("<em>", 2000) + repeat("x'>", 200),
+      "<p><a title=\"x>y\" href='/a'>a</a><b title=\"<i x='>'>\">b</b><a<b>c</a<b>",
+      "<table><tr><td>1<svg><g>x</g></svg><textarea><b></textarea><script>a<b</script>",
+  };
+  for (const std::string& name : testsupport::case_names(kCases, ".html", ".out.html")) {
+    std::string html = read_file(kCases / (name + ".html"));
+    if (html.size() < 20'000) inputs.push_back(html);
+  }
+  for (const std::string& html : inputs) {
+    const std::string whole = sanitize::parsed_article_html(html);
+    for (size_t budget = 0;; budget += 16 + budget / 32) {
+      try {
+        EXPECT_EQ(sanitize::parsed_article_html(html, budget), whole) << html.substr(0, 60);
+        break;
+      } catch (const Error& e) {
+        ASSERT_STREQ(e.what(), sanitize::kTooComplex);
+      }
+    }
+  }
+}
+
 // Megabyte inputs of one shape come out whole: a body of comments as it was, a tag of a hundred
 // thousand attributes with its first 64.
 TEST(Sanitize, MegabyteInputsOfOneShape) {
