@@ -67,15 +67,16 @@ struct Input {
 
 // Makes the rest of a parse cheap, from wherever the tokenizer is. Gumbo has no way to stop a
 // parse, and its allocator may neither fail nor throw (its C frames carry no guarantee of
-// unwinding), so the input is changed under it instead, and the tree is never read. Gumbo asserts
-// that the tag it is reading or building starts with '<' and ends with '>', so those bytes stay:
-// every '<' that may open a tag, and every '>' that may end one (some such '<', or a quote that
-// may close an attribute value holding '>', lies between it and the '>' before). Every other
-// byte is free: "<x>" becomes "</>", which is no token; a tag of two or three bytes inside a
-// bogus comment "<!..>"; and a longer tag, or a run of text of five bytes or more, the start of
-// a comment "<!--" that nothing ends. What is not in one of those is NUL, which the tree builder
-// drops. So the tree builder sees no more tags past the next one, and no character from which it
-// would look through the open elements. Allocates nothing: it may run in a signal handler.
+// unwinding), so the input is changed under it instead, and the tree is never read. What gumbo
+// may read again, or asserts, stays: every '<' and a '/' after it (the tokenizer may return to
+// one and compare), the letters after "</" where a raw-text element may be open, and every '>'
+// that may end the tag being read (a '<' that may open a tag, or a quote that may close an
+// attribute value holding '>', lies between it and the '>' before). Every other byte is free:
+// "<x>" becomes "</>", which is no token; a tag of two or three bytes a bogus comment "<!..>";
+// a longer tag, or a run of text of five bytes or more, the start of a comment "<!--" that
+// nothing ends; the rest NUL, which the tree builder drops. So past the next tag the tree builder
+// sees no tags, and characters only where the input holds "<<" or "<>". Allocates nothing: it
+// may run in a signal handler.
 void run_out(Input& in) {
   if (in.run_out) return;
   in.run_out = 1;
@@ -139,13 +140,16 @@ void run_out(Input& in) {
         }
         raw_until = std::max(raw_until, end);
       }
-      const bool starts_tag =
-          i + 1 < n && (letter(s[i + 1]) || (s[i + 1] == '/' && i + 2 < n && letter(s[i + 2])));
-      kept = kept || starts_tag || i < raw_until;
-      may_end = may_end || kept;
-      if (i < raw_until && i + 1 < n && s[i + 1] == '/') {
+      // Any '<' may be where the tokenizer marked its place to reread from, and so may the
+      // '/' after it.
+      kept = true;
+      may_end =
+          may_end ||
+          (i + 1 < n && (letter(s[i + 1]) || (s[i + 1] == '/' && i + 2 < n && letter(s[i + 2]))));
+      if (i + 1 < n && s[i + 1] == '/') {
         unchanged_until = i + 2;
-        while (unchanged_until < n && letter(s[unchanged_until])) ++unchanged_until;
+        while (i < raw_until && unchanged_until < n && letter(s[unchanged_until]))
+          ++unchanged_until;
       }
     } else if (c == '"' || c == '\'') {
       may_end = true;
