@@ -69,7 +69,8 @@ struct Input {
 // parse, and its allocator may neither fail nor throw (its C frames carry no guarantee of
 // unwinding), so the input is changed under it instead, and the tree is never read. What gumbo
 // may read again, or asserts, stays: every '<' and a '/' after it (the tokenizer may return to
-// one and compare), the letters after "</" where a raw-text element may be open, and every '>'
+// one and compare), where a raw-text element may be open also the byte after '<' and the letters
+// after "</", and every '>'
 // that may end the tag being read (a '<' that may open a tag, or a quote that may close an
 // attribute value holding '>', lies between it and the '>' before). Every other byte is free:
 // "<x>" becomes "</>", which is no token; a tag of two or three bytes a bogus comment "<!..>";
@@ -128,9 +129,14 @@ void run_out(Input& in) {
         size_t& close = closer[k];
         if (close <= i) {
           close = i + 1;
-          while (close < n &&
-                 !(s[close] == '<' && s[close + 1] == '/' && at(close + 2, kRawText[k])))
-            ++close;
+          // Its end tag: the name, then white space, '/' or '>' (or the end).
+          auto ends = [&](size_t p) {
+            if (!(p + 1 < n && s[p] == '<' && s[p + 1] == '/' && at(p + 2, kRawText[k])))
+              return false;
+            const size_t after = p + 2 + kRawText[k].size();
+            return after >= n || std::string_view("\t\n\f\r />").find(s[after]) != npos;
+          };
+          while (close < n && !ends(close)) ++close;
         }
         size_t end = std::min(n, close + 2 + kRawText[k].size());
         if (k == kRawText.size() - 1) end = n;
@@ -146,9 +152,11 @@ void run_out(Input& in) {
       may_end =
           may_end ||
           (i + 1 < n && (letter(s[i + 1]) || (s[i + 1] == '/' && i + 2 < n && letter(s[i + 2]))));
-      if (i + 1 < n && s[i + 1] == '/') {
+      // In raw text the tokenizer compares what follows "<" too ("<!" in a script).
+      if (i + 1 < n && (s[i + 1] == '/' || i < raw_until)) {
         unchanged_until = i + 2;
-        while (i < raw_until && unchanged_until < n && letter(s[unchanged_until]))
+        while (i < raw_until && s[i + 1] == '/' && unchanged_until < n &&
+               letter(s[unchanged_until]))
           ++unchanged_until;
       }
     } else if (c == '"' || c == '\'') {

@@ -261,6 +261,12 @@ TEST(Sanitize, StoppedAtAnyAllocation) {
       repeat("<em>", 2000) + repeat("x'>", 200),
       "<p><a title=\"x>y\" href='/a'>a</a><b title=\"<i x='>'>\">b</b><a<b>c</a<b>",
       "<table><tr><td>1<svg><g>x</g></svg><textarea><b></textarea><script>a<b</script>",
+      // the tokenizer returns to a '<' it marked, and in raw text compares what followed it
+      "<",
+      "x</",
+      "<script></script</p",
+      "<script><!></script>",
+      "<title>a</tit</title>",
   };
   for (const std::string& name : testsupport::case_names(kCases, ".html", ".out.html")) {
     std::string html = read_file(kCases / (name + ".html"));
