@@ -15,6 +15,7 @@
 #   sqrtb     sqrt(bytes) distinct unclosed <b aN>, then "<i></i>" repeated
 #   divs      nested <div>s
 #   deepb     nested <b>s; deepem: nested <em>s
+#   deeplt    20,000 nested <em>s, then '<' repeated; deepquote: the same, then "x'>" repeated
 #   deeptext  20,000 nested <div>s, <b>, then text
 #   cards     linked <div> cards; pictures: <p><a><picture>..</picture></a></p>; items:
 #             <li><strong>Name: text</li> (valid or sloppy articles, for what they keep)
@@ -26,7 +27,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do bins+=("$(realpath "$1")"); shift; do
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(cards:49500 pictures:67500 items:14400 plain:100000 b500:100000
   longattr:300000 plain:1000000 longattr:1000000 attr64:1000000 deeptext:1000000 divs:500000
-  deepem:1000000 plain:4000000 sqrtb:4000000)
+  deepem:1000000 deeplt:1000000 deepquote:1000000 plain:4000000 sqrtb:4000000)
 rounds=${ROUNDS:-3}
 limit_kb=$((${MEM_LIMIT_MB:-6000} * 1024))
 for tool in curl sqlite3 python3 /usr/bin/time; do
@@ -65,6 +66,10 @@ elif shape == "deepb":
     html = fill("<b>")
 elif shape == "deepem":
     html = fill("<em>")
+elif shape == "deeplt":
+    html = "<em>" * 20000 + "<" * max(0, size - 80000)
+elif shape == "deepquote":
+    html = "<em>" * 20000 + "x'>" * max(0, (size - 80000) // 3)
 elif shape == "deeptext":
     html = "<div>" * 20000 + "<b>" + "x" * max(0, size - 100003)
 elif shape == "cards":

@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 #include <pthread.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -58,130 +59,34 @@ int64_t thread_cpu_ns() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// The buffer a parse reads, which run_out may change once.
-struct Input {
-  char* data;
-  size_t size;
-  volatile sig_atomic_t run_out;
+// Where a parse past its budget is abandoned. Gumbo has no way to stop a parse and its
+// allocator may neither fail nor throw (its C frames carry no unwinding), so the parse is left
+// with siglongjmp: everything gumbo holds lives in the arena, which the caller frees, and gumbo
+// keeps no other state, takes no lock and calls no allocator but ours. Only our own allocator's
+// frames may not be left mid-way (they may be inside malloc): a budget signal that arrives there
+// is taken up when the allocator returns.
+struct Stop {
+  sigjmp_buf at;
+  volatile sig_atomic_t parsing = 0;       // `at` is set and gumbo runs
+  volatile sig_atomic_t in_allocator = 0;  // our allocator runs
+  volatile sig_atomic_t due = 0;           // the time budget ran out while it did
 };
 
-// Makes the rest of a parse cheap, from wherever the tokenizer is. Gumbo has no way to stop a
-// parse, and its allocator may neither fail nor throw (its C frames carry no guarantee of
-// unwinding), so the input is changed under it instead, and the tree is never read. What gumbo
-// may read again, or asserts, stays: every '<' and a '/' after it (the tokenizer may return to
-// one and compare), where a raw-text element may be open also the byte after '<' and the letters
-// after "</", and every '>'
-// that may end the tag being read (a '<' that may open a tag, or a quote that may close an
-// attribute value holding '>', lies between it and the '>' before). Every other byte is free:
-// "<x>" becomes "</>", which is no token; a tag of two or three bytes a bogus comment "<!..>";
-// a longer tag, or a run of text of five bytes or more, the start of a comment "<!--" that
-// nothing ends; the rest NUL, which the tree builder drops. So past the next tag the tree builder
-// sees no tags, and characters only where the input holds "<<" or "<>". Allocates nothing: it
-// may run in a signal handler.
-void run_out(Input& in) {
-  if (in.run_out) return;
-  in.run_out = 1;
-  char* s = in.data;
-  const size_t n = in.size;
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  // The free bytes [a, b) between the kept bytes `before` and `after` (0 at either end).
-  auto fill = [s](size_t a, size_t b, char before, char after) {
-    const size_t length = b - a;
-    if (length == 0) return;
-    std::memset(s + a, 0, length);
-    if (before == '<') {
-      if (length == 1 && after == '>') {
-        s[a] = '/';
-      } else {
-        s[a] = '!';
-        if (length >= 4) s[a + 1] = s[a + 2] = '-';
-      }
-    } else if (length >= 5) {
-      std::memcpy(s + a, "<!--", 4);
-    }
-  };
-  // From a start tag of an element whose content gumbo reads as raw text (wherever one may
-  // stand) to its end tag, the tokenizer may reread a '<', "</" and the letters after it, and
-  // asserts they are as it read them first: those stay too. Script text holding "<!--" may hide
-  // its end tag, and plaintext has none: then to the end.
-  static constexpr std::array<std::string_view, 10> kRawText = {
-      "script", "style",   "textarea", "title",    "xmp",
-      "iframe", "noembed", "noframes", "noscript", "plaintext"};
-  auto at = [s, n](size_t i, std::string_view word) {
-    if (i > n || n - i < word.size()) return false;
-    for (size_t k = 0; k < word.size(); ++k)
-      if ((s[i + k] | 0x20) != word[k]) return false;
-    return true;
-  };
-  std::array<size_t, kRawText.size()> closer{};  // the next "</name" at or after a start, or n
-  closer.fill(0);
-  size_t raw_until = 0, unchanged_until = 0;
-  size_t comment = 0;  // the next "<!--" at or after the last script start, or n
-  size_t from = 0;
-  char before = 0;
-  bool may_end = false;  // a '<' that may open a tag, or a quote, since the last '>'
-  for (size_t i = 0; i < n; ++i) {
-    const char c = s[i];
-    bool kept = i < unchanged_until;
-    if (c == '<') {
-      for (size_t k = 0; k < kRawText.size(); ++k) {
-        if (!at(i + 1, kRawText[k])) continue;
-        size_t& close = closer[k];
-        if (close <= i) {
-          close = i + 1;
-          // Its end tag: the name, then white space, '/' or '>' (or the end).
-          auto ends = [&](size_t p) {
-            if (!(p + 1 < n && s[p] == '<' && s[p + 1] == '/' && at(p + 2, kRawText[k])))
-              return false;
-            const size_t after = p + 2 + kRawText[k].size();
-            return after >= n || std::string_view("\t\n\f\r />").find(s[after]) != npos;
-          };
-          while (close < n && !ends(close)) ++close;
-        }
-        size_t end = std::min(n, close + 2 + kRawText[k].size());
-        if (k == kRawText.size() - 1) end = n;
-        if (k == 0) {
-          if (comment <= i) comment = std::min(n, std::string_view(s, n).find("<!--", i + 1));
-          if (comment < close) end = n;
-        }
-        raw_until = std::max(raw_until, end);
-      }
-      // Any '<' may be where the tokenizer marked its place to reread from, and so may the
-      // '/' after it.
-      kept = true;
-      may_end =
-          may_end ||
-          (i + 1 < n && (letter(s[i + 1]) || (s[i + 1] == '/' && i + 2 < n && letter(s[i + 2]))));
-      // In raw text the tokenizer compares what follows "<" too ("<!" in a script).
-      if (i + 1 < n && (s[i + 1] == '/' || i < raw_until)) {
-        unchanged_until = i + 2;
-        while (i < raw_until && s[i + 1] == '/' && unchanged_until < n &&
-               letter(s[unchanged_until]))
-          ++unchanged_until;
-      }
-    } else if (c == '"' || c == '\'') {
-      may_end = true;
-    } else if (c == '>') {
-      kept = kept || may_end;
-      may_end = false;
-    }
-    if (!kept) continue;
-    fill(from, i, before, c);
-    from = i + 1;
-    before = c;
-  }
-  fill(from, n, before, 0);
+[[noreturn]] void abandon(Stop& stop) {
+  stop.parsing = 0;
+  siglongjmp(stop.at, 1);
 }
 
 // The CPU-time budget where gumbo calls no allocator: for every character of text the tree
 // builder may look through the open elements, and a long run of text allocates next to nothing.
-// A timer on this thread's CPU clock signals this thread at the budget, and the handler runs the
-// input out wherever the parse is. The input is a buffer only this parse reads; run_out may run
-// twice over it (from here and from the allocator), which changes nothing.
-thread_local Input* volatile t_running = nullptr;
+// A timer on this thread's CPU clock signals this thread at the budget.
+thread_local Stop* volatile t_stop = nullptr;
 
 extern "C" void on_cpu_budget(int, siginfo_t*, void*) {
-  if (Input* in = t_running) run_out(*in);
+  Stop* stop = t_stop;
+  if (!stop) return;
+  if (stop->parsing && !stop->in_allocator) abandon(*stop);
+  stop->due = 1;
 }
 
 int cpu_budget_signal() {
@@ -190,7 +95,7 @@ int cpu_budget_signal() {
 
 class CpuTimer {
  public:
-  CpuTimer(Input& input, int64_t ns) : input_(input) {
+  CpuTimer(Stop& stop, int64_t ns) {
     static const bool handled = [] {
       struct sigaction action {};
       action.sa_sigaction = &on_cpu_budget;
@@ -209,7 +114,7 @@ class CpuTimer {
     sigemptyset(&only);
     sigaddset(&only, cpu_budget_signal());
     pthread_sigmask(SIG_UNBLOCK, &only, &mask_);
-    t_running = &input_;
+    t_stop = &stop;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     itimerspec at{};
     at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
@@ -220,18 +125,17 @@ class CpuTimer {
   CpuTimer(const CpuTimer&) = delete;
   CpuTimer& operator=(const CpuTimer&) = delete;
 
-  // Called before anything reads the input again: a signal still on its way then finds no parse.
+  // A signal still on its way then finds no parse.
   void disarm() {
     if (!armed_) return;
     armed_ = false;
-    t_running = nullptr;
+    t_stop = nullptr;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     timer_delete(timer_);
     pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
   }
 
  private:
-  Input& input_;
   timer_t timer_{};
   bool armed_ = false;
   sigset_t mask_{};
@@ -240,26 +144,30 @@ class CpuTimer {
 // Gumbo makes many small allocations. One arena per parse frees them together and lets us skip
 // gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input. It also
 // measures the parse: the allocator is called for every token and node, so it counts the bytes
-// and, every so many calls, the thread's CPU time, and past either budget runs the input out.
+// and, every so many calls, the thread's CPU time, and past either budget abandons the parse.
 class Arena {
  public:
-  Arena(Input& input, Budget budget)
-      : input_(input),
+  Arena(Stop& stop, size_t input, Budget budget)
+      : stop_(stop),
         budget_(budget),
         start_ns_(thread_cpu_ns()),
-        next_size_(std::clamp<size_t>(input.size * 8, 64 * 1024, kMaxBlock)) {}
+        next_size_(std::clamp<size_t>(input * 8, 64 * 1024, kMaxBlock)) {}
 
   void* allocate(size_t n) {
+    stop_.in_allocator = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     n = (n + 15) & ~size_t{15};
     if (n > left_) grow(n);
     std::byte* p = cur_;
     cur_ += n;
     left_ -= n;
     used_ += n;
-    if (!input_.run_out &&
-        (used_ > budget_.bytes ||
-         (++calls_ % kCallsPerClockRead == 0 && thread_cpu_ns() - start_ns_ > budget_.cpu_ns)))
-      run_out(input_);
+    const bool over = used_ > budget_.bytes || (++calls_ % kCallsPerClockRead == 0 &&
+                                                thread_cpu_ns() - start_ns_ > budget_.cpu_ns);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    stop_.in_allocator = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (over || stop_.due) abandon(stop_);
     return p;
   }
 
@@ -281,7 +189,7 @@ class Arena {
     next_size_ = std::min(size * 2, kMaxBlock);
   }
 
-  Input& input_;
+  Stop& stop_;
   Budget budget_;
   int64_t start_ns_;
   size_t used_ = 0;
@@ -291,6 +199,20 @@ class Arena {
   size_t left_ = 0;
   size_t next_size_;
 };
+
+// Runs gumbo, or answers nullptr when the parse was abandoned past its budget. Holds nothing
+// that siglongjmp would have to destroy.
+GumboOutput* parse_within_budget(Stop& stop, const GumboOptions& options, std::string_view src) {
+  if (sigsetjmp(stop.at, 1) != 0) return nullptr;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  stop.parsing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (stop.due) abandon(stop);  // the timer fired before the parse began
+  GumboOutput* parsed = gumbo_parse_with_options(&options, src.data(), src.size());
+  stop.parsing = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return parsed;
+}
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -757,23 +679,22 @@ struct AttrSpan {
 
 class Cleaner {
  public:
-  // The parser reads a copy of ours, which the arena may run out.
   explicit Cleaner(std::string_view input) {
-    const bool whole = whole_document(input);
-    buffer_.reserve(kBodyPrefix.size() + input.size());
-    if (!whole) {
-      buffer_.append(kBodyPrefix);
+    if (whole_document(input)) {
+      src_ = input;
+    } else {
+      prefixed_.reserve(kBodyPrefix.size() + input.size());
+      prefixed_.append(kBodyPrefix).append(input);
+      src_ = prefixed_;
       start_ = kBodyPrefix.size();
     }
-    buffer_.append(input);
-    src_ = buffer_;
   }
 
   std::string run(std::optional<size_t> byte_budget) {
-    Input input{buffer_.data(), buffer_.size(), 0};
-    Budget budget = budget_for(input.size);
+    Budget budget = budget_for(src_.size());
     if (byte_budget) budget.bytes = *byte_budget;
-    Arena arena(input, budget);
+    Stop stop;
+    Arena arena(stop, src_.size(), budget);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocate_cb;
     options.deallocator = &Arena::free_cb;
@@ -783,11 +704,10 @@ class Cleaner {
     // error it also skips a reset after a duplicate attribute and reports the next attribute with
     // a span covering both; emit_start_tag drops such spans.
     options.max_errors = 0;
-    CpuTimer timer(input, budget.cpu_ns);
-    GumboOutput* parsed = gumbo_parse_with_options(&options, src_.data(), src_.size());
+    CpuTimer timer(stop, budget.cpu_ns);
+    GumboOutput* parsed = parse_within_budget(stop, options, src_);
     timer.disarm();
-    // Past a budget the input was run out, and the tree is no copy of it.
-    if (input.run_out) throw Error(kTooComplex);
+    if (!parsed) throw Error(kTooComplex);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);
@@ -1122,7 +1042,7 @@ class Cleaner {
   }
 
   static constexpr std::string_view kBodyPrefix = "<body>";
-  std::string buffer_;
+  std::string prefixed_;
   std::string_view src_;
   size_t start_ = 0;  // where the caller's input begins in src_
   std::string out_;

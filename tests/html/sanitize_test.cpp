@@ -242,7 +242,9 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
         after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
         after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
         // past the CPU budget in a run of text, where gumbo allocates nothing
-        repeat("<div>", 20'000) + "<b>" + std::string(900'000, 'x')}) {
+        repeat("<div>", 20'000) + "<b>" + std::string(900'000, 'x'),
+        repeat("<em>", 20'000) + repeat("<", 900'000),
+        repeat("<em>", 20'000) + repeat("x'>", 300'000)}) {
     try {
       sanitize::article_html(html);
       ADD_FAILURE() << "stored " << html.substr(html.size() - 40);
@@ -261,7 +263,6 @@ TEST(Sanitize, StoppedAtAnyAllocation) {
       repeat("<em>", 2000) + repeat("x'>", 200),
       "<p><a title=\"x>y\" href='/a'>a</a><b title=\"<i x='>'>\">b</b><a<b>c</a<b>",
       "<table><tr><td>1<svg><g>x</g></svg><textarea><b></textarea><script>a<b</script>",
-      // the tokenizer returns to a '<' it marked, and in raw text compares what followed it
       "<",
       "x</",
       "<script></script</p",
