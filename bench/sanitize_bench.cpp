@@ -4,6 +4,7 @@
 #include <string>
 
 #include "html/sanitize.h"
+#include "platform/error.h"
 
 namespace {
 
@@ -74,11 +75,18 @@ std::string article(bool hostile) {
   return html;  // about 10,070 words, 83 kB
 }
 
+// Input refused as too costly to parse counts in `refused`.
 void run(benchmark::State& state, const std::string& html) {
+  int64_t refused = 0;
   for (auto _ : state) {
-    std::string out = sanitize::article_html(html);
-    benchmark::DoNotOptimize(out.data());
+    try {
+      std::string out = sanitize::article_html(html);
+      benchmark::DoNotOptimize(out.data());
+    } catch (const Error&) {
+      ++refused;
+    }
   }
+  state.counters["refused"] = static_cast<double>(refused);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(html.size()));
   state.counters["input_bytes"] = static_cast<double>(html.size());
@@ -98,8 +106,8 @@ BENCHMARK(BM_SanitizeHostileArticle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// 80,000 nested <div>s (about 400 kB): tags past the depth limit become escaped text, so the
-// time stays linear in the input (goal: well under 200 ms).
+// n nested <div>s: the tree builder's scope checks cost time quadratic in the depth, and the
+// parse's CPU budget refuses 80,000 (about 400 kB) within a second or so.
 void BM_SanitizeDeepNesting(benchmark::State& state) {
   std::string html;
   for (int64_t i = 0; i < state.range(0); ++i) html += "<div>";
@@ -138,7 +146,7 @@ BENCHMARK(BM_SanitizeManyAttributes)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchma
 
 // n bytes of "</p><p>x" after a paragraph that opened formatting elements and left them open: 500
 // distinct <b>s (Arg 0) or one <b> of 64 attributes (Arg 1). A parser re-creates them in every
-// paragraph until the budget cuts the rest to text, so the time stays linear in the input.
+// paragraph; the parse's byte budget refuses them long before that costs gigabytes.
 void BM_SanitizeRecreatedFormatting(benchmark::State& state) {
   std::string html = "<p>";
   if (state.range(0) == 0) {

@@ -1,17 +1,25 @@
 #include "html/sanitize.h"
 
 #include <gumbo.h>
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "html/escape.h"
+#include "platform/error.h"
 
 // How it works: gumbo parses the input as a browser would, and its tree tells where every tag,
 // comment and text run sits in the source. The output is then produced from the source in source
@@ -32,18 +40,134 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// Gumbo makes many small allocations. One arena per call frees them together and lets us skip
-// gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input.
+// What one parse may use, in proportion to its input. Dense valid HTML takes up to ~40 bytes of
+// gumbo's allocations per input byte and ~0.25 s of CPU time per MB; the budgets leave several
+// times that, with a floor for small inputs. Input that makes the tree builder re-create or
+// rescan elements over and over needs thousands of times as much.
+struct Budget {
+  size_t bytes;
+  int64_t cpu_ns;
+};
+
+Budget budget_for(size_t input) {
+  return {(size_t{32} << 20) + 48 * input, 250'000'000 + 1'500 * static_cast<int64_t>(input)};
+}
+
+int64_t thread_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Where a parse past its budget is abandoned. Gumbo has no way to stop a parse and its
+// allocator may neither fail nor throw (its C frames carry no unwinding), so the parse is left
+// with siglongjmp: everything gumbo holds lives in the arena, which the caller frees, and gumbo
+// keeps no other state, takes no lock and calls no allocator but ours. Only our own allocator's
+// frames may not be left mid-way (they may be inside malloc): a budget signal that arrives there
+// is taken up when the allocator returns.
+struct Stop {
+  sigjmp_buf at;
+  volatile sig_atomic_t parsing = 0;       // `at` is set and gumbo runs
+  volatile sig_atomic_t in_allocator = 0;  // our allocator runs
+  volatile sig_atomic_t due = 0;           // the time budget ran out while it did
+};
+
+[[noreturn]] void abandon(Stop& stop) {
+  stop.parsing = 0;
+  siglongjmp(stop.at, 1);
+}
+
+// The CPU-time budget where gumbo calls no allocator: for every character of text the tree
+// builder may look through the open elements, and a long run of text allocates next to nothing.
+// A timer on this thread's CPU clock signals this thread at the budget.
+thread_local Stop* volatile t_stop = nullptr;
+
+extern "C" void on_cpu_budget(int, siginfo_t*, void*) {
+  Stop* stop = t_stop;
+  if (!stop) return;
+  if (stop->parsing && !stop->in_allocator) abandon(*stop);
+  stop->due = 1;
+}
+
+int cpu_budget_signal() {
+  return SIGRTMIN + 3;
+}
+
+class CpuTimer {
+ public:
+  CpuTimer(Stop& stop, int64_t ns) {
+    static const bool handled = [] {
+      struct sigaction action {};
+      action.sa_sigaction = &on_cpu_budget;
+      action.sa_flags = SA_SIGINFO | SA_RESTART;
+      sigemptyset(&action.sa_mask);
+      return sigaction(cpu_budget_signal(), &action, nullptr) == 0;
+    }();
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = cpu_budget_signal();
+    event._sigev_un._tid = gettid();
+    // Without a timer the allocator's own clock reads still bound the tree builder's work.
+    if (!handled || timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) != 0) return;
+    armed_ = true;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, cpu_budget_signal());
+    pthread_sigmask(SIG_UNBLOCK, &only, &mask_);
+    t_stop = &stop;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    timer_settime(timer_, 0, &at, nullptr);
+  }
+  ~CpuTimer() { disarm(); }
+  CpuTimer(const CpuTimer&) = delete;
+  CpuTimer& operator=(const CpuTimer&) = delete;
+
+  // A signal still on its way then finds no parse.
+  void disarm() {
+    if (!armed_) return;
+    armed_ = false;
+    t_stop = nullptr;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    timer_delete(timer_);
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  }
+
+ private:
+  timer_t timer_{};
+  bool armed_ = false;
+  sigset_t mask_{};
+};
+
+// Gumbo makes many small allocations. One arena per parse frees them together and lets us skip
+// gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input. It also
+// measures the parse: the allocator is called for every token and node, so it counts the bytes
+// and, every so many calls, the thread's CPU time, and past either budget abandons the parse.
 class Arena {
  public:
-  explicit Arena(size_t first_block) : next_size_(std::max<size_t>(first_block, 64 * 1024)) {}
+  Arena(Stop& stop, size_t input, Budget budget)
+      : stop_(stop),
+        budget_(budget),
+        start_ns_(thread_cpu_ns()),
+        next_size_(std::clamp<size_t>(input * 8, 64 * 1024, kMaxBlock)) {}
 
   void* allocate(size_t n) {
+    stop_.in_allocator = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     n = (n + 15) & ~size_t{15};
     if (n > left_) grow(n);
     std::byte* p = cur_;
     cur_ += n;
     left_ -= n;
+    used_ += n;
+    const bool over = used_ > budget_.bytes || (++calls_ % kCallsPerClockRead == 0 &&
+                                                thread_cpu_ns() - start_ns_ > budget_.cpu_ns);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    stop_.in_allocator = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (over || stop_.due) abandon(stop_);
     return p;
   }
 
@@ -51,19 +175,44 @@ class Arena {
   static void free_cb(void*, void*) {}
 
  private:
+  // A clock read costs a system call; the tree builder's slowest work between two allocations
+  // is one scan of the open elements.
+  static constexpr unsigned kCallsPerClockRead = 256;
+  // Blocks stop doubling here, so what is reserved stays close to what is used.
+  static constexpr size_t kMaxBlock = size_t{16} << 20;
+
   void grow(size_t n) {
     size_t size = std::max(next_size_, n);
     blocks_.emplace_back(new std::byte[size]);
     cur_ = blocks_.back().get();
     left_ = size;
-    next_size_ = size * 2;
+    next_size_ = std::min(size * 2, kMaxBlock);
   }
 
+  Stop& stop_;
+  Budget budget_;
+  int64_t start_ns_;
+  size_t used_ = 0;
+  unsigned calls_ = 0;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* cur_ = nullptr;
   size_t left_ = 0;
   size_t next_size_;
 };
+
+// Runs gumbo, or answers nullptr when the parse was abandoned past its budget. Holds nothing
+// that siglongjmp would have to destroy.
+GumboOutput* parse_within_budget(Stop& stop, const GumboOptions& options, std::string_view src) {
+  if (sigsetjmp(stop.at, 1) != 0) return nullptr;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  stop.parsing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (stop.due) abandon(stop);  // the timer fired before the parse began
+  GumboOutput* parsed = gumbo_parse_with_options(&options, src.data(), src.size());
+  stop.parsing = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return parsed;
+}
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -338,27 +487,8 @@ size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
   }
 }
 
-// Past this depth tags are kept as escaped text: gumbo's tree builder looks through the open
-// elements at every tag, so deeper nesting would cost time quadratic in the depth.
-constexpr size_t kMaxDepth = 512;
-
-constexpr std::array<std::string_view, 15> kVoidNames = {
-    "area",   "base", "br",   "col",   "embed",  "hr",    "img", "input",
-    "keygen", "link", "meta", "param", "source", "track", "wbr"};
-// A start tag of these closes an open element of the same name on top, in every context.
-constexpr std::array<std::string_view, 5> kSelfClosingRepeats = {"p", "li", "dd", "dt", "option"};
-// Elements that an end tag of a block element closes on its way ("generate implied end tags").
-constexpr std::array<std::string_view, 10> kImpliedEndNames = {
-    "dd", "dt", "li", "optgroup", "option", "p", "rb", "rp", "rt", "rtc"};
-// Block elements whose end tag closes the implied-end elements above them.
-constexpr std::array<std::string_view, 36> kBlockNames = {
-    "address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
-    "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "header",  "hgroup",
-    "listing", "main",    "menu",     "nav",        "ol",     "pre",     "section", "summary",
-    "ul",      "li",      "dd",       "dt",         "p",      "h1",      "h2",      "h3",
-    "h4",      "h5",      "h6",       "form"};
 // In HTML their content is text; inside <svg> or <math>, or with scripting (noscript), it is
-// markup. Either way it is counted, and only their own end tag closes anything in it.
+// markup. Only their own end tag closes anything in it, and a "<!--" there opens no comment.
 constexpr std::array<std::string_view, 10> kTextContentNames = {
     "script", "style",   "textarea", "title",    "xmp",
     "iframe", "noembed", "noframes", "noscript", "plaintext"};
@@ -382,108 +512,10 @@ size_t comment_end(std::string_view s, size_t i) {
   return npos;
 }
 
-// Formatting elements: the tree builder keeps those it opened in a list and, when an end tag of
-// another element (a paragraph's, say) closed one of them, re-creates it with its attributes
-// before the next text or tag goes in, in every later paragraph.
-constexpr std::array<std::string_view, 14> kFormattingNames = {
-    "a",    "b", "big",   "code",   "em",     "font", "i",
-    "nobr", "s", "small", "strike", "strong", "tt",   "u"};
-// Start tags that close no open element in any context.
-constexpr std::array<std::string_view, 27> kNeverClosingNames = {
-    "b",      "big",  "code", "em",   "font", "i",    "s",   "small", "strike",
-    "strong", "tt",   "u",    "span", "abbr", "cite", "dfn", "kbd",   "mark",
-    "q",      "samp", "sub",  "sup",  "time", "var",  "br",  "img",   "wbr"};
-// Of three or more identical formatting elements in the list, the tree builder keeps the last
-// three.
-constexpr size_t kIdenticalKept = 3;
-
-// What the tree builder may re-create, counted from the source: the formatting elements in its
-// list, each weighing one plus its attributes. The count errs high: an element leaves it only
-// when its own end tag closes it on top, with nothing re-created or closed out of order since it
-// opened, and any tag that may have closed one counts all as closed.
-class Recreation {
- public:
-  // Sloppy articles (an unclosed link or <b> re-created in every later paragraph) stay far below.
-  explicit Recreation(size_t input) : budget_(input / 4 + 4096) {}
-
-  // A tag that may close formatting elements: all count as closed.
-  void may_close() {
-    closed_ = true;
-    ++events_;
-  }
-  // Before text or a start tag the parser reads: what it re-creates there is charged. False once
-  // the charges pass the budget.
-  bool recreate() {
-    if (!closed_) return true;
-    closed_ = false;
-    if (weight_ == 0) return true;
-    ++events_;
-    spent_ += weight_;
-    return spent_ <= budget_;
-  }
-  // A formatting start tag at `at` with its attribute bytes.
-  void opened(size_t at, std::string_view name, std::string_view attributes, size_t count) {
-    size_t identical = 0;
-    for (const Entry& e : list_) identical += e.name == name && e.attributes == attributes;
-    if (identical >= kIdenticalKept) {
-      auto first = std::find_if(list_.begin(), list_.end(), [&](const Entry& e) {
-        return e.name == name && e.attributes == attributes;
-      });
-      weight_ -= first->weight;
-      list_.erase(first);
-    }
-    list_.push_back({at, std::string(name), attributes, 1 + count});
-    weight_ += 1 + count;
-  }
-  // The element opened at `at` closed by its own end tag, on top.
-  void closed_by_own_end(size_t at) {
-    auto e =
-        std::find_if(list_.rbegin(), list_.rend(), [at](const Entry& x) { return x.at == at; });
-    if (e == list_.rend()) return;
-    weight_ -= e->weight;
-    list_.erase(std::prev(e.base()));
-  }
-  // Closings and re-creations so far: an element that opened at the current count and is closed
-  // on top at the same count closed nothing else on its way.
-  size_t events() const { return events_; }
-
- private:
-  struct Entry {
-    size_t at;
-    std::string name;
-    std::string_view attributes;
-    size_t weight;
-  };
-  std::vector<Entry> list_;
-  size_t weight_ = 0;
-  size_t events_ = 0;
-  bool closed_ = false;
-  size_t spent_ = 0;
-  size_t budget_;
-};
-
-// Counts open elements and escapes the tags that would open one beyond kMaxDepth, with the end
-// tags that close them. The count stays at or above what the tree builder sees (within a small
-// factor where it inserts elements of its own): an end tag closes only what is on top, past the
-// elements a block's end tag implies, so no misnesting can hide depth from it. Counts what the
-// tree builder would re-create too: once that passes a budget proportional to the input, every
-// later tag is escaped, so the parser's work and memory stay proportional to the input (and the
-// output passes again within its own budget). Nothing when the input stays within both. Drops
-// every tag's attributes past kMaxAttributes too, in text as well, where a parser may still read
-// tags.
-std::optional<std::string> limit_work(std::string_view s) {
-  struct Open {
-    std::string name;
-    size_t since;  // the re-creation events counted when it opened
-    size_t at;     // its start tag, for a formatting element
-  };
-  std::vector<Open> open;
-  Recreation recreation(s.size());
+// Drops every tag's attributes past kMaxAttributes, in text as well, where a parser may still
+// read tags. Nothing when no tag has more.
+std::optional<std::string> drop_excess_attributes(std::string_view s) {
   std::string text_in;  // the open element whose content is, or may be, text
-  size_t overflow = 0;  // escaped elements not yet closed
-  bool cut = false;     // past the re-creation budget: every tag is escaped
-  size_t last_end = 0;  // where the last token the parser reads as markup ends
-  bool text = false;    // escaped tags since then, which the parser reads as text
   std::string out;
   size_t copied = 0;
   for (size_t i = s.find('<'); i != npos && i + 1 < s.size();) {
@@ -494,93 +526,27 @@ std::optional<std::string> limit_work(std::string_view s) {
     if (text_in.empty() && s.substr(i, 4) == "<!--") {
       size_t close = comment_end(s, i);
       if (close == npos) break;
-      if (i > last_end) text = true;
-      last_end = close;
       i = s.find('<', close);
       continue;
     }
     Excess excess;
     size_t end = token_end(s, i, &excess);
-    if (end == npos) {
-      // An unfinished tag goes with the end of the text in the tokenizer; what it would read as
-      // attributes past the limit goes here.
-      if (excess.begin != npos) {
-        out.append(s.substr(copied, excess.begin - copied));
-        copied = s.size();
-      }
-      break;
-    }
-    char c = s[i + 1];
-    if (c == '!' || c == '?' || c == '\0' || (c == '/' && !alpha(s[i + 2]))) {
-      if (i > last_end) text = true;
-      last_end = end;
-      i = s.find('<', end);
-      continue;
-    }
-    if (text_in.empty() && !cut && (text || i > last_end) && !recreation.recreate()) cut = true;
-    text = false;
-    std::string name(tag_name_of(s.substr(i, end - i)));
-    for (char& ch : name) ch = lower(ch);
-    const bool start = c != '/';
-    bool escape = cut;
-    if (!cut && !start) {
-      if (!text_in.empty()) {
-        if (name == text_in) {
-          auto own = std::find_if(open.rbegin(), open.rend(),
-                                  [&](const Open& o) { return o.name == name; });
-          open.erase(std::prev(own.base()), open.end());
-          text_in.clear();
-          recreation.may_close();
-        }
-      } else if (overflow > 0) {
-        escape = true;
-        --overflow;
-      } else {
-        auto top = open.rbegin();
-        if (one_of(name, kBlockNames))
-          while (top != open.rend() && top->name != name && one_of(top->name, kImpliedEndNames))
-            ++top;
-        bool found = top != open.rend() && top->name == name;
-        if (found && top == open.rbegin() && top->since == recreation.events())
-          recreation.closed_by_own_end(top->at);
-        else
-          recreation.may_close();
-        if (found) open.erase(std::prev(top.base()), open.end());
-      }
-    }
-    // Start tags are read after what they close is re-created; so is </br>, read as <br>.
-    if (!escape && text_in.empty() && (start || name == "br")) {
-      if (start && !one_of(name, kNeverClosingNames)) recreation.may_close();
-      if (!recreation.recreate()) cut = escape = true;
-    }
-    if (!escape && start && !one_of(name, kVoidNames)) {
-      if (text_in.empty() && !open.empty() && open.back().name == name &&
-          one_of(name, kSelfClosingRepeats))
-        open.pop_back();
-      if (open.size() >= kMaxDepth) {
-        escape = true;
-        if (text_in.empty()) ++overflow;  // in text, only the element's own end tag counts
-      } else {
-        size_t at = npos;
-        if (text_in.empty() && one_of(name, kFormattingNames)) {
-          at = i;
-          size_t name_end = i + 1 + name.size();
-          recreation.opened(at, name, s.substr(name_end, end - name_end), excess.kept);
-        }
-        open.push_back({name, recreation.events(), at});
-        if (text_in.empty() && one_of(name, kTextContentNames)) text_in = name;
-      }
-    }
-    if (escape) {
-      out.append(s.substr(copied, i - copied));
-      append_escaped(out, s.substr(i, end - i));
-      copied = end;
-      text = true;
-    } else if (excess.begin != npos) {
+    if (excess.begin != npos) {
+      // An unfinished tag goes with the end of the text in the tokenizer, and so do the
+      // attributes it would read past the limit.
       out.append(s.substr(copied, excess.begin - copied));
-      copied = excess.end;
+      copied = end == npos ? s.size() : excess.end;
     }
-    if (!escape) last_end = end;
+    if (end == npos) break;
+    const char c = s[i + 1];
+    if (alpha(c) || (c == '/' && alpha(s[i + 2]))) {
+      std::string name(tag_name_of(s.substr(i, end - i)));
+      for (char& ch : name) ch = lower(ch);
+      if (c != '/' && text_in.empty() && one_of(name, kTextContentNames))
+        text_in = name;
+      else if (c == '/' && name == text_in)
+        text_in.clear();
+    }
     i = s.find('<', end);
   }
   if (copied == 0) return std::nullopt;
@@ -724,8 +690,11 @@ class Cleaner {
     }
   }
 
-  std::string run() {
-    Arena arena(src_.size() * 8);
+  std::string run(std::optional<size_t> byte_budget) {
+    Budget budget = budget_for(src_.size());
+    if (byte_budget) budget.bytes = *byte_budget;
+    Stop stop;
+    Arena arena(stop, src_.size(), budget);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocate_cb;
     options.deallocator = &Arena::free_cb;
@@ -735,7 +704,10 @@ class Cleaner {
     // error it also skips a reset after a duplicate attribute and reports the next attribute with
     // a span covering both; emit_start_tag drops such spans.
     options.max_errors = 0;
-    GumboOutput* parsed = gumbo_parse_with_options(&options, src_.data(), src_.size());
+    CpuTimer timer(stop, budget.cpu_ns);
+    GumboOutput* parsed = parse_within_budget(stop, options, src_);
+    timer.disarm();
+    if (!parsed) throw Error(kTooComplex);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);
@@ -1203,7 +1175,7 @@ bool holds_text(Holds h) {
   return h != Holds::table && h != Holds::rows && h != Holds::cells;
 }
 
-// Below limit_work's limit; its count equals ours for strictly nested tags.
+// Deeper nesting goes to the parser, whose cost grows with the depth and is measured there.
 constexpr size_t kMaxOpen = 256;
 
 bool lower_alpha(char c) {
@@ -1364,10 +1336,14 @@ std::string article_html(std::string_view html) {
 }
 
 std::string parsed_article_html(std::string_view html) {
+  return parsed_article_html(html, std::nullopt);
+}
+
+std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget) {
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
-  if (auto limited = limit_work(html)) return Cleaner(*limited).run();
-  return Cleaner(html).run();
+  if (auto trimmed = drop_excess_attributes(html)) return Cleaner(*trimmed).run(byte_budget);
+  return Cleaner(html).run(byte_budget);
 }
 
 bool plainly_clean(std::string_view html) {

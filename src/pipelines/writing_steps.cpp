@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "html/cleanup.h"
+#include "html/sanitize.h"
 #include "pipelines/engine.h"
 #include "pipelines/operations.h"
 #include "pipelines/step_kit.h"
@@ -76,6 +77,8 @@ std::string write(const Step& step, const Env& env, State& state, const std::str
   }
   const std::string content = text_member(article, "content");
   if (count_words(content) < 100) throw Error("The model returned an empty or too short article");
+  // A reply the sanitiser refuses fails this step, where the run's rules for failures apply.
+  article["content"] = sanitize::article_html(content);
   state.article = std::move(article);
   return fmt::format("{} words", count_words(html::text_of(content)));
 }
@@ -89,6 +92,8 @@ std::string rewrite(const Step& step, const Env& env, State& state, const std::s
       system, user, env.rewrite->previous_content, context, env.lang);
   json answer = llm.json(rw_system, rw_user, 0.7);
   state.article = operations().parse_rewrite(answer);
+  if (auto c = state.article.find("content"); c != state.article.end() && c->is_string())
+    *c = sanitize::article_html(c->get_ref<const std::string&>());
   return "rewritten";
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "fuzz/sanitize_oracle.h"
+#include "platform/error.h"
+#include "support/article_shapes.h"
 #include "support/files.h"
 
 namespace {
@@ -177,44 +180,109 @@ TEST(Sanitize, ParserRepairsAreNotWritten) {
   for (const std::string& s : same) EXPECT_EQ(sanitize::article_html(s), s) << s;
 }
 
-// Deep nesting neither crashes nor takes quadratic time: past 512 open elements, tags become
-// escaped text, with the end tags that close them.
-TEST(Sanitize, DeepNestingIsCutToEscapedText) {
-  struct Case {
-    std::string html, expected;
-  };
-  const std::vector<Case> cases = {
-      {repeat("<div>", 10000) + "<span onclick=\"x\">x</span>",
-       repeat("<div>", 512) + repeat("&lt;div&gt;", 9488) +
-           "&lt;span onclick=\"x\"&gt;x&lt;/span&gt;"},
-      {repeat("<div>", 512) + "x" + repeat("</div>", 512),
-       repeat("<div>", 512) + "x" + repeat("</div>", 512)},
-      {repeat("<b>", 512) + "<i a=\"1&amp;2\">x</i>y" + repeat("</b>", 512),
-       repeat("<b>", 512) + "&lt;i a=\"1&amp;amp;2\"&gt;x&lt;/i&gt;y" + repeat("</b>", 512)},
-      // siblings, implied ends and void elements do not nest
-      {repeat("<p>a</p>", 600), repeat("<p>a</p>", 600)},
-      {"<ul>" + repeat("<li>a", 600) + "</ul>", "<ul>" + repeat("<li>a", 600) + "</ul>"},
-      {repeat("<div>", 500) + repeat("<br><img src=\"a.png\">", 3) + "<textarea><b><b></textarea>",
-       repeat("<div>", 500) + repeat("<br><img src=\"a.png\">", 3) +
-           "<textarea>&lt;b>&lt;b></textarea>"},
-      {repeat("<div>", 511) + "<!-- <b> -->" + "<span>x</span>",
-       repeat("<div>", 511) + "<!-- &lt;b> -->" + "<span>x</span>"},
-  };
-  // Misnesting, comment forms and contexts the tree builder reads differently cannot hide depth:
-  // the nesting is cut there too.
-  for (const std::string& deep :
-       {repeat("<p><div></p>", 2000), repeat("<span><div></span>", 2000),
-        repeat("<optgroup>", 2000) + "<div>", repeat("<rt>", 2000) + "<div>",
-        "<!-->" + repeat("<div>", 2000) + "-->", "<!-- --!>" + repeat("<div>", 2000) + "-->",
-        "<svg><style>" + repeat("<div>", 2000) + "</style></svg>",
+// Valid and plausibly sloppy articles at real sizes come back byte for byte, through the parser
+// too: every link, tag and text, none of it escaped. Among them the shapes a parser re-creates
+// formatting elements for (a link around blocks, unclosed <strong> or <b> in every item), deep
+// nesting, and many siblings.
+TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
+  const std::string paragraph =
+      "<p>Words about tents, a <a href=\"/gear/\">link</a> and <em>stress</em>.</p>\n";
+  std::vector<testsupport::ArticleShape> shapes = testsupport::valid_article_shapes();
+  shapes.insert(
+      shapes.end(),
+      {
+          {"nested_divs", repeat("<div>", 2000) + "x" + repeat("</div>", 2000)},
+          {"siblings", repeat("<p>a</p>", 600) + "<ul>" + repeat("<li>a", 600) + "</ul>"},
+          {"deep_then_raw_text", repeat("<div>", 600) + repeat("<br><img src=\"a.png\">", 3) +
+                                     "<textarea>a</textarea><!-- c --><span>x</span>"},
+          {"unclosed_link", "<p><a href=\"/gear/\" class=\"c\" rel=\"r\">an unclosed link " +
+                                repeat(paragraph, 2000)},
+          {"unclosed_formatting", "<p><strong><em>unclosed " + repeat(paragraph, 2000)},
+      });
+  for (const auto& [name, html] : shapes) {
+    std::string out = sanitize::parsed_article_html(html);
+    size_t same =
+        std::mismatch(out.begin(), out.end(), html.begin(), html.end()).first - out.begin();
+    EXPECT_TRUE(out == html) << name << " differs from byte " << same << ": "
+                             << out.substr(same, 80);
+    EXPECT_TRUE(sanitize::article_html(html) == html) << name;
+  }
+}
 
-        repeat("<div>", 500) + "<xmp>" + repeat("</div>", 500) + "</xmp>" + repeat("<div>", 2000)})
-    EXPECT_NE(sanitize::article_html(deep).find("&lt;"), std::string::npos) << deep.substr(0, 40);
-  for (const Case& c : cases) {
-    std::string out = sanitize::article_html(c.html);
-    EXPECT_TRUE(out == c.expected)
-        << "ends with " << out.substr(out.size() - std::min<size_t>(out.size(), 80))
-        << "\ninput ends with " << c.html.substr(c.html.size() - 60);
+// Inputs that make the parser's work grow far beyond their size are stored whole or refused with
+// the error; nothing is ever kept as escaped text. Their time and memory are measured in bench/.
+TEST(Sanitize, HostileShapesAreStoredWholeOrRefused) {
+  for (const auto& [name, html] : testsupport::hostile_article_shapes()) {
+    try {
+      std::string out = sanitize::article_html(html);
+      EXPECT_EQ(out.find("&lt;"), std::string::npos) << name;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), sanitize::kTooComplex) << name;
+    }
+  }
+  // A refusal leaves nothing behind for the next input.
+  EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
+}
+
+// Gumbo asks the allocator for memory everywhere in a parse, and the arena may stop it at any of
+// those calls: inputs that pass the budget at every stage of the tokenizer and the tree builder
+// (inside a tag, an attribute value, a comment, raw text, a table, foreign content) are refused
+// cleanly, with the input left in no state a parse could trip over.
+TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
+  std::string b500;
+  for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
+  auto after = [&](const std::string& tail) {
+    std::string html = "<p>" + b500 + "x";
+    while (html.size() < 100'000) html += "</p><p>x";
+    return html + tail;
+  };
+  for (const std::string& html :
+       {after("<p title=\"" + std::string(50'000, 'a')), after("<!-- " + std::string(50'000, 'c')),
+        after("<textarea>" + repeat("<b>", 20'000)), after("<table>" + repeat("<tr><td>x", 5'000)),
+        after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
+        after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
+        // past the CPU budget in a run of text, where gumbo allocates nothing
+        repeat("<div>", 20'000) + "<b>" + std::string(900'000, 'x'),
+        repeat("<em>", 20'000) + repeat("<", 900'000),
+        repeat("<em>", 20'000) + repeat("x'>", 300'000)}) {
+    try {
+      sanitize::article_html(html);
+      ADD_FAILURE() << "stored " << html.substr(html.size() - 40);
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), sanitize::kTooComplex);
+    }
+  }
+}
+
+// Gumbo asks the allocator for memory everywhere in a parse, and the arena may stop the parse at
+// any of those calls: stopped at each (the memory budget growing by small steps), a parse of every
+// case, and of tags whose ends hide behind quotes, is refused cleanly, and once the budget
+// suffices it gives the output the measured budget gives.
+TEST(Sanitize, StoppedAtAnyAllocation) {
+  std::vector<std::string> inputs = {
+      repeat("<em>", 2000) + repeat("x'>", 200),
+      "<p><a title=\"x>y\" href='/a'>a</a><b title=\"<i x='>'>\">b</b><a<b>c</a<b>",
+      "<table><tr><td>1<svg><g>x</g></svg><textarea><b></textarea><script>a<b</script>",
+      "<",
+      "x</",
+      "<script></script</p",
+      "<script><!></script>",
+      "<title>a</tit</title>",
+  };
+  for (const std::string& name : testsupport::case_names(kCases, ".html", ".out.html")) {
+    std::string html = read_file(kCases / (name + ".html"));
+    if (html.size() < 20'000) inputs.push_back(html);
+  }
+  for (const std::string& html : inputs) {
+    const std::string whole = sanitize::parsed_article_html(html);
+    for (size_t budget = 0;; budget += 16 + budget / 32) {
+      try {
+        EXPECT_EQ(sanitize::parsed_article_html(html, budget), whole) << html.substr(0, 60);
+        break;
+      } catch (const Error& e) {
+        ASSERT_STREQ(e.what(), sanitize::kTooComplex);
+      }
+    }
   }
 }
 
@@ -239,41 +307,6 @@ TEST(Sanitize, MegabyteInputsOfOneShape) {
     EXPECT_TRUE(out == expected) << out.substr(0, 40) << " ... " << out.substr(out.size() - 40);
     EXPECT_TRUE(sanitize::parsed_article_html(html) == out);
   }
-}
-
-// A parser re-creates, in every later paragraph, each formatting element that a paragraph's end
-// closed, with its attributes. Once that passes a budget proportional to the input, the rest is
-// kept as text; sloppy articles stay far below it.
-TEST(Sanitize, FormattingReCreatedInEveryParagraphIsCutToText) {
-  auto paragraphs = [](std::string head, size_t size) {
-    head += "x";
-    while (head.size() < size) head += "</p><p>x";
-    return head;
-  };
-  std::string distinct = "<p>", attributes = "<p><b";
-  for (int i = 0; i < 500; ++i) distinct += "<b a" + std::to_string(i) + ">";
-  for (int i = 0; i < 64; ++i) attributes += " a" + std::to_string(i);
-  attributes += ">";
-  for (const std::string& head : {distinct, attributes}) {
-    std::string html = paragraphs(head, 256 << 10);
-    std::string out = sanitize::article_html(html);
-    EXPECT_EQ(out.substr(0, head.size() + 1), head + "x");
-    EXPECT_GT(out.find("&lt;"), head.size());
-    EXPECT_TRUE(out.ends_with("&lt;/p&gt;&lt;p&gt;x")) << out.substr(out.size() - 40);
-    EXPECT_EQ(sanitize_oracle::violation(out), "");
-    EXPECT_TRUE(sanitize::article_html(out) == out);
-  }
-
-  const std::string paragraph =
-      "<p>Words about tents, a <a href=\"/gear/\">link</a> and <em>stress</em>.</p>\n";
-  for (const std::string& same : {
-           "<p><a href=\"/gear/\" class=\"c\" rel=\"r\">an unclosed link " +
-               repeat(paragraph, 2000),
-           "<p><strong><em>unclosed " + repeat(paragraph, 2000),
-           repeat("<p><b>a bold start</p>", 200),
-           "<ul>" + repeat("<li><b>Name: what it is</li>", 200) + "</ul>",
-       })
-    EXPECT_TRUE(sanitize::article_html(same) == same) << same.substr(0, 40);
 }
 
 TEST(Sanitize, TagsAndAttributesWithUnsafeNames) {

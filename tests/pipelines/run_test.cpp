@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "html/sanitize.h"
 #include "pipeline_fixture.h"
 #include "platform/error.h"
 #include "support/endpoints_env.h"
@@ -37,7 +38,9 @@ class SitePipelineRun : public PipelineTest {
     llm_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
       auto [system, user] = pipetest::prompts_of(r);
       if (system == "You summarise.") return openai_reply("Short \"quoted\" summary\nin two lines");
-      return openai_reply(json{{"title", "Tents \"2026\""}, {"content", article_html()}}.dump());
+      return openai_reply(json{{"title", "Tents \"2026\""},
+                               {"content", content_.empty() ? article_html() : content_}}
+                              .dump());
     });
   }
 
@@ -86,6 +89,7 @@ class SitePipelineRun : public PipelineTest {
   std::string links_url() const { return "http://links.test:" + std::to_string(links_.port()); }
 
   std::int64_t site_ = 0, brief_ = 0;
+  std::string content_;  // the writer's reply, when not article_html()
   testsupport::StubServer links_;
   testsupport::StubServer hook_;
   testsupport::EndpointsEnv routes_{
@@ -199,6 +203,27 @@ TEST_F(SitePipelineRun, AFailingWriterStopsTheRun) {
   EXPECT_TRUE(links_.requests().empty());
   EXPECT_TRUE(hook_.requests().empty());
   EXPECT_TRUE(chats().empty());
+}
+
+// A reply whose parse would cost far more than its size (500 distinct formatting elements a
+// parser re-creates in every paragraph) fails the writer's step with the sanitiser's error.
+TEST_F(SitePipelineRun, AWriterReplyTooComplexToCheckStopsTheRun) {
+  content_ = "<p>";
+  for (int i = 0; i < 500; ++i) content_ += "<b a" + std::to_string(i) + ">";
+  content_ += "x";
+  while (content_.size() < 100'000) content_ += "</p><p>x";
+  ok("save_pipeline", {{"kind", "article"}, {"siteId", site_}, {"steps", site_steps()}});
+  try {
+    flow::run(env_for(brief_), flow::load_steps(*db_, "article", site_).steps);
+    ADD_FAILURE() << "the run went on";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), std::string("Write the article: ") + sanitize::kTooComplex);
+  }
+  EXPECT_EQ(log_lines(brief_),
+            (std::vector<std::string>{
+                "\u25b6 Write the article",
+                std::string("\u2717 Write the article (#s): ") + sanitize::kTooComplex}));
+  EXPECT_TRUE(hook_.requests().empty());
 }
 
 TEST_F(SitePipelineRun, NotifyWithStopEndsTheRunAfterItsLine) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "html/sanitize.h"
 #include "publish_fixture.h"
 #include "support/builders.h"
 #include "support/receivers.h"
@@ -230,6 +231,22 @@ TEST_F(DriverTest, MissingArticleAndSite) {
   exec("UPDATE articles SET site_id=4242 WHERE id=?1", {id});
   EXPECT_EQ(fails("publish_article", {{"id", id}}), "Site not found");
   EXPECT_TRUE(stub_.requests().empty());
+}
+
+// Stored HTML whose check would cost far more than its length (written by no save, which would
+// have refused it) is sent nowhere: the publish fails with the sanitiser's error and the article
+// stays as it was.
+TEST_F(DriverTest, HtmlTooComplexToCheckIsNotSent) {
+  std::int64_t id = make_article();
+  std::string b500 = "<p>";
+  for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
+  b500 += "x";
+  while (b500.size() < 100'000) b500 += "</p><p>x";
+  exec("UPDATE articles SET content=?1 WHERE id=?2", {b500, id});
+  const auto before = query("SELECT * FROM articles WHERE id=?1", {id});
+  EXPECT_EQ(fails("publish_article", {{"id", id}}), sanitize::kTooComplex);
+  EXPECT_TRUE(stub_.requests().empty());
+  EXPECT_EQ(query("SELECT * FROM articles WHERE id=?1", {id}), before);
 }
 
 TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {

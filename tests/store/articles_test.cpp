@@ -1,3 +1,5 @@
+#include "html/sanitize.h"
+#include "support/article_shapes.h"
 #include "support/fixture.h"
 
 using nlohmann::json;
@@ -159,19 +161,26 @@ TEST_F(ArticlesTest, UpdateSanitisesContent) {
   EXPECT_NE(content.find("Hi"), std::string::npos);
 }
 
-// A reply whose unclosed formatting elements a parser would re-create in every paragraph is
-// stored with the rest as text, and the stored form saves again unchanged.
-TEST_F(ArticlesTest, UpdateCutsFormattingReCreatedInEveryParagraph) {
-  std::string head = "<p>";
-  for (int i = 0; i < 500; ++i) head += "<b a" + std::to_string(i) + ">";
-  std::string html = head + "x";
-  while (html.size() < 100'000) html += "</p><p>x";
-  ok("update_article", {{"article", {{"id", 1}, {"content", html}}}});
-  auto stored = article()["content"].get<std::string>();
-  EXPECT_TRUE(stored.starts_with(head + "x</p><p>x</p>"));
-  EXPECT_TRUE(stored.ends_with("&lt;/p&gt;&lt;p&gt;x"));
-  ok("update_article", {{"article", {{"id", 1}, {"content", stored}}}});
-  EXPECT_TRUE(article()["content"] == stored);
+// Valid and sloppy articles are stored and read back whole. Input whose parse would cost far more
+// than its size (500 distinct formatting elements re-created in every paragraph: some 15,000 times
+// its size) is refused, and nothing of that edit is stored.
+TEST_F(ArticlesTest, UpdateStoresArticlesWholeOrRefusesThem) {
+  for (const auto& [name, html] : testsupport::valid_article_shapes()) {
+    ok("update_article", {{"article", {{"id", 1}, {"content", html}}}});
+    EXPECT_TRUE(ok("get_article", {{"id", 1}})["content"] == html) << name;
+  }
+  exec("UPDATE articles SET content='<p>Body</p>' WHERE id=1");
+  const int before = events();
+  std::string b500 = "<p>";
+  for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
+  b500 += "x";
+  while (b500.size() < 100'000) b500 += "</p><p>x";
+  EXPECT_EQ(
+      fails("update_article", {{"article", {{"id", 1}, {"title", "Changed"}, {"content", b500}}}}),
+      sanitize::kTooComplex);
+  EXPECT_EQ(article()["title"], "T");
+  EXPECT_EQ(article()["content"], "<p>Body</p>");
+  EXPECT_EQ(events(), before);
 }
 
 TEST_F(ArticlesTest, DeleteCascades) {

@@ -1341,6 +1341,9 @@ export const es: Record<string, string> = {
   created: 'creado',
   'Delete this article?': '¿Eliminar este artículo?',
   'Edit article': 'Editar artículo',
+  // The core's refusal of article HTML whose check would cost far more than its length.
+  'This HTML is too complex to check safely: it would take far more time or memory than HTML of its length needs. Simplify deeply nested or repeated formatting and try again.':
+    'Este HTML es demasiado complejo para comprobarlo con seguridad: requeriría mucho más tiempo o memoria de lo que necesita un HTML de esta longitud. Simplifica el formato muy anidado o repetido e inténtalo de nuevo.',
   'Approve & publish': 'Aprobar y publicar',
   'Send as draft to WordPress': 'Enviar como borrador a WordPress',
   'Schedule on site': 'Programar en el sitio',

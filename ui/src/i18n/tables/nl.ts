@@ -1344,6 +1344,9 @@ export const nl: Record<string, string> = {
   created: 'gemaakt',
   'Delete this article?': 'Dit artikel verwijderen?',
   'Edit article': 'Artikel bewerken',
+  // The core's refusal of article HTML whose check would cost far more than its length.
+  'This HTML is too complex to check safely: it would take far more time or memory than HTML of its length needs. Simplify deeply nested or repeated formatting and try again.':
+    'Deze HTML is te complex om veilig te controleren: dat kost veel meer tijd of geheugen dan HTML van deze lengte nodig heeft. Vereenvoudig diep geneste of herhaalde opmaak en probeer het opnieuw.',
   'Approve & publish': 'Goedkeuren & publiceren',
   'Send as draft to WordPress': 'Als concept naar WordPress sturen',
   'Schedule on site': 'Inplannen op de site',

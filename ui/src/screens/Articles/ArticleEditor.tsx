@@ -143,7 +143,8 @@ export function ArticleEditor({
                   setMessage(`✓ ${t('Saved')}`);
                   onChanged();
                 },
-                (e) => setMessage(`✗ ${errorText(e)}`),
+                // A refused text arrives as a fixed text of the tables.
+                (e) => setMessage(`✗ ${t(errorText(e))}`),
               )
             }
           >
