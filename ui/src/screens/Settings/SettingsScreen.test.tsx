@@ -95,12 +95,12 @@ describe('the settings form', () => {
     const load = deferred<Settings>();
     door.handlers.get_settings = () => load.promise;
     render(<SettingsScreen />);
-    const autopilot = screen.getByRole('radio', { name: /Autopilot/ });
-    expect(autopilot.closest('fieldset')?.disabled).toBe(true);
-    // A disabled fieldset is what keeps the browser from delivering clicks and keys.
-    expect(screen.getByRole('button', { name: 'Save' }).closest('fieldset')?.disabled).toBe(true);
+    expect(screen.getByRole('status').textContent).toBe('Loading…');
+    expect(screen.queryByRole('radio', { name: /Autopilot/ })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Save' })).toBeNull();
 
     await act(async () => load.resolve({ review_mode: 'draft' }));
+    const autopilot = screen.getByRole('radio', { name: /Autopilot/ });
     expect(autopilot.closest('fieldset')?.disabled).toBe(false);
     expect(screen.getByRole('radio', { name: /First draft/ }).getAttribute('aria-checked')).toBe(
       'true',

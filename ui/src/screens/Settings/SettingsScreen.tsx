@@ -1,10 +1,13 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { api, errorText, type Settings } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Notice, Page, useUnsavedChanges } from '../../frame';
+import { Field, Notice, Page, useForm } from '../../frame';
 import { LanguageSwitch, useLang } from '../../i18n';
 import { ModelPicker } from './ModelPicker';
 import { changedValues } from './models';
+
+// Unchanged when no value differs from the stored one.
+const sameValues = (a: Settings, b: Settings) => Object.keys(changedValues(b, a)).length === 0;
 
 const ANTHROPIC_KEY_START = 'sk-ant-…';
 const OPENAI_KEY_START = 'sk-…';
@@ -51,41 +54,27 @@ function withinLimits(key: string, value: string): boolean {
 export function SettingsScreen() {
   const { t } = useLang();
   // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
-  const [loaded, setLoaded] = useState<Settings>({});
-  const [form, setForm] = useState<Settings>({});
-  // Until the stored values are in, the form takes no input. A failed load shows the defaults.
-  const [ready, setReady] = useState(false);
+  const settings = useForm(api.getSettings, [], (a, b) => sameValues(a, b));
+  const loaded = settings.stored ?? {};
+  const form = settings.form ?? {};
   const [saved, setSaved] = useState(false);
   // A failed save keeps the button at "Save"; this says why.
   const [failure, setFailure] = useState('');
   // The fields whose values a save refused, marked while they still hold a refused value.
   const [refused, setRefused] = useState<string[]>([]);
 
-  useEffect(() => {
-    let shown = true;
-    api.getSettings().then(
-      (values) => {
-        if (!shown) return;
-        setLoaded(values);
-        setForm(values);
-        setReady(true);
-      },
-      () => shown && setReady(true),
-    );
-    return () => {
-      shown = false;
-    };
-  }, []);
-
   const get = (key: string, fallback = '') => form[key] ?? fallback;
-  const set = (key: string, value: string) => {
-    setForm((f) => ({ ...f, [key]: value }));
+  // `shown` is what the field shows while nothing is stored: choosing it again is no change.
+  const set = (key: string, value: string, shown = '') => {
+    settings.setForm((f) => {
+      const next = { ...f, [key]: value };
+      if (!(key in loaded) && value === shown) delete next[key];
+      return next;
+    });
     setSaved(false);
   };
   const on = (key: string, byDefault: boolean) =>
     byDefault ? form[key] !== '0' : form[key] === '1';
-
-  useUnsavedChanges(Object.keys(changedValues(loaded, form)).length > 0);
 
   const save = () => {
     const values = changedValues(loaded, form);
@@ -98,7 +87,7 @@ export function SettingsScreen() {
     }
     api.saveSettings({ values }).then(
       () => {
-        setLoaded((l) => ({ ...l, ...values }));
+        settings.saved({ ...loaded, ...values });
         setSaved(true);
         setFailure('');
       },
@@ -151,7 +140,7 @@ export function SettingsScreen() {
           max={max}
           step={1}
           value={get(key, fallback)}
-          onChange={(e) => set(key, e.target.value)}
+          onChange={(e) => set(key, e.target.value, fallback)}
         />
       </Field>
     );
@@ -164,7 +153,7 @@ export function SettingsScreen() {
     hint?: string,
   ) => (
     <Field label={label} hint={hint}>
-      <select value={get(key, fallback)} onChange={(e) => set(key, e.target.value)}>
+      <select value={get(key, fallback)} onChange={(e) => set(key, e.target.value, fallback)}>
         {options.map(([value, shown]) => (
           <option key={value} value={value}>
             {shown}
@@ -174,7 +163,10 @@ export function SettingsScreen() {
     </Field>
   );
   const toggle = (key: string, label: string, byDefault: boolean) => (
-    <Switch checked={on(key, byDefault)} onChange={(v) => set(key, v ? '1' : '0')}>
+    <Switch
+      checked={on(key, byDefault)}
+      onChange={(v) => set(key, v ? '1' : '0', byDefault ? '1' : '0')}
+    >
       {label}
     </Switch>
   );
@@ -182,7 +174,7 @@ export function SettingsScreen() {
   return (
     <Page
       title={t('Settings')}
-      loading={!ready}
+      load={{ ...settings, drawn: settings.form !== undefined }}
       footer={
         <button type="button" className="button primary" onClick={save}>
           {saved ? `✓ ${t('Saved')}` : t('Save')}
@@ -348,7 +340,7 @@ export function SettingsScreen() {
                 role="radio"
                 aria-checked={reviewMode === mode}
                 className={reviewMode === mode ? 'choice-card chosen' : 'choice-card'}
-                onClick={() => set('review_mode', mode)}
+                onClick={() => set('review_mode', mode, 'smart')}
               >
                 <strong>{t(title)}</strong>
                 <span>{t(body)}</span>
