@@ -115,6 +115,9 @@ export interface Form<T> extends LoadState {
   // What is stored, as last loaded or saved.
   stored: T | undefined;
   setForm: (next: T | ((current: T) => T)) => void;
+  // Sets one field; `shown` is what it shows while nothing is stored, so choosing that again
+  // is no change.
+  set: <K extends keyof T>(key: K, value: T[K], shown?: T[K]) => void;
   dirty: boolean;
   // Runs `then` now, or after asking when the form holds unsaved changes.
   guard: (then: () => void) => void;
@@ -128,7 +131,7 @@ export interface Form<T> extends LoadState {
 // The one pattern of a screen or window that loads before it edits: the stored data loads
 // (see `useStored`), the fields start from it, and leaving asks while they differ from it
 // (compared with `same`). Put its state on the Page (`load`) to show the loading and failure.
-export function useForm<T>(
+export function useForm<T extends object>(
   loader: () => Promise<T>,
   deps: DependencyList,
   same: (a: T, b: T) => boolean = sameForm,
@@ -148,6 +151,16 @@ export function useForm<T>(
           ? p
           : { ...p, form: typeof next === 'function' ? (next as (c: T) => T)(p.form) : next },
       ),
+    [],
+  );
+  const set = useCallback(
+    <K extends keyof T>(key: K, value: T[K], shown?: T[K]) =>
+      setPair((p) => {
+        if (p.form === undefined || p.stored === undefined) return p;
+        const form = { ...p.form, [key]: value };
+        if (!(key in p.stored) && shown !== undefined && value === shown) delete form[key];
+        return { ...p, form };
+      }),
     [],
   );
   const saved = useCallback((value?: T) => {
@@ -170,6 +183,7 @@ export function useForm<T>(
     form: pair.form,
     stored: pair.stored,
     setForm,
+    set,
     dirty,
     guard,
     saved,

@@ -54,7 +54,7 @@ function withinLimits(key: string, value: string): boolean {
 export function SettingsScreen() {
   const { t } = useLang();
   // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
-  const settings = useForm(api.getSettings, [], (a, b) => sameValues(a, b));
+  const settings = useForm(api.getSettings, [], sameValues);
   const loaded = settings.stored ?? {};
   const form = settings.form ?? {};
   const [saved, setSaved] = useState(false);
@@ -64,13 +64,8 @@ export function SettingsScreen() {
   const [refused, setRefused] = useState<string[]>([]);
 
   const get = (key: string, fallback = '') => form[key] ?? fallback;
-  // `shown` is what the field shows while nothing is stored: choosing it again is no change.
   const set = (key: string, value: string, shown = '') => {
-    settings.setForm((f) => {
-      const next = { ...f, [key]: value };
-      if (!(key in loaded) && value === shown) delete next[key];
-      return next;
-    });
+    settings.set(key, value, shown);
     setSaved(false);
   };
   const on = (key: string, byDefault: boolean) =>
