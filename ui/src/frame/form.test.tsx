@@ -165,7 +165,7 @@ describe('what counts as unsaved', () => {
     ['an emptied text and a missing key', { a: '' }, {}, true],
     ['an emptied list and null', { faq: [] }, { faq: null }, true],
     ['keys in another order', { a: 1, b: 2 }, { b: 2, a: 1 }, true],
-    ['nested empties', { c: { i: '' } }, { c: {} }, true],
+    ['nested empties', { c: { i: '' } }, {}, true],
     ['another text', { a: 'x' }, { a: 'y' }, false],
     ['a text against nothing', { a: 'x' }, {}, false],
     ['lists of other lengths', [1], [1, 2], false],

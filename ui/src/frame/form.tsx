@@ -91,8 +91,8 @@ export function useStored<T>(
   return { status: state.status, data: state.data, error, retry };
 }
 
-// Same when both read the same, with an empty text, null, an empty list and a missing key
-// alike: a field that was empty and is empty again holds no change.
+// Same when both read the same, with an empty text, null, an empty list or record and a
+// missing key alike: a field that was empty and is empty again holds no change.
 export function sameForm(a: unknown, b: unknown): boolean {
   return JSON.stringify(pruned(a)) === JSON.stringify(pruned(b));
 }
@@ -103,7 +103,11 @@ function pruned(value: unknown): unknown {
   const out: Record<string, unknown> = {};
   for (const key of Object.keys(value).sort()) {
     const v = pruned((value as Record<string, unknown>)[key]);
-    const empty = v === undefined || v === null || v === '' || (Array.isArray(v) && !v.length);
+    const empty =
+      v === undefined ||
+      v === null ||
+      v === '' ||
+      (typeof v === 'object' && Object.keys(v).length === 0);
     if (!empty) out[key] = v;
   }
   return out;
