@@ -1,7 +1,7 @@
 import type { Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { sidebarItems } from '../src/frame/sidebarItems';
-import { answerDiscard, ok, openScreen, visit } from './screens';
+import { LANGS, answerDiscard, ok, openScreen, text, visit, type Lang } from './screens';
 import { addBriefs, chromiumForFile, startWriter, writeBrief, type Writer } from './support';
 
 const QUESTION = 'You have unsaved changes. Leave without saving?';
@@ -44,16 +44,32 @@ describe('every form, served', () => {
   // Commands the page has asked and not had answered yet.
   const inFlight = new WeakMap<Page, Set<unknown>>();
 
-  async function open(label: string): Promise<Page> {
+  async function open(label: string, lang: Lang = 'en'): Promise<Page> {
     const { page } = await chromium.open();
     const asked = new Set<unknown>();
     inFlight.set(page, asked);
     page.on('request', (r) => r.url().includes('/invoke/') && asked.add(r));
     page.on('requestfinished', (r) => asked.delete(r));
     page.on('requestfailed', (r) => asked.delete(r));
-    await visit(page, writer.core, label);
+    await visit(page, writer.core, label, lang);
     return page;
   }
+
+  const noQuestion = async (page: Page) => expect(await page.locator('.dialog').count()).toBe(0);
+  const leave = async (page: Page, to = 'Dashboard') => {
+    await openScreen(page, to);
+    await page.locator('main h1', { hasText: to }).waitFor();
+    await noQuestion(page);
+  };
+  const openArticle = async (page: Page) => {
+    await page.getByRole('button', { name: 'Open' }).click();
+    await page.getByLabel('Title', { exact: true }).waitFor();
+  };
+  const closeWindow = async (page: Page) => {
+    await page.locator('.modal').getByRole('button', { name: 'Close' }).click();
+    await page.locator('.modal').waitFor({ state: 'detached' });
+    await noQuestion(page);
+  };
 
   // The fields once the screen's loads are in: the same ones on three looks in a row.
   async function settled(page: Page) {
@@ -195,6 +211,146 @@ describe('every form, served', () => {
       expect(await asksOnUnload(page)).toBe(false);
     },
   );
+
+  it.each(
+    LANGS.flatMap((lang) =>
+      (['Cancel', 'Escape', 'ArrowRight'] as const).map((how) => [lang, how] as const),
+    ),
+  )(
+    'in %s, the pipeline question answered by %s keeps the tab and the edit and asks no more',
+    async (lang, how) => {
+      const page = await open('Pipeline', lang);
+      const tab = (kind: string) => page.getByRole('tab', { name: text(lang, kind), exact: true });
+      const name = page.locator('.step-label').first();
+      await name.fill('Research first');
+      if (how === 'ArrowRight') {
+        await tab('Article').focus();
+        await page.keyboard.press('ArrowRight');
+      } else {
+        await tab('Product').click();
+      }
+      const question = page.locator('.dialog');
+      await question.getByText(text(lang, QUESTION)).waitFor();
+      if (how === 'Cancel')
+        await question.getByRole('button', { name: text(lang, 'Cancel'), exact: true }).click();
+      else await page.keyboard.press('Escape');
+      await question.waitFor({ state: 'detached' });
+      // The focus is back on the tab asked for, two frames drawn since: no question came back.
+      await expect
+        .poll(() => page.evaluate(() => document.activeElement?.getAttribute('role')))
+        .toBe('tab');
+      await page.evaluate(
+        () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+      );
+      await noQuestion(page);
+      expect(await tab('Article').getAttribute('aria-selected')).toBe('true');
+      expect(await name.inputValue()).toBe('Research first');
+      // Asked again once the user acts again; OK goes.
+      await tab('Product').click();
+      await answerDiscard(page, 'OK', lang);
+      await expect.poll(() => tab('Product').getAttribute('aria-selected')).toBe('true');
+    },
+  );
+
+  // What changes nothing unsaved asks nothing on leaving.
+  const quiet: [string, string, (page: Page) => Promise<void>][] = [
+    [
+      'a default changed and put back',
+      'Settings',
+      async (p) => {
+        const threshold = p.getByLabel('Quality threshold (0-100)');
+        await threshold.fill('71');
+        await threshold.fill('70');
+        await leave(p);
+      },
+    ],
+    [
+      'an FAQ added and removed',
+      'Articles',
+      async (p) => {
+        await openArticle(p);
+        await p.getByRole('button', { name: '+ Add' }).click();
+        await p.locator('.faq-item').last().getByRole('button', { name: 'Remove' }).click();
+        await leave(p);
+      },
+    ],
+    [
+      'brief instructions typed and cleared',
+      'Content queue',
+      async (p) => {
+        await p.getByRole('button', { name: 'Camping stoves' }).first().click();
+        const instructions = p.locator('.modal').getByLabel('Instructions');
+        await instructions.fill('Short sentences');
+        await instructions.fill('');
+        await closeWindow(p);
+        await leave(p);
+      },
+    ],
+    [
+      'a topic suggestion approved',
+      'Topics',
+      async (p) => {
+        await p.getByRole('button', { name: 'Open' }).first().click();
+        await p.locator('.modal').getByRole('button', { name: 'approved', exact: true }).click();
+        await expect
+          .poll(async () => {
+            const topic = (await ok(writer.core, 'get_topic', { id: topicId })) as {
+              content_suggestions: { status: string }[] | string;
+            };
+            return JSON.stringify(topic.content_suggestions);
+          })
+          .toContain('approved');
+        await closeWindow(p);
+        await leave(p);
+      },
+    ],
+    [
+      'alt text generated',
+      'Articles',
+      async (p) => {
+        await openArticle(p);
+        await p.getByRole('button', { name: 'Generate alt text' }).click();
+        await expect.poll(() => p.getByLabel('Featured image alt text').inputValue()).not.toBe('');
+        await leave(p);
+      },
+    ],
+    [
+      'the screen on show chosen again',
+      'Settings',
+      async (p) => {
+        const threshold = p.getByLabel('Quality threshold (0-100)');
+        await threshold.fill('75');
+        await openScreen(p, 'Settings');
+        await p.locator('.page-footer').waitFor();
+        await noQuestion(p);
+        expect(await threshold.inputValue()).toBe('75');
+      },
+    ],
+  ];
+
+  it.each(quiet)('%s asks nothing', async (_what, label, act) => {
+    const page = await open(label);
+    await page.locator('main h1').first().waitFor();
+    await act(page);
+  });
+
+  it('a tool that changes the article keeps the fields typed and not saved', async () => {
+    const page = await open('Articles');
+    await openArticle(page);
+    await page.getByLabel('Title', { exact: true }).fill('My own title');
+    await page.getByLabel('Meta description').fill('My own description');
+    await page.route('**/invoke/regenerate_images', (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', body: '"1 image created"' }),
+    );
+    const reloaded = page.waitForResponse((r) => r.url().includes('/invoke/get_article'));
+    await page.getByRole('button', { name: 'Create missing images' }).click();
+    await reloaded;
+    await page.locator('main').getByText('✓ 1 image created').waitFor();
+    expect(await page.getByLabel('Title', { exact: true }).inputValue()).toBe('My own title');
+    expect(await page.getByLabel('Meta description').inputValue()).toBe('My own description');
+    await openScreen(page, 'Dashboard');
+    await answerDiscard(page, 'Cancel');
+  });
 });
 
 describe('forms that load, served', () => {
