@@ -33,11 +33,13 @@ const WORDLESS = new Set([
 ]);
 
 function watched(target: EventTarget | null): HTMLInputElement | HTMLTextAreaElement | null {
-  if (target instanceof HTMLTextAreaElement)
-    return target.closest('[role="alertdialog"]') ? null : target;
-  if (!(target instanceof HTMLInputElement) || WORDLESS.has(target.type)) return null;
+  const field =
+    target instanceof HTMLTextAreaElement ||
+    (target instanceof HTMLInputElement && !WORDLESS.has(target.type))
+      ? target
+      : null;
   // The question's own answer field is not a form of the user's.
-  return target.closest('[role="alertdialog"]') ? null : target;
+  return field && !field.closest('[role="alertdialog"]') ? field : null;
 }
 
 function remember(e: Event) {
