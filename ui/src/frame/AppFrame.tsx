@@ -6,7 +6,7 @@ import { LiveRegion } from './live';
 import { NavigationContext } from './navigation';
 import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
-import { DISCARD_QUESTION, holdsUnsaved, leaveUnsaved } from './unsaved';
+import { DISCARD_QUESTION, holdsUnsaved, leaveUnsaved, wordUnloadQuestion } from './unsaved';
 import { useUpdaterState } from './updater';
 
 const PRELOAD_DELAY_MS = 1000;
@@ -35,6 +35,7 @@ export function AppFrame() {
   }, []);
 
   const question = t(DISCARD_QUESTION);
+  useEffect(() => wordUnloadQuestion(question), [question]);
   const go = useCallback((id: ScreenId) => leaveUnsaved(question, () => setScreen(id)), [question]);
   const openArticle = (id: number) =>
     leaveUnsaved(question, () => {

@@ -68,6 +68,12 @@ export function settleFields(): void {
   fields.clear();
 }
 
+// The question in the interface language, for the window's own dialog on closing.
+let worded = DISCARD_QUESTION;
+export function wordUnloadQuestion(question: string): void {
+  worded = question;
+}
+
 function unsaved(): boolean {
   for (const holds of holders) if (holds()) return true;
   return fieldsChanged();
@@ -84,7 +90,7 @@ if (typeof document !== 'undefined') {
   window.addEventListener('beforeunload', (e) => {
     if (!unsaved()) return;
     e.preventDefault();
-    e.returnValue = DISCARD_QUESTION;
+    e.returnValue = worded;
   });
 }
 
