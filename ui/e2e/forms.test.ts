@@ -75,6 +75,10 @@ describe('every form, served', () => {
   async function settled(page: Page) {
     await page.locator('main h1').first().waitFor();
     await page.locator('.load-waiting').waitFor({ state: 'detached' });
+    // A form folded away ("…or paste text") is one click from typing: unfold them all.
+    await page.evaluate(() => {
+      for (const d of document.querySelectorAll('details')) d.open = true;
+    });
     let last = '';
     let same = 0;
     for (const end = Date.now() + 20_000; same < 3 && Date.now() < end;) {
