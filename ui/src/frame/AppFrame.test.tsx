@@ -124,6 +124,20 @@ describe('the frame', () => {
     expect(screen.queryByRole('alertdialog')).toBeNull();
   });
 
+  it('starts the screen on show afresh when it is chosen again, and keeps it without asking while it holds unsaved work', async () => {
+    render(<AppFrame />);
+    choose('articles');
+    expect(heading()).toBe('Articles list #1');
+    choose('articles');
+    expect(heading()).toBe('Articles list #2');
+    choose('settings');
+    fireEvent.change(screen.getByLabelText('key'), { target: { value: 'sk-1' } });
+    choose('settings');
+    await act(async () => {});
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.getByLabelText<HTMLInputElement>('key').value).toBe('sk-1');
+  });
+
   it('shows the update badge once a check offers a version, and it leads to the panel', async () => {
     vi.useFakeTimers();
     door.handlers['plugin:updater|check'] = () => ({ rid: 1, version: '0.1.2', body: '' });

@@ -6,7 +6,7 @@ import { LiveRegion } from './live';
 import { NavigationContext } from './navigation';
 import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
-import { DISCARD_QUESTION, leaveUnsaved } from './unsaved';
+import { DISCARD_QUESTION, holdsUnsaved, leaveUnsaved, wordUnloadQuestion } from './unsaved';
 import { useUpdaterState } from './updater';
 
 const PRELOAD_DELAY_MS = 1000;
@@ -16,6 +16,8 @@ const PRELOAD_DELAY_MS = 1000;
 export function AppFrame() {
   const [screen, setScreen] = useState<ScreenId>('dashboard');
   const [article, setArticle] = useState<number | null>(null);
+  // Choosing the screen on show again starts it afresh; counted to make it a new screen.
+  const [fresh, setFresh] = useState(0);
   const updaterState = useUpdaterState();
   const { t } = useLang();
 
@@ -33,6 +35,7 @@ export function AppFrame() {
   }, []);
 
   const question = t(DISCARD_QUESTION);
+  useEffect(() => wordUnloadQuestion(question), [question]);
   const go = useCallback((id: ScreenId) => leaveUnsaved(question, () => setScreen(id)), [question]);
   const openArticle = (id: number) =>
     leaveUnsaved(question, () => {
@@ -41,7 +44,7 @@ export function AppFrame() {
     });
   const Screen = screens[screen];
   // A new article to open starts a fresh articles screen.
-  const key = screen === 'articles' ? `articles:${article ?? ''}` : screen;
+  const key = `${screen === 'articles' ? `articles:${article ?? ''}` : screen}:${fresh}`;
   // The main area is one scroller for every screen: a new screen opens at its top, not where
   // the last one was left.
   const main = useRef<HTMLElement>(null);
@@ -64,12 +67,19 @@ export function AppFrame() {
       </a>
       <Sidebar
         current={screen}
-        onChoose={(id) =>
+        onChoose={(id) => {
+          // The screen on show stays as it is while it holds unsaved work: nothing is left.
+          if (id === screen) {
+            if (holdsUnsaved()) return;
+            setArticle(null);
+            setFresh((n) => n + 1);
+            return;
+          }
           leaveUnsaved(question, () => {
             setArticle(null);
             setScreen(id);
-          })
-        }
+          });
+        }}
         updaterState={updaterState}
         onUpdates={() => go('updates')}
       />

@@ -9,12 +9,22 @@ export {
   splitLines,
   parseJsonOr,
 } from './format';
-export { Page, EmptyState, Field, Notice, Tabs, focusFirstInvalid } from './layout';
+export { Page, EmptyState, Field, Loaded, Notice, Tabs, focusFirstInvalid } from './layout';
+export {
+  LOAD_PATIENCE_MS,
+  kept,
+  sameForm,
+  useForm,
+  useStored,
+  type Form,
+  type LoadState,
+  type Stored,
+} from './form';
 export { Modal } from './Modal';
 export { MoreMenu, type MoreAction } from './MoreMenu';
 export { announce, useAnnounce } from './live';
 export { useGo } from './navigation';
-export { DISCARD_QUESTION, useUnsavedChanges } from './unsaved';
+export { DISCARD_QUESTION, settleFields, useUnsavedChanges } from './unsaved';
 export { SitePicker, chosenSite, type SiteRef } from './SitePicker';
 export type { ScreenProps } from './screen';
 export { sidebarItems, type ScreenId, type SidebarId, type SidebarItem } from './sidebarItems';

@@ -1,21 +1,27 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useId, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { useLang } from '../i18n';
+import type { LoadState } from './form';
 import { useAnnounce } from './live';
 
 // With `loading`, the page is a form filled from a load after it is drawn: its controls take
 // no input until the stored values are in, so nothing chosen meanwhile is overwritten by the
-// answer. A `footer` (a long form's Save) stays in reach at the bottom of the screen.
+// answer. With `load` (a form's, see useForm) the page is that form: it says that it loads,
+// shows a failure with Retry, and draws its body only from loaded data (actions that save
+// wait for it themselves). A
+// `footer` (a long form's Save) stays in reach at the bottom of the screen.
 export function Page({
   title,
   actions,
   loading,
+  load,
   footer,
   children,
 }: {
   title: ReactNode;
   actions?: ReactNode;
   loading?: boolean;
+  load?: LoadState & { drawn: boolean };
   footer?: ReactNode;
   children?: ReactNode;
 }) {
@@ -31,7 +37,11 @@ export function Page({
         <h1>{title}</h1>
         {actions !== undefined && <div className="page-actions">{actions}</div>}
       </header>
-      {loading === undefined ? (
+      {load !== undefined ? (
+        <Loaded load={load} drawn={load.drawn}>
+          {body}
+        </Loaded>
+      ) : loading === undefined ? (
         body
       ) : (
         <fieldset className="loaded-form" disabled={loading} aria-busy={loading}>
@@ -39,6 +49,44 @@ export function Page({
         </fieldset>
       )}
     </div>
+  );
+}
+
+// The part of a screen or window that shows loaded data: while it loads it says so, and
+// what was `drawn` before takes no input; a failed load shows why and Retry instead.
+export function Loaded({
+  load,
+  drawn,
+  children,
+}: {
+  load: LoadState;
+  drawn: boolean;
+  children?: ReactNode;
+}) {
+  const { t } = useLang();
+  if (load.status === 'failed')
+    return (
+      <div className="load-failed row">
+        <Notice text={`✗ ${load.error}`} />
+        <button type="button" className="button" onClick={load.retry}>
+          {t('Retry')}
+        </button>
+      </div>
+    );
+  const loading = load.status === 'loading';
+  return (
+    <>
+      {loading && (
+        <p className="muted load-waiting" role="status">
+          {t('Loading…')}
+        </p>
+      )}
+      {drawn && (
+        <fieldset className="loaded-form" disabled={loading} aria-busy={loading}>
+          {children}
+        </fieldset>
+      )}
+    </>
   );
 }
 
@@ -143,14 +191,24 @@ export function Tabs<V extends string>({
   children?: ReactNode;
 }) {
   const { t } = useLang();
+  // A tab is chosen on a press, an arrow key and on taking the focus; the screen may ask
+  // first and stay (unsaved changes). The focus then comes back to the tab asked for when
+  // the question closes: that asks nothing again until the user presses or types anew.
+  const asked = useRef<string | null>(null);
+  const shown = String(tabs.indexOf(value));
+  const choose = (next: string) => {
+    if (next === asked.current) return;
+    asked.current = next;
+    onChange(tabs[Number(next)]);
+  };
+  const anew = () => {
+    asked.current = null;
+  };
   // The tabs' element ids are made of their values: an index is a safe id part where a
   // value with a space ("Cluster ROI") would become two ids.
   return (
-    <RadixTabs.Root
-      value={String(tabs.indexOf(value))}
-      onValueChange={(next) => onChange(tabs[Number(next)])}
-    >
-      <RadixTabs.List className="tabs">
+    <RadixTabs.Root value={shown} onValueChange={choose}>
+      <RadixTabs.List className="tabs" onPointerDownCapture={anew} onKeyDownCapture={anew}>
         {tabs.map((tab, i) => (
           <RadixTabs.Trigger
             key={tab}

@@ -319,7 +319,7 @@ describe('questions', () => {
 });
 
 describe('Tabs', () => {
-  it('shows one tab per value and reports the one pressed or reached with the arrows', () => {
+  it('shows one tab per value and reports the one pressed or reached with the arrows, once per act', () => {
     const chosen: string[] = [];
     render(
       <Tabs
@@ -336,9 +336,17 @@ describe('Tabs', () => {
       ['approved', 'false'],
     ]);
     expect(screen.getByRole('tabpanel').textContent).toBe('pending briefs');
+    fireEvent.pointerDown(tabs[1], { button: 0 });
     fireEvent.mouseDown(tabs[1], { button: 0 });
+    expect(chosen).toEqual(['approved']);
+    // The screen stayed (its question was cancelled): the focus that comes back to the tab
+    // asks nothing again.
+    act(() => tabs[1].focus());
+    expect(chosen).toEqual(['approved']);
+    // An arrow key is a new act: the tab it moves the focus to is asked for again.
     act(() => tabs[0].focus());
     fireEvent.keyDown(tabs[0], { key: 'ArrowRight' });
+    act(() => tabs[1].focus());
     expect(chosen).toEqual(['approved', 'approved']);
     const panel = screen.getByRole('tabpanel');
     expect(tabs[0].getAttribute('aria-controls')).toBe(panel.id);

@@ -193,6 +193,8 @@ export const es: Record<string, string> = {
   'Other…': 'Otro…',
   'Choose from list': 'Elegir de la lista',
   'Loading…': 'Cargando…',
+  'The stored data could not be loaded: {error}': 'No se pudieron cargar los datos guardados: {error}',
+  'The stored data has not arrived yet.': 'Los datos guardados aún no han llegado.',
   'Refresh list': 'Actualizar lista',
   'Show all {total} models your key returns': 'Mostrar los {total} modelos que devuelve tu clave',
   'best balance': 'mejor equilibrio',

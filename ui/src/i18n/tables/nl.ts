@@ -193,6 +193,8 @@ export const nl: Record<string, string> = {
   'Other…': 'Anders…',
   'Choose from list': 'Kies uit lijst',
   'Loading…': 'Laden…',
+  'The stored data could not be loaded: {error}': 'De opgeslagen gegevens konden niet worden geladen: {error}',
+  'The stored data has not arrived yet.': 'De opgeslagen gegevens zijn nog niet binnen.',
   'Refresh list': 'Lijst vernieuwen',
   'Show all {total} models your key returns':
     'Toon alle {total} modellen die je sleutel teruggeeft',

@@ -12,7 +12,7 @@ import {
   type Category,
   type Site,
 } from '../../bridge';
-import { Field, Notice, Page } from '../../frame';
+import { Field, Notice, Page, settleFields } from '../../frame';
 import { useLang } from '../../i18n';
 import { Browse } from './Browse';
 import { GroupStep, ReviewStep, type Draft } from './Review';
@@ -100,6 +100,7 @@ export function AffiliateScreen() {
         setState(s);
         setNetwork(chosen);
         setForm({ ...s.credentials[chosen] });
+        settleFields();
       },
       (e) => setNotice(`✗ ${errorText(e)}`),
     );

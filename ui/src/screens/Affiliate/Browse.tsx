@@ -67,6 +67,7 @@ export function Browse({
       <div className="affiliate-results">
         <div className="field-row">
           <input
+            type="search"
             aria-label={t('Search')}
             value={searchText}
             placeholder={

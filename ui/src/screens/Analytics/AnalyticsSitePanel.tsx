@@ -8,7 +8,7 @@ import {
   type RoiConfig,
 } from '../../bridge';
 import { FilePicker } from '../../components';
-import { Field, StatusBadge, askConfirm } from '../../frame';
+import { Field, StatusBadge, askConfirm, settleFields } from '../../frame';
 import { useLang } from '../../i18n';
 
 type Busy = '' | 'test' | 'sync' | 'disc' | 'connect' | 'roi';
@@ -318,6 +318,7 @@ export function AnalyticsSitePanel({
                     currency: roi.currency,
                   }),
                 t('ROI settings saved'),
+                settleFields,
               )
             }
           >

@@ -7,7 +7,16 @@ import {
   type QualityCheck,
   type Translation,
 } from '../../bridge';
-import { Field, MoreMenu, Notice, StatusBadge, useAnnounce, useUnsavedChanges } from '../../frame';
+import {
+  Field,
+  MoreMenu,
+  Notice,
+  StatusBadge,
+  kept,
+  sameForm,
+  useAnnounce,
+  useUnsavedChanges,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { ARTICLE_TYPES, checkLabel, isFuture, parseFaq, type FaqItem } from './article';
 import { PublishDateField } from './PublishDateField';
@@ -33,6 +42,10 @@ export async function loadArticle(id: number): Promise<Loaded> {
   return { article, checks, briefStatus };
 }
 
+// An FAQ list emptied again reads as the FAQ that was never filled.
+const sameArticle = (a: Article, b: Article) =>
+  sameForm({ ...a, faq_items: parseFaq(a.faq_items) }, { ...b, faq_items: parseFaq(b.faq_items) });
+
 export function ArticleEditor({
   initial,
   categories,
@@ -46,9 +59,11 @@ export function ArticleEditor({
   onChanged: () => void;
 }) {
   const { t } = useLang();
-  const [article, setArticle] = useState<Article>(initial.article);
-  // The article as stored, to tell what the user changed since.
-  const [stored, setStored] = useState<Article>(initial.article);
+  // What the fields show, and the article as stored to tell what the user changed since.
+  const [{ article, stored }, setPair] = useState({
+    article: initial.article,
+    stored: initial.article,
+  });
   const [checks, setChecks] = useState(initial.checks);
   const [briefStatus, setBriefStatus] = useState(initial.briefStatus);
   const [translations, setTranslations] = useState<Translation[]>([]);
@@ -64,23 +79,27 @@ export function ArticleEditor({
     api.listTranslations({ articleId: id }).then(setTranslations, () => {});
   }, [id]);
 
-  const edit = (changes: Partial<Article>) => setArticle((a) => ({ ...a, ...changes }));
+  const edit = (changes: Partial<Article>) =>
+    setPair((p) => ({ ...p, article: { ...p.article, ...changes } }));
   // What the core changed and stored itself is no edit of the user's.
-  const editStored = (changes: Partial<Article>) => {
-    edit(changes);
-    setStored((a) => ({ ...a, ...changes }));
-  };
+  const editStored = (changes: Partial<Article>) =>
+    setPair((p) => ({
+      article: { ...p.article, ...changes },
+      stored: { ...p.stored, ...changes },
+    }));
+  // The article as the core now stores it, over the fields the user has not changed.
   const takeFresh = (fresh: Article) => {
-    setArticle(fresh);
-    setStored(fresh);
+    setPair((p) => ({ article: kept(p.article, p.stored, fresh), stored: fresh }));
     setGeneration((g) => g + 1);
   };
-  const guard = useUnsavedChanges(JSON.stringify(article) !== JSON.stringify(stored));
+  const guard = useUnsavedChanges(!sameArticle(article, stored));
   const faq = parseFaq(article.faq_items);
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
   const save = () => {
     const sent = article;
-    return api.updateArticle({ article: sent }).then(() => setStored(sent));
+    return api
+      .updateArticle({ article: sent })
+      .then(() => setPair((p) => ({ ...p, stored: sent })));
   };
 
   const reloadArticle = () => api.getArticle({ id }).then(takeFresh);
@@ -266,7 +285,7 @@ export function ArticleEditor({
                 onClick={() =>
                   void tool(async () => {
                     const alt = await api.generateFeaturedAlt({ articleId: id });
-                    edit({ featured_image_alt: alt });
+                    editStored({ featured_image_alt: alt });
                   })
                 }
               >

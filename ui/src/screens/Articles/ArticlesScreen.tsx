@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { api, useLiveData, type ArticleSummary, type Category } from '../../bridge';
 import {
   EmptyState,
@@ -7,48 +7,29 @@ import {
   StatusBadge,
   askConfirm,
   formatDateTime,
+  useStored,
   type ScreenProps,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { ArticleEditor, loadArticle } from './ArticleEditor';
-
-type Opened = Awaited<ReturnType<typeof loadArticle>>;
 
 export function ArticlesScreen({ initialArticle }: ScreenProps) {
   const { t } = useLang();
   const [articles, reload] = useLiveData<ArticleSummary[]>(api.listArticles, []);
   const [categories] = useLiveData<Category[]>(() => api.listCategories({ siteId: null }), []);
   const [opening, setOpening] = useState<number | null>(initialArticle);
-  const [open, setOpen] = useState<Opened | null>(null);
 
-  // The open article is loaded once; "data-changed" reloads only the list.
-  useEffect(() => {
-    if (opening === null) return;
-    let current = true;
-    loadArticle(opening).then(
-      (loaded) => current && setOpen(loaded),
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [opening]);
-
-  if (open) {
+  if (opening !== null) {
     return (
-      <ArticleEditor
-        key={open.article.id}
-        initial={open}
+      <OpenArticle
+        key={opening}
+        id={opening}
         categories={categories}
-        onBack={() => {
-          setOpen(null);
-          setOpening(null);
-        }}
+        onBack={() => setOpening(null)}
         onChanged={reload}
       />
     );
   }
-  if (opening !== null) return <Page title={t('Edit article')} />;
 
   return (
     <Page title={t('Articles')}>
@@ -92,5 +73,43 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
         </ul>
       )}
     </Page>
+  );
+}
+
+// The open article is loaded once; "data-changed" reloads only the list. Until it has loaded
+// the page says so (or why not, with Retry), and Back leads to the list.
+function OpenArticle({
+  id,
+  categories,
+  onBack,
+  onChanged,
+}: {
+  id: number;
+  categories: Category[];
+  onBack: () => void;
+  onChanged: () => void;
+}) {
+  const { t } = useLang();
+  const open = useStored(() => loadArticle(id), [id]);
+  if (open.status === 'ready' && open.data) {
+    return (
+      <ArticleEditor
+        initial={open.data}
+        categories={categories}
+        onBack={onBack}
+        onChanged={onChanged}
+      />
+    );
+  }
+  return (
+    <Page
+      title={t('Edit article')}
+      load={{ ...open, drawn: false }}
+      actions={
+        <button type="button" className="button" onClick={onBack}>
+          {t('← Back')}
+        </button>
+      }
+    />
   );
 }

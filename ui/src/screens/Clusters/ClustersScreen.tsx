@@ -20,6 +20,7 @@ export function ClustersScreen() {
       actions={
         <>
           <input
+            type="search"
             className="search-field"
             aria-label={t('Search…')}
             placeholder={t('Search…')}

@@ -214,6 +214,7 @@ export function LibraryScreen() {
           <h2>{t('Test what the AI would find')}</h2>
           <div className="field-row">
             <input
+              type="search"
               aria-label={t('Type an article topic or keyword')}
               value={query}
               placeholder={t('Type an article topic or keyword')}

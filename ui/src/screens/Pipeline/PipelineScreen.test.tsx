@@ -128,3 +128,49 @@ describe('switching the pipeline shown', () => {
     expect(screen.getByDisplayValue('Product step')).toBeTruthy();
   });
 });
+
+describe('a pipeline that did not load', () => {
+  it('shows the failure with Retry instead of an empty list that a save would store', async () => {
+    door.handlers.get_pipeline = () => Promise.reject('database is locked');
+    render(<PipelineScreen />);
+    await screen.findByText('✗ The stored data could not be loaded: database is locked');
+    expect(screen.queryByText('No steps. Add a "Write the article" step to start.')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Add step' })).toBeNull();
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Saved' }).disabled).toBe(true);
+    door.handlers.get_pipeline = () => ({ source: 'global', steps: [] });
+    await act(async () => screen.getByRole('button', { name: 'Retry' }).click());
+    expect(
+      await screen.findByText('No steps. Add a "Write the article" step to start.'),
+    ).toBeTruthy();
+  });
+});
+
+describe('a question cancelled', () => {
+  it('keeps the tab and the edit, and asks nothing more until the user acts again', async () => {
+    render(
+      <>
+        <PipelineScreen />
+        <DialogHost />
+      </>,
+    );
+    await screen.findByText('gone_type');
+    fireEvent.click(screen.getByRole('switch'));
+    const product = screen.getByRole('tab', { name: 'Product' });
+    // A press: the pointer, the mouse, then the focus the tab takes.
+    fireEvent.pointerDown(product, { button: 0 });
+    fireEvent.mouseDown(product, { button: 0 });
+    act(() => product.focus());
+    await screen.findByText('You have unsaved changes. Leave without saving?');
+    await act(async () => screen.getByRole('button', { name: 'Cancel' }).click());
+    // The focus came back to the tab pressed.
+    act(() => product.focus());
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.getByRole('tab', { name: 'Article' }).getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByRole<HTMLInputElement>('switch').checked).toBe(false);
+    expect(door.callsOf('get_pipeline')).toHaveLength(1);
+    // Pressed again: asked again.
+    fireEvent.pointerDown(product, { button: 0 });
+    fireEvent.mouseDown(product, { button: 0 });
+    await screen.findByText('You have unsaved changes. Leave without saving?');
+  });
+});

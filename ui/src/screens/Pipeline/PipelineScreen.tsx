@@ -10,7 +10,17 @@ import {
   type Site,
 } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Modal, Notice, Page, Tabs, askConfirm, useUnsavedChanges } from '../../frame';
+import {
+  Field,
+  Loaded,
+  Modal,
+  Notice,
+  Page,
+  Tabs,
+  askConfirm,
+  sameForm,
+  useForm,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import {
   GROUPS,
@@ -42,49 +52,33 @@ export function PipelineScreen() {
   const [siteId, setSiteId] = useState<number | null>(null);
   const [sites] = useLiveData<Site[]>(api.listSites, []);
   const [catalog, setCatalog] = useState<CatalogEntry[]>([]);
-  const [steps, setSteps] = useState<PipelineStep[]>([]);
-  const [source, setSource] = useState('default');
-  const [dirty, setDirty] = useState(false);
+  // The edited list is not replaced by "data-changed": only kind, scope, save and reset load it.
+  const pipeline = useForm(
+    () => api.getPipeline({ kind, siteId }),
+    [kind, siteId],
+    (a, b) => sameForm(a.steps, b.steps),
+  );
+  const steps = pipeline.form?.steps ?? [];
+  const source = pipeline.stored?.source ?? 'default';
+  const { dirty, guard } = pipeline;
+  const ready = pipeline.status === 'ready';
   const [open, setOpen] = useState<string | null>(null);
   const [adding, setAdding] = useState(false);
   const [prompt, setPrompt] = useState<{ title: string; text: string } | null>(null);
   const [notice, setNotice] = useState('');
-  const [loads, setLoads] = useState(0);
-  // The load the list now shows; until the one asked last answers, the list takes no input.
-  const asked = `${kind}:${siteId}:${loads}`;
-  const [shown, setShown] = useState('');
-  const guard = useUnsavedChanges(dirty);
 
   useEffect(() => {
     api.pipelineCatalog().then(setCatalog, () => {});
   }, []);
 
-  // The edited list is not replaced by "data-changed": only kind, scope, save and reset load it.
-  useEffect(() => {
-    let current = true;
-    api.getPipeline({ kind, siteId }).then(
-      (p) => {
-        if (!current) return;
-        setSteps(p.steps);
-        setSource(p.source);
-        setDirty(false);
-        setOpen(null);
-        setShown(asked);
-      },
-      () => current && setShown(asked),
-    );
-    return () => {
-      current = false;
-    };
-  }, [kind, siteId, loads, asked]);
-  const reload = () => setLoads((n) => n + 1);
+  const reload = () => {
+    setOpen(null);
+    pipeline.retry();
+  };
 
   const required = requiredType(kind);
   const entry = (type: string) => catalog.find((c) => c.type === type);
-  const edit = (next: PipelineStep[]) => {
-    setSteps(next);
-    setDirty(true);
-  };
+  const edit = (next: PipelineStep[]) => pipeline.setForm((p) => ({ ...p, steps: next }));
   const patch = (i: number, p: Partial<PipelineStep>) =>
     edit(steps.map((s, j) => (j === i ? { ...s, ...p } : s)));
   const setOption = (i: number, key: string, value: unknown) =>
@@ -95,6 +89,7 @@ export function PipelineScreen() {
       (notes) => {
         const tail = notes.length > 0 ? ` ${notes.map((n) => t(n)).join(' · ')}` : '';
         setNotice(`✓ ${t('Saved. New articles use this pipeline.')}${tail}`);
+        pipeline.saved();
         reload();
       },
       (e) => setNotice(`✗ ${errorText(e)}`),
@@ -136,7 +131,6 @@ export function PipelineScreen() {
   return (
     <Page
       title={t('Pipeline')}
-      loading={shown !== asked}
       actions={
         <>
           <select
@@ -145,7 +139,10 @@ export function PipelineScreen() {
             value={siteId === null ? '' : String(siteId)}
             onChange={(e) => {
               const chosen = e.target.value === '' ? null : Number(e.target.value);
-              guard(() => setSiteId(chosen));
+              guard(() => {
+                setOpen(null);
+                setSiteId(chosen);
+              });
             }}
           >
             <option value="">{t('All sites (default)')}</option>
@@ -155,10 +152,15 @@ export function PipelineScreen() {
               </option>
             ))}
           </select>
-          <button type="button" className="button" onClick={() => void reset()}>
+          <button type="button" className="button" disabled={!ready} onClick={() => void reset()}>
             <RotateCcw size={15} aria-hidden="true" /> {t('Reset')}
           </button>
-          <button type="button" className="button primary" disabled={!dirty} onClick={save}>
+          <button
+            type="button"
+            className="button primary"
+            disabled={!dirty || !ready}
+            onClick={save}
+          >
             {dirty ? t('Save changes') : t('Saved')}
           </button>
         </>
@@ -168,176 +170,181 @@ export function PipelineScreen() {
         tabs={KINDS.map((k) => KIND_LABELS[k])}
         value={KIND_LABELS[kind]}
         onChange={(label) =>
-          guard(() => setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'article'))
+          guard(() => {
+            setOpen(null);
+            setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'article');
+          })
         }
       />
-      <p className="muted intro">
-        {t(
-          'This is how an article is made, step by step. Switch steps on or off, change the order, give a step extra instructions, or add your own AI step or web request.',
-        )}{' '}
-        {t(SOURCE_TEXTS[source] ?? SOURCE_TEXTS.default)}
-      </p>
-      <Notice text={notice} />
-      {steps.length === 0 && (
-        <p className="muted">{t('No steps. Add a "Write the article" step to start.')}</p>
-      )}
-      <ol className="step-list">
-        {steps.map((step, i) => {
-          const known = entry(step.type);
-          const isRequired = step.type === required;
-          const calls = known?.llm_calls ?? 0;
-          return (
-            <li
-              key={step.id}
-              className={step.enabled === false ? 'card step-card faded' : 'card step-card'}
-              data-step={step.type}
-            >
-              <div className="step-head">
-                <span className="step-number">{i + 1}</span>
-                <div className="step-main">
-                  <input
-                    className="step-label"
-                    aria-label={t('Name')}
-                    value={t(step.label ?? '')}
-                    onChange={(e) => patch(i, { label: e.target.value })}
-                  />
-                  <div className="step-meta small">
-                    <span
-                      className={`pill pill-${known ? (GROUP_COLOURS[known.group] ?? 'grey') : 'grey'}`}
-                    >
-                      {known ? t(known.group) : step.type}
-                    </span>
-                    <span className="muted">
-                      {calls > 0 ? t('{n} AI call', { n: calls }) : t('no AI call')}
-                    </span>
-                    {known?.help && <span className="muted">{t(known.help)}</span>}
+      <Loaded load={pipeline} drawn={pipeline.form !== undefined}>
+        <p className="muted intro">
+          {t(
+            'This is how an article is made, step by step. Switch steps on or off, change the order, give a step extra instructions, or add your own AI step or web request.',
+          )}{' '}
+          {t(SOURCE_TEXTS[source] ?? SOURCE_TEXTS.default)}
+        </p>
+        <Notice text={notice} />
+        {steps.length === 0 && (
+          <p className="muted">{t('No steps. Add a "Write the article" step to start.')}</p>
+        )}
+        <ol className="step-list">
+          {steps.map((step, i) => {
+            const known = entry(step.type);
+            const isRequired = step.type === required;
+            const calls = known?.llm_calls ?? 0;
+            return (
+              <li
+                key={step.id}
+                className={step.enabled === false ? 'card step-card faded' : 'card step-card'}
+                data-step={step.type}
+              >
+                <div className="step-head">
+                  <span className="step-number">{i + 1}</span>
+                  <div className="step-main">
+                    <input
+                      className="step-label"
+                      aria-label={t('Name')}
+                      value={t(step.label ?? '')}
+                      onChange={(e) => patch(i, { label: e.target.value })}
+                    />
+                    <div className="step-meta small">
+                      <span
+                        className={`pill pill-${known ? (GROUP_COLOURS[known.group] ?? 'grey') : 'grey'}`}
+                      >
+                        {known ? t(known.group) : step.type}
+                      </span>
+                      <span className="muted">
+                        {calls > 0 ? t('{n} AI call', { n: calls }) : t('no AI call')}
+                      </span>
+                      {known?.help && <span className="muted">{t(known.help)}</span>}
+                    </div>
                   </div>
-                </div>
-                <div className="step-actions">
-                  <Switch
-                    checked={step.enabled !== false}
-                    disabled={isRequired}
-                    onChange={(v) => patch(i, { enabled: v })}
-                  >
-                    <span className="visually-hidden">{t(step.label ?? step.type)}</span>
-                  </Switch>
-                  <button
-                    type="button"
-                    className="icon-button"
-                    aria-label={t('Move up')}
-                    disabled={i === 0}
-                    onClick={() => edit(move(steps, i, i - 1))}
-                  >
-                    <ChevronUp size={16} aria-hidden="true" />
-                  </button>
-                  <button
-                    type="button"
-                    className="icon-button"
-                    aria-label={t('Move down')}
-                    disabled={i === steps.length - 1}
-                    onClick={() => edit(move(steps, i, i + 1))}
-                  >
-                    <ChevronDown size={16} aria-hidden="true" />
-                  </button>
-                  <button
-                    type="button"
-                    className={open === step.id ? 'icon-button active' : 'icon-button'}
-                    aria-label={t('Options')}
-                    aria-expanded={open === step.id}
-                    onClick={() => setOpen(open === step.id ? null : step.id)}
-                  >
-                    <Settings2 size={16} aria-hidden="true" />
-                  </button>
-                  {isRequired ? (
-                    <span
-                      className="pill pill-indigo"
-                      title={t('Required: this step writes the article')}
+                  <div className="step-actions">
+                    <Switch
+                      checked={step.enabled !== false}
+                      disabled={isRequired}
+                      onChange={(v) => patch(i, { enabled: v })}
                     >
-                      {t('Required')}
-                    </span>
-                  ) : (
+                      <span className="visually-hidden">{t(step.label ?? step.type)}</span>
+                    </Switch>
                     <button
                       type="button"
                       className="icon-button"
-                      aria-label={t('Delete')}
-                      onClick={() => edit(steps.filter((_, j) => j !== i))}
+                      aria-label={t('Move up')}
+                      disabled={i === 0}
+                      onClick={() => edit(move(steps, i, i - 1))}
                     >
-                      <Trash2 size={16} aria-hidden="true" />
+                      <ChevronUp size={16} aria-hidden="true" />
                     </button>
-                  )}
-                </div>
-              </div>
-              {open === step.id && known && (
-                <div className="step-options">
-                  {known.fields.length === 0 ? (
-                    <p className="muted">{t('This step has no settings.')}</p>
-                  ) : (
-                    known.fields.map((f) => (
-                      <OptionField
-                        key={f.key}
-                        field={f}
-                        value={(step.config ?? {})[f.key]}
-                        onChange={(v) => setOption(i, f.key, v)}
-                      />
-                    ))
-                  )}
-                  {WITH_PROMPT.has(step.type) && (
                     <button
                       type="button"
-                      className="link-button"
-                      onClick={() => showPrompt(step.type)}
+                      className="icon-button"
+                      aria-label={t('Move down')}
+                      disabled={i === steps.length - 1}
+                      onClick={() => edit(move(steps, i, i + 1))}
                     >
-                      {t('Show the default prompt')}
+                      <ChevronDown size={16} aria-hidden="true" />
                     </button>
-                  )}
-                </div>
-              )}
-            </li>
-          );
-        })}
-      </ol>
-      <div className="row-spread">
-        <button type="button" className="button" onClick={() => setAdding(true)}>
-          {t('Add step')}
-        </button>
-        <span className="muted">
-          {tn(totalCalls, '≈ {n} AI call per article', '≈ {n} AI calls per article')}
-        </span>
-      </div>
-      {adding && (
-        <Modal wide title={t('Add a step')} onClose={() => setAdding(false)}>
-          {GROUPS.map((group) => {
-            const types = catalog.filter((c) => c.group === group);
-            if (types.length === 0) return null;
-            return (
-              <section key={group} className="add-group">
-                <h3>{t(group)}</h3>
-                <div className="card-grid">
-                  {types.map((c) => (
                     <button
-                      key={c.type}
                       type="button"
-                      className="card add-step"
-                      onClick={() => add(c.type)}
+                      className={open === step.id ? 'icon-button active' : 'icon-button'}
+                      aria-label={t('Options')}
+                      aria-expanded={open === step.id}
+                      onClick={() => setOpen(open === step.id ? null : step.id)}
                     >
-                      <strong>{t(c.label)}</strong>
-                      <span className="muted small">{t(c.help)}</span>
+                      <Settings2 size={16} aria-hidden="true" />
                     </button>
-                  ))}
+                    {isRequired ? (
+                      <span
+                        className="pill pill-indigo"
+                        title={t('Required: this step writes the article')}
+                      >
+                        {t('Required')}
+                      </span>
+                    ) : (
+                      <button
+                        type="button"
+                        className="icon-button"
+                        aria-label={t('Delete')}
+                        onClick={() => edit(steps.filter((_, j) => j !== i))}
+                      >
+                        <Trash2 size={16} aria-hidden="true" />
+                      </button>
+                    )}
+                  </div>
                 </div>
-              </section>
+                {open === step.id && known && (
+                  <div className="step-options">
+                    {known.fields.length === 0 ? (
+                      <p className="muted">{t('This step has no settings.')}</p>
+                    ) : (
+                      known.fields.map((f) => (
+                        <OptionField
+                          key={f.key}
+                          field={f}
+                          value={(step.config ?? {})[f.key]}
+                          onChange={(v) => setOption(i, f.key, v)}
+                        />
+                      ))
+                    )}
+                    {WITH_PROMPT.has(step.type) && (
+                      <button
+                        type="button"
+                        className="link-button"
+                        onClick={() => showPrompt(step.type)}
+                      >
+                        {t('Show the default prompt')}
+                      </button>
+                    )}
+                  </div>
+                )}
+              </li>
             );
           })}
-        </Modal>
-      )}
-      {prompt && (
-        <Modal wide title={prompt.title} onClose={() => setPrompt(null)}>
-          {/* A long prompt scrolls inside the window; the keyboard reaches it to scroll. */}
-          <pre className="prompt-text" tabIndex={0} role="region" aria-label={prompt.title}>
-            {prompt.text}
-          </pre>
-        </Modal>
-      )}
+        </ol>
+        <div className="row-spread">
+          <button type="button" className="button" onClick={() => setAdding(true)}>
+            {t('Add step')}
+          </button>
+          <span className="muted">
+            {tn(totalCalls, '≈ {n} AI call per article', '≈ {n} AI calls per article')}
+          </span>
+        </div>
+        {adding && (
+          <Modal wide title={t('Add a step')} onClose={() => setAdding(false)}>
+            {GROUPS.map((group) => {
+              const types = catalog.filter((c) => c.group === group);
+              if (types.length === 0) return null;
+              return (
+                <section key={group} className="add-group">
+                  <h3>{t(group)}</h3>
+                  <div className="card-grid">
+                    {types.map((c) => (
+                      <button
+                        key={c.type}
+                        type="button"
+                        className="card add-step"
+                        onClick={() => add(c.type)}
+                      >
+                        <strong>{t(c.label)}</strong>
+                        <span className="muted small">{t(c.help)}</span>
+                      </button>
+                    ))}
+                  </div>
+                </section>
+              );
+            })}
+          </Modal>
+        )}
+        {prompt && (
+          <Modal wide title={prompt.title} onClose={() => setPrompt(null)}>
+            {/* A long prompt scrolls inside the window; the keyboard reaches it to scroll. */}
+            <pre className="prompt-text" tabIndex={0} role="region" aria-label={prompt.title}>
+              {prompt.text}
+            </pre>
+          </Modal>
+        )}
+      </Loaded>
     </Page>
   );
 }

@@ -1,7 +1,15 @@
 import { useState } from 'react';
 import { api, type BriefDetail, type TemplateAssignment } from '../../bridge';
 import { TemplatePicker } from '../../components';
-import { Field, Modal, Notice, formatDateTime, parseJsonOr, useUnsavedChanges } from '../../frame';
+import {
+  Field,
+  Modal,
+  Notice,
+  formatDateTime,
+  parseJsonOr,
+  sameForm,
+  useUnsavedChanges,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { BriefProgress } from './BriefProgress';
 import { keywordList, keywordText } from './queue';
@@ -49,8 +57,8 @@ export function BriefWindow({
   );
   const [assignment, setAssignment] = useState(initialAssignment);
   // The template choice is stored at once; the rest waits for "Save".
-  const [opened] = useState(() => JSON.stringify([title, focus, keywords, content]));
-  const close = useUnsavedChanges(JSON.stringify([title, focus, keywords, content]) !== opened);
+  const [opened] = useState(() => [title, focus, keywords, content]);
+  const close = useUnsavedChanges(!sameForm([title, focus, keywords, content], opened));
   const [failed, setFailed] = useState(false);
 
   const fields = parseJsonOr<{ key: string; label: string }[]>(assignment?.template.fields, []);

@@ -51,6 +51,7 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
       actions={
         <>
           <input
+            type="search"
             className="search-field"
             aria-label={t('Search seed keywords…')}
             placeholder={t('Search seed keywords…')}

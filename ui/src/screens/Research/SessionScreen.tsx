@@ -295,6 +295,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       <section className="card">
         <div className="row research-row">
           <input
+            type="search"
             className="search-field"
             aria-label={t('Search keywords…')}
             placeholder={t('Search keywords…')}

@@ -101,7 +101,9 @@ describe('a setting outside its limits', () => {
 describe('the settings form', () => {
   it('takes a refused save to the first refused field on the screen, again at every press', async () => {
     render(<SettingsScreen />);
-    const threshold = screen.getByLabelText<HTMLInputElement>('Quality threshold (0-100)');
+    const threshold = (await screen.findByLabelText(
+      'Quality threshold (0-100)',
+    )) as HTMLInputElement;
     await waitFor(() => expect(threshold.value).toBe('70'));
     const days = screen.getByLabelText('Write articles this many days ahead of their publish date');
     // Changed last, shown first.
@@ -138,12 +140,12 @@ describe('the settings form', () => {
     const load = deferred<Settings>();
     door.handlers.get_settings = () => load.promise;
     render(<SettingsScreen />);
-    const autopilot = screen.getByRole('radio', { name: /Autopilot/ });
-    expect(autopilot.closest('fieldset')?.disabled).toBe(true);
-    // A disabled fieldset is what keeps the browser from delivering clicks and keys.
-    expect(screen.getByRole('button', { name: 'Save' }).closest('fieldset')?.disabled).toBe(true);
+    expect(screen.getByRole('status').textContent).toBe('Loading…');
+    expect(screen.queryByRole('radio', { name: /Autopilot/ })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Save' })).toBeNull();
 
     await act(async () => load.resolve({ review_mode: 'draft' }));
+    const autopilot = screen.getByRole('radio', { name: /Autopilot/ });
     expect(autopilot.closest('fieldset')?.disabled).toBe(false);
     expect(screen.getByRole('radio', { name: /First draft/ }).getAttribute('aria-checked')).toBe(
       'true',

@@ -1,10 +1,13 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { api, errorText, type Settings } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Notice, Page, focusFirstInvalid, useUnsavedChanges } from '../../frame';
+import { Field, Notice, Page, focusFirstInvalid, useForm } from '../../frame';
 import { LanguageSwitch, useLang } from '../../i18n';
 import { ModelPicker } from './ModelPicker';
 import { changedValues } from './models';
+
+// Unchanged when no value differs from the stored one.
+const sameValues = (a: Settings, b: Settings) => Object.keys(changedValues(b, a)).length === 0;
 
 const ANTHROPIC_KEY_START = 'sk-ant-…';
 const OPENAI_KEY_START = 'sk-…';
@@ -54,10 +57,9 @@ function withinLimits(key: string, value: string): boolean {
 export function SettingsScreen() {
   const { t } = useLang();
   // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
-  const [loaded, setLoaded] = useState<Settings>({});
-  const [form, setForm] = useState<Settings>({});
-  // Until the stored values are in, the form takes no input. A failed load shows the defaults.
-  const [ready, setReady] = useState(false);
+  const settings = useForm(api.getSettings, [], sameValues);
+  const loaded = settings.stored ?? {};
+  const form = settings.form ?? {};
   const [saved, setSaved] = useState(false);
   // A failed save keeps the button at "Save"; this says why.
   const [failure, setFailure] = useState('');
@@ -70,31 +72,13 @@ export function SettingsScreen() {
     if (refusedSaves > 0) focusFirstInvalid(saveButton.current);
   }, [refusedSaves]);
 
-  useEffect(() => {
-    let shown = true;
-    api.getSettings().then(
-      (values) => {
-        if (!shown) return;
-        setLoaded(values);
-        setForm(values);
-        setReady(true);
-      },
-      () => shown && setReady(true),
-    );
-    return () => {
-      shown = false;
-    };
-  }, []);
-
   const get = (key: string, fallback = '') => form[key] ?? fallback;
-  const set = (key: string, value: string) => {
-    setForm((f) => ({ ...f, [key]: value }));
+  const set = (key: string, value: string, shown = '') => {
+    settings.set(key, value, shown);
     setSaved(false);
   };
   const on = (key: string, byDefault: boolean) =>
     byDefault ? form[key] !== '0' : form[key] === '1';
-
-  useUnsavedChanges(Object.keys(changedValues(loaded, form)).length > 0);
 
   const save = () => {
     const values = changedValues(loaded, form);
@@ -108,7 +92,7 @@ export function SettingsScreen() {
     }
     api.saveSettings({ values }).then(
       () => {
-        setLoaded((l) => ({ ...l, ...values }));
+        settings.saved({ ...loaded, ...values });
         setSaved(true);
         setFailure('');
       },
@@ -162,7 +146,7 @@ export function SettingsScreen() {
           max={max}
           step={1}
           value={get(key, fallback)}
-          onChange={(e) => set(key, e.target.value)}
+          onChange={(e) => set(key, e.target.value, fallback)}
         />
       </Field>
     );
@@ -175,7 +159,7 @@ export function SettingsScreen() {
     hint?: string,
   ) => (
     <Field label={label} hint={hint}>
-      <select value={get(key, fallback)} onChange={(e) => set(key, e.target.value)}>
+      <select value={get(key, fallback)} onChange={(e) => set(key, e.target.value, fallback)}>
         {options.map(([value, shown]) => (
           <option key={value} value={value}>
             {shown}
@@ -185,7 +169,10 @@ export function SettingsScreen() {
     </Field>
   );
   const toggle = (key: string, label: string, byDefault: boolean) => (
-    <Switch checked={on(key, byDefault)} onChange={(v) => set(key, v ? '1' : '0')}>
+    <Switch
+      checked={on(key, byDefault)}
+      onChange={(v) => set(key, v ? '1' : '0', byDefault ? '1' : '0')}
+    >
       {label}
     </Switch>
   );
@@ -193,7 +180,7 @@ export function SettingsScreen() {
   return (
     <Page
       title={t('Settings')}
-      loading={!ready}
+      load={{ ...settings, drawn: settings.form !== undefined }}
       footer={
         <button type="button" className="button primary" ref={saveButton} onClick={save}>
           {saved ? `✓ ${t('Saved')}` : t('Save')}
@@ -359,7 +346,7 @@ export function SettingsScreen() {
                 role="radio"
                 aria-checked={reviewMode === mode}
                 className={reviewMode === mode ? 'choice-card chosen' : 'choice-card'}
-                onClick={() => set('review_mode', mode)}
+                onClick={() => set('review_mode', mode, 'smart')}
               >
                 <strong>{t(title)}</strong>
                 <span>{t(body)}</span>

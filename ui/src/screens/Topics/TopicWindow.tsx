@@ -9,6 +9,7 @@ import {
   StatusBadge,
   askConfirm,
   askText,
+  sameForm,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -67,7 +68,7 @@ export function TopicWindow({
   const [form, setForm] = useState(() => formOf(initial));
   // The form as last stored, to tell what the user changed since.
   const [stored, setStored] = useState(form);
-  const close = useUnsavedChanges(JSON.stringify(form) !== JSON.stringify(stored));
+  const close = useUnsavedChanges(!sameForm(form, stored));
   const [message, setMessage] = useState('');
   const { topic } = form;
   const id = topic.id;
@@ -142,7 +143,10 @@ export function TopicWindow({
     if (id === undefined) return;
     const next = suggestions.map((s, i) => (i === index ? { ...s, status } : s));
     edit({ content_suggestions: next });
-    void act(() => api.topicSaveSuggestions({ id, suggestions: next }));
+    // Stored at once: no change left to save.
+    void act(() => api.topicSaveSuggestions({ id, suggestions: next })).then(
+      (ok) => ok && setStored((f) => ({ ...f, topic: { ...f.topic, content_suggestions: next } })),
+    );
   };
 
   const blank = topic.name.trim() === '';

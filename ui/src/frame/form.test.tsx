@@ -1,0 +1,186 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { LanguageProvider } from '../i18n';
+import { STORAGE_KEY } from '../i18n/translate';
+import { deferred } from '../testing/fakeDoor';
+import { LOAD_PATIENCE_MS, kept, sameForm, useForm } from './form';
+import { Page } from './layout';
+import { holdsUnsaved, settleFields } from './unsaved';
+
+interface Values {
+  threshold?: string;
+  name?: string;
+}
+
+// A screen of the one pattern: a threshold shown as 70 while none is stored, a name.
+function Editor({ load, onSave }: { load: () => Promise<Values>; onSave?: () => void }) {
+  const f = useForm(load, []);
+  return (
+    <Page
+      title="Edit"
+      load={{ ...f, drawn: f.form !== undefined }}
+      footer={
+        <button
+          type="button"
+          onClick={() => {
+            onSave?.();
+            f.saved();
+          }}
+        >
+          Save
+        </button>
+      }
+    >
+      <input
+        aria-label="threshold"
+        value={f.form?.threshold ?? '70'}
+        onChange={(e) => f.set('threshold', e.target.value, '70')}
+      />
+      <input
+        aria-label="name"
+        value={f.form?.name ?? ''}
+        onChange={(e) => f.setForm((v) => ({ ...v, name: e.target.value }))}
+      />
+    </Page>
+  );
+}
+
+// Types as the browser does: the field takes the focus, then each value in turn.
+function type(label: string, ...values: string[]) {
+  const field = screen.getByLabelText<HTMLInputElement>(label);
+  act(() => field.focus());
+  for (const value of values) fireEvent.input(field, { target: { value } });
+}
+
+afterEach(() => {
+  cleanup();
+  settleFields();
+  window.localStorage.clear();
+  vi.useRealTimers();
+});
+
+describe('a form that loads before it edits', () => {
+  it('says it loads and offers no Save until the stored data is in', async () => {
+    const load = deferred<Values>();
+    render(<Editor load={() => load.promise} />);
+    expect(screen.getByRole('status').textContent).toBe('Loading…');
+    expect(screen.queryByRole('button', { name: 'Save' })).toBeNull();
+    expect(screen.queryByLabelText('threshold')).toBeNull();
+    await act(async () => load.resolve({ name: 'Stored' }));
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Stored');
+    expect(screen.getByRole('button', { name: 'Save' })).toBeTruthy();
+  });
+
+  it('shows a failed load in the user language with Retry, and no form to save', async () => {
+    window.localStorage.setItem(STORAGE_KEY, 'nl');
+    let answer: Promise<Values> = Promise.reject('database is locked');
+    const loader = vi.fn(() => answer);
+    render(
+      <LanguageProvider>
+        <Editor load={loader} />
+      </LanguageProvider>,
+    );
+    await screen.findByText(
+      '✗ De opgeslagen gegevens konden niet worden geladen: database is locked',
+    );
+    expect(screen.queryByLabelText('name')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Save' })).toBeNull();
+    answer = Promise.resolve({ name: 'Stored' });
+    act(() => screen.getByRole('button', { name: 'Opnieuw' }).click());
+    expect(await screen.findByDisplayValue('Stored')).toBeTruthy();
+    expect(loader).toHaveBeenCalledTimes(2);
+  });
+
+  it('says so when a load does not answer, offers Retry, and still takes a late answer', async () => {
+    vi.useFakeTimers();
+    const hung = deferred<Values>();
+    render(<Editor load={() => hung.promise} />);
+    await act(() => vi.advanceTimersByTimeAsync(LOAD_PATIENCE_MS - 1));
+    expect(screen.getByRole('status').textContent).toBe('Loading…');
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(screen.getByText('✗ The stored data has not arrived yet.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Retry' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Save' })).toBeNull();
+    await act(async () => hung.resolve({ name: 'Late' }));
+    expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Late');
+  });
+});
+
+describe('what counts as unsaved', () => {
+  it.each<[string, Values, () => void, boolean]>([
+    ['a typed name', {}, () => type('name', 'N'), true],
+    ['a default changed and put back', {}, () => type('threshold', '71', '70'), false],
+    [
+      'a stored value changed and put back',
+      { threshold: '80' },
+      () => type('threshold', '8', '80'),
+      false,
+    ],
+    ['a name typed and cleared', {}, () => type('name', 'N', ''), false],
+    ['a changed default', {}, () => type('threshold', '71'), true],
+    [
+      'a typed name, saved',
+      {},
+      () => {
+        type('name', 'N');
+        act(() => screen.getByRole('button', { name: 'Save' }).click());
+      },
+      false,
+    ],
+  ])('%s: %s', async (_what, stored, act, unsaved) => {
+    render(<Editor load={() => Promise.resolve(stored)} />);
+    await screen.findByLabelText('name');
+    act();
+    expect(holdsUnsaved()).toBe(unsaved);
+  });
+
+  it('takes a field the screen empties or fills anew as holding nothing', async () => {
+    // A field outside any form pattern: an "Add" that empties it after it stored the text.
+    function Adder() {
+      return <input aria-label="rule" defaultValue="" />;
+    }
+    render(<Adder />);
+    type('rule', 'Always short');
+    expect(holdsUnsaved()).toBe(true);
+    screen.getByLabelText<HTMLInputElement>('rule').value = '';
+    expect(holdsUnsaved()).toBe(false);
+  });
+
+  it('leaves searches and the question of the frame out', () => {
+    render(
+      <>
+        <input type="search" aria-label="search" />
+        <div role="alertdialog">
+          <input aria-label="answer" />
+        </div>
+      </>,
+    );
+    type('search', 'shoes');
+    type('answer', 'My name');
+    expect(holdsUnsaved()).toBe(false);
+  });
+
+  it.each<[string, unknown, unknown, boolean]>([
+    ['an emptied text and a missing key', { a: '' }, {}, true],
+    ['an emptied list and null', { faq: [] }, { faq: null }, true],
+    ['keys in another order', { a: 1, b: 2 }, { b: 2, a: 1 }, true],
+    ['nested empties', { c: { i: '' } }, {}, true],
+    ['another text', { a: 'x' }, { a: 'y' }, false],
+    ['a text against nothing', { a: 'x' }, {}, false],
+    ['lists of other lengths', [1], [1, 2], false],
+  ])('sameForm: %s', (_what, a, b, same) => {
+    expect(sameForm(a, b)).toBe(same);
+  });
+
+  it('keeps the fields the user changed when the core stores a new version', () => {
+    const stored = { title: 'Old', meta: 'Old meta', image: '' };
+    const form = { title: 'Typed', meta: 'Old meta', image: '' };
+    const fresh = { title: 'Old', meta: 'Old meta', image: 'data:image/png' };
+    expect(kept(form, stored, fresh)).toEqual({
+      title: 'Typed',
+      meta: 'Old meta',
+      image: 'data:image/png',
+    });
+  });
+});

@@ -1,0 +1,206 @@
+import { useCallback, useEffect, useRef, useState, type DependencyList } from 'react';
+import { errorText } from '../bridge';
+import { useLang } from '../i18n';
+import { settleFields, useUnsavedChanges } from './unsaved';
+
+// How long a load may take before the screen says so and offers to ask again. The answer is
+// still taken when it comes.
+export const LOAD_PATIENCE_MS = 15_000;
+
+// Where a form's load stands: the form is drawn, and takes input and saves, only when ready.
+export interface LoadState {
+  status: 'loading' | 'failed' | 'ready';
+  // The failure, in the user's language, while failed.
+  error: string;
+  retry: () => void;
+}
+
+export interface Stored<T> extends LoadState {
+  // The last answer, kept while a new load runs (a reload after a save, another scope).
+  data: T | undefined;
+}
+
+// Loads what a form edits, anew when a dependency changes and on `retry`. Only the answer of
+// the load asked last counts. `onLoad` runs with every answer taken, before it is drawn.
+export function useStored<T>(
+  loader: () => Promise<T>,
+  deps: DependencyList,
+  onLoad?: (data: T) => void,
+): Stored<T> {
+  const { t } = useLang();
+  const [state, setState] = useState<{ status: LoadState['status']; data?: T; failure: string }>({
+    status: 'loading',
+    failure: '',
+  });
+  const [attempt, setAttempt] = useState(0);
+  const latest = useRef({ loader, onLoad });
+  useEffect(() => {
+    latest.current = { loader, onLoad };
+  });
+
+  // A new scope loads from the draw that shows it: nothing drawn from the old one takes input.
+  const [asked, setAsked] = useState(deps);
+  if (asked.length !== deps.length || asked.some((d, i) => !Object.is(d, deps[i]))) {
+    setAsked(deps);
+    if (state.status !== 'loading') setState({ ...state, status: 'loading', failure: '' });
+  }
+
+  useEffect(() => {
+    let current = true;
+    const late = window.setTimeout(
+      () => setState((s) => (s.status === 'loading' ? { ...s, status: 'failed', failure: '' } : s)),
+      LOAD_PATIENCE_MS,
+    );
+    let pending: Promise<T>;
+    try {
+      pending = Promise.resolve(latest.current.loader());
+    } catch (e) {
+      pending = Promise.reject(e instanceof Error ? e : new Error(errorText(e)));
+    }
+    pending.then(
+      (data) => {
+        if (!current) return;
+        clearTimeout(late);
+        latest.current.onLoad?.(data);
+        setState({ status: 'ready', data, failure: '' });
+      },
+      (e: unknown) => {
+        if (!current) return;
+        clearTimeout(late);
+        setState((s) => ({ ...s, status: 'failed', failure: errorText(e) || '?' }));
+      },
+    );
+    return () => {
+      current = false;
+      clearTimeout(late);
+    };
+    // The caller's dependency list decides when to load again; the hook cannot check it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [attempt, ...deps]);
+
+  const retry = useCallback(() => {
+    setState((s) => ({ ...s, status: 'loading', failure: '' }));
+    setAttempt((n) => n + 1);
+  }, []);
+  const error =
+    state.status !== 'failed'
+      ? ''
+      : state.failure === ''
+        ? t('The stored data has not arrived yet.')
+        : t('The stored data could not be loaded: {error}', { error: t(state.failure) });
+  return { status: state.status, data: state.data, error, retry };
+}
+
+// Same when both read the same, with an empty text, null, an empty list or record and a
+// missing key alike: a field that was empty and is empty again holds no change.
+export function sameForm(a: unknown, b: unknown): boolean {
+  return JSON.stringify(pruned(a)) === JSON.stringify(pruned(b));
+}
+
+function pruned(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(pruned);
+  if (value === null || typeof value !== 'object') return value;
+  const out: Record<string, unknown> = {};
+  for (const key of Object.keys(value).sort()) {
+    const v = pruned((value as Record<string, unknown>)[key]);
+    const empty =
+      v === undefined ||
+      v === null ||
+      v === '' ||
+      (typeof v === 'object' && Object.keys(v).length === 0);
+    if (!empty) out[key] = v;
+  }
+  return out;
+}
+
+export interface Form<T> extends LoadState {
+  // What the fields show; undefined until the first load answers.
+  form: T | undefined;
+  // What is stored, as last loaded or saved.
+  stored: T | undefined;
+  setForm: (next: T | ((current: T) => T)) => void;
+  // Sets one field; `shown` is what it shows while nothing is stored, so choosing that again
+  // is no change.
+  set: <K extends keyof T>(key: K, value: T[K], shown?: T[K]) => void;
+  dirty: boolean;
+  // Runs `then` now, or after asking when the form holds unsaved changes.
+  guard: (then: () => void) => void;
+  // `value` (else what the fields show) is now stored.
+  saved: (value?: T) => void;
+  // The core changed the stored record: the fields take the new values, except where the
+  // user changed them and has not saved yet.
+  take: (fresh: T) => void;
+}
+
+// The one pattern of a screen or window that loads before it edits: the stored data loads
+// (see `useStored`), the fields start from it, and leaving asks while they differ from it
+// (compared with `same`). Put its state on the Page (`load`) to show the loading and failure.
+export function useForm<T extends object>(
+  loader: () => Promise<T>,
+  deps: DependencyList,
+  same: (a: T, b: T) => boolean = sameForm,
+): Form<T> {
+  const [pair, setPair] = useState<{ form?: T; stored?: T }>({});
+  const load = useStored(loader, deps, (data) => {
+    setPair({ form: data, stored: data });
+    settleFields();
+  });
+  const dirty =
+    pair.form !== undefined && pair.stored !== undefined && !same(pair.form, pair.stored);
+  const guard = useUnsavedChanges(dirty);
+  const setForm = useCallback(
+    (next: T | ((current: T) => T)) =>
+      setPair((p) =>
+        p.form === undefined
+          ? p
+          : { ...p, form: typeof next === 'function' ? (next as (c: T) => T)(p.form) : next },
+      ),
+    [],
+  );
+  const set = useCallback(
+    <K extends keyof T>(key: K, value: T[K], shown?: T[K]) =>
+      setPair((p) => {
+        if (p.form === undefined || p.stored === undefined) return p;
+        const form = { ...p.form, [key]: value };
+        if (!(key in p.stored) && shown !== undefined && value === shown) delete form[key];
+        return { ...p, form };
+      }),
+    [],
+  );
+  const saved = useCallback((value?: T) => {
+    setPair((p) => ({ ...p, stored: value ?? p.form }));
+    settleFields();
+  }, []);
+  const take = useCallback(
+    (fresh: T) =>
+      setPair((p) => ({
+        form:
+          p.form === undefined || p.stored === undefined ? fresh : kept(p.form, p.stored, fresh),
+        stored: fresh,
+      })),
+    [],
+  );
+  return {
+    status: load.status,
+    error: load.error,
+    retry: load.retry,
+    form: pair.form,
+    stored: pair.stored,
+    setForm,
+    set,
+    dirty,
+    guard,
+    saved,
+    take,
+  };
+}
+
+// `fresh`, with the fields the user changed from `stored` kept as `form` has them.
+export function kept<T>(form: T, stored: T, fresh: T): T {
+  if (form === null || typeof form !== 'object' || Array.isArray(form)) return fresh;
+  const out = { ...fresh } as Record<string, unknown>;
+  const f = form as Record<string, unknown>;
+  const s = stored as Record<string, unknown>;
+  for (const key of Object.keys(f)) if (!sameForm(f[key], s[key])) out[key] = f[key];
+  return out as T;
+}
