@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setBridge, type ResearchCluster, type ResearchSessionView } from '../../bridge';
+import { DialogHost } from '../../frame';
 import { fakeBridge, type FakeDoor } from '../../testing/fakeDoor';
 import { ResearchScreen } from './ResearchScreen';
 
@@ -124,6 +125,30 @@ describe('the new research form', () => {
       maxKeywords: 150,
       maxSerpAnalysis: 75,
     });
+  });
+});
+
+describe('leaving the new research form', () => {
+  it('asks before typed seeds are dropped by Back, and Cancel keeps them', async () => {
+    render(
+      <>
+        <ResearchScreen />
+        <DialogHost />
+      </>,
+    );
+    fireEvent.click((await screen.findAllByRole('button', { name: '+ New research' }))[0]);
+    const seeds = await screen.findByPlaceholderText(/crm software/);
+    fireEvent.focus(seeds);
+    fireEvent.input(seeds, { target: { value: 'crm software' } });
+    fireEvent.click(screen.getByRole('button', { name: '← Back' }));
+    await screen.findByText('You have unsaved changes. Leave without saving?');
+    await act(async () => screen.getByRole('button', { name: 'Cancel' }).click());
+    expect((screen.getByPlaceholderText(/crm software/) as HTMLTextAreaElement).value).toBe(
+      'crm software',
+    );
+    fireEvent.click(screen.getByRole('button', { name: '← Back' }));
+    await act(async () => (await screen.findByRole('button', { name: 'OK' })).click());
+    await screen.findAllByRole('button', { name: '+ New research' });
   });
 });
 

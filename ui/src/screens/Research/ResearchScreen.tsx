@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { api, errorText, useLiveData, type ResearchSessionRow, type Site } from '../../bridge';
 import {
+  DISCARD_QUESTION,
   EmptyState,
   Field,
   Notice,
@@ -8,6 +9,7 @@ import {
   SitePicker,
   chosenSite,
   formatDateTime,
+  leaveUnsaved,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { canStart, languageChoices, parseSeeds } from './figures';
@@ -176,7 +178,11 @@ function NewSession({
     <Page
       title={t('New keyword research')}
       actions={
-        <button type="button" className="button" onClick={onBack}>
+        <button
+          type="button"
+          className="button"
+          onClick={() => leaveUnsaved(t(DISCARD_QUESTION), onBack)}
+        >
           {t('← Back')}
         </button>
       }
