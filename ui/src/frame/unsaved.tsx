@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useLang } from '../i18n';
 import { askConfirm } from './dialogs';
 
@@ -119,7 +119,8 @@ export function useUnsavedChanges(changed: boolean): (then: () => void) => void 
   const held = useRef(changed);
   const [holds] = useState(() => () => held.current);
   const question = t(DISCARD_QUESTION);
-  useEffect(() => {
+  // Before the next key or click is handled: an Escape right after typing finds the form held.
+  useLayoutEffect(() => {
     if (held.current && !changed) settleFields();
     held.current = changed;
   }, [changed]);

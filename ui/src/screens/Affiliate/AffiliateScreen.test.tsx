@@ -116,6 +116,25 @@ describe('the affiliate import, site and network', () => {
     });
   });
 
+  it('offers no form to save over stored credentials it could not load, and loads them on Retry', async () => {
+    door.handlers.affiliate_site_state = () => {
+      throw 'database is locked';
+    };
+    render(<AffiliateScreen />);
+    await screen.findByText('✗ The stored data could not be loaded: database is locked');
+    expect(screen.queryByText('bol.com credentials')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Save' })).toBeNull();
+    door.handlers.affiliate_site_state = () => ({
+      providers: ['bolcom'],
+      masterfeed_provider: 'bolcom',
+      language: 'en',
+      credentials: { bolcom: { client_id: 'abc', client_secret: '••••9f2c' } },
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await screen.findByText('bol.com credentials');
+    expect(field('Client ID *').value).toBe('abc');
+  });
+
   it('leaves the choice open with two active sites', async () => {
     door.handlers.list_sites = () => [site(1, 'Alpha'), site(3, 'Beta')];
     render(<AffiliateScreen />);

@@ -12,7 +12,7 @@ import {
   type Category,
   type Site,
 } from '../../bridge';
-import { Field, Notice, Page, settleFields } from '../../frame';
+import { Field, Loaded, Notice, Page, settleFields, type LoadState } from '../../frame';
 import { useLang } from '../../i18n';
 import { Browse } from './Browse';
 import { GroupStep, ReviewStep, type Draft } from './Review';
@@ -38,6 +38,11 @@ export function AffiliateScreen() {
   const [siteId, setSiteId] = useState(0);
   const [network, setNetwork] = useState('');
   const [state, setState] = useState<AffiliateSiteState | null>(null);
+  // The chosen site's stored credentials: no form to save over them until they are in.
+  const [stateLoad, setStateLoad] = useState<Pick<LoadState, 'status' | 'error'>>({
+    status: 'loading',
+    error: '',
+  });
   const [form, setForm] = useState<AffiliateCredentials>({});
   const [busy, setBusy] = useState<Busy>('');
   const [notice, setNotice] = useState('');
@@ -93,17 +98,24 @@ export function AffiliateScreen() {
 
   // Loads the site state and picks the network: the one kept, else the default, else the
   // first with credentials, else bolcom.
-  const loadState = (id: number, keep?: string) =>
-    api.affiliateSiteState({ siteId: id }).then(
+  const loadState = (id: number, keep?: string) => {
+    setStateLoad({ status: 'loading', error: '' });
+    return api.affiliateSiteState({ siteId: id }).then(
       (s) => {
         const chosen = keep ?? (s.masterfeed_provider || s.providers[0] || 'bolcom');
         setState(s);
         setNetwork(chosen);
         setForm({ ...s.credentials[chosen] });
         settleFields();
+        setStateLoad({ status: 'ready', error: '' });
       },
-      (e) => setNotice(`✗ ${errorText(e)}`),
+      (e) =>
+        setStateLoad({
+          status: 'failed',
+          error: t('The stored data could not be loaded: {error}', { error: t(errorText(e)) }),
+        }),
     );
+  };
 
   function chooseSite(id: number) {
     chosenRef.current = id;
@@ -349,85 +361,92 @@ export function AffiliateScreen() {
               </Field>
             </div>
           </section>
-          {site !== null && net !== null && (
-            <section className="card">
-              <h2>{t('{name} credentials', { name: net.label })}</h2>
-              <p className="muted small">
-                {t('No account yet?')} <span className="selectable">{net.signup_url}</span>
-              </p>
-              <div className="grid-2">
-                {net.fields.map((f) => (
-                  <Field
-                    key={`${net.id}-${f.key}`}
-                    label={`${f.label}${net.required.includes(f.key) ? ' *' : ''}`}
-                  >
-                    {f.type === 'select' ? (
-                      <select
-                        value={form[f.key] ?? Object.keys(f.options ?? {})[0] ?? ''}
-                        autoComplete="off"
-                        onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
+          {site !== null && (
+            <Loaded
+              load={{ ...stateLoad, retry: () => void loadState(site.id) }}
+              drawn={state !== null && net !== null}
+            >
+              {net !== null && (
+                <section className="card">
+                  <h2>{t('{name} credentials', { name: net.label })}</h2>
+                  <p className="muted small">
+                    {t('No account yet?')} <span className="selectable">{net.signup_url}</span>
+                  </p>
+                  <div className="grid-2">
+                    {net.fields.map((f) => (
+                      <Field
+                        key={`${net.id}-${f.key}`}
+                        label={`${f.label}${net.required.includes(f.key) ? ' *' : ''}`}
                       >
-                        {Object.entries(f.options ?? {}).map(([value, label]) => (
-                          <option key={value} value={value}>
-                            {label}
-                          </option>
-                        ))}
-                      </select>
-                    ) : (
-                      <input
-                        type={f.type === 'password' ? 'password' : 'text'}
-                        autoComplete="off"
-                        value={form[f.key] ?? ''}
-                        onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
-                      />
+                        {f.type === 'select' ? (
+                          <select
+                            value={form[f.key] ?? Object.keys(f.options ?? {})[0] ?? ''}
+                            autoComplete="off"
+                            onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
+                          >
+                            {Object.entries(f.options ?? {}).map(([value, label]) => (
+                              <option key={value} value={value}>
+                                {label}
+                              </option>
+                            ))}
+                          </select>
+                        ) : (
+                          <input
+                            type={f.type === 'password' ? 'password' : 'text'}
+                            autoComplete="off"
+                            value={form[f.key] ?? ''}
+                            onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
+                          />
+                        )}
+                      </Field>
+                    ))}
+                  </div>
+                  <div className="button-row">
+                    <button
+                      type="button"
+                      className="button primary"
+                      disabled={busy !== ''}
+                      onClick={() => void save(form, 'save', t('Credentials saved'))}
+                    >
+                      {t('Save')}
+                    </button>
+                    {stored(network) && (
+                      <button
+                        type="button"
+                        className="button"
+                        disabled={busy !== ''}
+                        onClick={() => void validate()}
+                      >
+                        {busy === 'validate' ? t('Checking…') : t('Validate')}
+                      </button>
                     )}
-                  </Field>
-                ))}
-              </div>
-              <div className="button-row">
-                <button
-                  type="button"
-                  className="button primary"
-                  disabled={busy !== ''}
-                  onClick={() => void save(form, 'save', t('Credentials saved'))}
-                >
-                  {t('Save')}
-                </button>
-                {stored(network) && (
-                  <button
-                    type="button"
-                    className="button"
-                    disabled={busy !== ''}
-                    onClick={() => void validate()}
-                  >
-                    {busy === 'validate' ? t('Checking…') : t('Validate')}
-                  </button>
-                )}
-                {stored(network) && !isDefault(network) && (
-                  <button
-                    type="button"
-                    className="button"
-                    disabled={busy !== ''}
-                    onClick={() => void makeDefault()}
-                  >
-                    {t('Make default network')}
-                  </button>
-                )}
-                {stored(network) && (
-                  <button
-                    type="button"
-                    className="button"
-                    disabled={busy !== ''}
-                    onClick={() => void save({}, 'clear', t('Credentials removed'))}
-                  >
-                    {t('Remove')}
-                  </button>
-                )}
-              </div>
-              <p className="muted small">
-                {t('Credentials are stored on this computer, in the site settings.')}
-              </p>
-            </section>
+                    {stored(network) && !isDefault(network) && (
+                      <button
+                        type="button"
+                        className="button"
+                        disabled={busy !== ''}
+                        onClick={() => void makeDefault()}
+                      >
+                        {t('Make default network')}
+                      </button>
+                    )}
+                    {stored(network) && (
+                      <button
+                        type="button"
+                        className="button"
+                        disabled={busy !== ''}
+                        onClick={() => void save({}, 'clear', t('Credentials removed'))}
+                      >
+                        {t('Remove')}
+                      </button>
+                    )}
+                  </div>
+                  <p className="muted small">
+                    {t('Credentials are stored on this computer, in the site settings.')}
+                  </p>
+                </section>
+              )}
+            </Loaded>
           )}
         </>
       )}
