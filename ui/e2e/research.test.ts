@@ -1,6 +1,17 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
-import { LANGS, SLOW, addSite, ok, openScreen, shot, text, until, visit } from './screens';
+import {
+  LANGS,
+  SLOW,
+  addSite,
+  answerDiscard,
+  ok,
+  openScreen,
+  shot,
+  text,
+  until,
+  visit,
+} from './screens';
 import { startSearchStub, type SearchStub } from './searchStub';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
@@ -295,7 +306,9 @@ describe('the keyword research screen, served', () => {
     await page.getByText(text(lang, 'Seed keywords ({n}/5)', { n: 2 })).waitFor();
     await shot(page, `research-form-${lang}`);
 
+    // The typed seeds are dropped only after the question.
     await page.getByRole('button', { name: text(lang, '← Back') }).click();
+    await answerDiscard(page, 'OK', lang);
     await row.click();
     await page.getByText(text(lang, 'Score distribution')).waitFor();
     await page.getByText(text(lang, 'Total keywords')).waitFor();
