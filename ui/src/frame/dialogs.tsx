@@ -102,6 +102,9 @@ export function DialogHost() {
               e.preventDefault();
               focusAnswer();
             }}
+            // The Escape that answers the question goes no further: a window below that heard it
+            // after the question would ask again at once.
+            onEscapeKeyDown={(e) => e.stopImmediatePropagation()}
             onCloseAutoFocus={(e) => {
               e.preventDefault();
               const from = returnTo.current;

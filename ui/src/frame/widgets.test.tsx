@@ -261,6 +261,30 @@ describe('questions', () => {
     expect(screen.queryByText(/Delete this site/)).toBeNull();
   });
 
+  it('keeps the Escape that cancels a question from the window below, which would ask again', async () => {
+    render(<DialogHost />);
+    let asked!: Promise<boolean>;
+    act(() => {
+      asked = askConfirm('You have unsaved changes. Leave without saving?');
+    });
+    // A window's own Escape listener, added after the question's, asks again on the same key.
+    let again: Promise<boolean> | undefined;
+    const below = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') again = askConfirm('You have unsaved changes. Leave without saving?');
+    };
+    document.addEventListener('keydown', below);
+    act(() => void pressEscape());
+    document.removeEventListener('keydown', below);
+    await expect(asked).resolves.toBe(false);
+    expect(again).toBeUndefined();
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    // The next act of the user may ask again.
+    act(() => {
+      void askConfirm('Leave?');
+    });
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+  });
+
   it.each([
     ['the backdrop is clicked', clickBackdrop],
     ['Escape is pressed', () => void pressEscape()],
