@@ -49,7 +49,18 @@ export function DialogHost() {
 
   useEffect(() => {
     const show: Host = (next) => {
-      if (current.current) cancel(current.current);
+      const open = current.current;
+      if (open?.kind === 'confirm' && next.kind === 'confirm' && open.message === next.message) {
+        // The question covers the page: the same question asked again while it shows comes from
+        // a key or click meant for it that reached the window below first (its Escape, before
+        // the question listens). That answers the question on screen: cancelled.
+        current.current = null;
+        setRequest(null);
+        cancel(open);
+        cancel(next);
+        return;
+      }
+      if (open) cancel(open);
       else returnTo.current = document.activeElement;
       current.current = next;
       setText(next.kind === 'prompt' ? next.initial : '');

@@ -325,6 +325,21 @@ describe('questions', () => {
     await expect(asked).resolves.toBeUndefined();
   });
 
+  it('takes the same question asked again while it shows as its Escape, cancelled', async () => {
+    render(<DialogHost />);
+    let first!: Promise<boolean>;
+    let again!: Promise<boolean>;
+    act(() => {
+      first = askConfirm('You have unsaved changes. Leave without saving?');
+    });
+    act(() => {
+      again = askConfirm('You have unsaved changes. Leave without saving?');
+    });
+    await expect(first).resolves.toBe(false);
+    await expect(again).resolves.toBe(false);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
   it('shows only the newest question and cancels the one it replaces', async () => {
     render(<DialogHost />);
     let first!: Promise<boolean>;
