@@ -57,6 +57,13 @@ std::string with_quality_rules(const std::string& extra) {
   return extra + "\n\n" + std::string(writer::quality_rules());
 }
 
+// A reply the sanitiser refuses fails its writing step, where the run's rules for failures
+// apply. The reply itself goes on as written: the later steps work on its own text (a source
+// placeholder is no markup to an HTML parser), and the article is sanitised where it is stored.
+void check_sanitisable(const std::string& content) {
+  static_cast<void>(sanitize::article_html(content));
+}
+
 std::string write(const Step& step, const Env& env, State& state, const std::string&) {
   auto [system, user] = writer_prompts(env, state, step.config);
   Llm llm = llm_for(env, step.config);
@@ -77,8 +84,7 @@ std::string write(const Step& step, const Env& env, State& state, const std::str
   }
   const std::string content = text_member(article, "content");
   if (count_words(content) < 100) throw Error("The model returned an empty or too short article");
-  // A reply the sanitiser refuses fails this step, where the run's rules for failures apply.
-  article["content"] = sanitize::article_html(content);
+  check_sanitisable(content);
   state.article = std::move(article);
   return fmt::format("{} words", count_words(html::text_of(content)));
 }
@@ -93,7 +99,7 @@ std::string rewrite(const Step& step, const Env& env, State& state, const std::s
   json answer = llm.json(rw_system, rw_user, 0.7);
   state.article = operations().parse_rewrite(answer);
   if (auto c = state.article.find("content"); c != state.article.end() && c->is_string())
-    *c = sanitize::article_html(c->get_ref<const std::string&>());
+    check_sanitisable(c->get_ref<const std::string&>());
   return "rewritten";
 }
 

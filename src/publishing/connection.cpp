@@ -58,7 +58,7 @@ void test_connection(const json& site) {
     return;
   }
   if (p == "wordpress") return probe_wordpress(site, url);
-  receive(ingest_request(site, std::string(kProbeBody), kProbeTimeout), Exchange::ingest_probe);
+  receive(ingest_request(site, std::string(kProbeBody), kProbeTimeout), Exchange::ingest_probe, p);
 }
 
 }  // namespace publish

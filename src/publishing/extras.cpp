@@ -12,6 +12,7 @@
 #include "html/sanitize.h"
 #include "lifecycle/text_helpers.h"
 #include "platform/crypto.h"
+#include "platform/error.h"
 #include "platform/json.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
@@ -93,6 +94,20 @@ std::string comment_text(std::string_view value) {
   return out;
 }
 
+// The sanitiser's one refusal, naming the article so the user knows which one to simplify.
+constexpr std::string_view kArticleTooComplex =
+    "The HTML of the article \"{}\" (id {}) is too complex to check safely, so the site was not "
+    "exported. Simplify its deeply nested or repeated formatting and export again.";
+
+std::string page_content(const json& row) {
+  try {
+    return sanitize::article_html(render_markers(text_of(row, "content")));
+  } catch (const Error&) {
+    throw Error(fmt::format(kArticleTooComplex, text_of(row, "title"),
+                            db::int_member(row, "id").value_or(0)));
+  }
+}
+
 std::string page(const json& row) {
   std::string title = text_of(row, "meta_title");
   if (title.empty()) title = text_of(row, "title");
@@ -104,7 +119,7 @@ std::string page(const json& row) {
       "</head><body>\n{}\n</body></html>\n",
       html::escape_all(title), html::escape_all(text_of(row, "meta_description")),
       comment_text(text_of(row, "focus_keyword")), comment_text(text_of(row, "status")),
-      sanitize::article_html(render_markers(text_of(row, "content"))));
+      page_content(row));
 }
 
 // The white space of the pattern engine's \s in Unicode mode.

@@ -14,8 +14,8 @@ namespace extras {
 
 // Writes the archive of the site's articles at `path`, read from one consistent view, so no
 // other database user waits for it; pages are made one at a time as they are written. Throws
-// Error with the database's, libzip's or the system's text; a failed export leaves no archive
-// behind.
+// Error with the database's, libzip's or the system's text, or naming the article whose HTML is
+// too complex to check; a failed export leaves no archive behind.
 void build_export_zip(db::Db::Read& view, std::int64_t site_id, const std::filesystem::path& path);
 
 // "quillory-{slug of the site name}-{UTC %Y%m%d-%H%M}.zip".

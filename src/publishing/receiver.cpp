@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/json.h"
@@ -96,6 +97,21 @@ bool ingest_probe(long status, const json& body) {
   return ingest_post(status, body);
 }
 
+// Whether each member of the answer repeats the request body's own: a server that sends the
+// request back says nothing of its own, even where the request names a post (a re-publish
+// carries its wordpress_post_id). Our receivers always write a member no request carries with
+// that value: the plug-in the post's url, the package its integer post_id.
+bool repeats_request(const json& body, const http::Request& req) {
+  if (!body.is_object() || body.empty()) return false;
+  const json sent = platform::read_json(req.body.data);
+  if (!sent.is_object()) return false;
+  for (const auto& [key, value] : body.items()) {
+    auto it = sent.find(key);
+    if (it == sent.end() || *it != value) return false;
+  }
+  return true;
+}
+
 struct Row {
   Exchange exchange;
   Passing passing;
@@ -129,6 +145,19 @@ constexpr Row kRows[] = {
      "Target site", 200, false, Reading::object, nullptr},
 };
 
+// The receiver each platform sends to, as the texts name it.
+constexpr std::pair<std::string_view, std::string_view> kReceiverNames[] = {
+    {"wordpress", "the Quillory plugin"},
+    {"laravel", "the Quillory Laravel package"},
+    {"shopify", "the Quillory Shopify app"},
+};
+
+std::string_view receiver_name(std::string_view platform) {
+  for (const auto& [name, receiver] : kReceiverNames)
+    if (name == platform) return receiver;
+  return kReceiverNames[0].second;
+}
+
 const Row& row_of(Exchange exchange) {
   for (const Row& row : kRows)
     if (row.exchange == exchange) return row;
@@ -158,7 +187,7 @@ std::string failure(const Row& row, const http::Response& res, const std::string
 
 }  // namespace
 
-Answer receive(const http::Request& req, Exchange exchange) {
+Answer receive(const http::Request& req, Exchange exchange, std::string_view platform) {
   const Row& row = row_of(exchange);
   http::Response res = http::send(req);
   const long status = res.status;
@@ -173,8 +202,8 @@ Answer receive(const http::Request& req, Exchange exchange) {
   if (!passes(row.passing, status)) throw Error(failure(row, res, req.url));
 
   json body = platform::read_json(res.body);
-  if (row.confirms && !row.confirms(status, body))
-    throw Error(fmt::format(kNotOurReceiver, http::redact_url(req.url)));
+  if (row.confirms && (!row.confirms(status, body) || repeats_request(body, req)))
+    throw Error(fmt::format(kNotOurReceiver, http::redact_url(req.url), receiver_name(platform)));
   if (row.reading == Reading::json_or_raw) {
     if (body.is_discarded())
       body = json{{"raw", platform::unicode::substr(res.decoded_text(), 0, row.cut)}};

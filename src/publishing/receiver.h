@@ -20,10 +20,10 @@ enum class Exchange {
   translation_send,  // a translation to a language version's site
 };
 
-// An address that answers, but not as our receiver does.
+// An address that answers, but not as our receiver does: the address, then the receiver the
+// site's platform sends to ("the Quillory plugin", "the Quillory Laravel package", ...).
 inline constexpr std::string_view kNotOurReceiver =
-    "{} does not answer as the Quillory plugin does. Check the address articles are sent to "
-    "(Sites → Edit).";
+    "{} does not answer as {} does. Check the address articles are sent to (Sites → Edit).";
 // A receiver's address that sends the request on: the key stays here, so the answer is not ours.
 inline constexpr std::string_view kSentOn =
     "The site sent this request on to {}. Check the address articles are sent to (Sites → Edit).";
@@ -36,7 +36,9 @@ struct Answer {
 
 // Sends the request (which follows no redirect) and checks the answer against the exchange's
 // row. Throws Error with the text to show: a refusal, a failing status, where a redirect leads,
-// or that the address does not answer as our receiver.
-Answer receive(const platform::http::Request& req, Exchange exchange);
+// or that the address does not answer as our receiver of the site's `platform` (the ingest
+// route serves "laravel" and "shopify").
+Answer receive(const platform::http::Request& req, Exchange exchange,
+               std::string_view platform = "wordpress");
 
 }  // namespace publish

@@ -260,7 +260,8 @@ std::string ingest_remote_id(const json& reply) {
 std::string ingest_send(const json& site, const json& article, bool published) {
   const std::string text = build_ingest_payload(article, published).dump();
   return ingest_remote_id(
-      receive(ingest_request(site, text, kSendTimeout), Exchange::ingest_send).reply);
+      receive(ingest_request(site, text, kSendTimeout), Exchange::ingest_send, platform(site))
+          .reply);
 }
 
 std::string publish(const json& site, const json& stored_article,

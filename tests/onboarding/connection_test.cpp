@@ -143,7 +143,7 @@ TEST_F(ConnectionValuesTest, AServerThatIsNotOurReceiverFails) {
           stub_.url() + (std::string(platform) == "wordpress" ? "/wp-json/quillory/v1/article"
                                                               : "/quillory/ingest");
       EXPECT_EQ(fails("test_connection_values", values(platform, url, "not-the-secret")),
-                testsupport::impostor_error(impostor, stub_.url(), stub_.url() + first));
+                testsupport::impostor_error(impostor, stub_.url(), stub_.url() + first, platform));
     }
   }
 }

@@ -96,7 +96,8 @@ TEST(HealthUrl, LastSegmentIsReplaced) {
 
 TEST_F(ConnectionTest, IngestProbeMessages) {
   configure_site("laravel", stub_.url() + "/quillory/ingest", kSecret);
-  const std::string not_ours = testsupport::not_our_receiver(stub_.url() + "/quillory/ingest");
+  const std::string not_ours =
+      testsupport::not_our_receiver(stub_.url() + "/quillory/ingest", "laravel");
   struct Case {
     int status;
     std::string body;

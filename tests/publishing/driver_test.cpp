@@ -259,7 +259,7 @@ TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
     ++seen;
     cv.notify_all();
     cv.wait(lk, [&] { return open; });
-    return StubReply{200, R"({"wordpress_post_id":"501"})"};
+    return StubReply{200, R"({"url":"https://tents.test/p/","wordpress_post_id":501})"};
   });
   std::int64_t id = make_article();
   std::thread first([&] { publish::do_publish(*db_, id, std::nullopt); });

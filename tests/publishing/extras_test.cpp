@@ -204,6 +204,25 @@ TEST_F(ExportTest, UnknownSiteWritesNothing) {
   EXPECT_TRUE(fs::is_empty(downloads()));
 }
 
+// An article whose HTML is too complex to check (formatting a parser re-creates in every
+// paragraph) stops the export with a text that names it; no archive is left.
+TEST_F(ExportTest, AnArticleTooComplexToCheckIsNamed) {
+  const auto site = make_site("S");
+  std::string content = "<p>";
+  for (int i = 0; i < 500; ++i) content += "<b a" + std::to_string(i) + ">";
+  content += "x";
+  while (content.size() < 100'000) content += "</p><p>x";
+  exec("INSERT INTO articles (site_id, title, slug, content) VALUES (?1,'Fine','fine','<p>x</p>')",
+       {site});
+  exec("INSERT INTO articles (site_id, title, slug, content) VALUES (?1,'Zeg \"ja\"','z',?2)",
+       {site, content});
+  EXPECT_EQ(fails("export_site_zip", {{"siteId", site}}),
+            "The HTML of the article \"Zeg \"ja\"\" (id 2) is too complex to check safely, so the "
+            "site was not exported. Simplify its deeply nested or repeated formatting and export "
+            "again.");
+  EXPECT_TRUE(fs::is_empty(downloads()));
+}
+
 // The export reads its own view beside the writer: a writer busy for the whole export does
 // not hold it up, and what the writer has not committed is not in the archive.
 TEST_F(ExportTest, ExportNeedsNotTheWritersLock) {

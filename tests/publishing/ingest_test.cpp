@@ -97,7 +97,7 @@ TEST_F(IngestTest, RepliesAndFailures) {
   };
   std::string wide = platform::unicode::to_utf8(std::u32string(1000, U'ü'));
   // A reply that names no post is not the package's.
-  const std::string not_ours = testsupport::not_our_receiver(stub_.url() + kIngestPath);
+  const std::string not_ours = testsupport::not_our_receiver(stub_.url() + kIngestPath, "laravel");
   const Case cases[] = {
       {201, R"({"post_id":12})", "12"},
       {200, R"({"post_id":"abc"})", "abc"},

@@ -140,7 +140,8 @@ class LinkRepairTest : public PublishTest {
     set("text_provider", "openai");
     set("openai_api_key", "sk-test");
     set("openai_base_url", model_.url());
-    stub_.reply("POST", kArticlePath, 200, R"({"wordpress_post_id":"5"})");
+    stub_.reply("POST", kArticlePath, 200,
+                R"({"url":"https://tents.test/p/","wordpress_post_id":5})");
     exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, 'Dogs', 'dogs')", {site_});
     cluster_ = query("SELECT id FROM clusters")[0]["id"].get<std::int64_t>();
   }

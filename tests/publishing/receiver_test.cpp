@@ -36,18 +36,26 @@ TEST_F(ReceiverTest, AServerThatIsNotOurReceiverFailsTheTestAndEverySend) {
     for (const auto& impostor : testsupport::impostors()) {
       SCOPED_TRACE(std::string(p.name) + ", " + impostor.name);
       testsupport::serve_everywhere(stub_, impostor);
-      EXPECT_EQ(fails("test_site", {{"id", site_}}),
-                testsupport::impostor_error(impostor, stub_.url(), stub_.url() + p.tested_path));
+      EXPECT_EQ(
+          fails("test_site", {{"id", site_}}),
+          testsupport::impostor_error(impostor, stub_.url(), stub_.url() + p.tested_path, p.name));
 
-      const std::int64_t id = make_article();
-      const json before = article_row(id);
-      const std::size_t sent = stub_.count("POST", p.path);
-      EXPECT_EQ(fails("publish_article", {{"id", id}}),
-                testsupport::impostor_error(impostor, stub_.url(), stub_.url() + p.path));
-      EXPECT_EQ(stub_.count("POST", p.path), sent + 1);
-      EXPECT_EQ(article_row(id), before) << "not marked published";
-      EXPECT_EQ(query("SELECT status FROM briefs WHERE id=?1", {brief_})[0]["status"], "approved");
-      EXPECT_TRUE(log_lines().empty());
+      // A first send, and a re-publish, whose body names the post it was stored as.
+      for (const json& earlier : {json::object(), json{{"status", "published"},
+                                                       {"wordpress_post_id", "881"},
+                                                       {"published_at", "2026-01-02 03:04:05"}}}) {
+        SCOPED_TRACE(earlier.dump());
+        const std::int64_t id = make_article(earlier);
+        const json before = article_row(id);
+        const std::size_t sent = stub_.count("POST", p.path);
+        EXPECT_EQ(fails("publish_article", {{"id", id}}),
+                  testsupport::impostor_error(impostor, stub_.url(), stub_.url() + p.path, p.name));
+        EXPECT_EQ(stub_.count("POST", p.path), sent + 1);
+        EXPECT_EQ(article_row(id), before) << "not marked published";
+        EXPECT_EQ(query("SELECT status FROM briefs WHERE id=?1", {brief_})[0]["status"],
+                  "approved");
+        EXPECT_TRUE(log_lines().empty());
+      }
     }
   }
   // Nothing followed a redirect to where it led.

@@ -172,9 +172,9 @@ class RefineSteps : public testsupport::StoreTest {
   std::unique_ptr<testsupport::EndpointsEnv> endpoints_;
   std::int64_t site_ = 0;
   bool research_fails_ = false;
-  const std::string written_ = "<h2>Intro</h2><p>" + prose(150) +
-                               " Sales grew [F1] fast [F9].</p><p>Per <source name=\"CBS\" "
-                               "query=\"tent sales\" /> data.</p>";
+  std::string written_ = "<h2>Intro</h2><p>" + prose(150) +
+                         " Sales grew [F1] fast [F9].</p><p>Per <source name=\"CBS\" "
+                         "query=\"tent sales\" /> data.</p>";
   std::function<std::string(const std::string&)> proofread_ = [](const std::string& text) {
     return text + "<p>Proofread.</p>";
   };
@@ -517,6 +517,49 @@ TEST_F(RefineSteps, SourcesWithoutSearchKeyBecomeNames) {
   EXPECT_TRUE(serper_.requests().empty());
   const std::string content = stored_content(id);
   EXPECT_NE(content.find("Sales grew fast.</p><p>Per CBS data.</p>"), std::string::npos) << content;
+}
+
+// The steps after the writer see its reply as written: a placeholder an HTML parser would read
+// otherwise (a value opened by " and closed by ') is searched and linked, and the text after it
+// reaches the stored article.
+TEST_F(RefineSteps, PlaceholdersOfEveryFormAreResolvedAndTheTextAfterThemKept) {
+  serper_.reply("POST", "/search", 200,
+                json{{"organic", {{{"link", "https://bron.example/a/b"}}}}}.dump());
+  pipeline(json::array({testsupport::pipeline_step("write", "Write"),
+                        testsupport::pipeline_step("resolve_sources", "Sources")}));
+  auto link = [](const std::string& name) {
+    return "<a href=\"https://bron.example/a/b" + kAnchor + name + "</a>";
+  };
+  struct Case {
+    std::string placeholders;
+    std::vector<std::string> searches;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {"<source name=\"EU\" query=\"regels\"/>", {"EU regels"}, link("EU")},
+      {"<source name='Nibud' query='budget' />", {"Nibud budget"}, link("Nibud")},
+      {"<source name=\"Mix' query='mq' />", {"Mix mq"}, link("Mix")},
+      {"<source name=\"EU\" query=\"regels\"/> en <source name=\"Mix' query='mq' />",
+       {"EU regels", "Mix mq"},
+       link("EU") + " en " + link("Mix")},
+      {"<SOURCE Name='CBS' QUERY=\"energie\"></source>", {"CBS energie"}, link("CBS")},
+      {"<source name=\"A\" query=\"b\"></source> <source name=\"A\" query=\"b\" / >",
+       {"A b"},
+       link("A") + " " + link("A")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.placeholders);
+    written_ =
+        "<p>" + prose(120) + "</p><p>Bron: " + c.placeholders + ".</p><p>Laatste alinea.</p>";
+    const auto before = serper_.requests().size();
+    auto id = generate();
+    std::vector<std::string> searches;
+    for (std::size_t i = before; i < serper_.requests().size(); ++i)
+      searches.push_back(serper_.requests()[i].json()["q"].get<std::string>());
+    EXPECT_EQ(searches, c.searches);
+    EXPECT_EQ(stored_content(id),
+              "<p>" + prose(120) + "</p><p>Bron: " + c.resolved + ".</p><p>Laatste alinea.</p>");
+  }
 }
 
 TEST_F(RefineSteps, DefaultPromptsAreTheTemplatesTheStepsFill) {

@@ -22,13 +22,15 @@ inline constexpr const char* kIngestIncomplete =
 struct Impostor {
   const char* name;
   StubReply reply;
-  bool redirect;  // the reply sends the request on to kImpostorTarget
+  bool redirect;      // the reply sends the request on to kImpostorTarget
+  bool echo = false;  // the reply is the request's body, with the reply's status
 };
 
 inline constexpr const char* kImpostorTarget = "/login?next=%2F";
 
 // A static host or a front-end's catch-all route, a JSON API of something else, JSON that holds
-// the receiver's words in another shape, and an address that sends every request on.
+// the receiver's words in another shape, an address that sends every request on, and one that
+// answers with the request's own body (which names the post of a re-publish).
 inline std::vector<Impostor> impostors() {
   return {
       {"catch-all page",
@@ -37,19 +39,33 @@ inline std::vector<Impostor> impostors() {
       {"JSON without a post id", {200, R"({"success":true,"message":"Saved"})"}, false},
       {"JSON of another shape", {200, R"([{"plugin":"quillory","post_id":5}])"}, false},
       {"redirect", {302, "", "text/html", {{"Location", kImpostorTarget}}}, true},
+      {"echo", {200}, false, true},
   };
 }
 
 // Makes the stub answer every GET and POST with the impostor's reply.
 inline void serve_everywhere(StubServer& stub, const Impostor& impostor) {
-  for (const char* method : {"GET", "POST"}) stub.reply(method, "/*", impostor.reply);
+  for (const char* method : {"GET", "POST"}) {
+    if (!impostor.echo) {
+      stub.reply(method, "/*", impostor.reply);
+      continue;
+    }
+    stub.on(method, "/*", [reply = impostor.reply](const RecordedRequest& r) {
+      StubReply echoed = reply;
+      echoed.body = r.body;
+      return echoed;
+    });
+  }
 }
 
-// The text of an address that answers, but not as our receiver does.
-inline std::string not_our_receiver(const std::string& address) {
-  return address +
-         " does not answer as the Quillory plugin does. Check the address articles are sent to "
-         "(Sites → Edit).";
+// The text of an address that answers, but not as our receiver of `platform` does.
+inline std::string not_our_receiver(const std::string& address,
+                                    const std::string& platform = "wordpress") {
+  const std::string receiver = platform == "laravel"   ? "the Quillory Laravel package"
+                               : platform == "shopify" ? "the Quillory Shopify app"
+                                                       : "the Quillory plugin";
+  return address + " does not answer as " + receiver +
+         " does. Check the address articles are sent to (Sites → Edit).";
 }
 
 // The text of an address that sends the request on to `target`.
@@ -58,10 +74,11 @@ inline std::string sent_on(const std::string& target) {
          ". Check the address articles are sent to (Sites → Edit).";
 }
 
-// The text a test or send to `address` fails with at that server (`base`: the stub's URL).
+// The text a test or send to `address` of a `platform` site fails with at that server (`base`:
+// the stub's URL).
 inline std::string impostor_error(const Impostor& impostor, const std::string& base,
-                                  const std::string& address) {
-  return impostor.redirect ? sent_on(base + kImpostorTarget) : not_our_receiver(address);
+                                  const std::string& address, const std::string& platform) {
+  return impostor.redirect ? sent_on(base + kImpostorTarget) : not_our_receiver(address, platform);
 }
 
 }  // namespace testsupport

@@ -9,10 +9,12 @@ beforeAll(async () => {
 
 const HEALTH = 'https://shop.test/wp-json/quillory/v1/health';
 const ARTICLE = 'https://shop.test/wp-json/quillory/v1/article';
+const INGEST = 'https://blog.test/quillory/ingest';
+const SHOPIFY = 'https://app.test/api/article';
 
-// The connection test's and a send's failures as the core writes them, read on a Dutch and a
-// Spanish screen.
-describe('the core texts of a connection test and a send', () => {
+// The connection test's, a send's and an export's failures as the core writes them, read on a
+// Dutch and a Spanish screen.
+describe('the core texts of a connection test, a send and an export', () => {
   it.each([
     [
       'This site has no webhook URL',
@@ -71,6 +73,21 @@ describe('the core texts of a connection test and a send', () => {
       `${ARTICLE} antwoordt niet zoals de Quillory-plugin. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).`,
       `${ARTICLE} no responde como el plugin de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).`,
     ],
+    [
+      `${INGEST} does not answer as the Quillory Laravel package does. Check the address articles are sent to (Sites → Edit).`,
+      `${INGEST} antwoordt niet zoals het Laravel-pakket van Quillory. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).`,
+      `${INGEST} no responde como el paquete de Laravel de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).`,
+    ],
+    [
+      `${SHOPIFY} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).`,
+      `${SHOPIFY} antwoordt niet zoals de Shopify-app van Quillory. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).`,
+      `${SHOPIFY} no responde como la app de Shopify de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).`,
+    ],
+    [
+      'The HTML of the article "Zeg "ja": nu" (id 12) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.',
+      'De HTML van het artikel "Zeg "ja": nu" (id 12) is te complex om veilig te controleren, dus de site is niet geëxporteerd. Vereenvoudig de diep geneste of herhaalde opmaak ervan en exporteer opnieuw.',
+      'El HTML del artículo "Zeg "ja": nu" (id 12) es demasiado complejo para comprobarlo con seguridad, así que el sitio no se exportó. Simplifica su formato muy anidado o repetido y vuelve a exportar.',
+    ],
   ])('%s', (core, dutch, spanish) => {
     expect([translate('nl', core), translate('es', core), translate('en', core)]).toEqual([
       dutch,
@@ -95,7 +112,9 @@ describe('the core texts of a connection test and a send', () => {
         .replace('{url}', 'https://a.test/x')
         .replace('{host}', 'a.test')
         .replace('{status}', '404 Not Found')
-        .replace('{reply}', 'body');
+        .replace('{reply}', 'body')
+        .replace('{title}', 'A title')
+        .replace('{id}', '7');
       expect(coreTextKey(sample)?.key).toBe(shape);
     }
   });

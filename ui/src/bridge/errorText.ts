@@ -19,6 +19,9 @@ export const CORE_TEXT_SHAPES: readonly string[] = [
   'Site answered {status}: {reply}',
   'The site sent this request on to {url}. Check the address articles are sent to (Sites → Edit).',
   '{url} does not answer as the Quillory plugin does. Check the address articles are sent to (Sites → Edit).',
+  '{url} does not answer as the Quillory Laravel package does. Check the address articles are sent to (Sites → Edit).',
+  '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).',
+  'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.',
   '{url} answered {status}',
 ];
 
@@ -28,6 +31,7 @@ const VALUE: Record<string, string> = {
   url: '\\S+',
   host: '\\S+',
   status: '\\d+(?: [^:]+)?',
+  id: '\\d+',
 };
 
 const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');

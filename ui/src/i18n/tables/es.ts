@@ -193,7 +193,8 @@ export const es: Record<string, string> = {
   'Other…': 'Otro…',
   'Choose from list': 'Elegir de la lista',
   'Loading…': 'Cargando…',
-  'The stored data could not be loaded: {error}': 'No se pudieron cargar los datos guardados: {error}',
+  'The stored data could not be loaded: {error}':
+    'No se pudieron cargar los datos guardados: {error}',
   'The stored data has not arrived yet.': 'Los datos guardados aún no han llegado.',
   'Refresh list': 'Actualizar lista',
   'Show all {total} models your key returns': 'Mostrar los {total} modelos que devuelve tu clave',
@@ -897,6 +898,12 @@ export const es: Record<string, string> = {
     'El sitio reenvió esta solicitud a {url}. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
   '{url} does not answer as the Quillory plugin does. Check the address articles are sent to (Sites → Edit).':
     '{url} no responde como el plugin de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
+  '{url} does not answer as the Quillory Laravel package does. Check the address articles are sent to (Sites → Edit).':
+    '{url} no responde como el paquete de Laravel de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
+  '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).':
+    '{url} no responde como la app de Shopify de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
+  'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.':
+    'El HTML del artículo "{title}" (id {id}) es demasiado complejo para comprobarlo con seguridad, así que el sitio no se exportó. Simplifica su formato muy anidado o repetido y vuelve a exportar.',
   '{url} answered {status}': '{url} respondió {status}',
   'The server could not be reached. Check the domain and that the site is online.':
     'No se pudo acceder al servidor. Revisa el dominio y que el sitio esté en línea.',

@@ -193,7 +193,8 @@ export const nl: Record<string, string> = {
   'Other…': 'Anders…',
   'Choose from list': 'Kies uit lijst',
   'Loading…': 'Laden…',
-  'The stored data could not be loaded: {error}': 'De opgeslagen gegevens konden niet worden geladen: {error}',
+  'The stored data could not be loaded: {error}':
+    'De opgeslagen gegevens konden niet worden geladen: {error}',
   'The stored data has not arrived yet.': 'De opgeslagen gegevens zijn nog niet binnen.',
   'Refresh list': 'Lijst vernieuwen',
   'Show all {total} models your key returns':
@@ -900,6 +901,12 @@ export const nl: Record<string, string> = {
     'De site stuurde dit verzoek door naar {url}. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
   '{url} does not answer as the Quillory plugin does. Check the address articles are sent to (Sites → Edit).':
     '{url} antwoordt niet zoals de Quillory-plugin. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
+  '{url} does not answer as the Quillory Laravel package does. Check the address articles are sent to (Sites → Edit).':
+    '{url} antwoordt niet zoals het Laravel-pakket van Quillory. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
+  '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).':
+    '{url} antwoordt niet zoals de Shopify-app van Quillory. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
+  'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.':
+    'De HTML van het artikel "{title}" (id {id}) is te complex om veilig te controleren, dus de site is niet geëxporteerd. Vereenvoudig de diep geneste of herhaalde opmaak ervan en exporteer opnieuw.',
   '{url} answered {status}': '{url} antwoordde {status}',
   'The server could not be reached. Check the domain and that the site is online.':
     'De server was niet bereikbaar. Controleer het domein en of de site online is.',
