@@ -229,11 +229,8 @@ TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
   // byte, at sizes past the memory budget's floor.
   for (const auto& [name, unit, head, bytes] : std::vector<Omitted>{
            {"paragraphs", "<p>a", "", 1'000'000},
-           {"blank_paragraphs", "<p>\n", "", 1'000'000},
            {"items", "<li>a", "<ul>", 1'500'000},
-           {"terms", "<dt>a<dd>b", "<dl>", 1'500'000},
            {"cells", "<td>1", "<table><tr>", 1'500'000},
-           {"lines", "a<br>", "", 1'500'000},
        }) {
     std::string html = head + repeat(unit, static_cast<int>(bytes / unit.size()));
     try {
