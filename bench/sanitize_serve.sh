@@ -7,7 +7,8 @@
 #   ROUNDS=3 MEM_LIMIT_MB=6000 sanitize_serve.sh <quillory binary> [<another binary> ...]
 #     [-- shape:bytes ...]
 # MEM_LIMIT_MB caps each server's address space, for builds that would otherwise take tens of
-# gigabytes; a server that dies of it gives no answer.
+# gigabytes; a server that dies of it gives no answer. SIGPENDING=0 leaves the server no room for
+# queued signals, so it can make no CPU timer.
 # Shapes:
 #   b500      <p> with 500 distinct unclosed <b a0>..<b a499>, x, then "</p><p>x" repeated
 #   attr64    one <b> with 64 attributes, x, then "</p><p>x" repeated
@@ -20,6 +21,8 @@
 #   cards     linked <div> cards; pictures: <p><a><picture>..</picture></a></p>; items:
 #             <li><strong>Name: text</li> (valid or sloppy articles, for what they keep)
 #   plain     ordinary paragraphs ("<P>x" then "</p><p>x"), for comparison
+#   pa        "<p>a" repeated; lia: <ul>, then "<li>a" repeated; tda: <table><tr>, then "<td>1"
+#             repeated; dtdd: <dl>, then "<dt>a<dd>b" repeated (valid, end tags left out)
 set -euo pipefail
 bins=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do bins+=("$(realpath "$1")"); shift; done
@@ -83,6 +86,14 @@ elif shape == "pictures":
 elif shape == "items":
     html = "<ul>\n" + "".join(f"<li><strong>Name {i}: what it is</li>\n"
                               for i in range(size // 36)) + "</ul>"
+elif shape == "pa":
+    html = fill("<p>a")
+elif shape == "lia":
+    html = "<ul>" + fill("<li>a")
+elif shape == "tda":
+    html = "<table><tr>" + fill("<td>1")
+elif shape == "dtdd":
+    html = "<dl>" + fill("<dt>a<dd>b")
 else:
     html = paragraphs("<P>x")
 print(json.dumps({"article": {"id": 1, "content": html}}))
@@ -106,6 +117,7 @@ for round in $(seq "$rounds"); do
       export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/config
       coproc SERVE {
         ulimit -v "$limit_kb"
+        [ -z "${SIGPENDING:-}" ] || ulimit -i "$SIGPENDING"
         exec /usr/bin/time -v -o "$tmp/time" "$bin" --serve 2>"$tmp/stderr"
       }
       pid=$SERVE_PID

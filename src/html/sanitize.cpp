@@ -10,12 +10,18 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "html/escape.h"
@@ -30,27 +36,29 @@
 //
 // Browsers may parse the same bytes a little differently from gumbo (scripting turns <noscript>
 // into raw text; newer rules for foreign content and <select>), and gumbo has quirks of its own.
-// Safety therefore never relies on gumbo's view alone: kept text, comments and attribute values
-// never carry a '<' that could open a tag, every kept tag is re-read from its source bytes, and an
-// element that switches the tokenizer to raw text is kept only when no closing tag of its name
-// hides inside it.
+// Safety therefore never relies on gumbo's view alone: kept text and attribute values never carry
+// a '<' that could open a tag, every kept tag is re-read from its source bytes, and an element that
+// switches the tokenizer to raw text is kept only when no closing tag of its name hides inside it.
+// So a comment is kept as it was: every parser ends it at its first "-->" or "--!>", and no kept
+// element makes a browser read its start or end otherwise.
 
 namespace sanitize {
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// What one parse may use, in proportion to its input. Dense valid HTML takes up to ~40 bytes of
-// gumbo's allocations per input byte and ~0.25 s of CPU time per MB; the budgets leave several
-// times that, with a floor for small inputs. Input that makes the tree builder re-create or
-// rescan elements over and over needs thousands of times as much.
+// What one parse may use, in proportion to its input. Conforming HTML takes up to ~88 bytes of
+// gumbo's allocations per input byte (one-letter paragraphs whose end tags are left out, "<p>a";
+// list items, terms and table cells so written take ~71) and ~0.25 s of CPU time per MB; the
+// budgets leave room above that, with a floor for small inputs. Input that makes the tree builder
+// re-create or rescan elements over and over needs thousands of times as much.
 struct Budget {
   size_t bytes;
   int64_t cpu_ns;
 };
 
 Budget budget_for(size_t input) {
-  return {(size_t{32} << 20) + 48 * input, 250'000'000 + 1'500 * static_cast<int64_t>(input)};
+  return {(size_t{32} << 20) + 128 * input, 250'000'000 + 1'500 * static_cast<int64_t>(input)};
 }
 
 int64_t thread_cpu_ns() {
@@ -67,6 +75,7 @@ int64_t thread_cpu_ns() {
 // is taken up when the allocator returns.
 struct Stop {
   sigjmp_buf at;
+  int64_t cpu_until_ns = 0;                // the thread's CPU time at which the budget runs out
   volatile sig_atomic_t parsing = 0;       // `at` is set and gumbo runs
   volatile sig_atomic_t in_allocator = 0;  // our allocator runs
   volatile sig_atomic_t due = 0;           // the time budget ran out while it did
@@ -79,65 +88,164 @@ struct Stop {
 
 // The CPU-time budget where gumbo calls no allocator: for every character of text the tree
 // builder may look through the open elements, and a long run of text allocates next to nothing.
-// A timer on this thread's CPU clock signals this thread at the budget.
+// A timer on this thread's CPU clock signals this thread at the budget. Where no timer can be
+// made (each reserves room for a queued signal, and RLIMIT_SIGPENDING may leave none), the Watcher
+// reads the thread's CPU clock from outside and pokes it with kPokeSignal, which needs no room.
 thread_local Stop* volatile t_stop = nullptr;
-
-extern "C" void on_cpu_budget(int, siginfo_t*, void*) {
-  Stop* stop = t_stop;
-  if (!stop) return;
-  if (stop->parsing && !stop->in_allocator) abandon(*stop);
-  stop->due = 1;
-}
 
 int cpu_budget_signal() {
   return SIGRTMIN + 3;
 }
 
+// Ignored by default, and nothing here uses it otherwise.
+constexpr int kPokeSignal = SIGURG;
+
+extern "C" void on_cpu_budget(int signal, siginfo_t*, void*) {
+  Stop* stop = t_stop;
+  if (!stop) return;
+  // A poke may be late, meant for an earlier parse: the thread's own clock decides.
+  if (signal == kPokeSignal) {
+    const int saved = errno;
+    const bool over = thread_cpu_ns() >= stop->cpu_until_ns;
+    errno = saved;
+    if (!over) return;
+  }
+  if (stop->parsing && !stop->in_allocator) abandon(*stop);
+  stop->due = 1;
+}
+
+bool handle(int signal) {
+  struct sigaction action {};
+  action.sa_sigaction = &on_cpu_budget;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  return sigaction(signal, &action, nullptr) == 0;
+}
+
+// One thread that, while parses without a timer run, reads their threads' CPU clocks every few
+// milliseconds and pokes those past their budget until they stop.
+class Watcher {
+ public:
+  // Nullptr when the thread cannot be started.
+  static Watcher* get() {
+    static Watcher* const watcher = [] {
+      if (!handle(kPokeSignal)) return static_cast<Watcher*>(nullptr);
+      auto* w = new Watcher;  // lives as long as its thread, to the end of the process
+      try {
+        std::thread([w] { w->run(); }).detach();
+      } catch (const std::system_error&) {
+        delete w;
+        return static_cast<Watcher*>(nullptr);
+      }
+      return w;
+    }();
+    return watcher;
+  }
+
+  bool watch(const Stop* stop) {
+    clockid_t clock;
+    if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return false;
+    std::lock_guard lock(mutex_);
+    parses_.push_back({stop, pthread_self(), clock, stop->cpu_until_ns});
+    wake_.notify_one();
+    return true;
+  }
+
+  void unwatch(const Stop* stop) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(parses_, [stop](const Parse& p) { return p.stop == stop; });
+  }
+
+ private:
+  struct Parse {
+    const Stop* stop;
+    pthread_t thread;
+    clockid_t clock;
+    int64_t until_ns;
+  };
+  static constexpr auto kInterval = std::chrono::milliseconds(5);
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return !parses_.empty(); });
+      for (const Parse& p : parses_) {
+        timespec ts{};
+        if (clock_gettime(p.clock, &ts) == 0 &&
+            static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec >= p.until_ns)
+          pthread_kill(p.thread, kPokeSignal);
+      }
+      wake_.wait_for(lock, kInterval);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Parse> parses_;
+};
+
+// Signals the parse at its CPU budget: by a timer on the thread's CPU clock, or else by the
+// Watcher.
 class CpuTimer {
  public:
-  CpuTimer(Stop& stop, int64_t ns) {
-    static const bool handled = [] {
-      struct sigaction action {};
-      action.sa_sigaction = &on_cpu_budget;
-      action.sa_flags = SA_SIGINFO | SA_RESTART;
-      sigemptyset(&action.sa_mask);
-      return sigaction(cpu_budget_signal(), &action, nullptr) == 0;
-    }();
+  CpuTimer(Stop& stop, int64_t ns) : stop_(stop) {
+    static const bool handled = handle(cpu_budget_signal());
+    stop.cpu_until_ns = thread_cpu_ns() + ns;
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = cpu_budget_signal();
     event._sigev_un._tid = gettid();
-    // Without a timer the allocator's own clock reads still bound the tree builder's work.
-    if (!handled || timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) != 0) return;
-    armed_ = true;
+    int signal = cpu_budget_signal();
+    if (handled && timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) == 0)
+      timer_armed_ = true;
+    else if ((watcher_ = Watcher::get()))
+      signal = kPokeSignal;
+    else
+      return;
     sigset_t only;
     sigemptyset(&only);
-    sigaddset(&only, cpu_budget_signal());
+    sigaddset(&only, signal);
     pthread_sigmask(SIG_UNBLOCK, &only, &mask_);
     t_stop = &stop;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    itimerspec at{};
-    at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    timer_settime(timer_, 0, &at, nullptr);
+    if (timer_armed_) {
+      itimerspec at{};
+      at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+      at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+      timer_settime(timer_, 0, &at, nullptr);
+    } else if (!watcher_->watch(&stop)) {
+      watcher_ = nullptr;
+      restore();
+    }
   }
   ~CpuTimer() { disarm(); }
   CpuTimer(const CpuTimer&) = delete;
   CpuTimer& operator=(const CpuTimer&) = delete;
 
+  // Whether anything will signal the parse at its budget.
+  bool armed() const { return timer_armed_ || watcher_; }
+
   // A signal still on its way then finds no parse.
   void disarm() {
-    if (!armed_) return;
-    armed_ = false;
-    t_stop = nullptr;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    timer_delete(timer_);
-    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    if (!armed()) return;
+    if (watcher_) watcher_->unwatch(&stop_);
+    if (timer_armed_) timer_delete(timer_);
+    timer_armed_ = false;
+    watcher_ = nullptr;
+    restore();
   }
 
  private:
+  void restore() {
+    t_stop = nullptr;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  }
+
+  Stop& stop_;
   timer_t timer_{};
-  bool armed_ = false;
+  bool timer_armed_ = false;
+  Watcher* watcher_ = nullptr;
   sigset_t mask_{};
 };
 
@@ -268,6 +376,18 @@ void append_defused(std::string& out, std::string_view s) {
   size_t from = 0;
   for (size_t i = s.find('<'); i != npos; i = s.find('<', i + 1)) {
     if (!opens_markup(s, i)) continue;
+    out.append(s.substr(from, i - from));
+    out += "&lt;";
+    from = i + 1;
+  }
+  out.append(s.substr(from));
+}
+
+// s with the '<' of every "<script" as "&lt;".
+void append_without_script_tags(std::string& out, std::string_view s) {
+  size_t from = 0;
+  for (size_t i = s.find('<'); i != npos; i = s.find('<', i + 1)) {
+    if (!istarts_with(s.substr(i + 1), "script")) continue;
     out.append(s.substr(from, i - from));
     out += "&lt;";
     from = i + 1;
@@ -705,6 +825,8 @@ class Cleaner {
     // a span covering both; emit_start_tag drops such spans.
     options.max_errors = 0;
     CpuTimer timer(stop, budget.cpu_ns);
+    // Unmeasured, a run of text after deep nesting could take hours.
+    if (!timer.armed()) throw Error(kTooComplex);
     GumboOutput* parsed = parse_within_budget(stop, options, src_);
     timer.disarm();
     if (!parsed) throw Error(kTooComplex);
@@ -1029,10 +1151,11 @@ class Cleaner {
       out_.append(c);
       return;
     }
-    if (c.size() >= 7 && c.substr(0, 4) == "<!--" && c.substr(c.size() - 3) == "-->") {
-      out_ += "<!--";
-      append_defused(out_, c.substr(4, c.size() - 7));
-      out_ += "-->";
+    // As it was when it ends where the tokenizer ends it, only without "<script" for the filters
+    // down the line that look for it anywhere.
+    if (c.size() >= 7 && c.substr(0, 4) == "<!--" && c.substr(c.size() - 3) == "-->" &&
+        comment_end(c, 0) == c.size()) {
+      append_without_script_tags(out_, c);
       return;
     }
     // Bogus or unterminated comments become well-formed ones.

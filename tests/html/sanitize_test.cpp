@@ -1,8 +1,13 @@
 #include "html/sanitize.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -180,6 +185,12 @@ TEST(Sanitize, ParserRepairsAreNotWritten) {
   for (const std::string& s : same) EXPECT_EQ(sanitize::article_html(s), s) << s;
 }
 
+// A valid document of `unit` repeated after `head`.
+struct Omitted {
+  std::string name, unit, head;
+  size_t bytes;
+};
+
 // Valid and plausibly sloppy articles at real sizes come back byte for byte, through the parser
 // too: every link, tag and text, none of it escaped. Among them the shapes a parser re-creates
 // formatting elements for (a link around blocks, unclosed <strong> or <b> in every item), deep
@@ -198,14 +209,35 @@ TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
           {"unclosed_link", "<p><a href=\"/gear/\" class=\"c\" rel=\"r\">an unclosed link " +
                                 repeat(paragraph, 2000)},
           {"unclosed_formatting", "<p><strong><em>unclosed " + repeat(paragraph, 2000)},
+          {"commented_out_markup", repeat("<p>a</p><!-- <h3>D</h3> <p>b</p> -->\n", 2000)},
       });
   for (const auto& [name, html] : shapes) {
-    std::string out = sanitize::parsed_article_html(html);
+    std::string out;
+    try {
+      out = sanitize::parsed_article_html(html);
+    } catch (const Error& e) {
+      ADD_FAILURE() << name << ": " << e.what();
+      continue;
+    }
     size_t same =
         std::mismatch(out.begin(), out.end(), html.begin(), html.end()).first - out.begin();
     EXPECT_TRUE(out == html) << name << " differs from byte " << same << ": "
                              << out.substr(same, 80);
     EXPECT_TRUE(sanitize::article_html(html) == html) << name;
+  }
+  // End tags left out where they may be: the shapes that take the most of the parser's memory per
+  // byte, at sizes past the memory budget's floor.
+  for (const auto& [name, unit, head, bytes] : std::vector<Omitted>{
+           {"paragraphs", "<p>a", "", 1'000'000},
+           {"items", "<li>a", "<ul>", 1'500'000},
+           {"cells", "<td>1", "<table><tr>", 1'500'000},
+       }) {
+    std::string html = head + repeat(unit, static_cast<int>(bytes / unit.size()));
+    try {
+      EXPECT_TRUE(sanitize::article_html(html) == html) << name;
+    } catch (const Error& e) {
+      ADD_FAILURE() << name << ": " << e.what();
+    }
   }
 }
 
@@ -252,6 +284,45 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
       EXPECT_STREQ(e.what(), sanitize::kTooComplex);
     }
   }
+}
+
+// Where this thread's CPU clock can drive no timer (every timer reserves room for one queued
+// signal, and RLIMIT_SIGPENDING 0 leaves none), the parse is still measured: runs of text after
+// deep nesting, where the parser allocates nothing, are refused as they are with the timer, and
+// valid articles come back whole. In a child process, which the limit binds alone.
+TEST(SanitizeDeathTest, WithoutACpuTimer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto check = [] {
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) std::_Exit(10);
+    sigevent event{};
+    event.sigev_notify = SIGEV_NONE;
+    timer_t timer;
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer) == 0) std::_Exit(11);
+    int failed = 0;
+    for (const std::string& html : {repeat("<div>", 20'000) + "<b>" + std::string(900'000, 'x'),
+                                    repeat("<em>", 20'000) + repeat("<", 900'000),
+                                    repeat("<em>", 20'000) + repeat("x'>", 300'000)}) {
+      try {
+        sanitize::article_html(html);
+        std::fprintf(stderr, "stored %s\n", html.substr(html.size() - 20).c_str());
+        ++failed;
+      } catch (const Error& e) {
+        if (std::string(e.what()) != sanitize::kTooComplex) ++failed;
+      }
+    }
+    for (const auto& [name, html] : testsupport::valid_article_shapes()) {
+      try {
+        if (sanitize::parsed_article_html(html) == html) continue;
+        std::fprintf(stderr, "%s changed\n", name.c_str());
+      } catch (const Error& e) {
+        std::fprintf(stderr, "%s refused\n", name.c_str());
+      }
+      ++failed;
+    }
+    std::_Exit(failed);
+  };
+  EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
 
 // Gumbo asks the allocator for memory everywhere in a parse, and the arena may stop the parse at
