@@ -224,24 +224,23 @@ namespace {
 // woken only when the scheduler gets round to it, which on a busy machine takes milliseconds
 // and holds up the lock's next user too; waiting this long awake costs less.
 constexpr auto kSpinFor = std::chrono::microseconds(100);
+// How long a thread that must not wait behind a long holder sleeps on the lock before it looks
+// again at who holds it.
+constexpr auto kLookAgain = std::chrono::microseconds(200);
 
-// True once `lk` owns its mutex; with `wait` false it gives up after the spin.
-bool acquire(std::unique_lock<std::mutex>& lk, bool wait) {
+// True once `lk` owns its mutex, within the short spin.
+bool spin_for(std::unique_lock<std::timed_mutex>& lk) {
   static const bool spin = std::thread::hardware_concurrency() > 1;
   if (lk.try_lock()) return true;
-  if (spin) {
-    const auto until = std::chrono::steady_clock::now() + kSpinFor;
-    for (unsigned i = 1;; ++i) {
+  if (!spin) return false;
+  const auto until = std::chrono::steady_clock::now() + kSpinFor;
+  for (unsigned i = 1;; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-      if (lk.try_lock()) return true;
-      if (i % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
-    }
+    if (lk.try_lock()) return true;
+    if (i % 16 == 0 && std::chrono::steady_clock::now() >= until) return false;
   }
-  if (!wait) return false;
-  lk.lock();
-  return true;
 }
 
 // The Db whose lock this thread holds ahead for its next Lock.
@@ -251,15 +250,23 @@ thread_local Db* held_ahead = nullptr;
 void Db::Lock::take(Db& db) {
   if (held_ahead == &db) {
     held_ahead = nullptr;
-    lk_ = std::unique_lock<std::mutex>(db.mu_, std::adopt_lock);
+    lk_ = std::unique_lock<std::timed_mutex>(db.mu_, std::adopt_lock);
     return;
   }
-  acquire(lk_, true);
+  if (!spin_for(lk_)) lk_.lock();
+  db.brief_holder_.store(false, std::memory_order_relaxed);
 }
 
 Db::Hold Db::try_hold() {
-  std::unique_lock<std::mutex> lk(mu_, std::defer_lock);
-  if (held_ahead || !acquire(lk, false)) return Hold();
+  std::unique_lock<std::timed_mutex> lk(mu_, std::defer_lock);
+  if (held_ahead) return Hold();
+  // Another Hold ends within its short step, so it is waited for, asleep past the spin, as a
+  // Lock waits: giving up there would send a read to a connection of its own or a write to a
+  // worker, each a hand-off and a wake-up more. Any other holder may keep the lock long.
+  bool got = spin_for(lk);
+  while (!got && brief_holder_.load(std::memory_order_relaxed)) got = lk.try_lock_for(kLookAgain);
+  if (!got) return Hold();
+  brief_holder_.store(true, std::memory_order_relaxed);
   lk.release();
   held_ahead = this;
   return Hold(this);

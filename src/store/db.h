@@ -2,6 +2,7 @@
 // The one SQLite connection behind one mutex, and the helpers every subsystem uses on it.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -110,7 +111,7 @@ class Db {
     // Takes over this thread's Hold of `db`; else waits awake for a short while before sleeping
     // on the mutex.
     void take(Db& db);
-    std::unique_lock<std::mutex> lk_;
+    std::unique_lock<std::timed_mutex> lk_;
     Conn* conn_;
   };
 
@@ -139,8 +140,8 @@ class Db {
 
   Lock lock() { return Lock(*this); }
   // For a thread that must never wait behind a long holder (serve mode's network threads): the
-  // lock if it is free now or within a short spin, else an empty Hold. Its work must take the
-  // lock at most once, since a second Lock waits as usual.
+  // lock once it is free, if it is free within a short spin or its holder is another Hold, else
+  // an empty Hold. Its work must take the lock at most once, since a second Lock waits as usual.
   Hold try_hold();
   // One consistent view for long reads (reports, exports) and for reads that must not wait for
   // the writer: a read transaction on a read-only connection of its own, so the writer and
@@ -169,7 +170,9 @@ class Db {
   std::unique_ptr<Conn> take_reader();
   void give_back(std::unique_ptr<Conn> reader);
 
-  std::mutex mu_;
+  std::timed_mutex mu_;
+  // Whether the lock's latest holder took it through try_hold: a short step that is waited for.
+  std::atomic<bool> brief_holder_{false};
   Conn conn_;
   bool has_file_ = false;
   std::mutex readers_mu_;

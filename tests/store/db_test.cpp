@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/secrets.h"
@@ -195,6 +196,33 @@ TEST_F(DbHelpersTest, ShortReadsStopPastTheirBudgetAndOnlyThere) {
     hold.release();
     EXPECT_EQ(count(db_->read()), 200000);
     EXPECT_EQ(count(db_->lock()), 200000);
+  }
+}
+
+// A thread that must not wait behind a long holder (try_hold) waits out another such thread's
+// hold, which is short by its contract, however late it ends; behind any other holder it gives
+// up after the spin.
+TEST_F(DbHelpersTest, AHoldWaitsOutAnotherHoldOnly) {
+  for (bool holder_holds_ahead : {true, false}) {
+    SCOPED_TRACE(holder_holds_ahead);
+    std::promise<void> taken, tried;
+    std::future<void> tried_done = tried.get_future();
+    std::thread holder([&] {
+      std::optional<db::Db::Hold> hold;
+      std::optional<db::Db::Lock> lock;
+      if (holder_holds_ahead)
+        hold.emplace(db_->try_hold());
+      else
+        lock.emplace(db_->lock());
+      taken.set_value();
+      // Far past the spin; a try_hold that gave up is seen at once.
+      tried_done.wait_for(std::chrono::milliseconds(50));
+    });
+    taken.get_future().wait();
+    db::Db::Hold hold = db_->try_hold();
+    tried.set_value();
+    EXPECT_EQ(static_cast<bool>(hold), holder_holds_ahead);
+    holder.join();
   }
 }
 
