@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import {
   api,
   errorText,
@@ -67,6 +67,8 @@ export function AnalyticsSitePanel({
   const [test, setTest] = useState<AnalyticsTestResult | null>(null);
   const [roi, setRoi] = useState<RoiForm>(() => formOf(DEFAULT_ROI));
   const [seenRoi, setSeenRoi] = useState('');
+  // Saving the ROI settings settles their fields only: a key being typed stays unsaved.
+  const roiFields = useRef<HTMLDetailsElement>(null);
 
   // The form follows the stored settings whenever they differ from the last ones seen, so
   // a change of site shows that site's values.
@@ -269,7 +271,7 @@ export function AnalyticsSitePanel({
           </button>
         </>
       )}
-      <details className="roi-settings">
+      <details className="roi-settings" ref={roiFields}>
         <summary>{t('ROI settings')}</summary>
         <div className="field-row bottom">
           <Field label={t('Conversion value')}>
@@ -318,7 +320,7 @@ export function AnalyticsSitePanel({
                     currency: roi.currency,
                   }),
                 t('ROI settings saved'),
-                settleFields,
+                () => settleFields(roiFields.current),
               )
             }
           >
