@@ -67,11 +67,17 @@ function remember(e: Event) {
   if (!fields.has(key)) fields.set(key, { before: shown(field), chosen: shown(field) });
 }
 
+// A value no control shows: what a control showed before a change that no press or focus
+// announced (assistive technology, automation) is not known, and the change counts.
+const UNKNOWN = '\u0000';
+
 function changed(e: Event) {
   const field = watched(e.target);
   if (!field) return;
-  const seen = fields.get(keyOf(field));
+  const key = keyOf(field);
+  const seen = fields.get(key);
   if (seen) seen.chosen = shown(field);
+  else fields.set(key, { before: UNKNOWN, chosen: shown(field) });
 }
 
 function fieldsChanged(within: Element | null): boolean {
