@@ -196,7 +196,7 @@ describe('typed work and the actions that would drop it, served', () => {
         await p.getByLabel(/^Affiliate network/).selectOption('awin');
         await field(p, 'API Key *').fill('typed-key');
         await button(p, 'Make default network').click();
-        await p.getByText('✓ Default network set').waitFor();
+        await p.locator('main .notice').getByText('✓ Default network set').waitFor();
         expect(await field(p, 'API Key *').inputValue()).toBe('typed-key');
         expect(await leaves(p)).toBe(true);
       },

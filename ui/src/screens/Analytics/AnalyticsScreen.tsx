@@ -51,9 +51,7 @@ export function AnalyticsScreen() {
       <Notice text={notice} />
       {site ? (
         <div className="analytics">
-          {/* Another site's panel starts from that site's stored values, with nothing typed. */}
           <AnalyticsSitePanel
-            key={site.id}
             siteId={site.id}
             status={status}
             onNotice={setNotice}

@@ -72,10 +72,21 @@ export function AnalyticsSitePanel({
 
   // The form follows the stored settings whenever they differ from the last ones seen, so
   // a change of site shows that site's values.
-  const storedRoi = status ? JSON.stringify(status.roi_config) : '';
+  const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
   if (status && storedRoi !== seenRoi) {
     setSeenRoi(storedRoi);
     setRoi(formOf(status.roi_config));
+  }
+
+  // Another site starts with nothing typed: a key or property id typed for one site is never
+  // offered for the next (the site picker asks before it is dropped).
+  const [seenSite, setSeenSite] = useState(siteId);
+  if (siteId !== seenSite) {
+    setSeenSite(siteId);
+    setKey('');
+    setPropertyId('');
+    setScUrl('');
+    setTest(null);
   }
 
   if (!status) return null;
