@@ -59,9 +59,8 @@ function shown(field: Control): string {
 }
 
 function remember(e: Event) {
-  const field = watched(
-    e.target instanceof Element ? (e.target.closest('label') ?? e.target) : e.target,
-  );
+  const field =
+    watched(e.target) ?? (e.target instanceof Element ? watched(e.target.closest('label')) : null);
   if (!field) return;
   const key = keyOf(field);
   if (!fields.has(key)) fields.set(key, { before: shown(field), chosen: shown(field) });
