@@ -5,11 +5,14 @@ export function Switch({
   checked,
   onChange,
   disabled,
+  view,
   children,
 }: {
   checked: boolean;
   onChange: (checked: boolean) => void;
   disabled?: boolean;
+  // A choice of what is shown, or one that acts at once: no unsaved work.
+  view?: boolean;
   children?: ReactNode;
 }) {
   const id = useId();
@@ -19,6 +22,7 @@ export function Switch({
         id={id}
         type="checkbox"
         role="switch"
+        data-view={view ? '' : undefined}
         className="switch"
         checked={checked}
         disabled={disabled}

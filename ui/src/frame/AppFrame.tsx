@@ -6,7 +6,13 @@ import { LiveRegion } from './live';
 import { NavigationContext } from './navigation';
 import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
-import { DISCARD_QUESTION, holdsUnsaved, leaveUnsaved, wordUnloadQuestion } from './unsaved';
+import {
+  DISCARD_QUESTION,
+  holdsUnsaved,
+  inSubView,
+  leaveUnsaved,
+  wordUnloadQuestion,
+} from './unsaved';
 import { useUpdaterState } from './updater';
 
 const PRELOAD_DELAY_MS = 1000;
@@ -69,10 +75,14 @@ export function AppFrame() {
         current={screen}
         onChoose={(id) => {
           // The screen on show stays as it is while it holds unsaved work: nothing is left.
+          // From a view inside it (an article, a session) it goes back to its first view,
+          // after the same question as any other entry.
           if (id === screen) {
-            if (holdsUnsaved()) return;
-            setArticle(null);
-            setFresh((n) => n + 1);
+            if (holdsUnsaved() && !inSubView()) return;
+            leaveUnsaved(question, () => {
+              setArticle(null);
+              setFresh((n) => n + 1);
+            });
             return;
           }
           leaveUnsaved(question, () => {

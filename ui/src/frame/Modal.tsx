@@ -1,6 +1,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
+import { useWindowScope } from './unsaved';
 
 const FIRST_FIELD = [
   'input:not([type="hidden"]):not(:disabled)',
@@ -29,6 +30,8 @@ export function Modal({
   // buttons, so it goes back to whatever held it when the window opened.
   const [returnTo] = useState(() => document.activeElement);
   const content = useRef<HTMLDivElement>(null);
+  // The forms inside own the controls inside: closing asks for these, not the page's.
+  useWindowScope(content);
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>

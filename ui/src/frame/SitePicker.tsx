@@ -42,6 +42,7 @@ export function SitePicker({
   return (
     <span className="site-picker-box">
       <select
+        data-view
         className="site-picker"
         aria-label={t('Site')}
         value={shown ? String(shown.id) : ''}

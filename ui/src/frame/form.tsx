@@ -1,7 +1,14 @@
-import { useCallback, useEffect, useRef, useState, type DependencyList } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type DependencyList,
+  type RefObject,
+} from 'react';
 import { errorText } from '../bridge';
 import { useLang } from '../i18n';
-import { settleFields, useUnsavedChanges } from './unsaved';
+import { formElement, settleFields, useUnsavedChanges } from './unsaved';
 
 // How long a load may take before the screen says so and offers to ask again. The answer is
 // still taken when it comes.
@@ -130,6 +137,9 @@ export interface Form<T> extends LoadState {
   // The core changed the stored record: the fields take the new values, except where the
   // user changed them and has not saved yet.
   take: (fresh: T) => void;
+  // The element that holds the form's controls, when the page holds other forms: saving or
+  // loading settles those controls only, and leaving asks for them.
+  scope: RefObject<HTMLElement | null>;
 }
 
 // The one pattern of a screen or window that loads before it edits: the stored data loads
@@ -141,13 +151,14 @@ export function useForm<T extends object>(
   same: (a: T, b: T) => boolean = sameForm,
 ): Form<T> {
   const [pair, setPair] = useState<{ form?: T; stored?: T }>({});
+  const scope = useRef<HTMLElement>(null);
   const load = useStored(loader, deps, (data) => {
     setPair({ form: data, stored: data });
-    settleFields();
+    settleFields(formElement(scope));
   });
   const dirty =
     pair.form !== undefined && pair.stored !== undefined && !same(pair.form, pair.stored);
-  const guard = useUnsavedChanges(dirty);
+  const guard = useUnsavedChanges(dirty, scope);
   const setForm = useCallback(
     (next: T | ((current: T) => T)) =>
       setPair((p) =>
@@ -169,7 +180,7 @@ export function useForm<T extends object>(
   );
   const saved = useCallback((value?: T) => {
     setPair((p) => ({ ...p, stored: value ?? p.form }));
-    settleFields();
+    settleFields(formElement(scope));
   }, []);
   const take = useCallback(
     (fresh: T) =>
@@ -192,6 +203,7 @@ export function useForm<T extends object>(
     guard,
     saved,
     take,
+    scope,
   };
 }
 

@@ -24,7 +24,14 @@ export { Modal } from './Modal';
 export { MoreMenu, type MoreAction } from './MoreMenu';
 export { announce, useAnnounce } from './live';
 export { useGo } from './navigation';
-export { DISCARD_QUESTION, leaveUnsaved, settleFields, useUnsavedChanges } from './unsaved';
+export {
+  DISCARD_QUESTION,
+  leaveUnsaved,
+  settleFields,
+  useLeaveUnsaved,
+  useSubView,
+  useUnsavedChanges,
+} from './unsaved';
 export { SitePicker, chosenSite, type SiteRef } from './SitePicker';
 export type { ScreenProps } from './screen';
 export { sidebarItems, type ScreenId, type SidebarId, type SidebarItem } from './sidebarItems';

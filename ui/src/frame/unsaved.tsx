@@ -1,71 +1,117 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { useLang } from '../i18n';
 import { askConfirm } from './dialogs';
 
 export const DISCARD_QUESTION = 'You have unsaved changes. Leave without saving?';
 
-// Forms whose state differs from what they loaded: each answers whether it still does.
-const holders = new Set<() => boolean>();
+// Forms whose state differs from what they loaded: each answers whether it still does, and
+// where it is drawn (null: on the page).
+const holders = new Map<() => boolean, () => Element | null>();
 
-// Every text field the user types in is watched, whichever screen or window draws it, so no
-// form can be left out: a field holds unsaved work while it shows what the user last typed
-// and that differs from what it showed before the typing began. A field the screen empties
-// or fills anew (added, loaded) holds nothing; a form that saved or loaded settles them all.
-// Searches and filters are no work of the user's (type="search").
-interface Typed {
+// Every control the user changes is watched, whichever screen or window draws it, so no form
+// can be left out: text, number and date fields, selects, checkboxes and radios. A control
+// holds unsaved work while it shows what the user last chose and that differs from what it
+// showed before. A control the screen empties or fills anew (added, loaded) holds nothing; a
+// form that saves or loads settles the controls inside it, and only those. Searches, filters
+// and pickers of what a screen shows are no work of the user's (type="search", data-view).
+type Control = HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement;
+interface Chosen {
   before: string;
-  typed: string;
+  chosen: string;
 }
-const fields = new Map<HTMLInputElement | HTMLTextAreaElement, Typed>();
+const fields = new Map<Control, Chosen>();
 
-const WORDLESS = new Set([
-  'button',
-  'checkbox',
-  'color',
-  'file',
-  'hidden',
-  'image',
-  'radio',
-  'range',
-  'reset',
-  'search',
-  'submit',
-]);
+const WORDLESS = new Set(['button', 'file', 'hidden', 'image', 'reset', 'search', 'submit']);
 
-function watched(target: EventTarget | null): HTMLInputElement | HTMLTextAreaElement | null {
+function watched(target: EventTarget | null): Control | null {
+  // A click on a label changes the control it names.
+  const control = target instanceof HTMLLabelElement ? target.control : target;
   const field =
-    target instanceof HTMLTextAreaElement ||
-    (target instanceof HTMLInputElement && !WORDLESS.has(target.type))
-      ? target
+    control instanceof HTMLTextAreaElement ||
+    control instanceof HTMLSelectElement ||
+    (control instanceof HTMLInputElement && !WORDLESS.has(control.type))
+      ? control
       : null;
   // The question's own answer field is not a form of the user's.
-  return field && !field.closest('[role="alertdialog"]') ? field : null;
+  return field && !field.closest('[role="alertdialog"], [data-view]') ? field : null;
+}
+
+// A radio group is one control: the first radio of its name stands for the group.
+function keyOf(field: Control): Control {
+  if (!(field instanceof HTMLInputElement) || field.type !== 'radio' || !field.name) return field;
+  const root = field.form ?? field.ownerDocument;
+  return (
+    root.querySelector<HTMLInputElement>(`input[type="radio"][name="${CSS.escape(field.name)}"]`) ??
+    field
+  );
+}
+
+function shown(field: Control): string {
+  if (!(field instanceof HTMLInputElement)) return field.value;
+  if (field.type === 'checkbox') return String(field.checked);
+  if (field.type !== 'radio') return field.value;
+  if (!field.name) return String(field.checked);
+  const root = field.form ?? field.ownerDocument;
+  const on = root.querySelector<HTMLInputElement>(
+    `input[type="radio"][name="${CSS.escape(field.name)}"]:checked`,
+  );
+  return on?.value ?? '';
 }
 
 function remember(e: Event) {
-  const field = watched(e.target);
-  if (field && !fields.has(field)) fields.set(field, { before: field.value, typed: field.value });
+  const field =
+    watched(e.target) ?? (e.target instanceof Element ? watched(e.target.closest('label')) : null);
+  if (!field) return;
+  const key = keyOf(field);
+  if (!fields.has(key)) fields.set(key, { before: shown(field), chosen: shown(field) });
 }
 
-function typed(e: Event) {
+// A value no control shows: what a control showed before a change that no press or focus
+// announced (assistive technology, automation) is not known, and the change counts.
+const UNKNOWN = '\u0000';
+
+function changed(e: Event) {
   const field = watched(e.target);
   if (!field) return;
-  const seen = fields.get(field);
-  if (seen) seen.typed = field.value;
+  const key = keyOf(field);
+  const seen = fields.get(key);
+  if (seen) seen.chosen = shown(field);
+  else fields.set(key, { before: UNKNOWN, chosen: shown(field) });
 }
 
-function fieldsChanged(): boolean {
-  let changed = false;
+function fieldsChanged(within: Element | null): boolean {
+  let held = false;
   for (const [field, seen] of fields) {
     if (!field.isConnected) fields.delete(field);
-    else if (field.value === seen.typed && seen.typed !== seen.before) changed = true;
+    else if (within && !within.contains(field)) continue;
+    else if (shown(field) === seen.chosen && seen.chosen !== seen.before) held = true;
   }
-  return changed;
+  return held;
 }
 
-// What the fields show now is what is stored: a form saved or loaded.
-export function settleFields(): void {
-  fields.clear();
+// What the controls inside `within` (all of them without it) show is now stored: a form
+// saved or loaded.
+export function settleFields(within?: Element | null): void {
+  if (!within) {
+    fields.clear();
+    return;
+  }
+  for (const field of fields.keys()) if (within.contains(field)) fields.delete(field);
+}
+
+// The windows open, the last on top: a form that names no element of its own is the top
+// window's, else the screen's.
+const windows: RefObject<HTMLElement | null>[] = [];
+export function useWindowScope(content: RefObject<HTMLElement | null>): void {
+  useLayoutEffect(() => {
+    windows.push(content);
+    return () => {
+      windows.splice(windows.indexOf(content), 1);
+    };
+  }, [content]);
+}
+export function formElement(scope?: RefObject<HTMLElement | null>): Element | null {
+  return scope?.current ?? windows.at(-1)?.current ?? null;
 }
 
 // The question in the interface language, for the window's own dialog on closing.
@@ -74,17 +120,24 @@ export function wordUnloadQuestion(question: string): void {
   worded = question;
 }
 
-function unsaved(): boolean {
-  for (const holds of holders) if (holds()) return true;
-  return fieldsChanged();
+// Whether a form or a control inside `within` (the whole page without it) holds unsaved work.
+function unsaved(within: Element | null = null): boolean {
+  for (const [holds, where] of holders) {
+    const at = within && where();
+    if ((!within || (at && within.contains(at))) && holds()) return true;
+  }
+  return fieldsChanged(within);
 }
 
 if (typeof document !== 'undefined') {
-  // Before the value changes: focus comes first from the keyboard and the mouse, a paste or a
-  // drop without focus still announces itself.
+  // Before the value changes: focus comes first from the keyboard, a press from the mouse
+  // (a checkbox or a label takes no focus in every browser), a paste or a drop still
+  // announces itself.
   document.addEventListener('focusin', remember, true);
+  document.addEventListener('pointerdown', remember, true);
   document.addEventListener('beforeinput', remember, true);
-  document.addEventListener('input', typed, true);
+  document.addEventListener('input', changed, true);
+  document.addEventListener('change', changed, true);
   // The browser asks in a dialog of its own: the window shows the question there, Chromium
   // words of its own. WebKit asks only for a return value that is set.
   window.addEventListener('beforeunload', (e) => {
@@ -94,15 +147,25 @@ if (typeof document !== 'undefined') {
   });
 }
 
-// Runs `then` when nothing unsaved is held, or once the user agrees to drop it.
-export function leaveUnsaved(question: string, then: () => void): void {
-  if (!unsaved()) {
-    then();
-    return;
-  }
+function ask(question: string, then: () => void) {
   void askConfirm(question).then((yes) => {
     if (yes) then();
   });
+}
+
+// Runs `then` when nothing unsaved is held, or once the user agrees to drop it: every action
+// that replaces or drops what a screen shows (leaving, another site or network, a reload of
+// stored state, Back inside a screen) goes through it.
+export function leaveUnsaved(question: string, then: () => void): void {
+  if (unsaved()) ask(question, then);
+  else then();
+}
+
+// The same, worded in the interface language, for a screen's own actions.
+export function useLeaveUnsaved(): (then: () => void) => void {
+  const { t } = useLang();
+  const question = t(DISCARD_QUESTION);
+  return useCallback((then: () => void) => leaveUnsaved(question, then), [question]);
 }
 
 // Whether anything is unsaved right now, for the frame's choice to stay without asking.
@@ -110,33 +173,53 @@ export function holdsUnsaved(): boolean {
   return unsaved();
 }
 
-// Marks a screen or window as holding unsaved changes while `changed` is true: leaving
-// through the frame, a reload and closing the page then ask first. The answer runs an
-// action of the editor's own (close, back) behind the same question. When the form becomes
-// unchanged again (saved, or put back), its typed fields are settled with it.
-export function useUnsavedChanges(changed: boolean): (then: () => void) => void {
+// Views inside a screen (an article opened from the list, a research session) that the
+// screen's own sidebar entry leaves.
+let subViews = 0;
+export function useSubView(): void {
+  useEffect(() => {
+    subViews += 1;
+    return () => {
+      subViews -= 1;
+    };
+  }, []);
+}
+export function inSubView(): boolean {
+  return subViews > 0;
+}
+
+// Marks a form as holding unsaved changes while `changed` is true: leaving through the frame,
+// a reload and closing the page then ask first. The answer runs an action of the form's own
+// (close, back) behind the same question, asked too when a control inside the form's element
+// (`scope`, else the window on top, else the page) holds unsaved work. When the form becomes
+// unchanged again (saved, or put back), its controls are settled with it.
+export function useUnsavedChanges(
+  changed: boolean,
+  scope?: RefObject<HTMLElement | null>,
+): (then: () => void) => void {
   const { t } = useLang();
+  // The form's element, as first given: a form keeps its element.
+  const within = useRef(scope);
   const held = useRef(changed);
   const [holds] = useState(() => () => held.current);
   const question = t(DISCARD_QUESTION);
   // Before the next key or click is handled: an Escape right after typing finds the form held.
   useLayoutEffect(() => {
-    if (held.current && !changed) settleFields();
+    if (held.current && !changed) settleFields(formElement(within.current));
     held.current = changed;
   }, [changed]);
   useEffect(() => {
-    holders.add(holds);
+    // Registered once the window it is drawn in (if any) is open.
+    const home = windows.at(-1);
+    holders.set(holds, () => within.current?.current ?? home?.current ?? null);
     return () => {
       holders.delete(holds);
     };
   }, [holds]);
   return useCallback(
     (then: () => void) => {
-      if (!held.current) then();
-      else
-        void askConfirm(question).then((yes) => {
-          if (yes) then();
-        });
+      if (held.current || unsaved(formElement(within.current))) ask(question, then);
+      else then();
     },
     [question],
   );

@@ -12,7 +12,17 @@ import {
   type Category,
   type Site,
 } from '../../bridge';
-import { Field, Loaded, Notice, Page, settleFields, type LoadState } from '../../frame';
+import {
+  Field,
+  Loaded,
+  Notice,
+  Page,
+  sameForm,
+  settleFields,
+  useLeaveUnsaved,
+  useUnsavedChanges,
+  type LoadState,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { Browse } from './Browse';
 import { GroupStep, ReviewStep, type Draft } from './Review';
@@ -79,6 +89,18 @@ export function AffiliateScreen() {
   const active = sites.filter((s) => !!s.is_active);
   const site = active.find((s) => s.id === siteId) ?? null;
   const net = networks.find((n) => n.id === network) ?? null;
+  // The import's work until its briefs are made: credentials differing from the stored ones
+  // (a select shows its first option while none is stored), chosen products, proposals.
+  const shownCreds = (creds: AffiliateCredentials | undefined) => {
+    const out: AffiliateCredentials = { ...creds };
+    for (const f of net?.fields ?? [])
+      if (f.type === 'select' && !out[f.key]) out[f.key] = Object.keys(f.options ?? {})[0] ?? '';
+    return out;
+  };
+  const credsEdited =
+    state !== null && !sameForm(shownCreds(form), shownCreds(state.credentials[network]));
+  useUnsavedChanges(credsEdited || selection.length > 0 || proposals.length > 0);
+  const leave = useLeaveUnsaved();
   const stored = (id: string) => !!state?.providers.includes(id);
   const isDefault = (id: string) => state?.masterfeed_provider === id;
   const siteCategories = blogCategories.filter((c) => c.site_id === siteId);
@@ -117,20 +139,29 @@ export function AffiliateScreen() {
     );
   };
 
+  // Another site or network drops the form, products and proposals: asked first.
   function chooseSite(id: number) {
+    if (chosenRef.current !== 0) {
+      leave(() => {
+        chosenRef.current = 0;
+        chooseSite(id);
+      });
+      return;
+    }
     chosenRef.current = id;
     setSiteId(id);
     if (id !== 0) void loadState(id);
   }
 
-  const chooseNetwork = (id: string) => {
-    setNetwork(id);
-    setForm({ ...state?.credentials[id] });
-    setCategories([]);
-    setCategory(null);
-    setResult(null);
-    setSelection([]);
-  };
+  const chooseNetwork = (id: string) =>
+    leave(() => {
+      setNetwork(id);
+      setForm({ ...state?.credentials[id] });
+      setCategories([]);
+      setCategory(null);
+      setResult(null);
+      setSelection([]);
+    });
 
   const save = (creds: AffiliateCredentials, busyName: Busy, done: string) =>
     run(busyName, async () => {
@@ -150,7 +181,8 @@ export function AffiliateScreen() {
   const makeDefault = () =>
     run('default', async () => {
       await api.affiliateSetMasterfeed({ siteId, provider: network });
-      await loadState(siteId, network);
+      // Only the default changed: the fields keep what is typed in them.
+      setState((s) => s && { ...s, masterfeed_provider: network });
       setNotice(`✓ ${t('Default network set')}`);
     });
 
@@ -232,6 +264,23 @@ export function AffiliateScreen() {
       setStep(0);
     });
 
+  // What the proposals were made of: Back and Next again over the same choice keeps them as
+  // edited; another choice makes them anew, after asking while there are some to drop.
+  const choice = JSON.stringify([selection.map(productKey), grouping, perArticle, category?.id]);
+  const madeFrom = useRef('');
+  const propose = () => {
+    const lang = keywordLanguage(state?.language, site?.language);
+    const made = buildProposals(selection, grouping, atLeastTwo(perArticle), {
+      categoryName: category?.name ?? null,
+      lang,
+      year: new Date().getFullYear(),
+    });
+    madeFrom.current = choice;
+    setProposals(made.map((p) => ({ ...p, uid: nextUid.current++ })));
+    setLinkSearch({});
+    setStep(3);
+  };
+
   const next = () => {
     if (step === 0) {
       setCategories([]);
@@ -239,16 +288,11 @@ export function AffiliateScreen() {
       void run('categories', async () => {
         setCategories(await api.affiliateCategories({ siteId, provider: network }));
       });
-    } else if (step === 2) {
-      const lang = keywordLanguage(state?.language, site?.language);
-      const made = buildProposals(selection, grouping, atLeastTwo(perArticle), {
-        categoryName: category?.name ?? null,
-        lang,
-        year: new Date().getFullYear(),
-      });
-      setProposals(made.map((p) => ({ ...p, uid: nextUid.current++ })));
-      setLinkSearch({});
+    } else if (step === 2 && proposals.length > 0 && madeFrom.current === choice) {
       setStep(3);
+    } else if (step === 2) {
+      if (proposals.length > 0) leave(propose);
+      else propose();
     } else {
       setStep(step + 1);
     }
@@ -325,7 +369,11 @@ export function AffiliateScreen() {
           <section className="card">
             <div className="grid-2">
               <Field label={t('Site')}>
-                <select value={String(siteId)} onChange={(e) => chooseSite(Number(e.target.value))}>
+                <select
+                  data-view
+                  value={String(siteId)}
+                  onChange={(e) => chooseSite(Number(e.target.value))}
+                >
                   <option value="0" disabled>
                     {t('Select a site…')}
                   </option>
@@ -345,6 +393,7 @@ export function AffiliateScreen() {
                 }
               >
                 <select
+                  data-view
                   value={network}
                   disabled={site === null}
                   onChange={(e) => chooseNetwork(e.target.value)}

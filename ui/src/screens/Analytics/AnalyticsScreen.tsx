@@ -1,6 +1,15 @@
 import { useState } from 'react';
 import { api, useLiveData, type AnalyticsStatus, type Id } from '../../bridge';
-import { EmptyState, Notice, Page, SitePicker, Tabs, chosenSite, type SiteRef } from '../../frame';
+import {
+  EmptyState,
+  Notice,
+  Page,
+  SitePicker,
+  Tabs,
+  chosenSite,
+  useLeaveUnsaved,
+  type SiteRef,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { AnalyticsSitePanel } from './AnalyticsSitePanel';
 import { ArticleReport } from './ArticleReport';
@@ -20,6 +29,7 @@ export function AnalyticsScreen() {
   const [tab, setTab] = useState<Tab>('Overview');
   const [notice, setNotice] = useState('');
   const [articleId, setArticleId] = useState<Id | null>(null);
+  const leave = useLeaveUnsaved();
   const site = chosenSite(sites, picked);
   const siteId = site?.id ?? null;
   const [status, reloadStatus] = useLiveData<AnalyticsStatus | null>(
@@ -33,7 +43,7 @@ export function AnalyticsScreen() {
       title={t('Analytics')}
       actions={
         <>
-          <SitePicker sites={sites} value={siteId} onChange={setPicked} />
+          <SitePicker sites={sites} value={siteId} onChange={(id) => leave(() => setPicked(id))} />
           {site && <WindowButtons value={days} onChange={setDays} />}
         </>
       }

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import {
   api,
   errorText,
@@ -67,13 +67,26 @@ export function AnalyticsSitePanel({
   const [test, setTest] = useState<AnalyticsTestResult | null>(null);
   const [roi, setRoi] = useState<RoiForm>(() => formOf(DEFAULT_ROI));
   const [seenRoi, setSeenRoi] = useState('');
+  // Saving the ROI settings settles their fields only: a key being typed stays unsaved.
+  const roiFields = useRef<HTMLDetailsElement>(null);
 
   // The form follows the stored settings whenever they differ from the last ones seen, so
   // a change of site shows that site's values.
-  const storedRoi = status ? JSON.stringify(status.roi_config) : '';
+  const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
   if (status && storedRoi !== seenRoi) {
     setSeenRoi(storedRoi);
     setRoi(formOf(status.roi_config));
+  }
+
+  // Another site starts with nothing typed: a key or property id typed for one site is never
+  // offered for the next (the site picker asks before it is dropped).
+  const [seenSite, setSeenSite] = useState(siteId);
+  if (siteId !== seenSite) {
+    setSeenSite(siteId);
+    setKey('');
+    setPropertyId('');
+    setScUrl('');
+    setTest(null);
   }
 
   if (!status) return null;
@@ -269,7 +282,7 @@ export function AnalyticsSitePanel({
           </button>
         </>
       )}
-      <details className="roi-settings">
+      <details className="roi-settings" ref={roiFields}>
         <summary>{t('ROI settings')}</summary>
         <div className="field-row bottom">
           <Field label={t('Conversion value')}>
@@ -318,7 +331,7 @@ export function AnalyticsSitePanel({
                     currency: roi.currency,
                   }),
                 t('ROI settings saved'),
-                settleFields,
+                () => settleFields(roiFields.current),
               )
             }
           >

@@ -8,6 +8,7 @@ import {
   askConfirm,
   formatDateTime,
   useStored,
+  useSubView,
   type ScreenProps,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -90,6 +91,7 @@ function OpenArticle({
   onChanged: () => void;
 }) {
   const { t } = useLang();
+  useSubView();
   const open = useStored(() => loadArticle(id), [id]);
   if (open.status === 'ready' && open.data) {
     return (

@@ -1,6 +1,6 @@
 import { CalendarDateTime, getLocalTimeZone } from '@internationalized/date';
 import { CalendarDays } from 'lucide-react';
-import { useMemo } from 'react';
+import { useMemo, useState, type SyntheticEvent } from 'react';
 import {
   Button,
   Calendar,
@@ -16,7 +16,7 @@ import {
   Label,
   Popover,
 } from 'react-aria-components';
-import { LOCALES } from '../../frame';
+import { LOCALES, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { fromLocalValue, toLocalValue } from './article';
 
@@ -41,6 +41,15 @@ export function PublishDateField({
   // The field starts over from its value whenever it gets another object: one per stored time
   // keeps a half-cleared date as the user left it while the editor draws again.
   const shown = useMemo(() => toLocalValue(value, zone), [value, zone]);
+  // A date typed in part (a day and a month, no year yet) is no value the form can hold, yet
+  // it is work of the user's: leaving asks while some parts are typed and others are not.
+  const [partial, setPartial] = useState(false);
+  useUnsavedChanges(partial);
+  const look = (e: SyntheticEvent<HTMLElement>) => {
+    const parts = [...e.currentTarget.querySelectorAll('[role="spinbutton"]')];
+    const empty = parts.filter((p) => p.hasAttribute('data-placeholder')).length;
+    setPartial(empty > 0 && empty < parts.length);
+  };
   return (
     <I18nProvider locale={LOCALES[lang]}>
       <DatePicker
@@ -54,7 +63,7 @@ export function PublishDateField({
         onChange={(next) => onChange(fromLocalValue(next, zone))}
       >
         <Label className="field-label">{label}</Label>
-        <Group className="date-field-box">
+        <Group className="date-field-box" onKeyUpCapture={look} onBlurCapture={look}>
           <DateInput className="date-field-input">
             {(segment) => <DateSegment segment={segment} className="date-field-segment" />}
           </DateInput>

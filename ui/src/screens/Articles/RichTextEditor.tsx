@@ -47,13 +47,21 @@ export function RichTextEditor({
 }) {
   const { t } = useLang();
   const area = useRef<HTMLDivElement>(null);
+  // The area as filled, its outside links marked: while it shows that, it holds the text it
+  // was given, and clicking in and out is no edit.
+  const filled = useRef<string | null>(null);
   const report = () => {
-    if (area.current) onChange(area.current.innerHTML);
+    if (!area.current) return;
+    const shown = area.current.innerHTML;
+    onChange(shown === filled.current ? html : shown);
   };
 
   // Filled once; from then on the area holds the text.
   useEffect(() => {
-    if (area.current) area.current.innerHTML = sanitizeArticleHtml(html);
+    if (!area.current) return;
+    area.current.innerHTML = sanitizeArticleHtml(html);
+    markOutsideLinks(area.current);
+    filled.current = area.current.innerHTML;
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 

@@ -46,6 +46,7 @@ export function CategoriesScreen() {
         <div className="field-row bottom">
           <Field label={t('Site')}>
             <select
+              data-view
               aria-label={t('Site')}
               value={site ? String(site.id) : ''}
               onChange={(e) => setSiteId(Number(e.target.value))}

@@ -1,7 +1,15 @@
 import { useState } from 'react';
 import { api, useLiveData, type ClusterDetail, type ClusterRow, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
-import { Modal, Page, SitePicker, StatusBadge, formatDateTime, useAnnounce } from '../../frame';
+import {
+  Modal,
+  Page,
+  SitePicker,
+  StatusBadge,
+  formatDateTime,
+  useAnnounce,
+  useUnsavedChanges,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { matchingClusters } from './search';
 
@@ -67,6 +75,9 @@ export function ClustersScreen() {
 function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: () => void }) {
   const { t } = useLang();
   const [templateId, setTemplateId] = useState<number | null>(null);
+  const [applied, setApplied] = useState<number | null>(null);
+  // A template chosen and not applied is unsaved work of the window.
+  const close = useUnsavedChanges(templateId !== applied);
   const [message, setMessage] = useState('');
   useAnnounce(message);
   const { cluster, briefs } = detail;
@@ -74,12 +85,15 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
   // A failing assignment shows nothing.
   const apply = () =>
     api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then(
-      (n) => setMessage(t('✓ Applied to {n} articles', { n })),
+      (n) => {
+        setApplied(templateId);
+        setMessage(t('✓ Applied to {n} articles', { n }));
+      },
       () => {},
     );
 
   return (
-    <Modal title={cluster.name} wide onClose={onClose}>
+    <Modal title={cluster.name} wide onClose={() => close(onClose)}>
       <div className="field-row">
         <span className="field-label">{t('Article template for the unwritten articles')}</span>
         <TemplatePicker

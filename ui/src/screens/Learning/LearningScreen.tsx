@@ -102,6 +102,7 @@ export function LearningScreen() {
         </div>
         <div className="card tile">
           <Switch
+            view
             checked={overview.auto_learn}
             onChange={(enabled) => void act(() => api.learningSetAuto({ enabled }))}
           >

@@ -78,6 +78,13 @@ export function PipelineScreen() {
 
   const required = requiredType(kind);
   const entry = (type: string) => catalog.find((c) => c.type === type);
+
+  // A name shows translated: typed back as shown, it is the stored name, not its translation.
+  const named = (step: PipelineStep, typed: string) => {
+    const was =
+      pipeline.stored?.steps.find((s) => s.id === step.id)?.label ?? entry(step.type)?.label;
+    return was !== undefined && typed === t(was) ? was : typed;
+  };
   const edit = (next: PipelineStep[]) => pipeline.setForm((p) => ({ ...p, steps: next }));
   const patch = (i: number, p: Partial<PipelineStep>) =>
     edit(steps.map((s, j) => (j === i ? { ...s, ...p } : s)));
@@ -134,6 +141,7 @@ export function PipelineScreen() {
       actions={
         <>
           <select
+            data-view
             className="site-picker"
             aria-label={t('Site')}
             value={siteId === null ? '' : String(siteId)}
@@ -205,7 +213,7 @@ export function PipelineScreen() {
                       className="step-label"
                       aria-label={t('Name')}
                       value={t(step.label ?? '')}
-                      onChange={(e) => patch(i, { label: e.target.value })}
+                      onChange={(e) => patch(i, { label: named(step, e.target.value) })}
                     />
                     <div className="step-meta small">
                       <span

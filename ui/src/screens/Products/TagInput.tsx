@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 
 // The typed text joins the values unless it is empty, already there, or the list is full.
 export function addTag(values: readonly string[], typed: string, max: number): string[] {
@@ -8,7 +8,7 @@ export function addTag(values: readonly string[], typed: string, max: number): s
 }
 
 // A list of short texts as removable chips. Enter, a comma or leaving the field adds what
-// was typed; Backspace in an empty field takes the last chip away.
+// was typed, closing its window too; Backspace in an empty field takes the last chip away.
 export function TagInput({
   label,
   hint,
@@ -31,6 +31,20 @@ export function TagInput({
     if (next.length !== values.length) onChange(next);
     setTyped('');
   };
+  // A window closed while the field holds text takes no blur from the field: the text is
+  // added as leaving the field would.
+  const latest = useRef({ values, typed, onChange });
+  useEffect(() => {
+    latest.current = { values, typed, onChange };
+  });
+  useEffect(
+    () => () => {
+      const { values, typed, onChange } = latest.current;
+      const next = addTag(values, typed, max);
+      if (next.length !== values.length) onChange(next);
+    },
+    [max],
+  );
   return (
     <div className="field">
       <label className="field-label" htmlFor={id}>

@@ -245,6 +245,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
           onChange={(e) => setSearch(e.target.value)}
         />
         <select
+          data-view
           aria-label={t('Site')}
           value={siteFilter === null ? '' : String(siteFilter)}
           onChange={(e) => setSiteFilter(e.target.value === '' ? null : Number(e.target.value))}
@@ -257,6 +258,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
           ))}
         </select>
         <select
+          data-view
           aria-label={t('All statuses')}
           value={status}
           onChange={(e) => setStatus(e.target.value)}
@@ -278,6 +280,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
             <li key={b.id} className="queue-row">
               <input
                 type="checkbox"
+                data-view
                 aria-label={b.title}
                 checked={selected.includes(b.id)}
                 onChange={(e) =>

@@ -10,6 +10,7 @@ import {
   chosenSite,
   formatDateTime,
   leaveUnsaved,
+  useSubView,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { canStart, languageChoices, parseSeeds } from './figures';
@@ -125,6 +126,7 @@ function NewSession({
   onStarted: (id: number | null) => void;
 }) {
   const { t } = useLang();
+  useSubView();
   const [sites] = useLiveData<Site[]>(api.listSites, []);
   const [siteId, setSiteId] = useState<number | null>(null);
   const [seedText, setSeedText] = useState('');

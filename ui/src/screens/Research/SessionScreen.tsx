@@ -6,7 +6,7 @@ import {
   type ResearchCluster,
   type ResearchSessionView,
 } from '../../bridge';
-import { EmptyState, Notice, Page } from '../../frame';
+import { EmptyState, Notice, Page, useLeaveUnsaved, useSubView } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   INTENTS,
@@ -38,6 +38,8 @@ const LEGEND = ['70+ excellent', '50-69 good', '30-49 average'];
 
 export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }) {
   const { t, tn } = useLang();
+  useSubView();
+  const leave = useLeaveUnsaved();
   const [search, setSearch] = useState('');
   const [intent, setIntent] = useState('');
   const [clusterId, setClusterId] = useState<number | null>(null);
@@ -80,7 +82,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
     };
 
   const back = (
-    <button type="button" className="button" onClick={onBack}>
+    <button type="button" className="button" onClick={() => leave(onBack)}>
       {t('← Back')}
     </button>
   );
@@ -303,6 +305,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
             onChange={(e) => filter(setSearch)(e.target.value)}
           />
           <select
+            data-view
             aria-label={t('All intents')}
             value={intent}
             onChange={(e) => filter(setIntent)(e.target.value)}
@@ -315,6 +318,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
             ))}
           </select>
           <select
+            data-view
             aria-label={t('All clusters')}
             value={clusterId === null ? '' : String(clusterId)}
             onChange={(e) =>
@@ -329,6 +333,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
             ))}
           </select>
           <select
+            data-view
             aria-label={t('Any score')}
             value={minScore}
             onChange={(e) => filter(setMinScore)(e.target.value)}

@@ -135,7 +135,7 @@ export function ModelPicker({
         )}
       </span>
       {status === 'live' && all.length > recommended.length && (
-        <Switch checked={showAll} onChange={setShowAll}>
+        <Switch view checked={showAll} onChange={setShowAll}>
           {t('Show all {total} models your key returns', { total: all.length })}
         </Switch>
       )}

@@ -214,7 +214,7 @@ export function SettingsScreen() {
             provider="anthropic"
             apiKey={anthropicKey}
             value={get('anthropic_model')}
-            onChange={(v) => set('anthropic_model', v)}
+            onChange={(v) => set('anthropic_model', v, 'claude-sonnet-5-5')}
             defaultValue="claude-sonnet-5-5"
           />
         </div>
@@ -236,7 +236,7 @@ export function SettingsScreen() {
             provider="openai"
             apiKey={openaiKey}
             value={get('openai_model')}
-            onChange={(v) => set('openai_model', v)}
+            onChange={(v) => set('openai_model', v, 'gpt-4o')}
             defaultValue="gpt-4o"
           />
         </div>

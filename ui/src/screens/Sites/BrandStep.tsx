@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { api, errorText, type SetupProposal } from '../../bridge';
-import { Field } from '../../frame';
+import { Field, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { getSetting, listItems, listText, setSetting, textSetting, type EditedSite } from './site';
@@ -38,7 +38,9 @@ const TONE = ['tone_of_voice'];
 function BrandFields({ editor }: { editor: Editor }) {
   const { t } = useLang();
   const { site, update } = editor;
-  const set = (path: string[], value?: unknown) => update((s) => setSetting(s, path, value));
+  // An emptied field is no value: the key goes, as if it had never been typed.
+  const set = (path: string[], value?: unknown) =>
+    update((s) => setSetting(s, path, value === '' ? undefined : value));
   return (
     <div className="columns-2">
       <Field
@@ -168,6 +170,8 @@ export function BrandStep({ editor }: { editor: Editor }) {
     err: '',
   });
   const { site } = editor;
+  // Answers typed, or the proposal made of them, are work of the editor's until used.
+  useUnsavedChanges(a.open && (a.proposal !== null || a.answers.some((x) => x.trim() !== '')));
   const patch = (p: Partial<Assistant>) => setA((s) => ({ ...s, ...p }));
   const basics = {
     name: String(site.name ?? ''),

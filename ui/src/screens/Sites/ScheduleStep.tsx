@@ -66,6 +66,19 @@ export function roiArguments(site: EditedSite, edits: RoiEdits): RoiArguments | 
   return out as unknown as RoiArguments;
 }
 
+// A field emptied or put back to what it showed is no edit: nothing is written for it.
+function roiEdited(
+  edits: RoiEdits,
+  field: (typeof ROI_FIELDS)[number],
+  text: string,
+  shown: string,
+): RoiEdits {
+  const next = { ...edits };
+  if (text === '' || text === shown) delete next[field.key];
+  else next[field.key] = text;
+  return next;
+}
+
 const dayNumber = (text: string) => (text === '' ? 0 : Number(text));
 
 export function ScheduleStep({
@@ -86,7 +99,8 @@ export function ScheduleStep({
   const clusterMin = getSetting(site, ['cluster_size', 'min_articles']);
   const clusterMax = getSetting(site, ['cluster_size', 'max_articles']);
   const numberText = (v: unknown) => (v === null || v === undefined ? '' : String(v));
-  const clusterValue = (text: string) => (text === '' ? null : Number(text));
+  // An emptied field is no value: the key goes, as if it had never been typed.
+  const clusterValue = (text: string) => (text === '' ? undefined : Number(text));
 
   return (
     <div className="columns-2">
@@ -253,7 +267,9 @@ export function ScheduleStep({
                 type={f.key === 'currency' ? 'text' : 'number'}
                 step={f.step || undefined}
                 value={roi[f.key] ?? roiShown(site, f.key, f.shown)}
-                onChange={(e) => setRoi({ ...roi, [f.key]: e.target.value })}
+                onChange={(e) =>
+                  setRoi(roiEdited(roi, f, e.target.value, roiShown(site, f.key, f.shown)))
+                }
               />
             </Field>
           ))}

@@ -1,7 +1,7 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
 import { api, errorText, type Id } from '../../bridge';
-import { Modal, useUnsavedChanges } from '../../frame';
+import { Modal, parseJsonOr, sameForm, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
 import { BrandStep } from './BrandStep';
@@ -11,6 +11,13 @@ import { ScheduleStep, roiArguments, type RoiEdits } from './ScheduleStep';
 import { platformOf, settingsOf, stepFlags, type EditedSite } from './site';
 import { TranslationsStep } from './TranslationsStep';
 import { useAlive } from './useAlive';
+
+// The site as it would be stored: its settings read, with an empty value as no value.
+const sameSite = (a: EditedSite, b: EditedSite) =>
+  sameForm(
+    { ...a, settings: settingsOf(a), excluded_days: parseJsonOr(a.excluded_days, []) },
+    { ...b, settings: settingsOf(b), excluded_days: parseJsonOr(b.excluded_days, []) },
+  );
 
 const STEP_NAMES = ['Basics', 'Connect', 'Brand & style', 'Schedule & strategy', 'Translations'];
 
@@ -40,9 +47,7 @@ export function SiteEditor({
     help: { loading: false, text: '' },
   });
   const close = useUnsavedChanges(
-    JSON.stringify(site) !== JSON.stringify(initial) ||
-      categories.length > 0 ||
-      Object.keys(roi).length > 0,
+    !sameSite(site, initial) || categories.length > 0 || Object.keys(roi).length > 0,
   );
   const flags = stepFlags(site, initial.api_key);
   const flagged = flags.some(Boolean);

@@ -1,6 +1,15 @@
 import { useState } from 'react';
 import { api, errorText, useLiveData, type Site, type Template } from '../../bridge';
-import { EmptyState, Field, Modal, Notice, Page, askConfirm, useUnsavedChanges } from '../../frame';
+import {
+  EmptyState,
+  Field,
+  Modal,
+  Notice,
+  Page,
+  askConfirm,
+  sameForm,
+  useUnsavedChanges,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import {
   INTENTS,
@@ -116,7 +125,8 @@ function TemplateEditor({
 }) {
   const { t } = useLang();
   const [draft, setDraft] = useState<Draft>(initial);
-  const cancel = useUnsavedChanges(JSON.stringify(draft) !== JSON.stringify(initial));
+  // Changed when what Save would send differs: a field added and left empty is not sent.
+  const cancel = useUnsavedChanges(!sameForm(toSend(draft), toSend(initial)));
   const change = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
   const setField = (i: number, label: string) =>
     change({ fields: draft.fields.map((f, j) => (j === i ? { ...f, label } : f)) });

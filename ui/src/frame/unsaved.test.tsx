@@ -1,0 +1,139 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useRef, useState } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { DialogHost } from './dialogs';
+import { Modal } from './Modal';
+import { holdsUnsaved, settleFields, useUnsavedChanges } from './unsaved';
+
+afterEach(() => {
+  cleanup();
+  settleFields();
+});
+
+// The user's hand on a control: it is pressed or focused first, then changes.
+function choose(label: string, value: string) {
+  const field = screen.getByLabelText<HTMLSelectElement | HTMLInputElement>(label);
+  fireEvent.pointerDown(field);
+  act(() => field.focus());
+  fireEvent.change(field, { target: { value } });
+}
+function tick(label: string) {
+  const box = screen.getByLabelText<HTMLInputElement>(label);
+  fireEvent.pointerDown(box);
+  fireEvent.click(box);
+}
+
+// Controls of every kind that keep what the user chose, as a screen's form does.
+function Controls() {
+  const [kind, setKind] = useState('a');
+  const [on, setOn] = useState(false);
+  const [side, setSide] = useState('left');
+  const [site, setSite] = useState('1');
+  return (
+    <>
+      <select aria-label="kind" value={kind} onChange={(e) => setKind(e.target.value)}>
+        <option value="a">A</option>
+        <option value="b">B</option>
+      </select>
+      <input
+        type="checkbox"
+        aria-label="on"
+        checked={on}
+        onChange={(e) => setOn(e.target.checked)}
+      />
+      {['left', 'right'].map((s) => (
+        <label key={s}>
+          <input
+            type="radio"
+            name="side"
+            value={s}
+            checked={side === s}
+            onChange={() => setSide(s)}
+          />
+          {s}
+        </label>
+      ))}
+      <select data-view aria-label="site" value={site} onChange={(e) => setSite(e.target.value)}>
+        <option value="1">One</option>
+        <option value="2">Two</option>
+      </select>
+    </>
+  );
+}
+
+describe('every control the user changes', () => {
+  it.each<[string, boolean, () => void]>([
+    ['a select changed', true, () => choose('kind', 'b')],
+    ['a select changed and put back', false, () => (choose('kind', 'b'), choose('kind', 'a'))],
+    ['a checkbox ticked', true, () => tick('on')],
+    ['a checkbox ticked and unticked', false, () => (tick('on'), tick('on'))],
+    ['a radio chosen by its label', true, () => tick('right')],
+    ['a radio chosen and the first again', false, () => (tick('right'), tick('left'))],
+    ['a picker of what is shown', false, () => choose('site', '2')],
+  ])('%s: unsaved %s', (_what, unsaved, act) => {
+    render(<Controls />);
+    act();
+    expect(holdsUnsaved()).toBe(unsaved);
+  });
+});
+
+// Two forms on one page, each saving its own fields.
+function TwoForms() {
+  const roi = useRef<HTMLDivElement>(null);
+  return (
+    <>
+      <input aria-label="key" defaultValue="" />
+      <div ref={roi}>
+        <input aria-label="value" type="number" defaultValue="25" />
+        <button type="button" onClick={() => settleFields(roi.current)}>
+          save value
+        </button>
+      </div>
+    </>
+  );
+}
+
+// A window whose own state holds nothing, over a page with a typed field.
+function WindowOverPage({ onClosed }: { onClosed: () => void }) {
+  const [open, setOpen] = useState(true);
+  const close = useUnsavedChanges(false);
+  return (
+    <>
+      <input aria-label="page field" defaultValue="" />
+      {open && (
+        <Modal title="Window" onClose={() => close(() => (setOpen(false), onClosed()))}>
+          <input aria-label="window field" defaultValue="" />
+        </Modal>
+      )}
+      <DialogHost />
+    </>
+  );
+}
+
+describe('a form owns its controls', () => {
+  it("saving one form settles that form's fields, not another's", () => {
+    render(<TwoForms />);
+    choose('key', '{"type":"service_account"}');
+    choose('value', '42');
+    act(() => screen.getByRole('button', { name: 'save value' }).click());
+    expect(holdsUnsaved()).toBe(true);
+    settleFields(screen.getByLabelText('key'));
+    expect(holdsUnsaved()).toBe(false);
+  });
+
+  it.each<[string, string, boolean]>([
+    ['a field typed in the window', 'window field', true],
+    ['a field typed on the page behind', 'page field', false],
+  ])('closing a window asks for %s (%s): %s', async (_what, field, asks) => {
+    let closed = false;
+    render(<WindowOverPage onClosed={() => (closed = true)} />);
+    choose(field, 'typed');
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
+    if (asks) {
+      await screen.findByText('You have unsaved changes. Leave without saving?');
+      expect(closed).toBe(false);
+    } else {
+      expect(closed).toBe(true);
+    }
+  });
+});
