@@ -12,7 +12,16 @@ import {
   type Category,
   type Site,
 } from '../../bridge';
-import { Field, Loaded, Notice, Page, settleFields, type LoadState } from '../../frame';
+import {
+  Field,
+  Loaded,
+  Notice,
+  Page,
+  settleFields,
+  useLoads,
+  usePatience,
+  type LoadState,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { Browse } from './Browse';
 import { GroupStep, ReviewStep, type Draft } from './Review';
@@ -60,7 +69,7 @@ export function AffiliateScreen() {
 
   // A single active site is chosen as soon as the list arrives.
   const chosenRef = useRef(0);
-  const [sites] = useLiveData<Site[]>(
+  const [sites, , sitesLoad] = useLiveData<Site[]>(
     () =>
       api.listSites().then((list) => {
         const live = list.filter((s) => !!s.is_active);
@@ -69,11 +78,17 @@ export function AffiliateScreen() {
       }),
     [],
   );
-  const [networks] = useLiveData<AffiliateNetwork[]>(api.affiliateProviders, []);
-  const [blogCategories] = useLiveData<Category[]>(
+  const [networks, , networksLoad] = useLiveData<AffiliateNetwork[]>(api.affiliateProviders, []);
+  const [blogCategories, , blogCategoriesLoad] = useLiveData<Category[]>(
     () => api.listCategories({ siteId: siteId === 0 ? null : siteId }),
     [],
     [siteId],
+  );
+  const load = useLoads(sitesLoad, networksLoad);
+  // The chosen site's stored state and its blog categories, as one load.
+  const siteLoad = useLoads(
+    usePatience({ ...stateLoad, retry: () => void loadState(siteId) }, stateLoad),
+    blogCategoriesLoad,
   );
 
   const active = sites.filter((s) => !!s.is_active);
@@ -273,6 +288,7 @@ export function AffiliateScreen() {
   return (
     <Page
       title={t('Affiliate import')}
+      load={load}
       actions={
         <>
           {step > 0 && (
@@ -362,10 +378,7 @@ export function AffiliateScreen() {
             </div>
           </section>
           {site !== null && (
-            <Loaded
-              load={{ ...stateLoad, retry: () => void loadState(site.id) }}
-              drawn={state !== null && net !== null}
-            >
+            <Loaded load={siteLoad} drawn={state !== null && net !== null}>
               {net !== null && (
                 <section className="card">
                   <h2>{t('{name} credentials', { name: net.label })}</h2>

@@ -1,6 +1,16 @@
 import { useState } from 'react';
 import { api, useLiveData, type AnalyticsStatus, type Id } from '../../bridge';
-import { EmptyState, Notice, Page, SitePicker, Tabs, chosenSite, type SiteRef } from '../../frame';
+import {
+  EmptyState,
+  Loaded,
+  Notice,
+  Page,
+  SitePicker,
+  Tabs,
+  chosenSite,
+  useLoads,
+  type SiteRef,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { AnalyticsSitePanel } from './AnalyticsSitePanel';
 import { ArticleReport } from './ArticleReport';
@@ -14,7 +24,8 @@ type Tab = (typeof TABS)[number];
 
 export function AnalyticsScreen() {
   const { t } = useLang();
-  const [sites] = useLiveData<SiteRef[]>(() => api.listSites(), []);
+  const [sites, , sitesLoad] = useLiveData<SiteRef[]>(() => api.listSites(), []);
+  const load = useLoads(sitesLoad);
   const [picked, setPicked] = useState<Id | null>(null);
   const [days, setDays] = useState(30);
   const [tab, setTab] = useState<Tab>('Overview');
@@ -22,15 +33,17 @@ export function AnalyticsScreen() {
   const [articleId, setArticleId] = useState<Id | null>(null);
   const site = chosenSite(sites, picked);
   const siteId = site?.id ?? null;
-  const [status, reloadStatus] = useLiveData<AnalyticsStatus | null>(
-    () => (siteId === null ? Promise.reject() : api.analyticsStatus({ siteId })),
+  const [status, reloadStatus, statusLoad] = useLiveData<AnalyticsStatus | null>(
+    () => (siteId === null ? Promise.resolve(null) : api.analyticsStatus({ siteId })),
     null,
     [siteId],
   );
+  const statusState = useLoads(statusLoad);
 
   return (
     <Page
       title={t('Analytics')}
+      load={load}
       actions={
         <>
           <SitePicker sites={sites} value={siteId} onChange={setPicked} />
@@ -41,12 +54,14 @@ export function AnalyticsScreen() {
       <Notice text={notice} />
       {site ? (
         <div className="analytics">
-          <AnalyticsSitePanel
-            siteId={site.id}
-            status={status}
-            onNotice={setNotice}
-            onDone={reloadStatus}
-          />
+          <Loaded load={statusState}>
+            <AnalyticsSitePanel
+              siteId={site.id}
+              status={status}
+              onNotice={setNotice}
+              onDone={reloadStatus}
+            />
+          </Loaded>
           <Tabs tabs={TABS} value={tab} onChange={setTab}>
             {tab === 'Overview' ? (
               <OverviewReport siteId={site.id} days={days} onOpenArticle={setArticleId} />

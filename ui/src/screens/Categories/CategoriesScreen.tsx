@@ -1,17 +1,18 @@
 import { useState } from 'react';
 import { api, errorText, useLiveData, type Category, type Site } from '../../bridge';
 import { FilePicker } from '../../components';
-import { Field, Notice, Page, chosenSite } from '../../frame';
+import { Field, Notice, Page, chosenSite, useLoads } from '../../frame';
 import { useLang } from '../../i18n';
 import { parseCategoryFile } from './csv';
 
 export function CategoriesScreen() {
   const { t, tn } = useLang();
-  const [categories, reload] = useLiveData<Category[]>(
+  const [categories, reload, categoriesLoad] = useLiveData<Category[]>(
     () => api.listCategories({ siteId: null }),
     [],
   );
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const load = useLoads(sitesLoad, categoriesLoad);
   const [siteId, setSiteId] = useState<number | null>(null);
   const [name, setName] = useState('');
   const [description, setDescription] = useState('');
@@ -40,7 +41,7 @@ export function CategoriesScreen() {
   };
 
   return (
-    <Page title={t('Categories')}>
+    <Page title={t('Categories')} load={load}>
       <Notice text={notice} />
       <section className="card">
         <div className="field-row bottom">

@@ -8,7 +8,7 @@ import {
   type Site,
 } from '../../bridge';
 import { Switch } from '../../components';
-import { Notice, Page, SitePicker, formatDateTime } from '../../frame';
+import { Notice, Page, SitePicker, formatDateTime, useLoads } from '../../frame';
 import { useLang } from '../../i18n';
 import { canAddRule, shortScore, signed, weekHeights } from './scores';
 
@@ -21,12 +21,13 @@ const EXPLANATION =
 export function LearningScreen() {
   const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [overview, reload] = useLiveData<LearningOverview | null>(
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [overview, reload, overviewLoad] = useLiveData<LearningOverview | null>(
     () => api.learningOverview({ siteId }),
     null,
     [siteId],
   );
+  const load = useLoads(sitesLoad, overviewLoad);
   const [notice, setNotice] = useState('');
   const [rule, setRule] = useState('');
   const [thinking, setThinking] = useState(false);
@@ -45,12 +46,8 @@ export function LearningScreen() {
   const picker = (
     <SitePicker sites={sites} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
   );
-  if (!overview) {
-    return (
-      <Page title={t('Learned rules')} actions={picker}>
-        <p className="muted">{t('Loading…')}</p>
-      </Page>
-    );
+  if (!overview || load.status === 'failed') {
+    return <Page title={t('Learned rules')} actions={picker} load={{ ...load, drawn: false }} />;
   }
 
   const lessons = overview.lessons ?? [];
@@ -76,7 +73,7 @@ export function LearningScreen() {
   };
 
   return (
-    <Page title={t('Learned rules')} actions={picker}>
+    <Page title={t('Learned rules')} actions={picker} load={{ ...load, drawn: true }}>
       <p className="muted intro">{EXPLANATION}</p>
       <Notice text={notice} />
       <div className="tiles tiles-4">

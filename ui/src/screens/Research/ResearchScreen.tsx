@@ -4,12 +4,14 @@ import {
   DISCARD_QUESTION,
   EmptyState,
   Field,
+  Loaded,
   Notice,
   Page,
   SitePicker,
   chosenSite,
   formatDateTime,
   leaveUnsaved,
+  useLoads,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { canStart, languageChoices, parseSeeds } from './figures';
@@ -41,12 +43,13 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
   const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [sessions] = useLiveData<ResearchSessionRow[]>(
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [sessions, , sessionsLoad] = useLiveData<ResearchSessionRow[]>(
     () => api.krListSessions({ siteId, search: search === '' ? null : search }),
     [],
     [siteId, search],
   );
+  const load = useLoads(sitesLoad, sessionsLoad);
   return (
     <Page
       title={t('Keyword research')}
@@ -67,52 +70,55 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
         </>
       }
     >
-      {sessions.length === 0 ? (
-        <EmptyState
-          action={
-            <button type="button" className="button primary" onClick={onNew}>
-              {t('+ New research')}
-            </button>
-          }
-        >
-          {t('No keyword research yet. Start one with a few seed keywords.')}
-        </EmptyState>
-      ) : (
-        <section className="card">
-          <ul className="plain-list">
-            {sessions.map((s) => (
-              <li key={s.id}>
-                <button
-                  type="button"
-                  className="row-spread list-button"
-                  onClick={() => onOpen(s.id)}
-                >
-                  <span>
-                    <strong>{(s.seeds ?? []).join(', ')}</strong>
-                    <br />
-                    <span className="muted small">
-                      {[
-                        s.site_name ?? '',
-                        `${s.language}/${s.country}`,
-                        tn(s.keyword_count, '{n} keyword', '{n} keywords'),
-                        tn(s.cluster_count, '{n} cluster', '{n} clusters'),
-                        formatDateTime(s.created_at),
-                      ].join(' · ')}
+      {/* Rows found before stay in sight while a new search text loads. */}
+      <Loaded load={load} drawn={load.status === 'ready' || sessions.length > 0}>
+        {sessions.length === 0 ? (
+          <EmptyState
+            action={
+              <button type="button" className="button primary" onClick={onNew}>
+                {t('+ New research')}
+              </button>
+            }
+          >
+            {t('No keyword research yet. Start one with a few seed keywords.')}
+          </EmptyState>
+        ) : (
+          <section className="card">
+            <ul className="plain-list">
+              {sessions.map((s) => (
+                <li key={s.id}>
+                  <button
+                    type="button"
+                    className="row-spread list-button"
+                    onClick={() => onOpen(s.id)}
+                  >
+                    <span>
+                      <strong>{(s.seeds ?? []).join(', ')}</strong>
+                      <br />
+                      <span className="muted small">
+                        {[
+                          s.site_name ?? '',
+                          `${s.language}/${s.country}`,
+                          tn(s.keyword_count, '{n} keyword', '{n} keywords'),
+                          tn(s.cluster_count, '{n} cluster', '{n} clusters'),
+                          formatDateTime(s.created_at),
+                        ].join(' · ')}
+                      </span>
+                      {s.status === 'failed' && s.error && (
+                        <>
+                          <br />
+                          <span className="bad small">{s.error}</span>
+                        </>
+                      )}
                     </span>
-                    {s.status === 'failed' && s.error && (
-                      <>
-                        <br />
-                        <span className="bad small">{s.error}</span>
-                      </>
-                    )}
-                  </span>
-                  <ResearchBadge kind="status" value={s.status} />
-                </button>
-              </li>
-            ))}
-          </ul>
-        </section>
-      )}
+                    <ResearchBadge kind="status" value={s.status} />
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
+      </Loaded>
     </Page>
   );
 }
@@ -125,7 +131,7 @@ function NewSession({
   onStarted: (id: number | null) => void;
 }) {
   const { t } = useLang();
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const [siteId, setSiteId] = useState<number | null>(null);
   const [seedText, setSeedText] = useState('');
   const [language, setLanguage] = useState<string | null>(null);
@@ -137,11 +143,13 @@ function NewSession({
   const [notice, setNotice] = useState('');
   const site = chosenSite(sites, siteId);
   const usedSite = site?.id ?? null;
-  const [caps] = useLiveData(
+  const [caps, , capsLoad] = useLiveData(
     () => api.krCapabilities({ siteId: usedSite }),
     { serper: false, llm: false },
     [usedSite],
   );
+  const sitesState = useLoads(sitesLoad);
+  const capsState = useLoads(capsLoad);
   const seeds = parseSeeds(seedText);
   const lang =
     language ?? (typeof site?.language === 'string' && site.language ? site.language : 'nl');
@@ -177,6 +185,7 @@ function NewSession({
   return (
     <Page
       title={t('New keyword research')}
+      load={sitesState}
       actions={
         <button
           type="button"
@@ -268,20 +277,22 @@ function NewSession({
         </div>
         <div className="card capability">
           <p>✓ {t('Google Autosuggest discovery: always.')}</p>
-          <p>
-            {caps.serper ? '✓' : '✗'}{' '}
-            {t('Serper key: related searches, People Also Ask and SERP analysis')}
-            {!caps.serper && <> {t('(add a Serper key in Settings or on the site)')}</>}
-          </p>
-          <p>
-            {caps.llm ? '✓' : '✗'} {t('AI key: SERP scoring and clustering into topics')}
-            {!caps.llm && <> {t('(add a key in Settings)')}</>}
-          </p>
-          {!both && (
-            <p className="muted">
-              {t('Without both keys keywords are scored with neutral weakness/intent (50/50).')}
+          <Loaded load={capsState}>
+            <p>
+              {caps.serper ? '✓' : '✗'}{' '}
+              {t('Serper key: related searches, People Also Ask and SERP analysis')}
+              {!caps.serper && <> {t('(add a Serper key in Settings or on the site)')}</>}
             </p>
-          )}
+            <p>
+              {caps.llm ? '✓' : '✗'} {t('AI key: SERP scoring and clustering into topics')}
+              {!caps.llm && <> {t('(add a key in Settings)')}</>}
+            </p>
+            {!both && (
+              <p className="muted">
+                {t('Without both keys keywords are scored with neutral weakness/intent (50/50).')}
+              </p>
+            )}
+          </Loaded>
         </div>
         <button
           type="button"
