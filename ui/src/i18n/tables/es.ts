@@ -193,7 +193,8 @@ export const es: Record<string, string> = {
   'Other…': 'Otro…',
   'Choose from list': 'Elegir de la lista',
   'Loading…': 'Cargando…',
-  'The stored data could not be loaded: {error}': 'No se pudieron cargar los datos guardados: {error}',
+  'The stored data could not be loaded: {error}':
+    'No se pudieron cargar los datos guardados: {error}',
   'The stored data has not arrived yet.': 'Los datos guardados aún no han llegado.',
   'Refresh list': 'Actualizar lista',
   'Show all {total} models your key returns': 'Mostrar los {total} modelos que devuelve tu clave',
@@ -1421,5 +1422,5 @@ export const es: Record<string, string> = {
   'Choose file…': 'Elige un archivo…',
   'No file chosen': 'Ningún archivo elegido',
   'This screen could not be loaded.': 'No se pudo cargar esta pantalla.',
-  'Reload': 'Volver a cargar',
+  Reload: 'Volver a cargar',
 };

@@ -193,7 +193,8 @@ export const nl: Record<string, string> = {
   'Other…': 'Anders…',
   'Choose from list': 'Kies uit lijst',
   'Loading…': 'Laden…',
-  'The stored data could not be loaded: {error}': 'De opgeslagen gegevens konden niet worden geladen: {error}',
+  'The stored data could not be loaded: {error}':
+    'De opgeslagen gegevens konden niet worden geladen: {error}',
   'The stored data has not arrived yet.': 'De opgeslagen gegevens zijn nog niet binnen.',
   'Refresh list': 'Lijst vernieuwen',
   'Show all {total} models your key returns':
@@ -1424,5 +1425,5 @@ export const nl: Record<string, string> = {
   'Choose file…': 'Kies een bestand…',
   'No file chosen': 'Geen bestand gekozen',
   'This screen could not be loaded.': 'Dit scherm kon niet worden geladen.',
-  'Reload': 'Opnieuw laden',
+  Reload: 'Opnieuw laden',
 };
