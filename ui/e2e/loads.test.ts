@@ -23,8 +23,29 @@ const ARTICLE = {
 const FAILED = '✗ The stored data could not be loaded: database is locked';
 const LATE = '✗ The stored data has not arrived yet.';
 
-// Rows a list shows, given by the test where making them would take a whole job.
+// What a list shows and what opening its row loads, given by the test where making them would
+// take a whole job.
 const ROWS: Record<string, unknown> = {
+  get_cluster: { cluster: { id: 1, name: 'Tents', site_id: 1 }, briefs: [] },
+  kr_get_session: {
+    session: {
+      seeds: ['tent'],
+      site_name: 'Alpha',
+      language: 'en',
+      country: 'gb',
+      status: 'completed',
+      error: null,
+      keywords_discovered: 0,
+    },
+    in_progress: false,
+    stats: { total_keywords: 0, avg_score: 0, clusters_count: 0 },
+    score_distribution: { excellent: 0, good: 0, average: 0, low: 0 },
+    clusters: [],
+    categories: [],
+    keywords: [],
+    total: 0,
+    page_size: 50,
+  },
   list_clusters: [{ id: 1, name: 'Tents', site_name: 'Alpha', brief_count: 2, published_count: 0 }],
   kr_list_sessions: [
     {
@@ -155,15 +176,15 @@ describe('every load of every screen and window, served', () => {
     async (_place, cmd, how, label, opening, empty) => {
       const { page } = await chromium.open();
       await page.clock.install();
+      // The command's own answer goes on top of these, and leaves them when released.
       for (const [listed, rows] of Object.entries(ROWS))
-        if (listed !== cmd)
-          await page.route(`**/invoke/${listed}`, (route) =>
-            route.fulfill({
-              status: 200,
-              contentType: 'application/json',
-              body: JSON.stringify(rows),
-            }),
-          );
+        await page.route(`**/invoke/${listed}`, (route) =>
+          route.fulfill({
+            status: 200,
+            contentType: 'application/json',
+            body: JSON.stringify(rows),
+          }),
+        );
       const release = await answered(page, cmd, how);
       await visit(page, writer.core, label);
       await page.locator('main h1').first().waitFor();
@@ -182,8 +203,18 @@ describe('every load of every screen and window, served', () => {
       await failed.first().waitFor();
       if (empty !== null) expect(await page.getByText(empty).count()).toBe(0);
       await release();
-      await scope.locator('.load-failed').first().getByRole('button', { name: 'Retry' }).click();
-      await expect.poll(() => page.locator('.load-failed, .load-waiting').count()).toBe(0);
+      // A list also loads again on the core's next "data-changed", which may come first.
+      const shown = scope.locator('.load-failed').first();
+      await Promise.race([
+        shown
+          .getByRole('button', { name: 'Retry' })
+          .click()
+          .catch(() => {}),
+        shown.waitFor({ state: 'detached' }),
+      ]);
+      await expect
+        .poll(() => page.locator('.load-failed, .load-waiting').allTextContents())
+        .toEqual([]);
     },
   );
 
@@ -226,8 +257,10 @@ describe('every load of every screen and window, served', () => {
   ];
 
   it.each(
-    saves.flatMap((row) => (['fails', 'works'] as const).map((how) => [...row, how] as const)),
-  )("%s's Save says in the window when it %s", async (_place, label, cmd, save, success, how) => {
+    saves.flatMap(([place, ...rest]) =>
+      (['fails', 'works'] as const).map((how) => [place, how, ...rest] as const),
+    ),
+  )("%s's Save says in the window when it %s", async (_place, how, label, cmd, save, success) => {
     const { page } = await chromium.open();
     if (how === 'fails') await answered(page, cmd, 'fails');
     await visit(page, writer.core, label);

@@ -539,7 +539,7 @@ export async function watchTimers(page: Page): Promise<(ms: number) => Promise<n
 // or no answer until the test lets go, when the held calls fail and the page may ask anew.
 export async function answered(page: Page, cmd: string, how: 'fails' | 'hangs') {
   const held: Route[] = [];
-  await page.route(`**/invoke/${cmd}`, (route) => {
+  const answer = (route: Route) => {
     if (how === 'hangs') held.push(route);
     else
       void route.fulfill({
@@ -547,9 +547,11 @@ export async function answered(page: Page, cmd: string, how: 'fails' | 'hangs') 
         contentType: 'application/json',
         body: JSON.stringify('database is locked'),
       });
-  });
+  };
+  await page.route(`**/invoke/${cmd}`, answer);
+  // Routes the test set for the command before stay.
   return async () => {
-    await page.unroute(`**/invoke/${cmd}`);
+    await page.unroute(`**/invoke/${cmd}`, answer);
     for (const route of held) await route.abort();
   };
 }

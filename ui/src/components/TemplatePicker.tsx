@@ -3,8 +3,8 @@ import { Loaded, useLoads } from '../frame';
 import { useLang } from '../i18n';
 
 // The article templates of one site (and those shared by all). The empty choice leaves the
-// template to the match by search intent. Until the list is in, nothing can be chosen; a
-// failed list says so with Retry in place of the choice.
+// template to the match by search intent. Until the list is in, nothing can be chosen, and it
+// says that it loads, or why not with Retry.
 export function TemplatePicker({
   siteId,
   value,
@@ -23,12 +23,17 @@ export function TemplatePicker({
     [siteId],
   );
   const load = useLoads(templatesLoad);
-  if (load.status === 'failed') return <Loaded load={load} />;
+  // An empty choice comes first: the label around the picker names it, not Retry.
+  if (load.status !== 'ready')
+    return (
+      <>
+        <select aria-label={label} disabled />
+        <Loaded load={load} />
+      </>
+    );
   return (
     <select
       aria-label={label}
-      disabled={load.status === 'loading'}
-      aria-busy={load.status === 'loading'}
       value={value === null ? '' : String(value)}
       onChange={(e) => onChange(e.target.value === '' ? null : Number(e.target.value))}
     >
