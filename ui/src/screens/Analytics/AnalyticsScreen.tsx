@@ -43,7 +43,6 @@ export function AnalyticsScreen() {
   return (
     <Page
       title={t('Analytics')}
-      load={load}
       actions={
         <>
           <SitePicker sites={sites} value={siteId} onChange={setPicked} />
@@ -52,30 +51,32 @@ export function AnalyticsScreen() {
       }
     >
       <Notice text={notice} />
-      {site ? (
-        <div className="analytics">
-          <Loaded load={statusState}>
-            <AnalyticsSitePanel
-              siteId={site.id}
-              status={status}
-              onNotice={setNotice}
-              onDone={reloadStatus}
-            />
-          </Loaded>
-          <Tabs tabs={TABS} value={tab} onChange={setTab}>
-            {tab === 'Overview' ? (
-              <OverviewReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
-            ) : (
-              <ClusterRoiReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
-            )}
-          </Tabs>
-        </div>
-      ) : (
-        <EmptyState>{t('Add a site first.')}</EmptyState>
-      )}
-      {articleId !== null && (
-        <ArticleReport articleId={articleId} onClose={() => setArticleId(null)} />
-      )}
+      <Loaded load={load}>
+        {site ? (
+          <div className="analytics">
+            <Loaded load={statusState}>
+              <AnalyticsSitePanel
+                siteId={site.id}
+                status={status}
+                onNotice={setNotice}
+                onDone={reloadStatus}
+              />
+            </Loaded>
+            <Tabs tabs={TABS} value={tab} onChange={setTab}>
+              {tab === 'Overview' ? (
+                <OverviewReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
+              ) : (
+                <ClusterRoiReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
+              )}
+            </Tabs>
+          </div>
+        ) : (
+          <EmptyState>{t('Add a site first.')}</EmptyState>
+        )}
+        {articleId !== null && (
+          <ArticleReport articleId={articleId} onClose={() => setArticleId(null)} />
+        )}
+      </Loaded>
     </Page>
   );
 }

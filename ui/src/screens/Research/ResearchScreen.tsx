@@ -185,7 +185,6 @@ function NewSession({
   return (
     <Page
       title={t('New keyword research')}
-      load={sitesState}
       actions={
         <button
           type="button"
@@ -197,112 +196,114 @@ function NewSession({
       }
     >
       <Notice text={notice} />
-      <section className="card">
-        <Field label={t('Site')}>
-          <select
-            aria-label={t('Site')}
-            value={site ? String(site.id) : ''}
-            onChange={(e) => {
-              setSiteId(Number(e.target.value));
-              setLanguage(null);
-              setCountry(null);
-            }}
-          >
-            {sites.map((s) => (
-              <option key={s.id} value={String(s.id)}>
-                {s.name}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field
-          label={t('Seed keywords ({n}/5)', { n: seeds.length })}
-          hint={t('One per line, at most 5.')}
-        >
-          <textarea
-            value={seedText}
-            placeholder={[t('crm software'), t('customer service tools')].join('\n')}
-            onChange={(e) => setSeedText(e.target.value)}
-          />
-        </Field>
-        <div className="grid-2">
-          <Field label={t('Language')}>
+      <Loaded load={sitesState}>
+        <section className="card">
+          <Field label={t('Site')}>
             <select
-              aria-label={t('Language')}
-              value={lang}
-              onChange={(e) => setLanguage(e.target.value)}
+              aria-label={t('Site')}
+              value={site ? String(site.id) : ''}
+              onChange={(e) => {
+                setSiteId(Number(e.target.value));
+                setLanguage(null);
+                setCountry(null);
+              }}
             >
-              {languageChoices(lang).map((code) => (
-                <option key={code} value={code}>
-                  {code}
+              {sites.map((s) => (
+                <option key={s.id} value={String(s.id)}>
+                  {s.name}
                 </option>
               ))}
             </select>
           </Field>
-          <Field label={t('Country (Google gl)')}>
-            <input value={ctry} maxLength={5} onChange={(e) => setCountry(e.target.value)} />
-          </Field>
-        </div>
-        <div className="grid-2">
-          <Field label={t('Autosuggest depth (1-3)')}>
-            <input
-              type="number"
-              min={1}
-              max={3}
-              value={String(depth)}
-              onChange={(e) => setDepth(num(e.target.value))}
-            />
-          </Field>
-          <Field label={t('Max keywords (10-300)')}>
-            <input
-              type="number"
-              min={10}
-              max={300}
-              value={String(maxKeywords)}
-              onChange={(e) => setMaxKeywords(num(e.target.value))}
-            />
-          </Field>
           <Field
-            label={t('Max SERP analyses (10-150)')}
-            hint={both ? t('Uses 1 Serper credit each') : undefined}
+            label={t('Seed keywords ({n}/5)', { n: seeds.length })}
+            hint={t('One per line, at most 5.')}
           >
-            <input
-              type="number"
-              min={10}
-              max={150}
-              value={String(maxSerp)}
-              onChange={(e) => setMaxSerp(num(e.target.value))}
+            <textarea
+              value={seedText}
+              placeholder={[t('crm software'), t('customer service tools')].join('\n')}
+              onChange={(e) => setSeedText(e.target.value)}
             />
           </Field>
-        </div>
-        <div className="card capability">
-          <p>✓ {t('Google Autosuggest discovery: always.')}</p>
-          <Loaded load={capsState}>
-            <p>
-              {caps.serper ? '✓' : '✗'}{' '}
-              {t('Serper key: related searches, People Also Ask and SERP analysis')}
-              {!caps.serper && <> {t('(add a Serper key in Settings or on the site)')}</>}
-            </p>
-            <p>
-              {caps.llm ? '✓' : '✗'} {t('AI key: SERP scoring and clustering into topics')}
-              {!caps.llm && <> {t('(add a key in Settings)')}</>}
-            </p>
-            {!both && (
-              <p className="muted">
-                {t('Without both keys keywords are scored with neutral weakness/intent (50/50).')}
+          <div className="grid-2">
+            <Field label={t('Language')}>
+              <select
+                aria-label={t('Language')}
+                value={lang}
+                onChange={(e) => setLanguage(e.target.value)}
+              >
+                {languageChoices(lang).map((code) => (
+                  <option key={code} value={code}>
+                    {code}
+                  </option>
+                ))}
+              </select>
+            </Field>
+            <Field label={t('Country (Google gl)')}>
+              <input value={ctry} maxLength={5} onChange={(e) => setCountry(e.target.value)} />
+            </Field>
+          </div>
+          <div className="grid-2">
+            <Field label={t('Autosuggest depth (1-3)')}>
+              <input
+                type="number"
+                min={1}
+                max={3}
+                value={String(depth)}
+                onChange={(e) => setDepth(num(e.target.value))}
+              />
+            </Field>
+            <Field label={t('Max keywords (10-300)')}>
+              <input
+                type="number"
+                min={10}
+                max={300}
+                value={String(maxKeywords)}
+                onChange={(e) => setMaxKeywords(num(e.target.value))}
+              />
+            </Field>
+            <Field
+              label={t('Max SERP analyses (10-150)')}
+              hint={both ? t('Uses 1 Serper credit each') : undefined}
+            >
+              <input
+                type="number"
+                min={10}
+                max={150}
+                value={String(maxSerp)}
+                onChange={(e) => setMaxSerp(num(e.target.value))}
+              />
+            </Field>
+          </div>
+          <div className="card capability">
+            <p>✓ {t('Google Autosuggest discovery: always.')}</p>
+            <Loaded load={capsState}>
+              <p>
+                {caps.serper ? '✓' : '✗'}{' '}
+                {t('Serper key: related searches, People Also Ask and SERP analysis')}
+                {!caps.serper && <> {t('(add a Serper key in Settings or on the site)')}</>}
               </p>
-            )}
-          </Loaded>
-        </div>
-        <button
-          type="button"
-          className="button primary"
-          disabled={!canStart(seeds, site !== null, busy)}
-          onClick={start}
-        >
-          {busy ? t('Starting…') : t('Start research')}
-        </button>
-      </section>
+              <p>
+                {caps.llm ? '✓' : '✗'} {t('AI key: SERP scoring and clustering into topics')}
+                {!caps.llm && <> {t('(add a key in Settings)')}</>}
+              </p>
+              {!both && (
+                <p className="muted">
+                  {t('Without both keys keywords are scored with neutral weakness/intent (50/50).')}
+                </p>
+              )}
+            </Loaded>
+          </div>
+          <button
+            type="button"
+            className="button primary"
+            disabled={!canStart(seeds, site !== null, busy)}
+            onClick={start}
+          >
+            {busy ? t('Starting…') : t('Start research')}
+          </button>
+        </section>
+      </Loaded>
     </Page>
   );
 }
