@@ -81,7 +81,7 @@ describe('every form, served', () => {
   // The fields once the screen's loads are in: the same ones on three looks in a row.
   async function settled(page: Page) {
     await page.locator('main h1').first().waitFor();
-    await page.locator('.load-waiting').waitFor({ state: 'detached' });
+    await page.locator('.load-waiting').first().waitFor({ state: 'detached' });
     // A form folded away ("…or paste text") is one click from typing: unfold them all.
     await page.evaluate(() => {
       for (const d of document.querySelectorAll('details')) d.open = true;

@@ -551,7 +551,7 @@ export async function answered(page: Page, cmd: string, how: 'fails' | 'hangs') 
   await page.route(`**/invoke/${cmd}`, answer);
   // Routes the test set for the command before stay.
   return async () => {
-    await page.unroute(`**/invoke/${cmd}`, answer);
     for (const route of held) await route.abort();
+    await page.unroute(`**/invoke/${cmd}`, answer);
   };
 }

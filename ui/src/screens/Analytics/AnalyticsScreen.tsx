@@ -54,7 +54,8 @@ export function AnalyticsScreen() {
       <Loaded load={load}>
         {site ? (
           <div className="analytics">
-            <Loaded load={statusState}>
+            {/* The panel stays while another site's status loads, taking no input. */}
+            <Loaded load={statusState} drawn={status !== null}>
               <AnalyticsSitePanel
                 siteId={site.id}
                 status={status}
