@@ -1,8 +1,15 @@
-import type { Page, Route } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { sidebarItems } from '../src/frame/sidebarItems';
 import { LANGS, answerDiscard, ok, openScreen, text, visit, type Lang } from './screens';
-import { addBriefs, chromiumForFile, startWriter, writeBrief, type Writer } from './support';
+import {
+  addBriefs,
+  answered,
+  chromiumForFile,
+  startWriter,
+  writeBrief,
+  type Writer,
+} from './support';
 
 const QUESTION = 'You have unsaved changes. Leave without saving?';
 
@@ -74,7 +81,7 @@ describe('every form, served', () => {
   // The fields once the screen's loads are in: the same ones on three looks in a row.
   async function settled(page: Page) {
     await page.locator('main h1').first().waitFor();
-    await page.locator('.load-waiting').waitFor({ state: 'detached' });
+    await page.locator('.load-waiting').first().waitFor({ state: 'detached' });
     // A form folded away ("…or paste text") is one click from typing: unfold them all.
     await page.evaluate(() => {
       for (const d of document.querySelectorAll('details')) d.open = true;
@@ -427,23 +434,3 @@ describe('forms that load, served', () => {
     expect(await page.locator('.dialog').count()).toBe(0);
   });
 });
-
-// A core command answered by the test instead of the core: a failure, or no answer until the
-// test gives up on it.
-async function answered(page: Page, cmd: string, how: 'fails' | 'hangs') {
-  const held: Route[] = [];
-  await page.route(`**/invoke/${cmd}`, (route) => {
-    if (how === 'hangs') held.push(route);
-    else
-      void route.fulfill({
-        status: 400,
-        contentType: 'application/json',
-        body: JSON.stringify('database is locked'),
-      });
-  });
-  return async () => {
-    // The held calls fail: the page asks anew on Retry.
-    for (const route of held) await route.abort();
-    await page.unroute(`**/invoke/${cmd}`);
-  };
-}

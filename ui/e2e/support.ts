@@ -10,6 +10,7 @@ import {
   type Browser as Chromium,
   type BrowserContext,
   type Page,
+  type Route,
 } from 'playwright-core';
 import { afterAll, onTestFinished } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
@@ -532,4 +533,25 @@ export async function watchTimers(page: Page): Promise<(ms: number) => Promise<n
       (d) => (window as unknown as { __armedTimers: (ms: number) => number }).__armedTimers(d),
       ms,
     );
+}
+
+// A core command answered by the test instead of the core: a failure ("database is locked"),
+// or no answer until the test lets go, when the held calls fail and the page may ask anew.
+export async function answered(page: Page, cmd: string, how: 'fails' | 'hangs') {
+  const held: Route[] = [];
+  const answer = (route: Route) => {
+    if (how === 'hangs') held.push(route);
+    else
+      void route.fulfill({
+        status: 400,
+        contentType: 'application/json',
+        body: JSON.stringify('database is locked'),
+      });
+  };
+  await page.route(`**/invoke/${cmd}`, answer);
+  // Routes the test set for the command before stay.
+  return async () => {
+    for (const route of held) await route.abort();
+    await page.unroute(`**/invoke/${cmd}`, answer);
+  };
 }

@@ -1,5 +1,12 @@
 export { api, call } from './api';
 export { bridge, setBridge, Bridge, type Channel } from './bridge';
 export { errorText } from './errorText';
-export { useLiveData, useScopedData, type Reload } from './useLiveData';
+export {
+  LOAD_PATIENCE_MS,
+  useLate,
+  useLiveData,
+  useScopedData,
+  type LoadStatus,
+  type Reload,
+} from './useLiveData';
 export type * from './types';

@@ -1,10 +1,10 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { useEffect, useState } from 'react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import { api } from './api';
 import { setBridge } from './bridge';
-import { useLiveData, useScopedData } from './useLiveData';
+import { LOAD_PATIENCE_MS, useLiveData, useScopedData } from './useLiveData';
 
 let door: FakeDoor;
 
@@ -232,5 +232,101 @@ describe('useScopedData', () => {
     pending[2].resolve([{ title: 'page of 2' }]);
     await settle();
     expect(shown()).toBe('page of 2');
+  });
+});
+
+// The briefs of the picked site with where their load stands, as the screens show it.
+function Watched() {
+  const [siteId, setSiteId] = useState(1);
+  const [briefs, , load] = useLiveData<{ title: string }[]>(
+    () => api.listBriefs({ siteId }),
+    [],
+    [siteId],
+  );
+  useEffect(() => {
+    controls.pick = setSiteId;
+    controls.reload = load.retry;
+  }, [load.retry]);
+  return (
+    <>
+      <p data-testid="sites">{briefs[0]?.title ?? 'none'}</p>
+      <p data-testid="load">{JSON.stringify([load.status, load.failure])}</p>
+    </>
+  );
+}
+
+const where = () => JSON.parse(screen.getByTestId('load').textContent ?? '') as string[];
+
+describe('where a live load stands', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it.each<[string, (n: number) => unknown, string[]]>([
+    ['answers', () => [{ title: 'a' }], ['ready', '']],
+    ['fails', () => Promise.reject('database is locked'), ['failed', 'database is locked']],
+    [
+      'fails, and a reload answers',
+      (n) => (n === 0 ? Promise.reject('database is locked') : [{ title: 'a' }]),
+      ['ready', ''],
+    ],
+    [
+      'answers, and a reload fails: what is shown stays',
+      (n) => (n === 0 ? [{ title: 'a' }] : Promise.reject('database is locked')),
+      ['ready', ''],
+    ],
+  ])('a first load that %s', async (what, answer, expected) => {
+    let n = 0;
+    door.handlers.list_briefs = () => answer(n++);
+    render(<Watched />);
+    expect(where()).toEqual(['loading', '']);
+    await settle();
+    if (what.includes('reload')) {
+      act(() => door.emit('data-changed'));
+      await settle();
+    }
+    expect(where()).toEqual(expected);
+  });
+
+  it('is late past its patience, still takes the answer, and starts afresh on Retry', async () => {
+    vi.useFakeTimers();
+    const answers = [deferred<unknown>(), deferred<unknown>()];
+    let n = 0;
+    door.handlers.list_briefs = () => answers[n++].promise;
+    render(<Watched />);
+    await act(() => vi.advanceTimersByTimeAsync(LOAD_PATIENCE_MS - 1));
+    expect(where()).toEqual(['loading', '']);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(where()).toEqual(['failed', '']);
+
+    act(() => controls.reload());
+    expect(where()).toEqual(['loading', '']);
+    await act(() => vi.advanceTimersByTimeAsync(LOAD_PATIENCE_MS - 1));
+    expect(where()).toEqual(['loading', '']);
+    // The first load answers late: it is taken.
+    await act(async () => answers[0].resolve([{ title: 'late' }]));
+    expect(where()).toEqual(['ready', '']);
+    expect(shown()).toBe('late');
+  });
+
+  it("loads a new selection from the draw that shows it; the old selection's failure does not count", async () => {
+    const pending: Record<number, ReturnType<typeof deferred<unknown>>> = {
+      1: deferred<unknown>(),
+      2: deferred<unknown>(),
+    };
+    door.handlers.list_briefs = (args) => pending[args.siteId as number].promise;
+    render(<Watched />);
+    act(() => controls.pick(2));
+    expect(where()).toEqual(['loading', '']);
+    pending[1].reject('database is locked');
+    await settle();
+    expect(where()).toEqual(['loading', '']);
+    pending[2].resolve([{ title: 'briefs of 2' }]);
+    await settle();
+    expect(where()).toEqual(['ready', '']);
+
+    // Back to the first: the answer kept for it does not make it ready again.
+    act(() => controls.pick(1));
+    expect(where()).toEqual(['loading', '']);
   });
 });

@@ -1,8 +1,10 @@
 import { api, useLiveData, type Template } from '../bridge';
+import { Loaded, useLoads } from '../frame';
 import { useLang } from '../i18n';
 
 // The article templates of one site (and those shared by all). The empty choice leaves the
-// template to the match by search intent.
+// template to the match by search intent. Until the list is in, nothing can be chosen, and it
+// says that it loads, or why not with Retry.
 export function TemplatePicker({
   siteId,
   value,
@@ -15,7 +17,20 @@ export function TemplatePicker({
   label?: string;
 }) {
   const { t } = useLang();
-  const [templates] = useLiveData<Template[]>(() => api.listTemplates({ siteId }), [], [siteId]);
+  const [templates, , templatesLoad] = useLiveData<Template[]>(
+    () => api.listTemplates({ siteId }),
+    [],
+    [siteId],
+  );
+  const load = useLoads(templatesLoad);
+  // An empty choice comes first: the label around the picker names it, not Retry.
+  if (load.status !== 'ready')
+    return (
+      <>
+        <select aria-label={label} disabled />
+        <Loaded load={load} />
+      </>
+    );
   return (
     <select
       aria-label={label}

@@ -4,6 +4,7 @@ import { useLang } from '../i18n';
 import { DialogHost } from './dialogs';
 import { LiveRegion } from './live';
 import { NavigationContext } from './navigation';
+import { ScreenBoundary } from './ScreenBoundary';
 import { Sidebar } from './Sidebar';
 import type { ScreenId } from './sidebarItems';
 import {
@@ -95,14 +96,16 @@ export function AppFrame() {
       />
       <main className="main" id="main" tabIndex={-1} ref={main}>
         <NavigationContext.Provider value={go}>
-          <Suspense key={key} fallback={null}>
-            <Screen
-              go={go}
-              openArticle={openArticle}
-              initialArticle={screen === 'articles' ? article : null}
-              updaterState={updaterState}
-            />
-          </Suspense>
+          <ScreenBoundary key={key}>
+            <Suspense fallback={null}>
+              <Screen
+                go={go}
+                openArticle={openArticle}
+                initialArticle={screen === 'articles' ? article : null}
+                updaterState={updaterState}
+              />
+            </Suspense>
+          </ScreenBoundary>
         </NavigationContext.Provider>
       </main>
       <LiveRegion />

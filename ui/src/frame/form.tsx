@@ -6,13 +6,11 @@ import {
   type DependencyList,
   type RefObject,
 } from 'react';
-import { errorText } from '../bridge';
-import { useLang } from '../i18n';
+import { errorText, LOAD_PATIENCE_MS, useLate, type LoadStatus } from '../bridge';
+import { useLang, type T } from '../i18n';
 import { formElement, settleFields, useUnsavedChanges } from './unsaved';
 
-// How long a load may take before the screen says so and offers to ask again. The answer is
-// still taken when it comes.
-export const LOAD_PATIENCE_MS = 15_000;
+export { LOAD_PATIENCE_MS };
 
 // Where a form's load stands: the form is drawn, and takes input and saves, only when ready.
 export interface LoadState {
@@ -54,10 +52,6 @@ export function useStored<T>(
 
   useEffect(() => {
     let current = true;
-    const late = window.setTimeout(
-      () => setState((s) => (s.status === 'loading' ? { ...s, status: 'failed', failure: '' } : s)),
-      LOAD_PATIENCE_MS,
-    );
     let pending: Promise<T>;
     try {
       pending = Promise.resolve(latest.current.loader());
@@ -67,19 +61,16 @@ export function useStored<T>(
     pending.then(
       (data) => {
         if (!current) return;
-        clearTimeout(late);
         latest.current.onLoad?.(data);
         setState({ status: 'ready', data, failure: '' });
       },
       (e: unknown) => {
         if (!current) return;
-        clearTimeout(late);
         setState((s) => ({ ...s, status: 'failed', failure: errorText(e) || '?' }));
       },
     );
     return () => {
       current = false;
-      clearTimeout(late);
     };
     // The caller's dependency list decides when to load again; the hook cannot check it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -89,13 +80,48 @@ export function useStored<T>(
     setState((s) => ({ ...s, status: 'loading', failure: '' }));
     setAttempt((n) => n + 1);
   }, []);
-  const error =
-    state.status !== 'failed'
-      ? ''
-      : state.failure === ''
-        ? t('The stored data has not arrived yet.')
-        : t('The stored data could not be loaded: {error}', { error: t(state.failure) });
-  return { status: state.status, data: state.data, error, retry };
+  // A late answer is still taken when it comes.
+  const late = useLate(state.status === 'loading', [attempt, ...deps]);
+  const status = late ? 'failed' : state.status;
+  const error = status === 'failed' ? loadError(t, late ? '' : state.failure) : '';
+  return { status, data: state.data, error, retry };
+}
+
+// What a failed load says: why, or that its answer is late (no failure text).
+function loadError(t: T, failure: string): string {
+  return failure === ''
+    ? t('The stored data has not arrived yet.')
+    : t('The stored data could not be loaded: {error}', { error: t(failure) });
+}
+
+// The loads a screen or window shows its data from (lists and opens, see `useLiveData`), as
+// one load: failed when one failed (Retry asks the failed ones again), loading while one is.
+export function useLoads(...loads: (LoadStatus | LoadState)[]): LoadState {
+  const { t } = useLang();
+  const failed = loads.find((l) => l.status === 'failed');
+  const retry = () => {
+    for (const l of loads) if (l.status === 'failed') l.retry();
+  };
+  if (failed !== undefined)
+    return {
+      status: 'failed',
+      error: 'failure' in failed ? loadError(t, failed.failure) : failed.error,
+      retry,
+    };
+  return {
+    status: loads.some((l) => l.status === 'loading') ? 'loading' : 'ready',
+    error: '',
+    retry,
+  };
+}
+
+// `load` (a screen's own), counted as failed once it has waited longer than
+// `LOAD_PATIENCE_MS` since `key` last changed (a new load). The answer is still taken.
+export function usePatience(load: LoadState, key: unknown): LoadState {
+  const { t } = useLang();
+  return useLate(load.status === 'loading', [key])
+    ? { ...load, status: 'failed', error: loadError(t, '') }
+    : load;
 }
 
 // Same when both read the same, with an empty text, null, an empty list or record and a

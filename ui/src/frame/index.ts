@@ -15,12 +15,15 @@ export {
   kept,
   sameForm,
   useForm,
+  useLoads,
+  usePatience,
   useStored,
   type Form,
   type LoadState,
   type Stored,
 } from './form';
 export { Modal } from './Modal';
+export { Opening } from './Opening';
 export { MoreMenu, type MoreAction } from './MoreMenu';
 export { announce, useAnnounce } from './live';
 export { useGo } from './navigation';

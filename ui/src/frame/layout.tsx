@@ -21,7 +21,7 @@ export function Page({
   title: ReactNode;
   actions?: ReactNode;
   loading?: boolean;
-  load?: LoadState & { drawn: boolean };
+  load?: LoadState & { drawn?: boolean };
   footer?: ReactNode;
   children?: ReactNode;
 }) {
@@ -53,14 +53,15 @@ export function Page({
 }
 
 // The part of a screen or window that shows loaded data: while it loads it says so, and
-// what was `drawn` before takes no input; a failed load shows why and Retry instead.
+// what was `drawn` before takes no input; a failed load shows why and Retry instead. By
+// default it is drawn once loaded: a list is never shown empty for want of an answer.
 export function Loaded({
   load,
-  drawn,
+  drawn = load.status === 'ready',
   children,
 }: {
   load: LoadState;
-  drawn: boolean;
+  drawn?: boolean;
   children?: ReactNode;
 }) {
   const { t } = useLang();

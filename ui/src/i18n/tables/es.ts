@@ -1427,4 +1427,6 @@ export const es: Record<string, string> = {
   'customer service tools': 'herramientas de atención al cliente',
   'Choose file…': 'Elige un archivo…',
   'No file chosen': 'Ningún archivo elegido',
+  'This screen could not be loaded.': 'No se pudo cargar esta pantalla.',
+  Reload: 'Volver a cargar',
 };

@@ -1430,4 +1430,6 @@ export const nl: Record<string, string> = {
   'customer service tools': 'klantenservice tools',
   'Choose file…': 'Kies een bestand…',
   'No file chosen': 'Geen bestand gekozen',
+  'This screen could not be loaded.': 'Dit scherm kon niet worden geladen.',
+  Reload: 'Opnieuw laden',
 };

@@ -20,6 +20,8 @@ import {
   sameForm,
   settleFields,
   useLeaveUnsaved,
+  useLoads,
+  usePatience,
   useUnsavedChanges,
   type LoadState,
 } from '../../frame';
@@ -70,7 +72,7 @@ export function AffiliateScreen() {
 
   // A single active site is chosen as soon as the list arrives.
   const chosenRef = useRef(0);
-  const [sites] = useLiveData<Site[]>(
+  const [sites, , sitesLoad] = useLiveData<Site[]>(
     () =>
       api.listSites().then((list) => {
         const live = list.filter((s) => !!s.is_active);
@@ -79,11 +81,17 @@ export function AffiliateScreen() {
       }),
     [],
   );
-  const [networks] = useLiveData<AffiliateNetwork[]>(api.affiliateProviders, []);
-  const [blogCategories] = useLiveData<Category[]>(
+  const [networks, , networksLoad] = useLiveData<AffiliateNetwork[]>(api.affiliateProviders, []);
+  const [blogCategories, , blogCategoriesLoad] = useLiveData<Category[]>(
     () => api.listCategories({ siteId: siteId === 0 ? null : siteId }),
     [],
     [siteId],
+  );
+  const load = useLoads(sitesLoad, networksLoad);
+  // The chosen site's stored state and its blog categories, as one load.
+  const siteLoad = useLoads(
+    usePatience({ ...stateLoad, retry: () => void loadState(siteId) }, stateLoad),
+    blogCategoriesLoad,
   );
 
   const active = sites.filter((s) => !!s.is_active);
@@ -350,221 +358,220 @@ export function AffiliateScreen() {
       }
     >
       <Notice text={notice} />
-      <ol className="steps" aria-label={t('Affiliate import')}>
-        {steps.map((name, i) => (
-          <Fragment key={name}>
-            {i > 0 && <li aria-hidden="true">—</li>}
-            <li
-              className={i === step ? 'step current' : i < step ? 'step done' : 'step'}
-              aria-current={i === step ? 'step' : undefined}
-            >
-              {i + 1}. {name}
-            </li>
-          </Fragment>
-        ))}
-      </ol>
-
-      {step === 0 && (
-        <>
-          <section className="card">
-            <div className="grid-2">
-              <Field label={t('Site')}>
-                <select
-                  data-view
-                  value={String(siteId)}
-                  onChange={(e) => chooseSite(Number(e.target.value))}
-                >
-                  <option value="0" disabled>
-                    {t('Select a site…')}
-                  </option>
-                  {active.map((s) => (
-                    <option key={s.id} value={String(s.id)}>
-                      {s.name}
-                    </option>
-                  ))}
-                </select>
-              </Field>
-              <Field
-                label={t('Affiliate network')}
-                hint={
-                  stored(network)
-                    ? t('Credentials saved')
-                    : t('Enter credentials below to enable this network')
-                }
+      <Loaded load={load}>
+        <ol className="steps" aria-label={t('Affiliate import')}>
+          {steps.map((name, i) => (
+            <Fragment key={name}>
+              {i > 0 && <li aria-hidden="true">—</li>}
+              <li
+                className={i === step ? 'step current' : i < step ? 'step done' : 'step'}
+                aria-current={i === step ? 'step' : undefined}
               >
-                <select
-                  data-view
-                  value={network}
-                  disabled={site === null}
-                  onChange={(e) => chooseNetwork(e.target.value)}
-                >
-                  {network === '' && <option value="" />}
-                  {networks.map((n) => (
-                    <option key={n.id} value={n.id}>
-                      {n.label}
-                      {stored(n.id) ? ' ✓' : ''}
-                      {isDefault(n.id) ? ` ${t('(default)')}` : ''}
-                    </option>
-                  ))}
-                </select>
-              </Field>
-            </div>
-          </section>
-          {site !== null && (
-            <Loaded
-              load={{ ...stateLoad, retry: () => void loadState(site.id) }}
-              drawn={state !== null && net !== null}
-            >
-              {net !== null && (
-                <section className="card">
-                  <h2>{t('{name} credentials', { name: net.label })}</h2>
-                  <p className="muted small">
-                    {t('No account yet?')} <span className="selectable">{net.signup_url}</span>
-                  </p>
-                  <div className="grid-2">
-                    {net.fields.map((f) => (
-                      <Field
-                        key={`${net.id}-${f.key}`}
-                        label={`${f.label}${net.required.includes(f.key) ? ' *' : ''}`}
-                      >
-                        {f.type === 'select' ? (
-                          <select
-                            value={form[f.key] ?? Object.keys(f.options ?? {})[0] ?? ''}
-                            autoComplete="off"
-                            onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
-                          >
-                            {Object.entries(f.options ?? {}).map(([value, label]) => (
-                              <option key={value} value={value}>
-                                {label}
-                              </option>
-                            ))}
-                          </select>
-                        ) : (
-                          <input
-                            type={f.type === 'password' ? 'password' : 'text'}
-                            autoComplete="off"
-                            value={form[f.key] ?? ''}
-                            onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
-                          />
-                        )}
-                      </Field>
-                    ))}
-                  </div>
-                  <div className="button-row">
-                    <button
-                      type="button"
-                      className="button primary"
-                      disabled={busy !== ''}
-                      onClick={() => void save(form, 'save', t('Credentials saved'))}
-                    >
-                      {t('Save')}
-                    </button>
-                    {stored(network) && (
-                      <button
-                        type="button"
-                        className="button"
-                        disabled={busy !== ''}
-                        onClick={() => void validate()}
-                      >
-                        {busy === 'validate' ? t('Checking…') : t('Validate')}
-                      </button>
-                    )}
-                    {stored(network) && !isDefault(network) && (
-                      <button
-                        type="button"
-                        className="button"
-                        disabled={busy !== ''}
-                        onClick={() => void makeDefault()}
-                      >
-                        {t('Make default network')}
-                      </button>
-                    )}
-                    {stored(network) && (
-                      <button
-                        type="button"
-                        className="button"
-                        disabled={busy !== ''}
-                        onClick={() => void save({}, 'clear', t('Credentials removed'))}
-                      >
-                        {t('Remove')}
-                      </button>
-                    )}
-                  </div>
-                  <p className="muted small">
-                    {t('Credentials are stored on this computer, in the site settings.')}
-                  </p>
-                </section>
-              )}
-            </Loaded>
-          )}
-        </>
-      )}
-
-      {step === 1 && (
-        <Browse
-          categories={categories}
-          loading={busy === 'categories'}
-          category={category}
-          onCategory={chooseCategory}
-          searchText={searchText}
-          onSearchText={setSearchText}
-          onSearch={(p) => void search(p)}
-          searching={busy === 'search'}
-          busy={busy !== ''}
-          result={result}
-          page={page}
-          selection={selection}
-          onToggle={toggle}
-          onClear={() => setSelection([])}
-        />
-      )}
-
-      {step === 2 && (
-        <GroupStep
-          selected={selection.length}
-          grouping={grouping}
-          onGrouping={setGrouping}
-          perArticle={perArticle}
-          onPerArticle={setPerArticle}
-        />
-      )}
-
-      {step === 3 && (
-        <ReviewStep
-          proposals={proposals}
-          onChange={changeProposal}
-          onRemove={(uid) => setProposals((list) => list.filter((p) => p.uid !== uid))}
-          categories={siteCategories}
-          networks={networks}
-          canFindLinks={(state?.providers.length ?? 0) > 1}
-          searching={linkSearch}
-          onFindLinks={(uid) => void findLinks(uid)}
-        />
-      )}
-
-      {step === 4 && (
-        <section className="card">
-          <h2>{t('Ready to create')}</h2>
-          <p>
-            <strong>{proposals.length}</strong> {t('product brief(s) for')}{' '}
-            <strong>{site?.name}</strong> {t('from')} <strong>{net?.label ?? network}</strong>,{' '}
-            {totalProducts} {t('product(s) in total.')}
-          </p>
-          <p>{t('{n} alternative buy link(s) attached.', { n: linkCount(proposals) })}</p>
-          <p className="muted">
-            {t(
-              'Briefs enter the content queue as pending (commercial intent), their keywords are registered and publish dates are planned automatically.',
-            )}
-          </p>
-          <ul>
-            {proposals.map((p) => (
-              <li key={p.uid}>
-                {p.title} — {p.focus_keyword}
+                {i + 1}. {name}
               </li>
-            ))}
-          </ul>
-        </section>
-      )}
+            </Fragment>
+          ))}
+        </ol>
+
+        {step === 0 && (
+          <>
+            <section className="card">
+              <div className="grid-2">
+                <Field label={t('Site')}>
+                  <select
+                    data-view
+                    value={String(siteId)}
+                    onChange={(e) => chooseSite(Number(e.target.value))}
+                  >
+                    <option value="0" disabled>
+                      {t('Select a site…')}
+                    </option>
+                    {active.map((s) => (
+                      <option key={s.id} value={String(s.id)}>
+                        {s.name}
+                      </option>
+                    ))}
+                  </select>
+                </Field>
+                <Field
+                  label={t('Affiliate network')}
+                  hint={
+                    stored(network)
+                      ? t('Credentials saved')
+                      : t('Enter credentials below to enable this network')
+                  }
+                >
+                  <select
+                    data-view
+                    value={network}
+                    disabled={site === null}
+                    onChange={(e) => chooseNetwork(e.target.value)}
+                  >
+                    {network === '' && <option value="" />}
+                    {networks.map((n) => (
+                      <option key={n.id} value={n.id}>
+                        {n.label}
+                        {stored(n.id) ? ' ✓' : ''}
+                        {isDefault(n.id) ? ` ${t('(default)')}` : ''}
+                      </option>
+                    ))}
+                  </select>
+                </Field>
+              </div>
+            </section>
+            {site !== null && (
+              <Loaded load={siteLoad} drawn={state !== null && net !== null}>
+                {net !== null && (
+                  <section className="card">
+                    <h2>{t('{name} credentials', { name: net.label })}</h2>
+                    <p className="muted small">
+                      {t('No account yet?')} <span className="selectable">{net.signup_url}</span>
+                    </p>
+                    <div className="grid-2">
+                      {net.fields.map((f) => (
+                        <Field
+                          key={`${net.id}-${f.key}`}
+                          label={`${f.label}${net.required.includes(f.key) ? ' *' : ''}`}
+                        >
+                          {f.type === 'select' ? (
+                            <select
+                              value={form[f.key] ?? Object.keys(f.options ?? {})[0] ?? ''}
+                              autoComplete="off"
+                              onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
+                            >
+                              {Object.entries(f.options ?? {}).map(([value, label]) => (
+                                <option key={value} value={value}>
+                                  {label}
+                                </option>
+                              ))}
+                            </select>
+                          ) : (
+                            <input
+                              type={f.type === 'password' ? 'password' : 'text'}
+                              autoComplete="off"
+                              value={form[f.key] ?? ''}
+                              onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
+                            />
+                          )}
+                        </Field>
+                      ))}
+                    </div>
+                    <div className="button-row">
+                      <button
+                        type="button"
+                        className="button primary"
+                        disabled={busy !== ''}
+                        onClick={() => void save(form, 'save', t('Credentials saved'))}
+                      >
+                        {t('Save')}
+                      </button>
+                      {stored(network) && (
+                        <button
+                          type="button"
+                          className="button"
+                          disabled={busy !== ''}
+                          onClick={() => void validate()}
+                        >
+                          {busy === 'validate' ? t('Checking…') : t('Validate')}
+                        </button>
+                      )}
+                      {stored(network) && !isDefault(network) && (
+                        <button
+                          type="button"
+                          className="button"
+                          disabled={busy !== ''}
+                          onClick={() => void makeDefault()}
+                        >
+                          {t('Make default network')}
+                        </button>
+                      )}
+                      {stored(network) && (
+                        <button
+                          type="button"
+                          className="button"
+                          disabled={busy !== ''}
+                          onClick={() => void save({}, 'clear', t('Credentials removed'))}
+                        >
+                          {t('Remove')}
+                        </button>
+                      )}
+                    </div>
+                    <p className="muted small">
+                      {t('Credentials are stored on this computer, in the site settings.')}
+                    </p>
+                  </section>
+                )}
+              </Loaded>
+            )}
+          </>
+        )}
+
+        {step === 1 && (
+          <Browse
+            categories={categories}
+            loading={busy === 'categories'}
+            category={category}
+            onCategory={chooseCategory}
+            searchText={searchText}
+            onSearchText={setSearchText}
+            onSearch={(p) => void search(p)}
+            searching={busy === 'search'}
+            busy={busy !== ''}
+            result={result}
+            page={page}
+            selection={selection}
+            onToggle={toggle}
+            onClear={() => setSelection([])}
+          />
+        )}
+
+        {step === 2 && (
+          <GroupStep
+            selected={selection.length}
+            grouping={grouping}
+            onGrouping={setGrouping}
+            perArticle={perArticle}
+            onPerArticle={setPerArticle}
+          />
+        )}
+
+        {step === 3 && (
+          <ReviewStep
+            proposals={proposals}
+            onChange={changeProposal}
+            onRemove={(uid) => setProposals((list) => list.filter((p) => p.uid !== uid))}
+            categories={siteCategories}
+            networks={networks}
+            canFindLinks={(state?.providers.length ?? 0) > 1}
+            searching={linkSearch}
+            onFindLinks={(uid) => void findLinks(uid)}
+          />
+        )}
+
+        {step === 4 && (
+          <section className="card">
+            <h2>{t('Ready to create')}</h2>
+            <p>
+              <strong>{proposals.length}</strong> {t('product brief(s) for')}{' '}
+              <strong>{site?.name}</strong> {t('from')} <strong>{net?.label ?? network}</strong>,{' '}
+              {totalProducts} {t('product(s) in total.')}
+            </p>
+            <p>{t('{n} alternative buy link(s) attached.', { n: linkCount(proposals) })}</p>
+            <p className="muted">
+              {t(
+                'Briefs enter the content queue as pending (commercial intent), their keywords are registered and publish dates are planned automatically.',
+              )}
+            </p>
+            <ul>
+              {proposals.map((p) => (
+                <li key={p.uid}>
+                  {p.title} — {p.focus_keyword}
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
+      </Loaded>
     </Page>
   );
 }

@@ -1,23 +1,25 @@
 import { useState } from 'react';
 import { api, useLiveData, type AgendaRow, type Site } from '../../bridge';
-import { Page, SitePicker, StatusBadge } from '../../frame';
+import { Page, SitePicker, StatusBadge, useLoads } from '../../frame';
 import { useLang } from '../../i18n';
 import { dayHeading, groupByDay } from './days';
 
 export function AgendaScreen() {
   const { t, lang } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [entries] = useLiveData<AgendaRow[]>(
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [entries, , entriesLoad] = useLiveData<AgendaRow[]>(
     () => api.listAgenda({ siteId, clusterId: null }),
     [],
     [siteId],
   );
+  const load = useLoads(sitesLoad, entriesLoad);
   const groups = groupByDay(entries);
 
   return (
     <Page
       title={t('Content agenda')}
+      load={load}
       actions={
         <SitePicker sites={sites} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
       }

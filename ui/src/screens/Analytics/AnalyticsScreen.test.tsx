@@ -243,10 +243,11 @@ describe('the article report', () => {
     ]);
   });
 
-  it('shows a failure inside its window', async () => {
+  it('shows a failure inside its window, with Retry', async () => {
     door.handlers.analytics_article = () => Promise.reject('article not found');
     render(<ArticleReport articleId={404} onClose={() => {}} />);
-    await screen.findByText('✗ article not found');
+    await screen.findByText('✗ The stored data could not be loaded: article not found');
+    expect(screen.getByRole('button', { name: 'Retry' })).toBeTruthy();
     expect(screen.getByRole('heading', { name: 'Article analytics' })).toBeTruthy();
   });
 });

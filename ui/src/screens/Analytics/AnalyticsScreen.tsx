@@ -2,12 +2,14 @@ import { useState } from 'react';
 import { api, useLiveData, type AnalyticsStatus, type Id } from '../../bridge';
 import {
   EmptyState,
+  Loaded,
   Notice,
   Page,
   SitePicker,
   Tabs,
   chosenSite,
   useLeaveUnsaved,
+  useLoads,
   type SiteRef,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -23,7 +25,8 @@ type Tab = (typeof TABS)[number];
 
 export function AnalyticsScreen() {
   const { t } = useLang();
-  const [sites] = useLiveData<SiteRef[]>(() => api.listSites(), []);
+  const [sites, , sitesLoad] = useLiveData<SiteRef[]>(() => api.listSites(), []);
+  const load = useLoads(sitesLoad);
   const [picked, setPicked] = useState<Id | null>(null);
   const [days, setDays] = useState(30);
   const [tab, setTab] = useState<Tab>('Overview');
@@ -32,11 +35,12 @@ export function AnalyticsScreen() {
   const leave = useLeaveUnsaved();
   const site = chosenSite(sites, picked);
   const siteId = site?.id ?? null;
-  const [status, reloadStatus] = useLiveData<AnalyticsStatus | null>(
-    () => (siteId === null ? Promise.reject() : api.analyticsStatus({ siteId })),
+  const [status, reloadStatus, statusLoad] = useLiveData<AnalyticsStatus | null>(
+    () => (siteId === null ? Promise.resolve(null) : api.analyticsStatus({ siteId })),
     null,
     [siteId],
   );
+  const statusState = useLoads(statusLoad);
 
   return (
     <Page
@@ -49,28 +53,33 @@ export function AnalyticsScreen() {
       }
     >
       <Notice text={notice} />
-      {site ? (
-        <div className="analytics">
-          <AnalyticsSitePanel
-            siteId={site.id}
-            status={status}
-            onNotice={setNotice}
-            onDone={reloadStatus}
-          />
-          <Tabs tabs={TABS} value={tab} onChange={setTab}>
-            {tab === 'Overview' ? (
-              <OverviewReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
-            ) : (
-              <ClusterRoiReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
-            )}
-          </Tabs>
-        </div>
-      ) : (
-        <EmptyState>{t('Add a site first.')}</EmptyState>
-      )}
-      {articleId !== null && (
-        <ArticleReport articleId={articleId} onClose={() => setArticleId(null)} />
-      )}
+      <Loaded load={load}>
+        {site ? (
+          <div className="analytics">
+            {/* The panel stays while another site's status loads, taking no input. */}
+            <Loaded load={statusState} drawn={status !== null}>
+              <AnalyticsSitePanel
+                siteId={site.id}
+                status={status}
+                onNotice={setNotice}
+                onDone={reloadStatus}
+              />
+            </Loaded>
+            <Tabs tabs={TABS} value={tab} onChange={setTab}>
+              {tab === 'Overview' ? (
+                <OverviewReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
+              ) : (
+                <ClusterRoiReport siteId={site.id} days={days} onOpenArticle={setArticleId} />
+              )}
+            </Tabs>
+          </div>
+        ) : (
+          <EmptyState>{t('Add a site first.')}</EmptyState>
+        )}
+        {articleId !== null && (
+          <ArticleReport articleId={articleId} onClose={() => setArticleId(null)} />
+        )}
+      </Loaded>
     </Page>
   );
 }

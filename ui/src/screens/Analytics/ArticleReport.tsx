@@ -1,6 +1,6 @@
-import { useEffect, useState } from 'react';
-import { api, errorText, type AnalyticsArticle, type Id } from '../../bridge';
-import { Modal, Notice } from '../../frame';
+import { useState } from 'react';
+import { api, type Id } from '../../bridge';
+import { Loaded, Modal, useStored } from '../../frame';
 import { useLang } from '../../i18n';
 import { fixed, formatCount } from './formats';
 import { BarChart, INDIGO, MetricCard, ReportTable, Section } from './parts';
@@ -13,25 +13,8 @@ export function ArticleReport({ articleId, onClose }: { articleId: Id; onClose: 
   const [days, setDays] = useState(90);
   // An answer is shown only for the article and window it was asked for, so a change
   // empties the view until the next answer arrives.
-  const [answer, setAnswer] = useState<{ asked: string; data: AnalyticsArticle } | null>(null);
-  const [failure, setFailure] = useState('');
-  const asked = `${articleId}/${days}`;
-  useEffect(() => {
-    let current = true;
-    api.analyticsArticle({ articleId, days }).then(
-      (data) => {
-        if (current) setAnswer({ asked: `${articleId}/${days}`, data });
-      },
-      (e: unknown) => {
-        if (current) setFailure(`✗ ${errorText(e)}`);
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [articleId, days]);
-
-  const data = answer?.asked === asked ? answer.data : null;
+  const load = useStored(() => api.analyticsArticle({ articleId, days }), [articleId, days]);
+  const data = load.status === 'ready' ? load.data : undefined;
   const article = data?.article;
   const sum = data?.summary;
   return (
@@ -52,7 +35,7 @@ export function ArticleReport({ articleId, onClose }: { articleId: Id; onClose: 
           </span>
         )}
       </div>
-      <Notice text={failure} />
+      <Loaded load={load} drawn={false} />
       {data && sum && (
         <>
           <div className="metric-grid">

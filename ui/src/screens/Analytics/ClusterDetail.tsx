@@ -1,12 +1,11 @@
-import { useEffect, useState } from 'react';
-import { api, type AnalyticsClusterDetail, type Id } from '../../bridge';
-import { Modal } from '../../frame';
+import { api, type Id } from '../../bridge';
+import { Loaded, Modal, useStored } from '../../frame';
 import { useLang } from '../../i18n';
 import { fixed, formatCount, formatMoney } from './formats';
 import { MetricCard, ReportTable, Section } from './parts';
 
 // One cluster by content intent and by article. It loads when opened and when the cluster or
-// the window changes, and keeps its last answer until the next one; failures are ignored.
+// the window changes.
 export function ClusterDetail({
   clusterId,
   days,
@@ -19,23 +18,13 @@ export function ClusterDetail({
   onOpenArticle: (id: Id) => void;
 }) {
   const { t } = useLang();
-  const [data, setData] = useState<AnalyticsClusterDetail | null>(null);
-  useEffect(() => {
-    let current = true;
-    api.analyticsClusterDetail({ clusterId, days }).then(
-      (answer) => {
-        if (current) setData(answer);
-      },
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-  }, [clusterId, days]);
+  const load = useStored(() => api.analyticsClusterDetail({ clusterId, days }), [clusterId, days]);
+  const data = load.status === 'ready' ? load.data : undefined;
 
   const roi = data?.roi;
   return (
     <Modal title={data?.cluster?.name ?? t('Cluster')} onClose={onClose} wide>
+      <Loaded load={load} drawn={false} />
       {roi && (
         <div className="metric-grid">
           <MetricCard label={t('Cost')} value={formatMoney(roi.cost, roi.currency)} />

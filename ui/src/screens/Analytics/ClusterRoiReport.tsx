@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { api, useLiveData, type AnalyticsClusterRoi, type Id } from '../../bridge';
-import { EmptyState } from '../../frame';
+import { EmptyState, Loaded, useLoads } from '../../frame';
 import { useLang } from '../../i18n';
 import { ClusterDetail } from './ClusterDetail';
 import { formatCount, formatMoney, revenueShare } from './formats';
@@ -16,13 +16,14 @@ export function ClusterRoiReport({
   onOpenArticle: (id: Id) => void;
 }) {
   const { t } = useLang();
-  const [data] = useLiveData<AnalyticsClusterRoi | null>(
+  const [data, , dataLoad] = useLiveData<AnalyticsClusterRoi | null>(
     () => api.analyticsClusterRoi({ siteId, days }),
     null,
     [siteId, days],
   );
+  const load = useLoads(dataLoad);
   const [clusterId, setClusterId] = useState<Id | null>(null);
-  if (!data) return null;
+  if (!data || load.status !== 'ready') return <Loaded load={load} />;
   if (data.clusters.length === 0)
     return <EmptyState>{t('No clusters for this site yet.')}</EmptyState>;
   const revenues = data.clusters.map((c) => c.revenue);

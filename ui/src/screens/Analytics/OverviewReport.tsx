@@ -1,5 +1,5 @@
 import { api, useLiveData, type AnalyticsOverview, type Id } from '../../bridge';
-import { EmptyState } from '../../frame';
+import { EmptyState, Loaded, useLoads } from '../../frame';
 import { useLang } from '../../i18n';
 import { fixed, formatCount } from './formats';
 import {
@@ -23,12 +23,13 @@ export function OverviewReport({
   onOpenArticle: (id: Id) => void;
 }) {
   const { t } = useLang();
-  const [data] = useLiveData<AnalyticsOverview | null>(
+  const [data, , dataLoad] = useLiveData<AnalyticsOverview | null>(
     () => api.analyticsOverview({ siteId, days }),
     null,
     [siteId, days],
   );
-  if (!data) return null;
+  const load = useLoads(dataLoad);
+  if (!data || load.status !== 'ready') return <Loaded load={load} />;
   if (data.daily_trend.length === 0 && data.top_pages.length === 0)
     return (
       <EmptyState>

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import {
   api,
   errorText,
@@ -9,12 +9,14 @@ import {
 } from '../../bridge';
 import {
   Field,
+  Loaded,
   MoreMenu,
   Notice,
   StatusBadge,
   kept,
   sameForm,
   useAnnounce,
+  useStored,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -66,7 +68,6 @@ export function ArticleEditor({
   });
   const [checks, setChecks] = useState(initial.checks);
   const [briefStatus, setBriefStatus] = useState(initial.briefStatus);
-  const [translations, setTranslations] = useState<Translation[]>([]);
   const [stock, setStock] = useState<string[] | null>(null);
   const [mode, setMode] = useState<'visual' | 'html'>('visual');
   const [generation, setGeneration] = useState(0);
@@ -75,9 +76,11 @@ export function ArticleEditor({
   useAnnounce(toolMessage);
 
   const id = article.id;
-  useEffect(() => {
-    api.listTranslations({ articleId: id }).then(setTranslations, () => {});
-  }, [id]);
+  const translationsLoad = useStored<Translation[]>(
+    () => api.listTranslations({ articleId: id }),
+    [id],
+  );
+  const translations = translationsLoad.data ?? [];
 
   const edit = (changes: Partial<Article>) =>
     setPair((p) => ({ ...p, article: { ...p.article, ...changes } }));
@@ -449,27 +452,29 @@ export function ArticleEditor({
               {t('Translate now')}
             </button>
           </div>
-          {translations.length === 0 ? (
-            <p className="muted small">
-              {t('No translations yet. Add language versions in the site settings.')}
-            </p>
-          ) : (
-            <ul className="plain-list small">
-              {translations.map((tr) => (
-                <li key={tr.language}>
-                  {tr.language.toUpperCase()}{' '}
-                  <span
-                    className={
-                      tr.status === 'done' ? 'good' : tr.status === 'failed' ? 'bad' : 'muted'
-                    }
-                  >
-                    {t(tr.status)}
-                  </span>
-                  {tr.error && <> — {tr.error}</>}
-                </li>
-              ))}
-            </ul>
-          )}
+          <Loaded load={translationsLoad}>
+            {translations.length === 0 ? (
+              <p className="muted small">
+                {t('No translations yet. Add language versions in the site settings.')}
+              </p>
+            ) : (
+              <ul className="plain-list small">
+                {translations.map((tr) => (
+                  <li key={tr.language}>
+                    {tr.language.toUpperCase()}{' '}
+                    <span
+                      className={
+                        tr.status === 'done' ? 'good' : tr.status === 'failed' ? 'bad' : 'muted'
+                      }
+                    >
+                      {t(tr.status)}
+                    </span>
+                    {tr.error && <> — {tr.error}</>}
+                  </li>
+                ))}
+              </ul>
+            )}
+          </Loaded>
         </div>
 
         <div className="panel">

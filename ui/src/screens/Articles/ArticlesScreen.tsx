@@ -1,12 +1,20 @@
 import { useState } from 'react';
-import { api, useLiveData, type ArticleSummary, type Category } from '../../bridge';
+import {
+  api,
+  useLiveData,
+  type ArticleSummary,
+  type Category,
+  type LoadStatus,
+} from '../../bridge';
 import {
   EmptyState,
+  Loaded,
   Page,
   ScoreBadge,
   StatusBadge,
   askConfirm,
   formatDateTime,
+  useLoads,
   useStored,
   useSubView,
   type ScreenProps,
@@ -16,8 +24,12 @@ import { ArticleEditor, loadArticle } from './ArticleEditor';
 
 export function ArticlesScreen({ initialArticle }: ScreenProps) {
   const { t } = useLang();
-  const [articles, reload] = useLiveData<ArticleSummary[]>(api.listArticles, []);
-  const [categories] = useLiveData<Category[]>(() => api.listCategories({ siteId: null }), []);
+  const [articles, reload, articlesLoad] = useLiveData<ArticleSummary[]>(api.listArticles, []);
+  const [categories, , categoriesLoad] = useLiveData<Category[]>(
+    () => api.listCategories({ siteId: null }),
+    [],
+  );
+  const load = useLoads(articlesLoad, categoriesLoad);
   const [opening, setOpening] = useState<number | null>(initialArticle);
 
   if (opening !== null) {
@@ -26,6 +38,7 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
         key={opening}
         id={opening}
         categories={categories}
+        categoriesLoad={categoriesLoad}
         onBack={() => setOpening(null)}
         onChanged={reload}
       />
@@ -34,45 +47,47 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
 
   return (
     <Page title={t('Articles')}>
-      {articles.length === 0 ? (
-        <EmptyState>{t('No articles yet. Generate one from the content queue.')}</EmptyState>
-      ) : (
-        <ul className="card plain-list article-list">
-          {articles.map((a) => (
-            <li key={a.id} className="row-spread">
-              <span>
-                <strong>{a.title}</strong>
-                <br />
-                <span className="muted small">
-                  {a.site_name} · {a.focus_keyword} ·{' '}
-                  {a.publish_at
-                    ? `${t('publish')} ${formatDateTime(a.publish_at)}`
-                    : `${t('created')} ${formatDateTime(a.created_at)}`}
+      <Loaded load={load}>
+        {articles.length === 0 ? (
+          <EmptyState>{t('No articles yet. Generate one from the content queue.')}</EmptyState>
+        ) : (
+          <ul className="card plain-list article-list">
+            {articles.map((a) => (
+              <li key={a.id} className="row-spread">
+                <span>
+                  <strong>{a.title}</strong>
+                  <br />
+                  <span className="muted small">
+                    {a.site_name} · {a.focus_keyword} ·{' '}
+                    {a.publish_at
+                      ? `${t('publish')} ${formatDateTime(a.publish_at)}`
+                      : `${t('created')} ${formatDateTime(a.created_at)}`}
+                  </span>
                 </span>
-              </span>
-              <span className="row">
-                <ScoreBadge score={a.quality_score} failed={a.failed_checks} />
-                <StatusBadge status={a.status} />
-                <button type="button" className="button small" onClick={() => setOpening(a.id)}>
-                  {t('Open')}
-                </button>
-                <button
-                  type="button"
-                  className="icon-button"
-                  aria-label={`✕ ${a.title}`}
-                  onClick={() =>
-                    void askConfirm(t('Delete this article?')).then((yes) => {
-                      if (yes) void api.deleteArticle({ id: a.id }).then(reload, () => {});
-                    })
-                  }
-                >
-                  ✕
-                </button>
-              </span>
-            </li>
-          ))}
-        </ul>
-      )}
+                <span className="row">
+                  <ScoreBadge score={a.quality_score} failed={a.failed_checks} />
+                  <StatusBadge status={a.status} />
+                  <button type="button" className="button small" onClick={() => setOpening(a.id)}>
+                    {t('Open')}
+                  </button>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={`✕ ${a.title}`}
+                    onClick={() =>
+                      void askConfirm(t('Delete this article?')).then((yes) => {
+                        if (yes) void api.deleteArticle({ id: a.id }).then(reload, () => {});
+                      })
+                    }
+                  >
+                    ✕
+                  </button>
+                </span>
+              </li>
+            ))}
+          </ul>
+        )}
+      </Loaded>
     </Page>
   );
 }
@@ -82,18 +97,21 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
 function OpenArticle({
   id,
   categories,
+  categoriesLoad,
   onBack,
   onChanged,
 }: {
   id: number;
   categories: Category[];
+  categoriesLoad: LoadStatus;
   onBack: () => void;
   onChanged: () => void;
 }) {
   const { t } = useLang();
   useSubView();
   const open = useStored(() => loadArticle(id), [id]);
-  if (open.status === 'ready' && open.data) {
+  const load = useLoads(open, categoriesLoad);
+  if (load.status === 'ready' && open.data) {
     return (
       <ArticleEditor
         initial={open.data}
@@ -106,7 +124,7 @@ function OpenArticle({
   return (
     <Page
       title={t('Edit article')}
-      load={{ ...open, drawn: false }}
+      load={{ ...load, drawn: false }}
       actions={
         <button type="button" className="button" onClick={onBack}>
           {t('← Back')}

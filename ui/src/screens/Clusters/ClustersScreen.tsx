@@ -2,12 +2,15 @@ import { useState } from 'react';
 import { api, useLiveData, type ClusterDetail, type ClusterRow, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
+  Loaded,
   Modal,
+  Opening,
   Page,
   SitePicker,
   StatusBadge,
   formatDateTime,
   useAnnounce,
+  useLoads,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -17,9 +20,14 @@ export function ClustersScreen() {
   const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [clusters] = useLiveData<ClusterRow[]>(() => api.listClusters({ siteId }), [], [siteId]);
-  const [open, setOpen] = useState<ClusterDetail | null>(null);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [clusters, , clustersLoad] = useLiveData<ClusterRow[]>(
+    () => api.listClusters({ siteId }),
+    [],
+    [siteId],
+  );
+  const load = useLoads(sitesLoad, clustersLoad);
+  const [open, setOpen] = useState<ClusterRow | null>(null);
   const shown = matchingClusters(clusters, search);
 
   return (
@@ -39,39 +47,49 @@ export function ClustersScreen() {
         </>
       }
     >
-      <section className="card">
-        {shown.length === 0 ? (
-          <p className="muted">{t('No clusters yet. Generate one from a topic.')}</p>
-        ) : (
-          <ul className="plain-list">
-            {shown.map((c) => (
-              <li key={c.id} className="row-spread">
-                <span>
-                  <strong>{c.name}</strong>
-                  <br />
-                  <span className="muted small">
-                    {c.site_name} · {tn(c.brief_count, '{n} article', '{n} articles')} ·{' '}
-                    {t('{n} published', { n: c.published_count })}
+      <Loaded load={load}>
+        <section className="card">
+          {shown.length === 0 ? (
+            <p className="muted">{t('No clusters yet. Generate one from a topic.')}</p>
+          ) : (
+            <ul className="plain-list">
+              {shown.map((c) => (
+                <li key={c.id} className="row-spread">
+                  <span>
+                    <strong>{c.name}</strong>
+                    <br />
+                    <span className="muted small">
+                      {c.site_name} · {tn(c.brief_count, '{n} article', '{n} articles')} ·{' '}
+                      {t('{n} published', { n: c.published_count })}
+                    </span>
                   </span>
-                </span>
-                <button
-                  type="button"
-                  className="button"
-                  onClick={() => void api.getCluster({ id: c.id }).then(setOpen, () => {})}
-                >
-                  {t('Open')}
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-      </section>
-      {open && <ClusterWindow key={open.cluster.id} detail={open} onClose={() => setOpen(null)} />}
+                  <button type="button" className="button" onClick={() => setOpen(c)}>
+                    {t('Open')}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
+        </section>
+      </Loaded>
+      {open && (
+        <Opening
+          key={open.id}
+          title={open.name}
+          wide
+          loader={() => api.getCluster({ id: open.id })}
+          onClose={() => setOpen(null)}
+        >
+          {(detail: ClusterDetail) => (
+            <ClusterWindow detail={detail} onClose={() => setOpen(null)} />
+          )}
+        </Opening>
+      )}
     </Page>
   );
 }
 
-// Keyed by cluster, so opening another one starts without a choice or message.
+// Opened afresh for each cluster, so another one starts without a choice or message.
 function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: () => void }) {
   const { t } = useLang();
   const [templateId, setTemplateId] = useState<number | null>(null);

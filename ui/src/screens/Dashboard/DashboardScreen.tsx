@@ -1,6 +1,6 @@
 import { api, useLiveData, type Settings, type Site } from '../../bridge';
 import { DayChart } from '../../components';
-import { Page, type ScreenId, type ScreenProps } from '../../frame';
+import { Page, useLoads, type ScreenId, type ScreenProps } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   NO_STATS,
@@ -13,9 +13,10 @@ import {
 
 export function DashboardScreen({ go }: ScreenProps) {
   const { t, tn } = useLang();
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [settings] = useLiveData<Settings>(api.getSettings, {});
-  const [stats] = useLiveData(() => api.pipelineStats({ siteId: null }), NO_STATS);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [settings, , settingsLoad] = useLiveData<Settings>(api.getSettings, {});
+  const [stats, , statsLoad] = useLiveData(() => api.pipelineStats({ siteId: null }), NO_STATS);
+  const load = useLoads(sitesLoad, settingsLoad, statsLoad);
 
   const tiles: [string, string | number, ScreenId][] = [
     [t('Connected sites'), sites.length, 'sites'],
@@ -35,7 +36,7 @@ export function DashboardScreen({ go }: ScreenProps) {
   );
 
   return (
-    <Page title={t('Dashboard')}>
+    <Page title={t('Dashboard')} load={load}>
       {needsSetup(sites.length, settings) && (
         <div className="card getting-started">
           <p>

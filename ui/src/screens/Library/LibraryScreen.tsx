@@ -1,6 +1,15 @@
 import { useRef, useState } from 'react';
 import { api, call, errorText, useLiveData, type Site, type StyleDocument } from '../../bridge';
-import { Field, Notice, Page, SitePicker, Tabs, formatDateTime } from '../../frame';
+import {
+  Field,
+  Loaded,
+  Notice,
+  Page,
+  SitePicker,
+  Tabs,
+  formatDateTime,
+  useLoads,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
 
@@ -18,12 +27,13 @@ export function LibraryScreen() {
   const { t } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [kind, setKind] = useState<Kind>('knowledge');
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [docs, reload] = useLiveData<StyleDocument[]>(
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [docs, reload, docsLoad] = useLiveData<StyleDocument[]>(
     () => call('list_style_documents', { kind, siteId }),
     [],
     [kind, siteId],
   );
+  const load = useLoads(sitesLoad, docsLoad);
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState('');
   const [name, setName] = useState('');
@@ -178,78 +188,82 @@ export function LibraryScreen() {
           {t('Add to library')}
         </button>
       </details>
-      <section className="card">
-        {docs.length === 0 ? (
-          <p className="muted">{t('No documents yet.')}</p>
-        ) : (
-          <ul className="plain-list doc-list">
-            {docs.map((d) => (
-              <li key={d.id} className="row-spread">
-                <span>
-                  <strong>{d.name}</strong>
-                  <br />
-                  <span className="muted small">
-                    {d.site_name ?? t('All sites')} ·{' '}
-                    {d.chunk_count === 1
-                      ? t('{n} passage', { n: 1 })
-                      : t('{n} passages', { n: d.chunk_count })}{' '}
-                    · {formatDateTime(d.created_at)}
-                  </span>
-                </span>
-                <button
-                  type="button"
-                  className="icon-button"
-                  aria-label={t('Delete')}
-                  onClick={() => void api.deleteStyleDocument({ id: d.id }).then(reload, reload)}
-                >
-                  ✕
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-      </section>
-      {docs.length > 0 && (
+      <Loaded load={load}>
         <section className="card">
-          <h2>{t('Test what the AI would find')}</h2>
-          <div className="field-row">
-            <input
-              type="search"
-              aria-label={t('Type an article topic or keyword')}
-              value={query}
-              placeholder={t('Type an article topic or keyword')}
-              onChange={(e) => setQuery(e.target.value)}
-              onKeyDown={(e) => {
-                if (e.key === 'Enter') search();
-              }}
-            />
-            <button
-              type="button"
-              className="button"
-              disabled={query.trim() === ''}
-              onClick={search}
-            >
-              {t('Search')}
-            </button>
-          </div>
-          {hits !== null &&
-            (hits.length === 0 ? (
-              <p className="muted">{t('Nothing relevant found for this topic.')}</p>
-            ) : (
-              <ul className="plain-list">
-                {hits.map((h, i) => (
-                  <li key={i} className="hit">
-                    <div className="row-spread">
-                      <strong>{h.doc}</strong>
-                      <span className="muted small">{t('match {score}', { score: h.score })}</span>
-                    </div>
-                    <p className="passage">{shortPassage(h.text)}</p>
-                  </li>
-                ))}
-              </ul>
-            ))}
+          {docs.length === 0 ? (
+            <p className="muted">{t('No documents yet.')}</p>
+          ) : (
+            <ul className="plain-list doc-list">
+              {docs.map((d) => (
+                <li key={d.id} className="row-spread">
+                  <span>
+                    <strong>{d.name}</strong>
+                    <br />
+                    <span className="muted small">
+                      {d.site_name ?? t('All sites')} ·{' '}
+                      {d.chunk_count === 1
+                        ? t('{n} passage', { n: 1 })
+                        : t('{n} passages', { n: d.chunk_count })}{' '}
+                      · {formatDateTime(d.created_at)}
+                    </span>
+                  </span>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={t('Delete')}
+                    onClick={() => void api.deleteStyleDocument({ id: d.id }).then(reload, reload)}
+                  >
+                    ✕
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
         </section>
-      )}
+        {docs.length > 0 && (
+          <section className="card">
+            <h2>{t('Test what the AI would find')}</h2>
+            <div className="field-row">
+              <input
+                type="search"
+                aria-label={t('Type an article topic or keyword')}
+                value={query}
+                placeholder={t('Type an article topic or keyword')}
+                onChange={(e) => setQuery(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key === 'Enter') search();
+                }}
+              />
+              <button
+                type="button"
+                className="button"
+                disabled={query.trim() === ''}
+                onClick={search}
+              >
+                {t('Search')}
+              </button>
+            </div>
+            {hits !== null &&
+              (hits.length === 0 ? (
+                <p className="muted">{t('Nothing relevant found for this topic.')}</p>
+              ) : (
+                <ul className="plain-list">
+                  {hits.map((h, i) => (
+                    <li key={i} className="hit">
+                      <div className="row-spread">
+                        <strong>{h.doc}</strong>
+                        <span className="muted small">
+                          {t('match {score}', { score: h.score })}
+                        </span>
+                      </div>
+                      <p className="passage">{shortPassage(h.text)}</p>
+                    </li>
+                  ))}
+                </ul>
+              ))}
+          </section>
+        )}
+      </Loaded>
     </Page>
   );
 }

@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronUp, RotateCcw, Settings2, Trash2 } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import {
   api,
   errorText,
@@ -20,6 +20,7 @@ import {
   askConfirm,
   sameForm,
   useForm,
+  useLoads,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -50,8 +51,8 @@ export function PipelineScreen() {
   const { t, tn } = useLang();
   const [kind, setKind] = useState<Kind>('article');
   const [siteId, setSiteId] = useState<number | null>(null);
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [catalog, setCatalog] = useState<CatalogEntry[]>([]);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [catalog, , catalogLoad] = useLiveData<CatalogEntry[]>(api.pipelineCatalog, []);
   // The edited list is not replaced by "data-changed": only kind, scope, save and reset load it.
   const pipeline = useForm(
     () => api.getPipeline({ kind, siteId }),
@@ -62,14 +63,12 @@ export function PipelineScreen() {
   const source = pipeline.stored?.source ?? 'default';
   const { dirty, guard } = pipeline;
   const ready = pipeline.status === 'ready';
+  // The steps, and the catalog and sites they are shown with.
+  const load = useLoads(pipeline, catalogLoad, sitesLoad);
   const [open, setOpen] = useState<string | null>(null);
   const [adding, setAdding] = useState(false);
   const [prompt, setPrompt] = useState<{ title: string; text: string } | null>(null);
   const [notice, setNotice] = useState('');
-
-  useEffect(() => {
-    api.pipelineCatalog().then(setCatalog, () => {});
-  }, []);
 
   const reload = () => {
     setOpen(null);
@@ -184,7 +183,7 @@ export function PipelineScreen() {
           })
         }
       />
-      <Loaded load={pipeline} drawn={pipeline.form !== undefined}>
+      <Loaded load={load} drawn={pipeline.form !== undefined}>
         <p className="muted intro">
           {t(
             'This is how an article is made, step by step. Switch steps on or off, change the order, give a step extra instructions, or add your own AI step or web request.',

@@ -13,14 +13,17 @@ import {
 import {
   EmptyState,
   Field,
+  Loaded,
   Modal,
   Notice,
+  Opening,
   Page,
   SitePicker,
   StatusBadge,
   chosenSite,
   formatDateTime,
   formatPrice,
+  useLoads,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -48,30 +51,29 @@ export const canCreate = (siteKnown: boolean, f: PageForm): boolean =>
 export function ProductsScreen() {
   const { t, lang } = useLang();
   // None until the list arrives: the rows are asked for the first site, not for all sites.
-  const [siteList] = useLiveData<Site[] | null>(api.listSites, null);
+  const [siteList, , sitesLoad] = useLiveData<Site[] | null>(api.listSites, null);
   const sites = siteList ?? [];
   const [siteId, setSiteId] = useState<number | null>(null);
   const site = chosenSite(sites, siteId);
   const scope = site?.id ?? null;
   const known = siteList !== null;
-  const [articles, reloadArticles] = useScopedData<ProductArticleRow[], number | null>(
-    (siteId) => api.productArticlesList({ siteId }),
-    [],
-    scope,
-    known,
-  );
-  const [briefs, reloadBriefs] = useScopedData<ProductBriefRow[], number | null>(
+  const [articles, reloadArticles, articlesLoad] = useScopedData<
+    ProductArticleRow[],
+    number | null
+  >((siteId) => api.productArticlesList({ siteId }), [], scope, known);
+  const [briefs, reloadBriefs, briefsLoad] = useScopedData<ProductBriefRow[], number | null>(
     (siteId) => api.productBriefsList({ siteId }),
     [],
     scope,
     known,
   );
-  const [categories] = useScopedData<Category[], number | null>(
+  const [categories, , categoriesLoad] = useScopedData<Category[], number | null>(
     (siteId) => api.listCategories({ siteId }),
     [],
     scope,
     known,
   );
+  const load = useLoads(sitesLoad, articlesLoad, briefsLoad, categoriesLoad);
   const [notice, setNotice] = useState('');
   const [running, setRunning] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
@@ -79,10 +81,7 @@ export function ProductsScreen() {
   const [form, setForm] = useState<PageForm>(EMPTY_FORM);
   // The form stays while its window is closed, not when the screen is.
   useUnsavedChanges(JSON.stringify(form) !== JSON.stringify(EMPTY_FORM));
-  const [history, setHistory] = useState<{
-    article: ProductArticleRow;
-    rows: PriceHistoryRow[];
-  } | null>(null);
+  const [history, setHistory] = useState<ProductArticleRow | null>(null);
 
   const reload = () => {
     reloadArticles();
@@ -131,13 +130,6 @@ export function ProductsScreen() {
       );
   };
 
-  // A failing history request opens nothing.
-  const openHistory = (article: ProductArticleRow) =>
-    api.productPriceHistory({ articleId: article.id }).then(
-      (rows) => setHistory({ article, rows }),
-      () => {},
-    );
-
   const checked = (stamp: string | null) => (stamp ? formatDateTime(stamp) : t('never'));
 
   const newPage = (
@@ -173,71 +165,69 @@ export function ProductsScreen() {
       }
     >
       <Notice text={notice} />
-      {briefs.length > 0 && (
-        <section className="card">
-          <h2>{t('In the queue')}</h2>
-          <ul className="plain-list">
-            {briefs.map((b) => (
-              <li key={b.id} className="row-spread">
-                <span>
-                  <strong>{b.title}</strong>
-                  <br />
-                  <span className="muted small">
-                    {b.focus_keyword} ·{' '}
-                    {b.scheduled_at ? formatDateTime(b.scheduled_at) : t('unscheduled')}
-                    {b.error && <span className="bad"> · {b.error}</span>}
-                  </span>
-                </span>
-                <StatusBadge status={b.status} />
-              </li>
-            ))}
-          </ul>
-        </section>
-      )}
-      {articles.length === 0 ? (
-        <EmptyState action={briefs.length === 0 ? newPage : undefined}>
-          {t('No product pages yet. Create one to start tracking prices.')}
-        </EmptyState>
-      ) : (
-        <section className="card">
-          <table className="data-table">
-            <thead>
-              <tr>
-                <th>{t('Article')}</th>
-                <th>{t('Status')}</th>
-                <th>{t('Tracked links')}</th>
-                <th>{t('Last price check')}</th>
-                <th aria-label={t('History')} />
-              </tr>
-            </thead>
-            <tbody>
-              {articles.map((a) => (
-                <tr key={a.id}>
-                  <td>
-                    <strong>{a.title}</strong>
+      <Loaded load={load}>
+        {briefs.length > 0 && (
+          <section className="card">
+            <h2>{t('In the queue')}</h2>
+            <ul className="plain-list">
+              {briefs.map((b) => (
+                <li key={b.id} className="row-spread">
+                  <span>
+                    <strong>{b.title}</strong>
                     <br />
-                    <span className="muted small">{a.site_name}</span>
-                  </td>
-                  <td>
-                    <StatusBadge status={a.status} />
-                  </td>
-                  <td>{a.tracked_links}</td>
-                  <td>{checked(a.last_checked)}</td>
-                  <td className="end">
-                    <button
-                      type="button"
-                      className="link-button"
-                      onClick={() => void openHistory(a)}
-                    >
-                      {t('History')} ({a.history_count})
-                    </button>
-                  </td>
-                </tr>
+                    <span className="muted small">
+                      {b.focus_keyword} ·{' '}
+                      {b.scheduled_at ? formatDateTime(b.scheduled_at) : t('unscheduled')}
+                      {b.error && <span className="bad"> · {b.error}</span>}
+                    </span>
+                  </span>
+                  <StatusBadge status={b.status} />
+                </li>
               ))}
-            </tbody>
-          </table>
-        </section>
-      )}
+            </ul>
+          </section>
+        )}
+        {articles.length === 0 ? (
+          <EmptyState action={briefs.length === 0 ? newPage : undefined}>
+            {t('No product pages yet. Create one to start tracking prices.')}
+          </EmptyState>
+        ) : (
+          <section className="card">
+            <table className="data-table">
+              <thead>
+                <tr>
+                  <th>{t('Article')}</th>
+                  <th>{t('Status')}</th>
+                  <th>{t('Tracked links')}</th>
+                  <th>{t('Last price check')}</th>
+                  <th aria-label={t('History')} />
+                </tr>
+              </thead>
+              <tbody>
+                {articles.map((a) => (
+                  <tr key={a.id}>
+                    <td>
+                      <strong>{a.title}</strong>
+                      <br />
+                      <span className="muted small">{a.site_name}</span>
+                    </td>
+                    <td>
+                      <StatusBadge status={a.status} />
+                    </td>
+                    <td>{a.tracked_links}</td>
+                    <td>{checked(a.last_checked)}</td>
+                    <td className="end">
+                      <button type="button" className="link-button" onClick={() => setHistory(a)}>
+                        {t('History')} ({a.history_count})
+                      </button>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </section>
+        )}
+      </Loaded>
       {formOpen && (
         <Modal title={t('New product page')} wide onClose={() => setFormOpen(false)}>
           {/* The window covers the page's notice; a refusal must be seen where the form is. */}
@@ -299,36 +289,46 @@ export function ProductsScreen() {
         </Modal>
       )}
       {history && (
-        <Modal
-          title={t('Price history: {title}', { title: history.article.title })}
+        <Opening
+          key={history.id}
+          title={t('Price history: {title}', { title: history.title })}
           wide
+          loader={() => api.productPriceHistory({ articleId: history.id })}
           onClose={() => setHistory(null)}
         >
-          {history.rows.length === 0 ? (
-            <EmptyState>{t('No prices recorded yet.')}</EmptyState>
-          ) : (
-            <table className="data-table">
-              <thead>
-                <tr>
-                  <th>{t('Fetched')}</th>
-                  <th>{t('EAN')}</th>
-                  <th>{t('Provider')}</th>
-                  <th>{t('Price')}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {history.rows.map((r) => (
-                  <tr key={r.id}>
-                    <td>{formatDateTime(r.fetched_at)}</td>
-                    <td className="mono">{r.ean}</td>
-                    <td>{r.provider}</td>
-                    <td>{formatPrice(Number(r.price), r.currency, lang)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
+          {(rows: PriceHistoryRow[]) => (
+            <Modal
+              title={t('Price history: {title}', { title: history.title })}
+              wide
+              onClose={() => setHistory(null)}
+            >
+              {rows.length === 0 ? (
+                <EmptyState>{t('No prices recorded yet.')}</EmptyState>
+              ) : (
+                <table className="data-table">
+                  <thead>
+                    <tr>
+                      <th>{t('Fetched')}</th>
+                      <th>{t('EAN')}</th>
+                      <th>{t('Provider')}</th>
+                      <th>{t('Price')}</th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {rows.map((r) => (
+                      <tr key={r.id}>
+                        <td>{formatDateTime(r.fetched_at)}</td>
+                        <td className="mono">{r.ean}</td>
+                        <td>{r.provider}</td>
+                        <td>{formatPrice(Number(r.price), r.currency, lang)}</td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              )}
+            </Modal>
           )}
-        </Modal>
+        </Opening>
       )}
     </Page>
   );

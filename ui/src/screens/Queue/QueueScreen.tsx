@@ -1,25 +1,20 @@
 import { useEffect, useState } from 'react';
-import {
-  api,
-  errorText,
-  useLiveData,
-  type BriefDetail,
-  type BriefListRow,
-  type Site,
-  type TemplateAssignment,
-} from '../../bridge';
+import { api, errorText, useLiveData, type BriefListRow, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
   EmptyState,
   Field,
+  Loaded,
   Modal,
   MoreMenu,
   Notice,
+  Opening,
   Page,
   ScoreBadge,
   StatusBadge,
   askText,
   formatDateTime,
+  useLoads,
   useUnsavedChanges,
   type ScreenProps,
 } from '../../frame';
@@ -44,7 +39,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
   const [search, setSearch] = useState('');
   const [siteFilter, setSiteFilter] = useState<number | null>(null);
   const [status, setStatus] = useState('');
-  const [briefs, reload] = useLiveData<BriefListRow[]>(
+  const [briefs, reload, briefsLoad] = useLiveData<BriefListRow[]>(
     () =>
       api.listBriefs({
         status: status === '' ? null : status,
@@ -54,7 +49,8 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     [],
     [search, siteFilter, status],
   );
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const load = useLoads(sitesLoad, briefsLoad);
   const [selected, setSelected] = useState<number[]>([]);
   const [notice, setNotice] = useState('');
   // The add window covers the page, so a failed add is shown inside it as well.
@@ -69,10 +65,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
   });
   // Keywords typed but not added yet stay while the window is closed, not when the screen is.
   useUnsavedChanges(form.lines.trim() !== '');
-  const [open, setOpen] = useState<{
-    detail: BriefDetail;
-    assignment: TemplateAssignment | null;
-  } | null>(null);
+  const [open, setOpen] = useState<BriefListRow | null>(null);
 
   // The list follows running briefs every 3 seconds and stops once none is left.
   const busy = briefs.some((b) => isBusy(b.status));
@@ -112,16 +105,14 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     if (added) setForm((f) => ({ ...f, open: false, lines: '' }));
   };
 
-  // Failed loads of the window show nothing.
-  const openBrief = (id: number) =>
-    api.getBrief({ id }).then(
-      (detail) =>
-        api.templateForBrief({ briefId: id }).then(
-          (assignment) => setOpen({ detail, assignment }),
-          () => {},
-        ),
-      () => {},
-    );
+  // The window's brief and its template, in one load.
+  const loadBrief = async (id: number) => {
+    const [detail, assignment] = await Promise.all([
+      api.getBrief({ id }),
+      api.templateForBrief({ briefId: id }),
+    ]);
+    return { detail, assignment };
+  };
 
   const rewrite = async (id: number) => {
     const feedback = await askText(t('What should be improved?'));
@@ -272,54 +263,57 @@ export function QueueScreen({ openArticle }: ScreenProps) {
         </select>
       </div>
       <Notice text={notice} />
-      {briefs.length === 0 ? (
-        <EmptyState>{t('The queue is empty.')}</EmptyState>
-      ) : (
-        <ul className="card plain-list queue-list">
-          {briefs.map((b) => (
-            <li key={b.id} className="queue-row">
-              <input
-                type="checkbox"
-                data-view
-                aria-label={b.title}
-                checked={selected.includes(b.id)}
-                onChange={(e) =>
-                  setSelected((sel) =>
-                    e.target.checked ? [...sel, b.id] : sel.filter((id) => id !== b.id),
-                  )
-                }
-              />
-              <div className="queue-main">
-                <div>
-                  {b.article_type === 'pillar' && (
-                    <span className="pill pill-purple">{t('pillar')}</span>
-                  )}{' '}
-                  <button
-                    type="button"
-                    className="link-button queue-title"
-                    onClick={() => void openBrief(b.id)}
-                  >
-                    {b.title}
-                  </button>
+      {/* Rows found before stay in sight while a new search or filter loads. */}
+      <Loaded load={load} drawn={load.status === 'ready' || briefs.length > 0}>
+        {briefs.length === 0 ? (
+          <EmptyState>{t('The queue is empty.')}</EmptyState>
+        ) : (
+          <ul className="card plain-list queue-list">
+            {briefs.map((b) => (
+              <li key={b.id} className="queue-row">
+                <input
+                  type="checkbox"
+                  data-view
+                  aria-label={b.title}
+                  checked={selected.includes(b.id)}
+                  onChange={(e) =>
+                    setSelected((sel) =>
+                      e.target.checked ? [...sel, b.id] : sel.filter((id) => id !== b.id),
+                    )
+                  }
+                />
+                <div className="queue-main">
+                  <div>
+                    {b.article_type === 'pillar' && (
+                      <span className="pill pill-purple">{t('pillar')}</span>
+                    )}{' '}
+                    <button
+                      type="button"
+                      className="link-button queue-title"
+                      onClick={() => setOpen(b)}
+                    >
+                      {b.title}
+                    </button>
+                  </div>
+                  <div className="muted small">
+                    {b.site_name}
+                    {b.cluster_name && ` · ${b.cluster_name}`} · {b.focus_keyword} ·{' '}
+                    {t(label(String(b.content_intent ?? '')))} · {t('publish')}{' '}
+                    {formatDateTime(b.scheduled_at)}
+                  </div>
+                  {b.error && <div className="bad small">{b.error}</div>}
+                  {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}
                 </div>
-                <div className="muted small">
-                  {b.site_name}
-                  {b.cluster_name && ` · ${b.cluster_name}`} · {b.focus_keyword} ·{' '}
-                  {t(label(String(b.content_intent ?? '')))} · {t('publish')}{' '}
-                  {formatDateTime(b.scheduled_at)}
+                <div className="row queue-badges">
+                  <ScoreBadge score={b.quality_score} failed={b.failed_checks} />
+                  <StatusBadge status={b.status} />
                 </div>
-                {b.error && <div className="bad small">{b.error}</div>}
-                {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}
-              </div>
-              <div className="row queue-badges">
-                <ScoreBadge score={b.quality_score} failed={b.failed_checks} />
-                <StatusBadge status={b.status} />
-              </div>
-              {actionsOf(b)}
-            </li>
-          ))}
-        </ul>
-      )}
+                {actionsOf(b)}
+              </li>
+            ))}
+          </ul>
+        )}
+      </Loaded>
       {form.open && (
         <Modal title={t('Add keywords')} onClose={() => setForm((f) => ({ ...f, open: false }))}>
           <Notice text={addFailed ? notice : ''} />
@@ -405,14 +399,23 @@ export function QueueScreen({ openArticle }: ScreenProps) {
         </Modal>
       )}
       {open && (
-        <BriefWindow
-          key={open.detail.brief.id}
-          detail={open.detail}
-          initialAssignment={open.assignment}
-          act={act}
-          notice={notice}
+        <Opening
+          key={open.id}
+          title={t('Brief')}
+          wide
+          loader={() => loadBrief(open.id)}
           onClose={() => setOpen(null)}
-        />
+        >
+          {({ detail, assignment }) => (
+            <BriefWindow
+              detail={detail}
+              initialAssignment={assignment}
+              act={act}
+              notice={notice}
+              onClose={() => setOpen(null)}
+            />
+          )}
+        </Opening>
       )}
     </Page>
   );

@@ -4,12 +4,14 @@ import {
   DISCARD_QUESTION,
   EmptyState,
   Field,
+  Loaded,
   Notice,
   Page,
   SitePicker,
   chosenSite,
   formatDateTime,
   leaveUnsaved,
+  useLoads,
   useSubView,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -42,12 +44,13 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
   const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
-  const [sessions] = useLiveData<ResearchSessionRow[]>(
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [sessions, , sessionsLoad] = useLiveData<ResearchSessionRow[]>(
     () => api.krListSessions({ siteId, search: search === '' ? null : search }),
     [],
     [siteId, search],
   );
+  const load = useLoads(sitesLoad, sessionsLoad);
   return (
     <Page
       title={t('Keyword research')}
@@ -68,52 +71,55 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
         </>
       }
     >
-      {sessions.length === 0 ? (
-        <EmptyState
-          action={
-            <button type="button" className="button primary" onClick={onNew}>
-              {t('+ New research')}
-            </button>
-          }
-        >
-          {t('No keyword research yet. Start one with a few seed keywords.')}
-        </EmptyState>
-      ) : (
-        <section className="card">
-          <ul className="plain-list">
-            {sessions.map((s) => (
-              <li key={s.id}>
-                <button
-                  type="button"
-                  className="row-spread list-button"
-                  onClick={() => onOpen(s.id)}
-                >
-                  <span>
-                    <strong>{(s.seeds ?? []).join(', ')}</strong>
-                    <br />
-                    <span className="muted small">
-                      {[
-                        s.site_name ?? '',
-                        `${s.language}/${s.country}`,
-                        tn(s.keyword_count, '{n} keyword', '{n} keywords'),
-                        tn(s.cluster_count, '{n} cluster', '{n} clusters'),
-                        formatDateTime(s.created_at),
-                      ].join(' · ')}
+      {/* Rows found before stay in sight while a new search text loads. */}
+      <Loaded load={load} drawn={load.status === 'ready' || sessions.length > 0}>
+        {sessions.length === 0 ? (
+          <EmptyState
+            action={
+              <button type="button" className="button primary" onClick={onNew}>
+                {t('+ New research')}
+              </button>
+            }
+          >
+            {t('No keyword research yet. Start one with a few seed keywords.')}
+          </EmptyState>
+        ) : (
+          <section className="card">
+            <ul className="plain-list">
+              {sessions.map((s) => (
+                <li key={s.id}>
+                  <button
+                    type="button"
+                    className="row-spread list-button"
+                    onClick={() => onOpen(s.id)}
+                  >
+                    <span>
+                      <strong>{(s.seeds ?? []).join(', ')}</strong>
+                      <br />
+                      <span className="muted small">
+                        {[
+                          s.site_name ?? '',
+                          `${s.language}/${s.country}`,
+                          tn(s.keyword_count, '{n} keyword', '{n} keywords'),
+                          tn(s.cluster_count, '{n} cluster', '{n} clusters'),
+                          formatDateTime(s.created_at),
+                        ].join(' · ')}
+                      </span>
+                      {s.status === 'failed' && s.error && (
+                        <>
+                          <br />
+                          <span className="bad small">{s.error}</span>
+                        </>
+                      )}
                     </span>
-                    {s.status === 'failed' && s.error && (
-                      <>
-                        <br />
-                        <span className="bad small">{s.error}</span>
-                      </>
-                    )}
-                  </span>
-                  <ResearchBadge kind="status" value={s.status} />
-                </button>
-              </li>
-            ))}
-          </ul>
-        </section>
-      )}
+                    <ResearchBadge kind="status" value={s.status} />
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </section>
+        )}
+      </Loaded>
     </Page>
   );
 }
@@ -127,7 +133,7 @@ function NewSession({
 }) {
   const { t } = useLang();
   useSubView();
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const [siteId, setSiteId] = useState<number | null>(null);
   const [seedText, setSeedText] = useState('');
   const [language, setLanguage] = useState<string | null>(null);
@@ -139,11 +145,13 @@ function NewSession({
   const [notice, setNotice] = useState('');
   const site = chosenSite(sites, siteId);
   const usedSite = site?.id ?? null;
-  const [caps] = useLiveData(
+  const [caps, , capsLoad] = useLiveData(
     () => api.krCapabilities({ siteId: usedSite }),
     { serper: false, llm: false },
     [usedSite],
   );
+  const sitesState = useLoads(sitesLoad);
+  const capsState = useLoads(capsLoad);
   const seeds = parseSeeds(seedText);
   const lang =
     language ?? (typeof site?.language === 'string' && site.language ? site.language : 'nl');
@@ -190,110 +198,114 @@ function NewSession({
       }
     >
       <Notice text={notice} />
-      <section className="card">
-        <Field label={t('Site')}>
-          <select
-            aria-label={t('Site')}
-            value={site ? String(site.id) : ''}
-            onChange={(e) => {
-              setSiteId(Number(e.target.value));
-              setLanguage(null);
-              setCountry(null);
-            }}
-          >
-            {sites.map((s) => (
-              <option key={s.id} value={String(s.id)}>
-                {s.name}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field
-          label={t('Seed keywords ({n}/5)', { n: seeds.length })}
-          hint={t('One per line, at most 5.')}
-        >
-          <textarea
-            value={seedText}
-            placeholder={[t('crm software'), t('customer service tools')].join('\n')}
-            onChange={(e) => setSeedText(e.target.value)}
-          />
-        </Field>
-        <div className="grid-2">
-          <Field label={t('Language')}>
+      <Loaded load={sitesState}>
+        <section className="card">
+          <Field label={t('Site')}>
             <select
-              aria-label={t('Language')}
-              value={lang}
-              onChange={(e) => setLanguage(e.target.value)}
+              aria-label={t('Site')}
+              value={site ? String(site.id) : ''}
+              onChange={(e) => {
+                setSiteId(Number(e.target.value));
+                setLanguage(null);
+                setCountry(null);
+              }}
             >
-              {languageChoices(lang).map((code) => (
-                <option key={code} value={code}>
-                  {code}
+              {sites.map((s) => (
+                <option key={s.id} value={String(s.id)}>
+                  {s.name}
                 </option>
               ))}
             </select>
           </Field>
-          <Field label={t('Country (Google gl)')}>
-            <input value={ctry} maxLength={5} onChange={(e) => setCountry(e.target.value)} />
-          </Field>
-        </div>
-        <div className="grid-2">
-          <Field label={t('Autosuggest depth (1-3)')}>
-            <input
-              type="number"
-              min={1}
-              max={3}
-              value={String(depth)}
-              onChange={(e) => setDepth(num(e.target.value))}
-            />
-          </Field>
-          <Field label={t('Max keywords (10-300)')}>
-            <input
-              type="number"
-              min={10}
-              max={300}
-              value={String(maxKeywords)}
-              onChange={(e) => setMaxKeywords(num(e.target.value))}
-            />
-          </Field>
           <Field
-            label={t('Max SERP analyses (10-150)')}
-            hint={both ? t('Uses 1 Serper credit each') : undefined}
+            label={t('Seed keywords ({n}/5)', { n: seeds.length })}
+            hint={t('One per line, at most 5.')}
           >
-            <input
-              type="number"
-              min={10}
-              max={150}
-              value={String(maxSerp)}
-              onChange={(e) => setMaxSerp(num(e.target.value))}
+            <textarea
+              value={seedText}
+              placeholder={[t('crm software'), t('customer service tools')].join('\n')}
+              onChange={(e) => setSeedText(e.target.value)}
             />
           </Field>
-        </div>
-        <div className="card capability">
-          <p>✓ {t('Google Autosuggest discovery: always.')}</p>
-          <p>
-            {caps.serper ? '✓' : '✗'}{' '}
-            {t('Serper key: related searches, People Also Ask and SERP analysis')}
-            {!caps.serper && <> {t('(add a Serper key in Settings or on the site)')}</>}
-          </p>
-          <p>
-            {caps.llm ? '✓' : '✗'} {t('AI key: SERP scoring and clustering into topics')}
-            {!caps.llm && <> {t('(add a key in Settings)')}</>}
-          </p>
-          {!both && (
-            <p className="muted">
-              {t('Without both keys keywords are scored with neutral weakness/intent (50/50).')}
-            </p>
-          )}
-        </div>
-        <button
-          type="button"
-          className="button primary"
-          disabled={!canStart(seeds, site !== null, busy)}
-          onClick={start}
-        >
-          {busy ? t('Starting…') : t('Start research')}
-        </button>
-      </section>
+          <div className="grid-2">
+            <Field label={t('Language')}>
+              <select
+                aria-label={t('Language')}
+                value={lang}
+                onChange={(e) => setLanguage(e.target.value)}
+              >
+                {languageChoices(lang).map((code) => (
+                  <option key={code} value={code}>
+                    {code}
+                  </option>
+                ))}
+              </select>
+            </Field>
+            <Field label={t('Country (Google gl)')}>
+              <input value={ctry} maxLength={5} onChange={(e) => setCountry(e.target.value)} />
+            </Field>
+          </div>
+          <div className="grid-2">
+            <Field label={t('Autosuggest depth (1-3)')}>
+              <input
+                type="number"
+                min={1}
+                max={3}
+                value={String(depth)}
+                onChange={(e) => setDepth(num(e.target.value))}
+              />
+            </Field>
+            <Field label={t('Max keywords (10-300)')}>
+              <input
+                type="number"
+                min={10}
+                max={300}
+                value={String(maxKeywords)}
+                onChange={(e) => setMaxKeywords(num(e.target.value))}
+              />
+            </Field>
+            <Field
+              label={t('Max SERP analyses (10-150)')}
+              hint={both ? t('Uses 1 Serper credit each') : undefined}
+            >
+              <input
+                type="number"
+                min={10}
+                max={150}
+                value={String(maxSerp)}
+                onChange={(e) => setMaxSerp(num(e.target.value))}
+              />
+            </Field>
+          </div>
+          <div className="card capability">
+            <p>✓ {t('Google Autosuggest discovery: always.')}</p>
+            <Loaded load={capsState}>
+              <p>
+                {caps.serper ? '✓' : '✗'}{' '}
+                {t('Serper key: related searches, People Also Ask and SERP analysis')}
+                {!caps.serper && <> {t('(add a Serper key in Settings or on the site)')}</>}
+              </p>
+              <p>
+                {caps.llm ? '✓' : '✗'} {t('AI key: SERP scoring and clustering into topics')}
+                {!caps.llm && <> {t('(add a key in Settings)')}</>}
+              </p>
+              {!both && (
+                <p className="muted">
+                  {t('Without both keys keywords are scored with neutral weakness/intent (50/50).')}
+                </p>
+              )}
+            </Loaded>
+          </div>
+          <button
+            type="button"
+            className="button primary"
+            disabled={!canStart(seeds, site !== null, busy)}
+            onClick={start}
+          >
+            {busy ? t('Starting…') : t('Start research')}
+          </button>
+        </section>
+      </Loaded>
     </Page>
   );
 }

@@ -6,7 +6,7 @@ import {
   type ResearchCluster,
   type ResearchSessionView,
 } from '../../bridge';
-import { EmptyState, Notice, Page, useLeaveUnsaved, useSubView } from '../../frame';
+import { Notice, Page, useLeaveUnsaved, useLoads, useSubView } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   INTENTS,
@@ -57,7 +57,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [notice, setNotice] = useState('');
 
-  const [view, reload] = useLiveData<ResearchSessionView | null>(
+  const [view, reload, viewLoad] = useLiveData<ResearchSessionView | null>(
     () =>
       api.krGetSession({
         id,
@@ -72,6 +72,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
     null,
     [id, search, intent, clusterId, minScore, sort.by, sort.dir, page],
   );
+  const load = useLoads(viewLoad);
 
   // Every filter change starts again on page 1.
   const filter =
@@ -86,12 +87,9 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       {t('← Back')}
     </button>
   );
-  if (!view) {
-    return (
-      <Page title={t('Keyword research')} actions={back}>
-        <EmptyState>{t('Loading…')}</EmptyState>
-      </Page>
-    );
+  // A filter's new answer replaces the rows shown when it comes: the fields keep the focus.
+  if (!view || load.status === 'failed') {
+    return <Page title={t('Keyword research')} actions={back} load={{ ...load, drawn: false }} />;
   }
 
   const { session, stats, clusters, keywords } = view;

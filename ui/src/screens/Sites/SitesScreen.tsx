@@ -1,14 +1,23 @@
 import { useState } from 'react';
 import { api, errorText, useLiveData, type ContentLanguage, type Site } from '../../bridge';
-import { EmptyState, Notice, Page, askConfirm, type ScreenProps } from '../../frame';
+import {
+  EmptyState,
+  Loaded,
+  Notice,
+  Page,
+  askConfirm,
+  useLoads,
+  type ScreenProps,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { SiteEditor } from './SiteEditor';
 import { newSiteDefaults, type EditedSite } from './site';
 
 export function SitesScreen({ go }: ScreenProps) {
   const { t, tn } = useLang();
-  const [sites, reload] = useLiveData<Site[]>(api.listSites, []);
-  const [languages] = useLiveData<ContentLanguage[]>(api.contentLanguages, []);
+  const [sites, reload, sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const [languages, , languagesLoad] = useLiveData<ContentLanguage[]>(api.contentLanguages, []);
+  const load = useLoads(sitesLoad, languagesLoad);
   const [editing, setEditing] = useState<EditedSite | null>(null);
   const [notice, setNotice] = useState('');
 
@@ -41,65 +50,71 @@ export function SitesScreen({ go }: ScreenProps) {
       }
     >
       <Notice text={notice} />
-      {sites.length === 0 ? (
-        <EmptyState>{t('No sites connected yet.')}</EmptyState>
-      ) : (
-        <div className="card-grid">
-          {sites.map((site) => {
-            const perDay =
-              site.min_posts_per_day === undefined || site.min_posts_per_day === null
-                ? ''
-                : t('{min}-{max}/day', {
-                    min: String(site.min_posts_per_day),
-                    max: String(site.max_posts_per_day ?? ''),
-                  });
-            return (
-              <section key={site.id} className="card site-card">
-                <div className="row-spread">
-                  <div>
-                    <strong>{site.name}</strong>
-                    <div className="muted small">{site.domain}</div>
+      <Loaded load={load}>
+        {sites.length === 0 ? (
+          <EmptyState>{t('No sites connected yet.')}</EmptyState>
+        ) : (
+          <div className="card-grid">
+            {sites.map((site) => {
+              const perDay =
+                site.min_posts_per_day === undefined || site.min_posts_per_day === null
+                  ? ''
+                  : t('{min}-{max}/day', {
+                      min: String(site.min_posts_per_day),
+                      max: String(site.max_posts_per_day ?? ''),
+                    });
+              return (
+                <section key={site.id} className="card site-card">
+                  <div className="row-spread">
+                    <div>
+                      <strong>{site.name}</strong>
+                      <div className="muted small">{site.domain}</div>
+                    </div>
+                    {site.language && <span className="pill pill-grey upper">{site.language}</span>}
                   </div>
-                  {site.language && <span className="pill pill-grey upper">{site.language}</span>}
-                </div>
-                <p className="muted small">
-                  {[
-                    tn(site.article_count ?? 0, '{n} article', '{n} articles'),
-                    t('{n} queued', { n: site.pending_count ?? 0 }),
-                    perDay,
-                  ].join(' · ')}
-                </p>
-                <div className="button-row">
-                  <button type="button" className="button" onClick={() => setEditing(site)}>
-                    {t('Edit')}
-                  </button>
-                  {(site.pending_count ?? 0) > 0 && (
-                    <>
-                      <button
-                        type="button"
-                        className="button"
-                        onClick={() => void optimise(site, false)}
-                      >
-                        {t('Optimise keywords')}
-                      </button>
-                      <button
-                        type="button"
-                        className="button"
-                        onClick={() => void optimise(site, true)}
-                      >
-                        {t('Fix secondary')}
-                      </button>
-                    </>
-                  )}
-                  <button type="button" className="button danger" onClick={() => void remove(site)}>
-                    {t('Remove')}
-                  </button>
-                </div>
-              </section>
-            );
-          })}
-        </div>
-      )}
+                  <p className="muted small">
+                    {[
+                      tn(site.article_count ?? 0, '{n} article', '{n} articles'),
+                      t('{n} queued', { n: site.pending_count ?? 0 }),
+                      perDay,
+                    ].join(' · ')}
+                  </p>
+                  <div className="button-row">
+                    <button type="button" className="button" onClick={() => setEditing(site)}>
+                      {t('Edit')}
+                    </button>
+                    {(site.pending_count ?? 0) > 0 && (
+                      <>
+                        <button
+                          type="button"
+                          className="button"
+                          onClick={() => void optimise(site, false)}
+                        >
+                          {t('Optimise keywords')}
+                        </button>
+                        <button
+                          type="button"
+                          className="button"
+                          onClick={() => void optimise(site, true)}
+                        >
+                          {t('Fix secondary')}
+                        </button>
+                      </>
+                    )}
+                    <button
+                      type="button"
+                      className="button danger"
+                      onClick={() => void remove(site)}
+                    >
+                      {t('Remove')}
+                    </button>
+                  </div>
+                </section>
+              );
+            })}
+          </div>
+        )}
+      </Loaded>
       {editing && (
         <SiteEditor
           key={editing.id ?? 'new'}

@@ -3,11 +3,13 @@ import { api, errorText, useLiveData, type Site, type Template } from '../../bri
 import {
   EmptyState,
   Field,
+  Loaded,
   Modal,
   Notice,
   Page,
   askConfirm,
   sameForm,
+  useLoads,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -23,13 +25,19 @@ import {
 
 export function TemplatesScreen() {
   const { t } = useLang();
-  const [templates, reload] = useLiveData<Template[]>(
+  const [templates, reload, templatesLoad] = useLiveData<Template[]>(
     () => api.listTemplates({ siteId: null }),
     [],
   );
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
+  const load = useLoads(templatesLoad, sitesLoad);
   const [editing, setEditing] = useState<Draft | null>(null);
-  const [notice, setNotice] = useState('');
+  // A refused save is shown in the window, where Save was pressed.
+  const [saveFailure, setSaveFailure] = useState('');
+  const edit = (draft: Draft | null) => {
+    setSaveFailure('');
+    setEditing(draft);
+  };
 
   const remove = async (id: number) => {
     if (!(await askConfirm(t('Delete this template? Articles using it fall back to automatic.'))))
@@ -40,10 +48,10 @@ export function TemplatesScreen() {
   const save = (draft: Draft) => {
     api.saveTemplate({ template: toSend(draft) }).then(
       () => {
-        setEditing(null);
+        edit(null);
         reload();
       },
-      (e) => setNotice(`✗ ${errorText(e)}`),
+      (e) => setSaveFailure(`✗ ${errorText(e)}`),
     );
   };
 
@@ -51,11 +59,7 @@ export function TemplatesScreen() {
     <Page
       title={t('Article templates')}
       actions={
-        <button
-          type="button"
-          className="button primary"
-          onClick={() => setEditing({ ...NEW_TEMPLATE })}
-        >
+        <button type="button" className="button primary" onClick={() => edit({ ...NEW_TEMPLATE })}>
           {t('+ New template')}
         </button>
       }
@@ -65,46 +69,48 @@ export function TemplatesScreen() {
           'A template tells the writer how a type of article is built: a review, a how-to, a recipe, or any type you invent. Connect a template to a whole cluster (under Topics), to single articles (in the content queue), or let it be chosen automatically by search intent.',
         )}
       </p>
-      <Notice text={notice} />
-      {templates.length === 0 ? (
-        <EmptyState>{t('No templates yet.')}</EmptyState>
-      ) : (
-        <div className="card-grid">
-          {templates.map((tpl) => (
-            <article key={tpl.id} className="card template-card">
-              <div className="row-spread">
-                <strong>{tpl.name}</strong>
-                <span className="muted small">{tpl.site_name ?? t('All sites')}</span>
-              </div>
-              {tpl.description && <p className="muted">{tpl.description}</p>}
-              <div className="chips">
-                {tpl.word_count ? (
-                  <span className="pill pill-grey">{t('~{n} words', { n: tpl.word_count })}</span>
-                ) : null}
-                {intentsOf(tpl).map((intent) => (
-                  <span key={intent} className="pill pill-indigo">
-                    {t('auto: {intent}', { intent: t(intentLabel(intent)) })}
-                  </span>
-                ))}
-                <span className="pill pill-grey">{t('used {n}×', { n: tpl.uses })}</span>
-              </div>
-              <div className="button-row">
-                <button type="button" className="button" onClick={() => setEditing(draftOf(tpl))}>
-                  {t('Edit')}
-                </button>
-                <button type="button" className="button" onClick={() => void remove(tpl.id)}>
-                  {t('Delete')}
-                </button>
-              </div>
-            </article>
-          ))}
-        </div>
-      )}
+      <Loaded load={load}>
+        {templates.length === 0 ? (
+          <EmptyState>{t('No templates yet.')}</EmptyState>
+        ) : (
+          <div className="card-grid">
+            {templates.map((tpl) => (
+              <article key={tpl.id} className="card template-card">
+                <div className="row-spread">
+                  <strong>{tpl.name}</strong>
+                  <span className="muted small">{tpl.site_name ?? t('All sites')}</span>
+                </div>
+                {tpl.description && <p className="muted">{tpl.description}</p>}
+                <div className="chips">
+                  {tpl.word_count ? (
+                    <span className="pill pill-grey">{t('~{n} words', { n: tpl.word_count })}</span>
+                  ) : null}
+                  {intentsOf(tpl).map((intent) => (
+                    <span key={intent} className="pill pill-indigo">
+                      {t('auto: {intent}', { intent: t(intentLabel(intent)) })}
+                    </span>
+                  ))}
+                  <span className="pill pill-grey">{t('used {n}×', { n: tpl.uses })}</span>
+                </div>
+                <div className="button-row">
+                  <button type="button" className="button" onClick={() => edit(draftOf(tpl))}>
+                    {t('Edit')}
+                  </button>
+                  <button type="button" className="button" onClick={() => void remove(tpl.id)}>
+                    {t('Delete')}
+                  </button>
+                </div>
+              </article>
+            ))}
+          </div>
+        )}
+      </Loaded>
       {editing && (
         <TemplateEditor
           initial={editing}
           sites={sites}
-          onCancel={() => setEditing(null)}
+          failure={saveFailure}
+          onCancel={() => edit(null)}
           onSave={save}
         />
       )}
@@ -115,11 +121,13 @@ export function TemplatesScreen() {
 function TemplateEditor({
   initial,
   sites,
+  failure,
   onCancel,
   onSave,
 }: {
   initial: Draft;
   sites: Site[];
+  failure: string;
   onCancel: () => void;
   onSave: (draft: Draft) => void;
 }) {
@@ -137,6 +145,7 @@ function TemplateEditor({
       title={draft.id === undefined ? t('New template') : draft.name}
       onClose={() => cancel(onCancel)}
     >
+      <Notice text={failure} />
       <div className="grid-2">
         <Field label={t('Name')}>
           <input

@@ -55,7 +55,7 @@ export function TopicWindow({
   initial,
   siteId,
   categories,
-  act,
+  act: screenAct,
   onClose,
 }: {
   initial: Topic;
@@ -70,6 +70,16 @@ export function TopicWindow({
   const [stored, setStored] = useState(form);
   const close = useUnsavedChanges(!sameForm(form, stored));
   const [message, setMessage] = useState('');
+  // The screen's notice lies behind this window: a failure is shown here as well.
+  const act: Act = (run, success) =>
+    screenAct(
+      () =>
+        run().catch((e: unknown) => {
+          setMessage(`✗ ${errorText(e)}`);
+          throw e;
+        }),
+      success,
+    );
   const { topic } = form;
   const id = topic.id;
   const suggestions = listOf<Suggestion>(topic.content_suggestions);
@@ -253,12 +263,16 @@ export function TopicWindow({
 
       <div className="row modal-actions modal-footer">
         <StatusBadge status={topic.status} />
-        {/* A failing plain save shows nothing. */}
         <button
           type="button"
           className="button"
           disabled={topic.name === ''}
-          onClick={() => void save().catch(() => {})}
+          onClick={() =>
+            void save().then(
+              () => setMessage(`✓ ${t('Saved')}`),
+              (e: unknown) => setMessage(`✗ ${errorText(e)}`),
+            )
+          }
         >
           {t('Save')}
         </button>

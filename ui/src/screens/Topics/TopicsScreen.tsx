@@ -10,7 +10,17 @@ import {
   type Topic,
   type TopicRow,
 } from '../../bridge';
-import { Notice, Page, SitePicker, StatusBadge, chosenSite, parseJsonOr } from '../../frame';
+import {
+  Loaded,
+  Notice,
+  Opening,
+  Page,
+  SitePicker,
+  StatusBadge,
+  chosenSite,
+  parseJsonOr,
+  useLoads,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { isRunning, type Idea, intentLabel, toggledIdeas } from './topic';
 import { TopicWindow, newTopic } from './TopicWindow';
@@ -34,22 +44,28 @@ export type Act = (run: () => Promise<unknown>, success?: string) => Promise<boo
 
 export function TopicsScreen() {
   const { t, tn } = useLang();
-  const [sites] = useLiveData<Site[]>(api.listSites, []);
+  const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const [chosen, setChosen] = useState<number | null>(null);
   const site = chosenSite(sites, chosen);
   const siteId = site?.id ?? null;
-  const [topics, reload] = useScopedData<TopicRow[], number | null>(
+  const [topics, reload, topicsLoad] = useScopedData<TopicRow[], number | null>(
     (siteId) => (siteId === null ? Promise.resolve([]) : api.listTopics({ siteId })),
     [],
     siteId,
   );
-  const [categories] = useScopedData<Category[], number | null>(
+  const [categories, , categoriesLoad] = useScopedData<Category[], number | null>(
     (siteId) => (siteId === null ? Promise.resolve([]) : api.listCategories({ siteId })),
     [],
     siteId,
   );
+  const load = useLoads(sitesLoad, topicsLoad, categoriesLoad);
   const [notice, setNotice] = useState('');
-  const [open, setOpen] = useState<Topic | null>(null);
+  // The topic window: a new topic, or a stored one it loads.
+  const [open, setOpen] = useState<{
+    key: number | 'new';
+    title: string;
+    load: () => Promise<Topic>;
+  } | null>(null);
 
   // Every action of the screen and its window: success reloads the list.
   const act: Act = (run, success) =>
@@ -76,9 +92,6 @@ export function TopicsScreen() {
     return api.topicGenerateCluster({ id, fromSuggestions: false });
   };
 
-  const openTopic = (id: number) =>
-    api.getTopic({ id }).then(setOpen, (e) => setNotice(`✗ ${errorText(e)}`));
-
   return (
     <Page
       title={t('Topics')}
@@ -100,7 +113,14 @@ export function TopicsScreen() {
             type="button"
             className="button primary"
             disabled={siteId === null}
-            onClick={() => siteId !== null && setOpen(newTopic(siteId))}
+            onClick={() =>
+              siteId !== null &&
+              setOpen({
+                key: 'new',
+                title: t('New topic'),
+                load: () => Promise.resolve(newTopic(siteId)),
+              })
+            }
           >
             {t('+ New topic')}
           </button>
@@ -108,143 +128,165 @@ export function TopicsScreen() {
       }
     >
       <Notice text={notice} />
-      {ideas && siteId !== null && (
-        <section className="card">
-          <div className="row-spread">
-            <h2>
-              {t('Topic ideas')}
-              {ideas.status === 'generating' && <> — {t('generating…')}</>}
-              {ideas.status === 'failed' && (
-                <>
-                  {' '}
-                  — {t('failed:')} <span className="bad">{ideas.error}</span>
-                </>
-              )}
-            </h2>
-            <button
-              type="button"
-              className="button"
-              onClick={() => void act(() => api.siteIdeasDiscard({ siteId }))}
-            >
-              {t('Discard all')}
-            </button>
-          </div>
-          <ul className="plain-list">
-            {ideaList.map((idea) => {
-              const approved = idea.status === 'approved';
-              return (
-                <li key={idea.id} className="row-spread">
-                  <span>
-                    <strong>{idea.name}</strong>{' '}
-                    <span className="muted small">
-                      · {t(intentLabel(idea.strategic_intent))} · ~
-                      {tn(idea.estimated_articles ?? 0, '{n} article', '{n} articles')}
+      <Loaded load={load}>
+        {ideas && siteId !== null && (
+          <section className="card">
+            <div className="row-spread">
+              <h2>
+                {t('Topic ideas')}
+                {ideas.status === 'generating' && <> — {t('generating…')}</>}
+                {ideas.status === 'failed' && (
+                  <>
+                    {' '}
+                    — {t('failed:')} <span className="bad">{ideas.error}</span>
+                  </>
+                )}
+              </h2>
+              <button
+                type="button"
+                className="button"
+                onClick={() => void act(() => api.siteIdeasDiscard({ siteId }))}
+              >
+                {t('Discard all')}
+              </button>
+            </div>
+            <ul className="plain-list">
+              {ideaList.map((idea) => {
+                const approved = idea.status === 'approved';
+                return (
+                  <li key={idea.id} className="row-spread">
+                    <span>
+                      <strong>{idea.name}</strong>{' '}
+                      <span className="muted small">
+                        · {t(intentLabel(idea.strategic_intent))} · ~
+                        {tn(idea.estimated_articles ?? 0, '{n} article', '{n} articles')}
+                      </span>
+                      <br />
+                      <span className="small">{idea.description}</span>
                     </span>
+                    <span className="row">
+                      <button
+                        type="button"
+                        className={approved ? 'button good' : 'button'}
+                        onClick={() =>
+                          void act(() =>
+                            api.siteIdeasSave({
+                              siteId,
+                              suggestions: toggledIdeas(ideaList, idea.id),
+                            }),
+                          )
+                        }
+                      >
+                        {approved ? `✓ ${t('approved')}` : t('rejected')}
+                      </button>
+                      <button
+                        type="button"
+                        className="button primary"
+                        disabled={!approved}
+                        onClick={() =>
+                          void act(
+                            () => api.siteIdeaCommit({ siteId, suggestionId: String(idea.id) }),
+                            t('Cluster generation started'),
+                          )
+                        }
+                      >
+                        {t('Create cluster')}
+                      </button>
+                    </span>
+                  </li>
+                );
+              })}
+            </ul>
+          </section>
+        )}
+        <section className="card">
+          {topics.length === 0 ? (
+            <p className="muted">{t('No topics yet.')}</p>
+          ) : (
+            <ul className="plain-list">
+              {topics.map((topic) => (
+                <li key={topic.id} className="row-spread">
+                  <span>
+                    <strong>{topic.name}</strong>
                     <br />
-                    <span className="small">{idea.description}</span>
+                    <span className="muted small">
+                      {topic.category_name ?? t('no category')} ·{' '}
+                      {t(intentLabel(topic.strategic_intent))} ·{' '}
+                      {tn(topic.brief_count, '{n} brief', '{n} briefs')} ·{' '}
+                      {t('{n} published', { n: topic.published_count })}
+                    </span>
+                    {topic.error && (
+                      <>
+                        <br />
+                        <span className="bad small">{topic.error}</span>
+                      </>
+                    )}
                   </span>
                   <span className="row">
-                    <button
-                      type="button"
-                      className={approved ? 'button good' : 'button'}
-                      onClick={() =>
-                        void act(() =>
-                          api.siteIdeasSave({
-                            siteId,
-                            suggestions: toggledIdeas(ideaList, idea.id),
-                          }),
-                        )
-                      }
-                    >
-                      {approved ? `✓ ${t('approved')}` : t('rejected')}
-                    </button>
-                    <button
-                      type="button"
-                      className="button primary"
-                      disabled={!approved}
-                      onClick={() =>
-                        void act(
-                          () => api.siteIdeaCommit({ siteId, suggestionId: String(idea.id) }),
-                          t('Cluster generation started'),
-                        )
-                      }
-                    >
-                      {t('Create cluster')}
-                    </button>
-                  </span>
-                </li>
-              );
-            })}
-          </ul>
-        </section>
-      )}
-      <section className="card">
-        {topics.length === 0 ? (
-          <p className="muted">{t('No topics yet.')}</p>
-        ) : (
-          <ul className="plain-list">
-            {topics.map((topic) => (
-              <li key={topic.id} className="row-spread">
-                <span>
-                  <strong>{topic.name}</strong>
-                  <br />
-                  <span className="muted small">
-                    {topic.category_name ?? t('no category')} ·{' '}
-                    {t(intentLabel(topic.strategic_intent))} ·{' '}
-                    {tn(topic.brief_count, '{n} brief', '{n} briefs')} ·{' '}
-                    {t('{n} published', { n: topic.published_count })}
-                  </span>
-                  {topic.error && (
-                    <>
-                      <br />
-                      <span className="bad small">{topic.error}</span>
-                    </>
-                  )}
-                </span>
-                <span className="row">
-                  <StatusBadge status={topic.status} />
-                  {isRunning(topic.status) && (
+                    <StatusBadge status={topic.status} />
+                    {isRunning(topic.status) && (
+                      <button
+                        type="button"
+                        className="button"
+                        title={t('Stuck? Start this step again.')}
+                        onClick={() => void act(() => restart(topic), t('Started again'))}
+                      >
+                        {t('Retry')}
+                      </button>
+                    )}
+                    {topic.status === 'pending' && (
+                      <button
+                        type="button"
+                        className="button primary"
+                        onClick={() =>
+                          void act(
+                            () =>
+                              api.topicGenerateCluster({ id: topic.id, fromSuggestions: false }),
+                            t('Generating cluster plan'),
+                          )
+                        }
+                      >
+                        {topic.error ? t('Retry') : t('Generate cluster plan')}
+                      </button>
+                    )}
                     <button
                       type="button"
                       className="button"
-                      title={t('Stuck? Start this step again.')}
-                      onClick={() => void act(() => restart(topic), t('Started again'))}
-                    >
-                      {t('Retry')}
-                    </button>
-                  )}
-                  {topic.status === 'pending' && (
-                    <button
-                      type="button"
-                      className="button primary"
                       onClick={() =>
-                        void act(
-                          () => api.topicGenerateCluster({ id: topic.id, fromSuggestions: false }),
-                          t('Generating cluster plan'),
-                        )
+                        setOpen({
+                          key: topic.id,
+                          title: topic.name,
+                          load: () => api.getTopic({ id: topic.id }),
+                        })
                       }
                     >
-                      {topic.error ? t('Retry') : t('Generate cluster plan')}
+                      {t('Open')}
                     </button>
-                  )}
-                  <button type="button" className="button" onClick={() => void openTopic(topic.id)}>
-                    {t('Open')}
-                  </button>
-                </span>
-              </li>
-            ))}
-          </ul>
-        )}
-      </section>
-      {open && siteId !== null && (
-        <TopicWindow
-          key={open.id ?? 'new'}
-          initial={open}
-          siteId={siteId}
-          categories={categories}
-          act={act}
+                  </span>
+                </li>
+              ))}
+            </ul>
+          )}
+        </section>
+      </Loaded>
+      {open !== null && siteId !== null && (
+        <Opening
+          key={open.key}
+          title={open.title}
+          wide
+          loader={open.load}
           onClose={() => setOpen(null)}
-        />
+        >
+          {(topic: Topic) => (
+            <TopicWindow
+              initial={topic}
+              siteId={siteId}
+              categories={categories}
+              act={act}
+              onClose={() => setOpen(null)}
+            />
+          )}
+        </Opening>
       )}
     </Page>
   );
