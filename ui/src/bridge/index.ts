@@ -1,5 +1,5 @@
 export { api, call } from './api';
 export { bridge, setBridge, Bridge, type Channel } from './bridge';
-export { errorText } from './errorText';
+export { errorText, failureText } from './errorText';
 export { useLiveData, useScopedData, type Reload } from './useLiveData';
 export type * from './types';

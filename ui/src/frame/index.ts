@@ -4,6 +4,7 @@ export {
   DATE_LOCALE,
   LOCALES,
   formatDateTime,
+  formatNumber,
   formatPrice,
   languageName,
   splitLines,
@@ -21,6 +22,7 @@ export {
   type Stored,
 } from './form';
 export { Modal } from './Modal';
+export { Select, shownValue, type SelectOption } from './Select';
 export { MoreMenu, type MoreAction } from './MoreMenu';
 export { announce, useAnnounce } from './live';
 export { useGo } from './navigation';

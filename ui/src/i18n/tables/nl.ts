@@ -193,7 +193,8 @@ export const nl: Record<string, string> = {
   'Other…': 'Anders…',
   'Choose from list': 'Kies uit lijst',
   'Loading…': 'Laden…',
-  'The stored data could not be loaded: {error}': 'De opgeslagen gegevens konden niet worden geladen: {error}',
+  'The stored data could not be loaded: {error}':
+    'De opgeslagen gegevens konden niet worden geladen: {error}',
   'The stored data has not arrived yet.': 'De opgeslagen gegevens zijn nog niet binnen.',
   'Refresh list': 'Lijst vernieuwen',
   'Show all {total} models your key returns':
@@ -1423,4 +1424,200 @@ export const nl: Record<string, string> = {
   'customer service tools': 'klantenservice tools',
   'Choose file…': 'Kies een bestand…',
   'No file chosen': 'Geen bestand gekozen',
+
+  // The core's texts and the codes it stores, as screens show them
+  'The field {field} is required': 'Het veld {field} is verplicht',
+  'An entry with the same {fields} already exists': 'Er bestaat al een item met dezelfde {fields}',
+  'The field {field} refers to an entry that does not exist':
+    'Het veld {field} verwijst naar een item dat niet bestaat',
+  'One of the fields {fields} refers to an entry that does not exist':
+    'Een van de velden {fields} verwijst naar een item dat niet bestaat',
+  'This refers to an entry that does not exist': 'Dit verwijst naar een item dat niet bestaat',
+  'Other entries still refer to this entry': 'Andere items verwijzen nog naar dit item',
+  'This entry already exists': 'Dit item bestaat al',
+  'The database refused this change': 'De database weigerde deze wijziging',
+  'Quillory could not be reached': 'Quillory is niet bereikbaar',
+  'Request failed with status {status}': 'Het verzoek mislukte met status {status}',
+  'invalid args `{key}` for command `{command}`: {reason}':
+    'ongeldige invoer `{key}` voor opdracht `{command}`: {reason}',
+  'Command {name} not found': 'Opdracht {name} niet gevonden',
+  'Command {name} not allowed by ACL': 'Opdracht {name} is niet toegestaan',
+  'Request to {host} failed: {reason}': 'Het verzoek aan {host} is mislukt: {reason}',
+  'Refusing to fetch {url}: it leads to the local address {address}':
+    '{url} wordt niet opgehaald: het leidt naar het lokale adres {address}',
+  'Invalid URL: {url}': 'Ongeldige URL: {url}',
+  'Unknown site: {site}': 'Onbekende site: {site}',
+  '{name} must be at most 255 characters': '{name} mag hoogstens 255 tekens lang zijn',
+  'every price look-up failed: {error}': 'elke prijsopvraging mislukte: {error}',
+  'WordPress answered {status}: {reply}': 'WordPress antwoordde {status}: {reply}',
+  'Pixabay HTTP {status}': 'Pixabay HTTP {status}',
+  'Brief {n}: {error}': 'Brief {n}: {error}',
+  'Amazon API rate limit exceeded. Please try again later.':
+    'De limiet van de Amazon-API is bereikt. Probeer het later opnieuw.',
+  'Bol.com API rate limit exceeded. Please try again later.':
+    'De limiet van de Bol.com-API is bereikt. Probeer het later opnieuw.',
+  'Add at least one brief.': 'Voeg minstens één brief toe.',
+  'At most 50 briefs per import.': 'Hoogstens 50 briefs per import.',
+  'No credentials configured for this provider.':
+    'Er zijn geen inloggegevens ingesteld voor deze aanbieder.',
+  'CJ Affiliate returned an answer that cannot be read':
+    'CJ Affiliate gaf een antwoord dat niet te lezen is',
+  'CJ Affiliate returned invalid JSON': 'CJ Affiliate gaf ongeldige JSON terug',
+  'Enter a search term.': 'Vul een zoekterm in.',
+  'Search term too long.': 'De zoekterm is te lang.',
+  'Site not found.': 'Site niet gevonden.',
+  'Site not found': 'Site niet gevonden',
+  'site not found': 'site niet gevonden',
+  'empty XML': 'lege XML',
+  'unbalanced XML': 'XML met ontbrekende of overtollige tags',
+  'unterminated CDATA': 'onafgesloten CDATA',
+  'unterminated tag': 'onafgesloten tag',
+  'GA4 property id is required.': 'Het GA4-property-ID is verplicht.',
+  'Google returned no access token.': 'Google gaf geen toegangstoken terug.',
+  'Invalid service account JSON: client_email is missing.':
+    'Ongeldige JSON van het serviceaccount: client_email ontbreekt.',
+  'Invalid service account JSON: private_key is missing.':
+    'Ongeldige JSON van het serviceaccount: private_key ontbreekt.',
+  'The credentials file is not valid JSON.': 'Het bestand met inloggegevens is geen geldige JSON.',
+  'The service account token_uri must be an https address.':
+    'De token_uri van het serviceaccount moet een https-adres zijn.',
+  'cluster not found': 'cluster niet gevonden',
+  'Cluster not found': 'Cluster niet gevonden',
+  'Add a Claude or OpenAI key for picture texts in Settings':
+    'Voeg bij Instellingen een Claude- of OpenAI-sleutel toe voor de teksten bij afbeeldingen',
+  'Add a Pixabay API key in Settings': 'Voeg bij Instellingen een Pixabay-API-sleutel toe',
+  'Add an OpenAI or Pixabay key in Settings':
+    'Voeg bij Instellingen een OpenAI- of Pixabay-sleutel toe',
+  'Article not found': 'Artikel niet gevonden',
+  'article not found': 'artikel niet gevonden',
+  'Could not download that image': 'Die afbeelding kon niet worden gedownload',
+  'The article changed meanwhile; try again':
+    'Het artikel is intussen gewijzigd; probeer het opnieuw',
+  'The model returned no alt text': 'Het model gaf geen alt-tekst terug',
+  'Pixabay answered with invalid JSON': 'Pixabay antwoordde met ongeldige JSON',
+  'That address did not give a JPEG, PNG, GIF or WebP image':
+    'Dat adres gaf geen JPEG-, PNG-, GIF- of WebP-afbeelding',
+  'Only briefs pending approval can be approved':
+    'Alleen briefs die op goedkeuring wachten kunnen worden goedgekeurd',
+  'Only briefs pending approval can be rejected':
+    'Alleen briefs die op goedkeuring wachten kunnen worden afgewezen',
+  'Resending is disabled in Settings': 'Opnieuw versturen staat uit bij Instellingen',
+  'Analytics sync is not available yet': 'Analytics-synchronisatie is nog niet beschikbaar',
+  'Publishing is not available yet': 'Publiceren is nog niet beschikbaar',
+  'Cluster planning is not available yet': 'Clusterplanning is nog niet beschikbaar',
+  'Invalid Base64': 'Ongeldige Base64',
+  'PDF is larger than 10 MB': 'De PDF is groter dan 10 MB',
+  'Enter an API key first': 'Vul eerst een API-sleutel in',
+  'Document has no usable text': 'Het document bevat geen bruikbare tekst',
+  'bad embeddings response': 'onbruikbaar antwoord van de embeddings-dienst',
+  'Answer at least one question': 'Beantwoord minstens één vraag',
+  'Fill in the domain': 'Vul het domein in',
+  'Fill in the domain first': 'Vul eerst het domein in',
+  'Could not read that website. Check the domain, or fill in the answers by hand.':
+    'Die website kon niet worden gelezen. Controleer het domein, of vul de antwoorden zelf in.',
+  'Give the variable a name': 'Geef de variabele een naam',
+  'The answer was too short to replace the article':
+    'Het antwoord was te kort om het artikel te vervangen',
+  'This step has no URL': 'Deze stap heeft geen URL',
+  'This step has no prompt': 'Deze stap heeft geen prompt',
+  'missing field `id`': 'veld `id` ontbreekt',
+  'missing field `type`': 'veld `type` ontbreekt',
+  'The model returned an empty or too short article':
+    'Het model gaf een leeg of te kort artikel terug',
+  "The model's answer was cut off (the token limit was reached)":
+    'Het antwoord van het model werd afgebroken (de tokenlimiet was bereikt)',
+  "The pipeline produced no article — it needs a 'Write the article' step":
+    "De pipeline leverde geen artikel op — er is een stap 'Schrijf het artikel' nodig",
+  'A category with that name exists': 'Er bestaat al een categorie met die naam',
+  'Choose 3-50 articles': 'Kies 3 tot 50 artikelen',
+  'Name is required': 'Naam is verplicht',
+  'No pending briefs to optimise': 'Geen wachtende briefs om te optimaliseren',
+  'Suggestion not found': 'Suggestie niet gevonden',
+  'Topic not found': 'Onderwerp niet gevonden',
+  'topic not found': 'onderwerp niet gevonden',
+  'All generated articles were duplicates of existing keywords':
+    'Alle gegenereerde artikelen waren dubbel met bestaande zoekwoorden',
+  'No approved suggestions': 'Geen goedgekeurde suggesties',
+  'The model returned no list of cluster articles':
+    'Het model gaf geen lijst met clusterartikelen terug',
+  'The model returned no suggestions': 'Het model gaf geen suggesties terug',
+  'The model returned no pillar article': 'Het model gaf geen pijlerartikel terug',
+  'Add at least one category first': 'Voeg eerst minstens één categorie toe',
+  'The total article target is already reached': 'Het totale doel voor artikelen is al bereikt',
+  'Text could not be converted': 'De tekst kon niet worden omgezet',
+  'Text is too long': 'De tekst is te lang',
+  'Out of memory': 'Onvoldoende geheugen',
+  'The reply is not valid JSON': 'Het antwoord is geen geldige JSON',
+  'No extractable text in this PDF (scanned?)': 'Deze PDF bevat geen leesbare tekst (gescand?)',
+  'The PDF is protected by a password': 'De PDF is beveiligd met een wachtwoord',
+  'The PDF is too large': 'De PDF is te groot',
+  'The file is not a readable PDF': 'Het bestand is geen leesbare PDF',
+  'Stored secret cannot be read': 'Het opgeslagen geheim kan niet worden gelezen',
+  'The private key could not be read': 'De privésleutel kon niet worden gelezen',
+  'The private key could not be read (expected an RSA private key in PEM form)':
+    'De privésleutel kon niet worden gelezen (verwacht: een RSA-privésleutel in PEM-vorm)',
+  'The private key is not an RSA key': 'De privésleutel is geen RSA-sleutel',
+  'Add at least one product name': 'Voeg minstens één productnaam toe',
+  'Category not found for this site': 'Categorie niet gevonden voor deze site',
+  'Focus keyword is required (max 255 characters)': 'Focuszoekwoord is verplicht (max. 255 tekens)',
+  'Title is required (max 500 characters)': 'Titel is verplicht (max. 500 tekens)',
+  'its links were edited while their prices were looked up':
+    'de links zijn bewerkt terwijl hun prijzen werden opgezocht',
+  'site has no WordPress URL': 'de site heeft geen WordPress-URL',
+  'the site has no API key': 'de site heeft geen API-sleutel',
+  'Brief not found': 'Brief niet gevonden',
+  'brief not found': 'brief niet gevonden',
+  'Give the template a name': 'Geef het sjabloon een naam',
+  'Template not found': 'Sjabloon niet gevonden',
+  'Unknown integration': 'Onbekende integratie',
+  'The request body template is empty': 'Het sjabloon voor de request-body is leeg',
+  'The articles changed during the export': 'De artikelen zijn tijdens de export gewijzigd',
+  'Target site URL is missing': 'De URL van de doelsite ontbreekt',
+  'The model returned no translated content': 'Het model gaf geen vertaalde inhoud terug',
+  'The article pipeline has no write step': 'De artikelpipeline heeft geen schrijfstap',
+  'The model returned no usable instructions': 'Het model gaf geen bruikbare instructies terug',
+  'There are no active lessons to distil yet': 'Er zijn nog geen actieve lessen om samen te vatten',
+  'Version not found': 'Versie niet gevonden',
+  'Write the rule as a short instruction': 'Schrijf de regel als een korte instructie',
+  'no JSON object found': 'geen JSON-object gevonden',
+  'rewrite returned no content': 'het herschrijven leverde geen inhoud op',
+  'A seed keyword can be at most 100 characters':
+    'Een startzoekwoord mag hoogstens 100 tekens lang zijn',
+  'Enter 1 to 5 seed keywords': 'Vul 1 tot 5 startzoekwoorden in',
+  'Language and country are required (max 5 characters)':
+    'Taal en land zijn verplicht (max. 5 tekens)',
+  'Session not found': 'Sessie niet gevonden',
+  'session not found': 'sessie niet gevonden',
+  'This session is still running': 'Deze sessie loopt nog',
+  'Invalid clustering response from the AI model': 'Ongeldig clusterantwoord van het AI-model',
+  'Cluster size must be between 2 and 100': 'De clustergrootte moet tussen 2 en 100 liggen',
+  'Minimum cluster size is larger than the maximum':
+    'De minimale clustergrootte is groter dan de maximale',
+  'This cluster was already promoted': 'Deze cluster is al omgezet',
+  'The update package is too large': 'Het updatepakket is te groot',
+  'The update public key could not be read':
+    'De publieke sleutel voor updates kon niet worden gelezen',
+  'The update server restarted the download': 'De updateserver begon de download opnieuw',
+  'The update server sent an invalid part of the package':
+    'De updateserver stuurde een ongeldig deel van het pakket',
+  'The update was signed with a different key': 'De update is met een andere sleutel ondertekend',
+  "The update's signature uses an unknown algorithm":
+    'De handtekening van de update gebruikt een onbekend algoritme',
+  'Updater does not have any endpoints set.': 'Er is geen adres ingesteld om updates te zoeken.',
+  'update endpoint did not respond with a successful status code':
+    'de updateserver antwoordde niet met een geslaagde status',
+  'Missing id': 'Id ontbreekt',
+  'This site has published articles and cannot be removed':
+    'Deze site heeft gepubliceerde artikelen en kan niet worden verwijderd',
+  seed: 'startwoord',
+  autosuggest: 'autosuggestie',
+  'serper related': 'Serper: gerelateerd',
+  'serper paa': 'Serper: People Also Ask',
+  'not configured': 'niet ingesteld',
+  empty: 'leeg',
+  ok: 'ok',
+  'No images were missing; none were created.':
+    'Er ontbraken geen afbeeldingen; er is niets aangemaakt.',
+  'one article\u0004Approved': 'Goedgekeurd',
+  'WordPress status\u0004Published': 'Gepubliceerd',
 };

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { api, type AnalyticsClusterDetail, type Id } from '../../bridge';
-import { Modal } from '../../frame';
+import { Modal, formatNumber } from '../../frame';
 import { useLang } from '../../i18n';
 import { fixed, formatCount, formatMoney } from './formats';
 import { MetricCard, ReportTable, Section } from './parts';
@@ -18,7 +18,7 @@ export function ClusterDetail({
   onClose: () => void;
   onOpenArticle: (id: Id) => void;
 }) {
-  const { t } = useLang();
+  const { t, tc } = useLang();
   const [data, setData] = useState<AnalyticsClusterDetail | null>(null);
   useEffect(() => {
     let current = true;
@@ -40,7 +40,7 @@ export function ClusterDetail({
         <div className="metric-grid">
           <MetricCard label={t('Cost')} value={formatMoney(roi.cost, roi.currency)} />
           <MetricCard label={t('Revenue')} value={formatMoney(roi.revenue, roi.currency)} />
-          <MetricCard label={t('ROI')} value={`${roi.roi_percentage ?? 0}%`} />
+          <MetricCard label={t('ROI')} value={`${formatNumber(roi.roi_percentage ?? 0, 2)}%`} />
           <MetricCard label={t('Conversions')} value={formatCount(roi.conversions)} />
         </div>
       )}
@@ -62,7 +62,7 @@ export function ClusterDetail({
               >
                 {data.intents.map((row) => (
                   <tr key={row.intent}>
-                    <td>{row.intent}</td>
+                    <td>{tc(row.intent)}</td>
                     <td className="num">{row.post_count}</td>
                     <td className="num">{formatCount(row.pageviews)}</td>
                     <td className="num">{formatCount(row.clicks)}</td>
@@ -99,6 +99,7 @@ export function ClusterDetail({
                         {p.title}
                       </button>
                     </td>
+                    {/* The stored values, as they are: the report names them so. */}
                     <td>{p.article_type}</td>
                     <td>{p.content_intent}</td>
                     <td className="num">{formatCount(p.total_pageviews)}</td>

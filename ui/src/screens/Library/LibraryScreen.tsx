@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react';
 import { api, call, errorText, useLiveData, type Site, type StyleDocument } from '../../bridge';
-import { Field, Notice, Page, SitePicker, Tabs, formatDateTime } from '../../frame';
+import { Field, Notice, Page, SitePicker, Tabs, formatDateTime, formatNumber } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
 
@@ -241,7 +241,9 @@ export function LibraryScreen() {
                   <li key={i} className="hit">
                     <div className="row-spread">
                       <strong>{h.doc}</strong>
-                      <span className="muted small">{t('match {score}', { score: h.score })}</span>
+                      <span className="muted small">
+                        {t('match {score}', { score: formatNumber(h.score, 3) })}
+                      </span>
                     </div>
                     <p className="passage">{shortPassage(h.text)}</p>
                   </li>
