@@ -64,12 +64,14 @@ std::string written_table(std::string_view sql) {
   return table;
 }
 
-// The columns of `table` that refer to another table.
+// The columns of `table` that refer to another table, in the order they are declared (SQLite
+// numbers the references from the last one).
 std::vector<std::string> referring_columns(sqlite3* h, const std::string& table) {
   std::vector<std::string> out;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(h, "SELECT \"from\" FROM pragma_foreign_key_list(?1)", -1, &st, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(h,
+                         "SELECT \"from\" FROM pragma_foreign_key_list(?1) ORDER BY id DESC, seq",
+                         -1, &st, nullptr) != SQLITE_OK) {
     sqlite3_finalize(st);
     return out;
   }
@@ -115,7 +117,8 @@ std::string joined(const std::vector<std::string>& names) {
 [[noreturn]] void fail(sqlite3* h, const char* sql = nullptr) {
   const std::string message = sqlite3_errmsg(h);
   const int code = sqlite3_extended_errcode(h);
-  if ((code & 0xff) != SQLITE_CONSTRAINT) throw Error(message);
+  // A trigger's RAISE carries words its author wrote.
+  if ((code & 0xff) != SQLITE_CONSTRAINT || code == SQLITE_CONSTRAINT_TRIGGER) throw Error(message);
   switch (code) {
     case SQLITE_CONSTRAINT_NOTNULL:
       if (auto cols = named_columns(message); !cols.empty()) throw Error(missing_field(cols[0]));

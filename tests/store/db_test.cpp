@@ -126,6 +126,20 @@ TEST_F(DbHelpersTest, ConstraintFailuresNameTheField) {
       EXPECT_EQ(std::string(e.what()), c.error) << c.sql;
     }
   }
+  // A trigger's refusal keeps its author's words.
+  db_->lock()->exec(
+      "CREATE TRIGGER no_zz BEFORE INSERT ON parent WHEN NEW.id=99 BEGIN SELECT RAISE(ABORT, "
+      "'not 99'); END");
+  EXPECT_THROW(
+      {
+        try {
+          db_->lock()->run("INSERT INTO parent VALUES (99)");
+        } catch (const Error& e) {
+          EXPECT_STREQ(e.what(), "not 99");
+          throw;
+        }
+      },
+      Error);
   // A batch is told the same way; other failures keep SQLite's text.
   auto lk = db_->lock();
   try {
