@@ -193,8 +193,10 @@ describe('the product pages, served', () => {
     await button('Create').click();
     await notice().getByText('✓ Product page queued').waitFor();
     const [brief] = (await ok(core, 'product_briefs_list', { siteId: beta })) as BriefRow[];
-    const stored = (await ok(core, 'get_brief', { id: brief.id })) as { brief_content: string };
-    expect(JSON.parse(stored.brief_content)).toMatchObject({ blog_category_id: null });
+    const stored = (await ok(core, 'get_brief', { id: brief.id })) as {
+      brief: { brief_content: string };
+    };
+    expect(JSON.parse(stored.brief.brief_content)).toMatchObject({ blog_category_id: null });
   });
 
   it('lists a written product page, never checked, with an empty history', async () => {

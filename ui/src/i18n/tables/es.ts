@@ -83,7 +83,7 @@ export const es: Record<string, string> = {
   // Dashboard, settings, templates, library, pipeline and learned rules
   'Connected sites': 'Sitios conectados',
   Queued: 'En cola',
-  Writing: 'Redacción',
+  Writing: 'En redacción',
   'Waiting for approval': 'Esperando aprobación',
   Approved: 'Aprobados',
   Published: 'Publicados',
@@ -1368,7 +1368,7 @@ export const es: Record<string, string> = {
   'No results': 'Sin resultados',
   'Featured image set': 'Imagen destacada establecida',
   'Featured image alt text': 'Texto alternativo de la imagen destacada',
-  'Learn from this': 'Aprende de esto',
+  'Learn from this': 'Aprender de esto',
   '{n} new rule(s) learned': '{n} regla(s) nueva(s) aprendida(s)',
   'Re-check': 'Volver a comprobar',
   'Article text': 'Texto del artículo',
