@@ -61,6 +61,9 @@ json save_category(Call& ctx, const Args& a) {
   if (name.empty()) throw Error("Name is required");
   const std::string slug = pipeline::slugify(name);
   const std::string description = platform::text_member(cat, "description");
+  const auto site = db::int_member(cat, "site_id");
+  // A new category needs its site: a first start without one is told what is missing.
+  if (!site && !db::int_member(cat, "id")) throw Error(db::missing_field("site_id"));
   try {
     if (auto id = db::int_member(cat, "id")) {
       lk->run("UPDATE categories SET name=?1, slug=?2, description=?3 WHERE id=?4",
@@ -68,7 +71,7 @@ json save_category(Call& ctx, const Args& a) {
       return *id;
     }
     lk->run("INSERT INTO categories (site_id, name, slug, description) VALUES (?1,?2,?3,?4)",
-            {int_or_null(cat, "site_id"), name, slug, description});
+            {*site, name, slug, description});
     return lk->last_insert_id();
   } catch (const std::exception&) {
     // Only the slug's uniqueness means a duplicate; any other refusal keeps its own text.

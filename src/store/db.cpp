@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -23,8 +24,125 @@ struct Stmt {
   ~Stmt() { sqlite3_finalize(st); }
 };
 
-[[noreturn]] void fail(sqlite3* h) {
-  throw Error(sqlite3_errmsg(h));
+// The first words of a statement, upper-cased.
+std::vector<std::string> first_words(std::string_view sql) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : sql) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (!word.empty()) {
+      words.push_back(std::exchange(word, {}));
+      if (words.size() == 6) break;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+std::string first_word(std::string_view sql) {
+  auto words = first_words(sql);
+  return words.empty() ? std::string() : words[0];
+}
+
+// The table an INSERT, REPLACE or UPDATE writes to; empty for any other statement.
+std::string written_table(std::string_view sql) {
+  const auto words = first_words(sql);
+  if (words.empty()) return {};
+  std::size_t at = 1;
+  if (words[0] == "UPDATE") {
+    if (at < words.size() && words[at] == "OR") at += 2;
+  } else if (words[0] == "INSERT" || words[0] == "REPLACE") {
+    while (at < words.size() && words[at] != "INTO") ++at;
+    ++at;
+  } else {
+    return {};
+  }
+  if (at >= words.size()) return {};
+  std::string table = words[at];
+  for (char& c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return table;
+}
+
+// The columns of `table` that refer to another table, in the order they are declared (SQLite
+// numbers the references from the last one).
+std::vector<std::string> referring_columns(sqlite3* h, const std::string& table) {
+  std::vector<std::string> out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h,
+                         "SELECT \"from\" FROM pragma_foreign_key_list(?1) ORDER BY id DESC, seq",
+                         -1, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return out;
+  }
+  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const auto* from = sqlite3_column_text(st, 0);
+    if (from) out.emplace_back(reinterpret_cast<const char*>(from));
+  }
+  sqlite3_finalize(st);
+  return out;
+}
+
+// SQLite names the columns after the colon: "UNIQUE constraint failed: t.a, t.b".
+std::vector<std::string> named_columns(const std::string& message) {
+  std::vector<std::string> out;
+  const auto colon = message.find(": ");
+  if (colon == std::string::npos) return out;
+  std::string_view rest(message);
+  rest.remove_prefix(colon + 2);
+  while (!rest.empty()) {
+    const auto comma = rest.find(", ");
+    std::string_view item = rest.substr(0, comma);
+    const auto dot = item.rfind('.');
+    // An index on expressions is named as "index 'name'": no column to name.
+    if (item.find(' ') == std::string_view::npos)
+      out.emplace_back(dot == std::string_view::npos ? item : item.substr(dot + 1));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 2);
+  }
+  return out;
+}
+
+// Field names joined by commas, which read the same in every language.
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+// A refused constraint is told in words that name the field, never in SQLite's text, which
+// would otherwise reach the screen; any other failure keeps SQLite's text. `sql`: the statement
+// that failed, when known.
+[[noreturn]] void fail(sqlite3* h, const char* sql = nullptr) {
+  const std::string message = sqlite3_errmsg(h);
+  const int code = sqlite3_extended_errcode(h);
+  // A trigger's RAISE carries words its author wrote.
+  if ((code & 0xff) != SQLITE_CONSTRAINT || code == SQLITE_CONSTRAINT_TRIGGER) throw Error(message);
+  switch (code) {
+    case SQLITE_CONSTRAINT_NOTNULL:
+      if (auto cols = named_columns(message); !cols.empty()) throw Error(missing_field(cols[0]));
+      break;
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      if (auto cols = named_columns(message); !cols.empty())
+        throw Error(fmt::format("An entry with the same {} already exists", joined(cols)));
+      throw Error("This entry already exists");
+    case SQLITE_CONSTRAINT_FOREIGNKEY: {
+      if (sql && first_word(sql) == "DELETE")
+        throw Error("Other entries still refer to this entry");
+      const auto cols = sql ? referring_columns(h, written_table(sql)) : std::vector<std::string>{};
+      if (cols.size() == 1)
+        throw Error(fmt::format("The field {} refers to an entry that does not exist", cols[0]));
+      if (!cols.empty())
+        throw Error(fmt::format("One of the fields {} refers to an entry that does not exist",
+                                joined(cols)));
+      throw Error("This refers to an entry that does not exist");
+    }
+    default:
+      break;
+  }
+  throw Error("The database refused this change");
 }
 
 void bind_all(sqlite3_stmt* st, const Params& params) {
@@ -76,6 +194,7 @@ void Conn::exec(const std::string& sql) {
   if (sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string text = msg ? msg : sqlite3_errmsg(h_);
     sqlite3_free(msg);
+    if ((sqlite3_extended_errcode(h_) & 0xff) == SQLITE_CONSTRAINT) fail(h_);
     throw Error(text);
   }
 }
@@ -444,7 +563,7 @@ Cursor::Step Cursor::step() {
 
 bool Cursor::next() {
   Step s = step();
-  if (s == Step::failed) fail(c_.handle());
+  if (s == Step::failed) fail(c_.handle(), sqlite3_sql(st_));
   return s == Step::row;
 }
 
@@ -573,6 +692,10 @@ json json_col(const json& row, const std::string& column) {
   } catch (const std::exception&) {
     return nullptr;
   }
+}
+
+std::string missing_field(std::string_view field) {
+  return fmt::format("The field {} is required", field);
 }
 
 std::string like_literal(std::string_view text) {

@@ -276,6 +276,10 @@ class Transaction {
 };
 
 // Integer member of a JSON object when it is a whole number in the signed 64-bit range.
+// The refusal of a write that lacks a required field, the same whether a command checks first
+// or the table's NOT NULL refuses it.
+std::string missing_field(std::string_view field);
+
 std::optional<std::int64_t> int_member(const json& obj, const std::string& key);
 std::optional<std::string> str_member(const json& obj, const std::string& key);
 

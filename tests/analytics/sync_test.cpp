@@ -325,11 +325,11 @@ TEST_F(Sync, FailingStatements) {
   platform::runtime::wait_idle();
   json ga4 = settings(site)["ga4"];
   EXPECT_EQ(ga4["sync_status"], "failed");
-  EXPECT_EQ(ga4["last_error"], "FOREIGN KEY constraint failed");
+  EXPECT_EQ(ga4["last_error"], "This refers to an entry that does not exist");
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM analytics_metrics")[0]["n"], 1);
   // Later writes are committed on their own.
   EXPECT_EQ(logs().back(), "Analytics sync failed (site " + std::to_string(site) +
-                               "): FOREIGN KEY constraint failed");
+                               "): This refers to an entry that does not exist");
   {
     auto lk = db_->lock();
     EXPECT_TRUE(sqlite3_get_autocommit(lk.conn().handle()));

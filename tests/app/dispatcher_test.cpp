@@ -75,6 +75,45 @@ TEST_F(DispatcherTest, ArgumentErrors) {
   EXPECT_EQ(events(), 0);
 }
 
+// Commands whose write a table's constraint would refuse answer in words that name the field.
+TEST_F(DispatcherTest, ConstraintRefusalsNameTheField) {
+  const auto site = make_site();
+  struct Case {
+    const char* command;
+    json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      // A first start has no site to file a category under.
+      {"save_category", {{"category", {{"name", "Tenten"}}}}, "The field site_id is required"},
+      {"save_category",
+       {{"category", {{"name", "Tenten"}, {"site_id", nullptr}}}},
+       "The field site_id is required"},
+      {"save_category",
+       {{"category", {{"name", "Tenten"}, {"site_id", 999}}}},
+       "The field site_id refers to an entry that does not exist"},
+      {"save_topic", {{"topic", {{"name", "Kamperen"}}}}, "The field site_id is required"},
+      {"save_topic", {{"topic", {{"site_id", site}}}}, "The field name is required"},
+      {"save_topic",
+       {{"topic", {{"name", "Kamperen"}, {"site_id", 999}}}},
+       "The field site_id refers to an entry that does not exist"},
+      {"save_template",
+       {{"template", {{"name", "x"}, {"site_id", 777}}}},
+       "The field site_id refers to an entry that does not exist"},
+      {"add_briefs",
+       {{"siteId", 99},
+        {"lines", "a"},
+        {"articleType", "general"},
+        {"contentIntent", "informational"},
+        {"schedule", false}},
+       "The field site_id refers to an entry that does not exist"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fails(c.command, c.args), c.error) << c.args.dump();
+  EXPECT_EQ(query("SELECT (SELECT COUNT(*) FROM categories) + (SELECT COUNT(*) FROM topics) + "
+                  "(SELECT COUNT(*) FROM briefs) AS n")[0]["n"],
+            0);
+}
+
 TEST_F(DispatcherTest, OptionalArgumentsAndExtraMembers) {
   auto all = ok("list_briefs");
   EXPECT_EQ(ok("list_briefs", {{"status", nullptr}, {"siteId", nullptr}, {"unused", 1}}), all);

@@ -502,9 +502,8 @@ TEST_F(Jobs, SiteIdeasAreMeasuredStoredAndCommitted) {
             "Suggestion not found");
   EXPECT_EQ(fails("site_idea_commit", {{"siteId", 999}, {"suggestionId", "f00"}}),
             "Site not found");
-  EXPECT_NE(
-      fails("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f02"}}).find("NOT NULL"),
-      std::string::npos);
+  EXPECT_EQ(fails("site_idea_commit", {{"siteId", site_}, {"suggestionId", "f02"}}),
+            "The field name is required");
   EXPECT_EQ(ideas_of()["suggestions"].size(), 3u);
 
   // Committing starts the cluster job for the new topic.

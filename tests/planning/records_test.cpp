@@ -32,9 +32,10 @@ TEST_F(Records, SaveCategoryTrimsDerivesTheSlugAndRefusesDuplicates) {
       {{{"site_id", other}, {"name", "Beste Tenten"}}, nullptr},
       {{{"site_id", site_}, {"name", "   "}}, "Name is required"},
       {{{"site_id", site_}, {"name", 5}}, "Name is required"},
-      // Other refusals answer the database's own text.
-      {{{"name", "Zonder site"}}, "NOT NULL constraint failed: categories.site_id"},
-      {{{"site_id", 999}, {"name", "Geen site"}}, "FOREIGN KEY constraint failed"},
+      // Other refusals name the field.
+      {{{"name", "Zonder site"}}, "The field site_id is required"},
+      {{{"site_id", 999}, {"name", "Geen site"}},
+       "The field site_id refers to an entry that does not exist"},
       {{{"site_id", site_}, {"name", "!!!"}}, nullptr},
       {{{"site_id", site_}, {"name", "???"}}, "A category with that name exists"},
   };

@@ -165,7 +165,7 @@ TEST_F(Templates, SaveTemplate) {
             "Template not found");
   const auto count = query("SELECT COUNT(*) AS n FROM article_templates")[0]["n"];
   EXPECT_EQ(fails("save_template", {{"template", {{"name", "x"}, {"site_id", 777}}}}),
-            "FOREIGN KEY constraint failed");
+            "The field site_id refers to an entry that does not exist");
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM article_templates")[0]["n"], count);
   EXPECT_EQ(events(), before);
 }

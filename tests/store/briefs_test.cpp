@@ -78,7 +78,7 @@ TEST_F(BriefsTest, AddBriefsEdges) {
                                   {"articleType", "general"},
                                   {"contentIntent", "informational"},
                                   {"schedule", false}});
-  EXPECT_EQ(err, "FOREIGN KEY constraint failed");
+  EXPECT_EQ(err, "The field site_id refers to an entry that does not exist");
   EXPECT_EQ(query("SELECT COUNT(*) AS n FROM briefs")[0]["n"], 0);
   EXPECT_EQ(events(), 1);
 }

@@ -85,6 +85,82 @@ TEST_F(DbHelpersTest, CursorResetRebindsAndNextThrowsOnFailure) {
   EXPECT_EQ(db::Cursor(lk, failing).step(), db::Cursor::Step::failed);
 }
 
+// A refused constraint never shows SQLite's own text: it names the field in words.
+TEST_F(DbHelpersTest, ConstraintFailuresNameTheField) {
+  db_->lock()->exec(
+      "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL REFERENCES "
+      "parent(id), name TEXT NOT NULL, code TEXT, UNIQUE(parent_id, code));"
+      "CREATE TABLE two_refs (a INTEGER REFERENCES parent(id), b INTEGER REFERENCES parent(id));"
+      "CREATE UNIQUE INDEX child_lower ON child(lower(name));"
+      "INSERT INTO parent VALUES (1);"
+      "INSERT INTO child VALUES (1, 1, 'x', 'c');");
+  struct Case {
+    const char* sql;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"INSERT INTO child (parent_id) VALUES (1)", "The field name is required"},
+      {"UPDATE child SET name=NULL", "The field name is required"},
+      {"INSERT INTO child (parent_id, name, code) VALUES (1, 'y', 'c')",
+       "An entry with the same parent_id, code already exists"},
+      {"INSERT INTO child (id, parent_id, name) VALUES (1, 1, 'y')",
+       "An entry with the same id already exists"},
+      {"INSERT INTO child (parent_id, name) VALUES (1, 'X')", "This entry already exists"},
+      {"INSERT INTO child (parent_id, name) VALUES (7, 'y')",
+       "The field parent_id refers to an entry that does not exist"},
+      {"insert or abort into \"child\" (parent_id, name) values (7, 'y')",
+       "The field parent_id refers to an entry that does not exist"},
+      {"UPDATE OR ABORT child SET parent_id=7",
+       "The field parent_id refers to an entry that does "
+       "not exist"},
+      {"INSERT INTO two_refs VALUES (1, 7)",
+       "One of the fields a, b refers to an entry that does not exist"},
+      {"DELETE FROM parent", "Other entries still refer to this entry"},
+  };
+  for (const auto& c : cases) {
+    auto lk = db_->lock();
+    try {
+      lk->run(c.sql);
+      ADD_FAILURE() << c.sql << " was accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.error) << c.sql;
+    }
+  }
+  // A trigger's refusal keeps its author's words.
+  db_->lock()->exec(
+      "CREATE TRIGGER no_zz BEFORE INSERT ON parent WHEN NEW.id=99 BEGIN SELECT RAISE(ABORT, "
+      "'not 99'); END");
+  EXPECT_THROW(
+      {
+        try {
+          db_->lock()->run("INSERT INTO parent VALUES (99)");
+        } catch (const Error& e) {
+          EXPECT_STREQ(e.what(), "not 99");
+          throw;
+        }
+      },
+      Error);
+  // A batch is told the same way; other failures keep SQLite's text.
+  auto lk = db_->lock();
+  try {
+    lk->exec("INSERT INTO child (parent_id) VALUES (1);");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "The field name is required");
+  }
+  EXPECT_THROW(
+      {
+        try {
+          lk->run("SELECT * FROM no_such_table");
+        } catch (const Error& e) {
+          EXPECT_STREQ(e.what(), "no such table: no_such_table");
+          throw;
+        }
+      },
+      Error);
+}
+
 TEST_F(DbHelpersTest, SettingReadsAbsentForEmpty) {
   auto lk = db_->lock();
   lk->run("INSERT INTO settings (key, value) VALUES ('empty',''), ('zero','0')");

@@ -335,7 +335,7 @@ describe('the analytics screen, served', () => {
         page.locator('.metric-card', { hasText: label }).locator('.metric-value');
       expect(await card('Conversions').textContent()).toBe('7');
       expect(await card('Clicks (search)').textContent()).toBe('168');
-      expect(await card('Impressions').textContent()).toBe('3.430');
+      expect(await card('Impressions').textContent()).toBe('3,430');
       await page.getByText('Change is relative to the previous 30 days.').waitFor();
       // Every day of the 30-day window is drawn, the days without figures too.
       const [bars, lines] = [0, 1].map((i) => page.locator('.day-chart').nth(i));
@@ -358,9 +358,9 @@ describe('the analytics screen, served', () => {
       expect([first[0], ...first.slice(2)]).toEqual([
         articles[0].title,
         '10.5K',
-        '8.400',
+        '8,400',
         '140',
-        '2.800',
+        '2,800',
         '12.0',
       ]);
       const pages = page.locator('.report-section', { hasText: 'Top pages' }).locator('tbody tr');
@@ -424,15 +424,15 @@ describe('the analytics screen, served', () => {
         '11.2K',
         '168',
         '7',
-        'EUR 0,30',
-        'EUR 175,00',
+        'EUR 0.30',
+        'EUR 175.00',
       ]);
-      expect(cells[7]).toMatch(/^58\d+(\.\d)?%$/);
+      expect(cells[7]).toMatch(/^5,?8[\d,]*(\.\d+)?%$/);
       await shot(page, 'analytics-roi-en');
       await row.click();
       const win = page.getByRole('dialog');
       await win.getByRole('heading', { name: 'Trail shoes guide' }).waitFor();
-      await win.locator('.metric-card', { hasText: 'Revenue' }).getByText('EUR 175,00').waitFor();
+      await win.locator('.metric-card', { hasText: 'Revenue' }).getByText('EUR 175.00').waitFor();
       expect(
         await win
           .locator('.report-section', { hasText: 'Article performance' })

@@ -367,7 +367,7 @@ describe('the articles screen, served', () => {
     await page.getByRole('heading', { name: text('es', 'Edit article'), exact: true }).waitFor();
     await page.getByRole('button', { name: text('es', 'Approve'), exact: true }).click();
     await message()
-      .getByText(`✓ ${text('es', 'Approved')}`)
+      .getByText(`✓ ${text('es', 'one article\u0004Approved')}`)
       .waitFor();
     await page.getByRole('button', { name: text('es', 'Publish'), exact: true }).click();
     await message()

@@ -59,7 +59,25 @@ describe('the categories screen, served', () => {
       .locator('li', { hasText: 'Cycling' })
       .getByText('Beta · 0 topics · Bikes and rides')
       .waitFor();
-    expect(await page.getByLabel('Name', { exact: true }).inputValue()).toBe('');
+    const name = page.getByLabel('Name', { exact: true });
+    expect(await name.inputValue()).toBe('');
+    // The next name is typed where the last one was.
+    expect(await name.evaluate((field) => field === document.activeElement)).toBe(true);
+  });
+
+  // A first start has no site: the refusal names what is missing, in the user's language.
+  it.each(['nl', 'es'] as const)('refuses a category without a site in %s', async (lang) => {
+    const { page } = browser;
+    for (const site of (await ok(core, 'list_sites')) as { id: number }[])
+      await ok(core, 'delete_site', { id: site.id });
+    await visit(page, core, 'Categories', lang);
+    await page.getByLabel(text(lang, 'Name'), { exact: true }).fill('Fietsen');
+    await page.getByRole('button', { name: text(lang, 'Add'), exact: true }).click();
+    await notice()
+      .getByText(`✗ ${text(lang, 'The field {field} is required', { field: 'site_id' })}`)
+      .waitFor();
+    expect(await notice().textContent()).not.toMatch(/constraint|NOT NULL/);
+    expect(await stored()).toEqual([]);
   });
 
   it('imports a semicolon file whole, skipping a slug the site already has', async () => {

@@ -166,6 +166,39 @@ describe('the product pages, served', () => {
     await win().getByRole('button', { name: 'Cancel' }).click();
   });
 
+  it('drops the category of one site when another is chosen, and sends what it shows', async () => {
+    await alpha();
+    const beta = await addSite(core, 'Beta', 'en');
+    await ok(core, 'save_category', {
+      category: { site_id: beta, name: 'Keyboards', description: '' },
+    });
+    await visit(page(), core, 'Product pages');
+    await button('+ New product page').click();
+    await win()
+      .getByLabel(/^Page title/)
+      .fill('Best keyboards');
+    await win().getByLabel('Focus keyword').fill('best keyboards');
+    await win().getByLabel('Product names (0/15)').fill('Acme K1');
+    await win().getByLabel('Product names (0/15)').press('Enter');
+    await win().getByLabel('Category').selectOption({ label: 'Mice' });
+    await win().getByRole('button', { name: 'Cancel' }).click();
+
+    await page().getByLabel('Site', { exact: true }).selectOption({ label: 'Beta' });
+    await button('+ New product page').click();
+    const category = win().getByLabel('Category');
+    await expect.poll(() => category.inputValue()).toBe('');
+    // Every option shown can be chosen, "None" again too.
+    await category.selectOption({ label: 'Keyboards' });
+    await category.selectOption({ label: 'None' });
+    await button('Create').click();
+    await notice().getByText('✓ Product page queued').waitFor();
+    const [brief] = (await ok(core, 'product_briefs_list', { siteId: beta })) as BriefRow[];
+    const stored = (await ok(core, 'get_brief', { id: brief.id })) as {
+      brief: { brief_content: string };
+    };
+    expect(JSON.parse(stored.brief.brief_content)).toMatchObject({ blog_category_id: null });
+  });
+
   it('lists a written product page, never checked, with an empty history', async () => {
     await alpha();
     await visit(page(), core, 'Product pages');

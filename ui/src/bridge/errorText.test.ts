@@ -1,6 +1,10 @@
-import { beforeAll, describe, expect, it } from 'vitest';
-import { loadTable, translate } from '../i18n/translate';
-import { CORE_TEXT_SHAPES, coreTextKey } from './errorText';
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { nl } from '../i18n/tables/nl';
+import { es } from '../i18n/tables/es';
+import { loadTable, showLang, translate } from '../i18n/translate';
+import { CORE_TEXT_SHAPES, coreTextKey, errorText, failureText } from './errorText';
 
 beforeAll(async () => {
   await loadTable('nl');
@@ -98,7 +102,6 @@ describe('the core texts of a connection test, a send and an export', () => {
 
   it('leaves any other text as it is', () => {
     for (const text of [
-      'Request to shop.test failed: Could not resolve host: shop.test',
       'Target site answered 500 Internal Server Error: down',
       'The server answered',
       'OpenAI answered',
@@ -114,8 +117,132 @@ describe('the core texts of a connection test, a send and an export', () => {
         .replace('{status}', '404 Not Found')
         .replace('{reply}', 'body')
         .replace('{title}', 'A title')
-        .replace('{id}', '7');
+        .replace('{id}', '7')
+        .replace('{n}', '2');
       expect(coreTextKey(sample)?.key).toBe(shape);
     }
+  });
+});
+
+// Refusals that reach a screen, read on a Dutch and a Spanish screen.
+describe('the core texts of refusals', () => {
+  it.each([
+    [
+      'The field site_id is required',
+      'Het veld site_id is verplicht',
+      'El campo site_id es obligatorio',
+    ],
+    [
+      'An entry with the same site_id, slug already exists',
+      'Er bestaat al een item met dezelfde site_id, slug',
+      'Ya existe una entrada con los mismos site_id, slug',
+    ],
+    [
+      'The field site_id refers to an entry that does not exist',
+      'Het veld site_id verwijst naar een item dat niet bestaat',
+      'El campo site_id hace referencia a una entrada que no existe',
+    ],
+    [
+      'Category not found for this site',
+      'Categorie niet gevonden voor deze site',
+      'No se encontró la categoría para este sitio',
+    ],
+    [
+      'Quillory could not be reached',
+      'Quillory is niet bereikbaar',
+      'No se puede conectar con Quillory',
+    ],
+    [
+      'Request failed with status 401',
+      'Het verzoek mislukte met status 401',
+      'La solicitud falló con el estado 401',
+    ],
+    [
+      'Request to shop.test failed: Could not resolve host: shop.test',
+      'Het verzoek aan shop.test is mislukt: Could not resolve host: shop.test',
+      'La solicitud a shop.test falló: Could not resolve host: shop.test',
+    ],
+    // A failure quoted inside another reads in the same language.
+    ['Brief 2: Topic not found', 'Brief 2: Onderwerp niet gevonden', 'Brief 2: Tema no encontrado'],
+    [
+      'invalid args `id` for command `get_brief`: command get_brief missing required key id',
+      'ongeldige invoer `id` voor opdracht `get_brief`: command get_brief missing required key id',
+      'argumentos no válidos `id` para el comando `get_brief`: command get_brief missing required key id',
+    ],
+  ])('%s', (core, dutch, spanish) => {
+    expect([translate('nl', core), translate('es', core), translate('en', core)]).toEqual([
+      dutch,
+      spanish,
+      core,
+    ]);
+  });
+});
+
+describe('a failure on a screen', () => {
+  afterEach(() => showLang('en'));
+
+  it('reads in the language shown, whatever form it arrives in', () => {
+    showLang('nl');
+    expect(errorText('Category not found for this site')).toBe(
+      'Categorie niet gevonden voor deze site',
+    );
+    expect(errorText(new Error('The field site_id is required'))).toBe(
+      'Het veld site_id is verplicht',
+    );
+    showLang('es');
+    expect(errorText({ message: 'Topic not found' })).toBe('Tema no encontrado');
+    // Code that tells failures apart reads the core's own words.
+    expect(failureText(new Error('Topic not found'))).toBe('Topic not found');
+    showLang('en');
+    expect(errorText('Topic not found')).toBe('Topic not found');
+  });
+});
+
+// Faults of the program itself (start-up, internal calls, bugs) that no screen's command can
+// meet in use.
+const NEVER_SHOWN = new Set([
+  'empty statement',
+  'No home directory found',
+  'unknown path',
+  'Invalid port',
+  'secrets not initialised',
+  'Update.install called before Update.download',
+  'A step type needs a name',
+  'No database for the model settings',
+  'The archive is already finished',
+  'integer overflow',
+  'HMAC key is too long',
+  'HMAC-SHA256 failed',
+  'SHA-256 failed',
+  'RSA signing failed',
+  'Data is too long',
+  'Compression failed',
+  'No secure random data available',
+  'The encryption library could not start',
+  'The signature library could not be started',
+  'Unknown receiver exchange',
+  'Site settings are not an object',
+  'Invalid Base64: the last symbol is not canonical',
+  'Invalid Base64: the length is not a multiple of 4',
+  'Invalid service account JSON',
+  'Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.',
+]);
+
+describe("the core's failure texts", () => {
+  it('are each in the Dutch and the Spanish table', () => {
+    const src = join(__dirname, '../../../src');
+    const texts = new Set<string>();
+    for (const file of readdirSync(src, { recursive: true }) as string[]) {
+      if (!/\.(cpp|h)$/.test(file)) continue;
+      for (const m of readFileSync(join(src, file), 'utf8').matchAll(
+        /Error\("((?:[^"\\\n]|\\.)*)"\)/g,
+      ))
+        texts.add(m[1]);
+    }
+    expect(texts.size).toBeGreaterThan(100);
+    const missing = [...texts].filter(
+      (text) => !NEVER_SHOWN.has(text) && !(text in nl && text in es),
+    );
+    expect(missing).toEqual([]);
   });
 });

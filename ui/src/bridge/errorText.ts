@@ -1,12 +1,20 @@
-// The one way a failure becomes text: the core's string as it is, else the error's
-// message, else whatever the value says of itself.
-export function errorText(failure: unknown): string {
+import { shownLang, translate } from '../i18n/translate';
+
+// A failure's own words: the core's string as it is, else the error's message, else whatever
+// the value says of itself. For code that tells failures apart by the core's words.
+export function failureText(failure: unknown): string {
   if (typeof failure === 'string') return failure;
   if (failure !== null && typeof failure === 'object' && 'message' in failure) {
     const message = (failure as { message: unknown }).message;
     if (message !== null && message !== undefined) return String(message);
   }
   return String(failure);
+}
+
+// The one way a failure becomes text on a screen: its words in the language shown, found
+// in the text tables by the whole text or by its shape; a text no table holds stays as it is.
+export function errorText(failure: unknown): string {
+  return translate(shownLang(), failureText(failure));
 }
 
 // The core's failure texts that carry values, as they are keys of the text tables: a failure
@@ -23,13 +31,35 @@ export const CORE_TEXT_SHAPES: readonly string[] = [
   '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).',
   'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.',
   '{url} answered {status}',
+  'Request to {host} failed: {reason}',
+  'Request failed with status {status}',
+  'Refusing to fetch {url}: it leads to the local address {address}',
+  'Invalid URL: {url}',
+  'The field {field} is required',
+  'The field {field} refers to an entry that does not exist',
+  'One of the fields {fields} refers to an entry that does not exist',
+  'An entry with the same {fields} already exists',
+  'invalid args `{key}` for command `{command}`: {reason}',
+  'Command {name} not found',
+  'Command {name} not allowed by ACL',
+  'Unknown site: {site}',
+  '{name} must be at most 255 characters',
+  'every price look-up failed: {error}',
+  'WordPress answered {status}: {reply}',
+  'Pixabay HTTP {status}',
+  'Brief {n}: {error}',
 ];
 
-// What each value may hold: an address or host is one word; a status is its number, with its
-// reason phrase when the text has one; anything else, any text.
+// What each value may hold: an address, host or field is one word; a status is its number, with
+// its reason phrase when the text has one; anything else, any text.
 const VALUE: Record<string, string> = {
   url: '\\S+',
   host: '\\S+',
+  address: '\\S+',
+  field: '\\S+',
+  key: '[^`]+',
+  command: '[^`]+',
+  n: '\\d+',
   status: '\\d+(?: [^:]+)?',
   id: '\\d+',
 };

@@ -1,6 +1,6 @@
 export { api, call } from './api';
 export { bridge, setBridge, Bridge, type Channel } from './bridge';
-export { errorText } from './errorText';
+export { errorText, failureText } from './errorText';
 export {
   LOAD_PATIENCE_MS,
   useLate,

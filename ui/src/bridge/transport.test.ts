@@ -128,6 +128,17 @@ describe('the serve-mode door', () => {
     await expect(door.invoke('delete_site', { id: 1 })).rejects.toBe(failure);
   });
 
+  // The browser's own words for a call that got no answer differ by browser and language.
+  it.each([
+    ['no answer at all', new TypeError('Failed to fetch')],
+    ['a body cut off', new TypeError('Load failed')],
+  ])('%s rejects with the one text of an unreachable program', async (_name, thrown) => {
+    const { door } = fakeServe(() => {
+      throw thrown;
+    });
+    await expect(door.invoke('list_sites', {})).rejects.toBe('Quillory could not be reached');
+  });
+
   it('answers null for an empty 200 body', async () => {
     const { door } = fakeServe(() => new Response('', { status: 200 }));
     await expect(door.invoke('delete_brief', { id: 1 })).resolves.toBeNull();

@@ -117,15 +117,23 @@ export function serveTransport(deps: ServeDeps, deliver: Deliver): Transport {
 
   return {
     async invoke(cmd, args) {
-      const res = await deps.fetch(`${base}/invoke/${encodeURIComponent(cmd)}`, {
-        method: 'POST',
-        headers: {
-          Authorization: `Bearer ${deps.token}`,
-          'Content-Type': 'application/json',
-        },
-        body: JSON.stringify(args),
-      });
-      const text = await res.text();
+      let res: Response;
+      let text: string;
+      try {
+        res = await deps.fetch(`${base}/invoke/${encodeURIComponent(cmd)}`, {
+          method: 'POST',
+          headers: {
+            Authorization: `Bearer ${deps.token}`,
+            'Content-Type': 'application/json',
+          },
+          body: JSON.stringify(args),
+        });
+        text = await res.text();
+      } catch {
+        // The browser's own words ("Failed to fetch", "Load failed") differ by browser and
+        // speak no language of ours.
+        throw NOT_REACHED;
+      }
       if (res.status === 200) return text === '' ? null : (JSON.parse(text) as unknown);
       if (res.status === 400) {
         let failure: unknown;
@@ -149,6 +157,9 @@ export function serveTransport(deps: ServeDeps, deliver: Deliver): Transport {
     ready: () => open(),
   };
 }
+
+// A call that got no answer at all: the program stopped, or the network refused.
+export const NOT_REACHED = 'Quillory could not be reached';
 
 export function tokenFromSearch(search: string): string {
   return new URLSearchParams(search).get('token') ?? '';

@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { formatDateTime, formatPrice, languageName, parseJsonOr, splitLines } from './format';
+import {
+  formatDateTime,
+  formatNumber,
+  formatPrice,
+  languageName,
+  parseJsonOr,
+  splitLines,
+} from './format';
 
 // The tests run with TZ=Europe/Amsterdam (vite.config.ts), one hour ahead of UTC in winter
 // and two in summer.
@@ -62,5 +69,21 @@ describe('formatPrice', () => {
     ['es', 'EUR 1234,50'],
   ] as const)('in %s: %s', (lang, text) => {
     expect(formatPrice(1234.5, 'EUR', lang)).toBe(text);
+  });
+});
+
+// [value, most and least decimals, English, Dutch, Spanish]
+describe('formatNumber', () => {
+  it.each([
+    ['a score', 70.94, 1, 0, '70.9', '70,9', '70,9'],
+    ['a whole score', 78, 1, 0, '78', '78', '78'],
+    ['fixed decimals', 8, 1, 1, '8.0', '8,0', '8,0'],
+    ['thousands', 1234.5, 2, 2, '1,234.50', '1.234,50', '1234,50'],
+    ['a negative change', -2.25, 1, 1, '-2.3', '-2,3', '-2,3'],
+    ['minus zero', -0, 1, 1, '0.0', '0,0', '0,0'],
+  ])('%s', (_name, value, most, least, en, nl, es) => {
+    expect(
+      (['en', 'nl', 'es'] as const).map((lang) => formatNumber(value, most, least, lang)),
+    ).toEqual([en, nl, es]);
   });
 });

@@ -1,4 +1,4 @@
-import type { Lang } from '../i18n';
+import { shownLang, type Lang } from '../i18n';
 
 // The locale every date and time is written in, whatever the interface language.
 export const DATE_LOCALE = 'nl-NL';
@@ -47,13 +47,27 @@ export function languageName(code: string, lang: Lang, fallback: string): string
   }
 }
 
+const numberForms = new Map<string, Intl.NumberFormat>();
+
+// A number in the form of the language shown (70.9, 70,9), with `most` decimals at most and
+// `least` at least; thousands grouped as the language groups them.
+export function formatNumber(value: number, most = 1, least = 0, lang: Lang = shownLang()): string {
+  const key = `${lang}/${most}/${least}`;
+  let form = numberForms.get(key);
+  if (!form) {
+    form = new Intl.NumberFormat(LOCALES[lang], {
+      minimumFractionDigits: least,
+      maximumFractionDigits: most,
+    });
+    numberForms.set(key, form);
+  }
+  // -0 would read "-0".
+  return form.format(value === 0 ? 0 : value);
+}
+
 // A price in the interface language's form: the currency, a space and two decimals.
 export function formatPrice(value: number, currency: string, lang: Lang): string {
-  const amount = new Intl.NumberFormat(LOCALES[lang], {
-    minimumFractionDigits: 2,
-    maximumFractionDigits: 2,
-  }).format(value);
-  return `${currency} ${amount}`;
+  return `${currency} ${formatNumber(value, 2, 2, lang)}`;
 }
 
 export function splitLines(text: string | null | undefined): string[] {

@@ -4,6 +4,7 @@ export {
   DATE_LOCALE,
   LOCALES,
   formatDateTime,
+  formatNumber,
   formatPrice,
   languageName,
   splitLines,
@@ -24,6 +25,7 @@ export {
 } from './form';
 export { Modal } from './Modal';
 export { Opening } from './Opening';
+export { Select, shownValue, type SelectOption } from './Select';
 export { MoreMenu, type MoreAction } from './MoreMenu';
 export { announce, useAnnounce } from './live';
 export { useGo } from './navigation';

@@ -12,10 +12,13 @@ import {
   LANGUAGES,
   hasTable,
   loadTable,
+  showLang,
   storeLang,
   storedLang,
   translate,
+  translateCode,
   translateCount,
+  translateInContext,
   type Lang,
   type T,
   type TN,
@@ -26,6 +29,10 @@ export interface Language {
   setLang: (lang: Lang) => void;
   t: T;
   tn: TN;
+  // A stored code (a type, an intent, a status) in words: underscores as spaces, translated.
+  tc: (code: string | null | undefined) => string;
+  // A text whose translation depends on where it stands (see translateInContext).
+  tx: (context: string, key: string) => string;
 }
 
 const english: Language = {
@@ -33,6 +40,8 @@ const english: Language = {
   setLang: () => {},
   t: (key, params) => translate('en', key, params),
   tn: (n, one, other) => translateCount('en', n, one, other),
+  tc: (code) => translateCode('en', code),
+  tx: (_context, key) => key,
 };
 
 const LanguageContext = createContext<Language>(english);
@@ -65,15 +74,17 @@ export function LanguageProvider({ children, initial }: { children: ReactNode; i
   useEffect(() => {
     document.documentElement.lang = lang;
   }, [lang]);
-  const value = useMemo<Language>(
-    () => ({
+  const value = useMemo<Language>(() => {
+    showLang(lang);
+    return {
       lang,
       setLang,
       t: (key, params) => translate(lang, key, params),
       tn: (n, one, other) => translateCount(lang, n, one, other),
-    }),
-    [lang, setLang],
-  );
+      tc: (code) => translateCode(lang, code),
+      tx: (context, key) => translateInContext(lang, context, key),
+    };
+  }, [lang, setLang]);
   return <LanguageContext.Provider value={value}>{children}</LanguageContext.Provider>;
 }
 

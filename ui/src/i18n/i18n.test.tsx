@@ -4,7 +4,14 @@ import { LanguageProvider, LanguageSwitch, useLang } from './LanguageProvider';
 import { en } from './tables/en';
 import { es } from './tables/es';
 import { nl } from './tables/nl';
-import { STORAGE_KEY, storedLang, translate, translateCount } from './translate';
+import {
+  STORAGE_KEY,
+  storedLang,
+  translate,
+  translateCode,
+  translateCount,
+  translateInContext,
+} from './translate';
 import { sidebarItems } from '../frame/sidebarItems';
 
 // Every literal text the screens pass to t(), read from their sources.
@@ -28,6 +35,14 @@ const shownKeys = new Set([
         /\btn\([^,]+,\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1,\s*(['"])((?:(?!\3)[^\\]|\\.)+)\3/g,
       ),
     ].flatMap((m) => [unescape(m[2]), unescape(m[4])]),
+  ),
+  // Texts read in a place of their own: tx('context', 'key').
+  ...Object.values(sources).flatMap((text) =>
+    [
+      ...text.matchAll(
+        /\btx\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1,\s*(['"])((?:(?!\3)[^\\]|\\.)+)\3/g,
+      ),
+    ].flatMap((m) => [`${unescape(m[2])}\u0004${unescape(m[4])}`, unescape(m[4])]),
   ),
   ...sidebarItems.map((item) => item.label),
 ]);
@@ -90,6 +105,34 @@ describe('the text tables', () => {
     ['Quillory is up to date.', 'Quillory is up-to-date.', 'Quillory está actualizado.'],
   ])('%s', (key, dutch, spanish) => {
     expect([nl[key], es[key]]).toEqual([dutch, spanish]);
+  });
+});
+
+// Words that read wrong where they stand, and the codes the core stores, as screens show them.
+describe('texts in their place', () => {
+  it.each([
+    ['the rewrite action', () => translate('es', 'Rewrite'), 'Reescribir'],
+    ['one article approved', () => translateInContext('es', 'one article', 'Approved'), 'Aprobado'],
+    ['the count of approved briefs', () => translate('es', 'Approved'), 'Aprobados'],
+    [
+      'the WordPress status',
+      () => translateInContext('es', 'WordPress status', 'Published'),
+      'Publicada',
+    ],
+    ['the count of published briefs', () => translate('es', 'Published'), 'Publicados'],
+    [
+      'a place with no text of its own',
+      () => translateInContext('es', 'nowhere', 'Save'),
+      'Guardar',
+    ],
+    ['English', () => translateInContext('en', 'one article', 'Approved'), 'Approved'],
+    ['a Dutch article type', () => translateCode('nl', 'pillar'), 'pijler'],
+    ['a Spanish search intent', () => translateCode('es', 'informational'), 'informativa'],
+    ['a code with underscores', () => translateCode('nl', 'commercial_hard'), 'sterk commercieel'],
+    ['a keyword source', () => translateCode('es', 'seed'), 'semilla'],
+    ['no code', () => translateCode('nl', null), ''],
+  ])('%s', (_name, shown, text) => {
+    expect(shown()).toBe(text);
   });
 });
 

@@ -2,6 +2,8 @@ export { LanguageProvider, LanguageSwitch, useLang, type Language } from './Lang
 export {
   LANGUAGES,
   loadTable,
+  shownLang,
+  translateCode,
   translateCount,
   storedLang,
   translate,

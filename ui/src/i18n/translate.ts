@@ -34,6 +34,18 @@ export async function loadTable(lang: Lang): Promise<void> {
 
 export const STORAGE_KEY = 'ql_ui_lang';
 
+// The language the screens are drawn in, for texts written outside a screen's render (a
+// failure's text, a number's form); the language provider keeps it current.
+let shown: Lang = 'en';
+
+export function shownLang(): Lang {
+  return shown;
+}
+
+export function showLang(lang: Lang): void {
+  shown = lang;
+}
+
 const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 // Looks the key up exactly and fills in "{name}" placeholders. "{{name}}" is template
@@ -43,7 +55,16 @@ export function translate(lang: Lang, key: string, params?: Params): string {
   const table = TABLES[lang];
   if (table && !(key in table) && !params && lang !== 'en') {
     const core = coreTextKey(key);
-    if (core && core.key in table) return translate(lang, core.key, core.params);
+    if (core && core.key in table) {
+      // A failure quoted inside another ("Brief 2: Topic not found") reads in the same language.
+      const params = Object.fromEntries(
+        Object.entries(core.params).map(([name, value]) => [
+          name,
+          name === 'error' ? translate(lang, value) : value,
+        ]),
+      );
+      return translate(lang, core.key, params);
+    }
   }
   let text = table?.[key] ?? key;
   if (!params) return text;
@@ -59,6 +80,25 @@ export function translate(lang: Lang, key: string, params?: Params): string {
 export function translateCount(lang: Lang, n: number, one: string, other: string): string {
   const key = new Intl.PluralRules(lang).select(n) === 'one' ? one : other;
   return translate(lang, key, { n });
+}
+
+// A text whose translation depends on where it stands ("Approved" as the notice after one
+// article, as a count's heading), as gettext's contexts: the table's entry for the context and
+// the key joined by U+0004, else the key's own translation.
+export function translateInContext(
+  lang: Lang,
+  context: string,
+  key: string,
+  params?: Params,
+): string {
+  const entry = TABLES[lang]?.[`${context}\u0004${key}`];
+  return translate(lang, entry ?? key, params);
+}
+
+// A stored code in words: "commercial_hard" reads "commercial hard", translated; "" for none.
+export function translateCode(lang: Lang, code: string | null | undefined): string {
+  if (code === null || code === undefined || code === '') return '';
+  return translate(lang, String(code).replace(/_/g, ' '));
 }
 
 export function isLang(value: unknown): value is Lang {

@@ -1,4 +1,5 @@
 import type { AffiliateLink, AffiliateProduct, AffiliateBriefInput } from '../../bridge';
+import { formatNumber } from '../../frame/format';
 
 export type Grouping = 'group' | 'single';
 
@@ -262,8 +263,9 @@ export const linkCount = (proposals: readonly Proposal[]): number =>
     0,
   );
 
-// The currency (EUR when none), a space and two decimals; "—" without a price.
+// The currency (EUR when none), a space and two decimals in the form of the language shown;
+// "—" without a price.
 export function priceText(price: number | null | undefined, currency?: string | null): string {
   if (price === null || price === undefined || Number.isNaN(Number(price))) return '—';
-  return `${currency || 'EUR'} ${Number(price).toFixed(2)}`;
+  return `${currency || 'EUR'} ${formatNumber(Number(price), 2, 2)}`;
 }

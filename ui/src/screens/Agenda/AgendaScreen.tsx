@@ -5,7 +5,7 @@ import { useLang } from '../../i18n';
 import { dayHeading, groupByDay } from './days';
 
 export function AgendaScreen() {
-  const { t, lang } = useLang();
+  const { t, tc, lang } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const [entries, , entriesLoad] = useLiveData<AgendaRow[]>(
@@ -40,7 +40,7 @@ export function AgendaScreen() {
                     <br />
                     <span className="muted small">
                       {e.site_name}
-                      {e.cluster_name ? ` · ${e.cluster_name}` : ''} · {e.article_type}
+                      {e.cluster_name ? ` · ${e.cluster_name}` : ''} · {tc(e.article_type)}
                       {Boolean(e.is_estimate) && <> · {t('estimate')}</>}
                     </span>
                   </span>

@@ -146,7 +146,7 @@ describe('the analytics screen', () => {
     const badge = within(avg).getByText('-33.3%');
     expect(badge.className).toContain('tone-good');
     const views = screen.getByText('Pageviews', { selector: '.metric-label' }).parentElement!;
-    expect(within(views).getByText('9.999')).toBeTruthy();
+    expect(within(views).getByText('9,999')).toBeTruthy();
     expect(views.querySelector('.change-badge')).toBeNull();
     const climbed = screen.getByText('Climbed').closest('tr')!;
     expect(within(climbed).getByText('▲ +4.0').className).toBe('tone-good');
@@ -159,7 +159,7 @@ describe('the analytics screen', () => {
     ]);
   });
 
-  it('shows ROI only for clusters with data, and amounts the Dutch way', async () => {
+  it('shows ROI only for clusters with data, and amounts in the language shown', async () => {
     render(<AnalyticsScreen />);
     fireEvent.mouseDown(await screen.findByRole('tab', { name: 'Cluster ROI' }));
     const cells = (name: string) =>
@@ -171,8 +171,8 @@ describe('the analytics screen', () => {
       '10.0K',
       '5',
       '2',
-      'EUR 0,30',
-      'EUR 1.234,50',
+      'EUR 0.30',
+      'EUR 1,234.50',
       '-12.5%',
     ]);
     expect(cells('Quiet').at(-1)).toBe('—');
@@ -230,11 +230,11 @@ describe('the article report', () => {
     const later = deferred<unknown>();
     door.handlers.analytics_article = ({ days }) => (days === 90 ? answer(1234) : later.promise);
     render(<ArticleReport articleId={8} onClose={() => {}} />);
-    await screen.findByText('1.234');
+    await screen.findByText('1,234');
     expect(screen.getByText('pillar · informational')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '7d' }));
     await screen.findByRole('heading', { name: 'Article analytics' });
-    expect(screen.queryByText('1.234')).toBeNull();
+    expect(screen.queryByText('1,234')).toBeNull();
     later.resolve(answer(56));
     await screen.findByText('56');
     expect(door.calls.filter((c) => c.cmd === 'analytics_article').map((c) => c.args)).toEqual([

@@ -59,7 +59,7 @@ export function AnalyticsSitePanel({
   onNotice: (text: string) => void;
   onDone: () => void;
 }) {
-  const { t } = useLang();
+  const { t, tc } = useLang();
   const [key, setKey] = useState('');
   const [propertyId, setPropertyId] = useState('');
   const [scUrl, setScUrl] = useState('');
@@ -148,11 +148,11 @@ export function AnalyticsSitePanel({
               ` · ${t('{ga4} GA4 rows, {sc} SC rows ({status}), {matched} matched to articles', {
                 ga4: sync.ga4_rows,
                 sc: sync.sc_rows,
-                status: sync.sc_status,
+                status: tc(sync.sc_status),
                 matched: sync.matched,
               })}`}
           </p>
-          {status.last_error && <p className="small bad">{status.last_error}</p>}
+          {status.last_error && <p className="small bad">{errorText(status.last_error)}</p>}
           <div className="button-row">
             <button
               type="button"

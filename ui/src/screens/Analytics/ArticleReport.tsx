@@ -9,7 +9,7 @@ import { WindowButtons } from './WindowButtons';
 // One article's figures over a window of its own, from 90 days. It does not follow
 // "data-changed": the figures stay as they were when asked.
 export function ArticleReport({ articleId, onClose }: { articleId: Id; onClose: () => void }) {
-  const { t } = useLang();
+  const { t, tc } = useLang();
   const [days, setDays] = useState(90);
   // An answer is shown only for the article and window it was asked for, so a change
   // empties the view until the next answer arrives.
@@ -23,9 +23,9 @@ export function ArticleReport({ articleId, onClose }: { articleId: Id; onClose: 
         <WindowButtons value={days} onChange={setDays} />
         {article && (
           <span className="small muted">
-            {article.article_type}
+            {tc(article.article_type)}
             {' · '}
-            {article.content_intent}
+            {tc(article.content_intent)}
             {article.cluster_name && (
               <>
                 {' · '}

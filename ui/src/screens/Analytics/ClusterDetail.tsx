@@ -1,5 +1,5 @@
 import { api, type Id } from '../../bridge';
-import { Loaded, Modal, useStored } from '../../frame';
+import { Loaded, Modal, formatNumber, useStored } from '../../frame';
 import { useLang } from '../../i18n';
 import { fixed, formatCount, formatMoney } from './formats';
 import { MetricCard, ReportTable, Section } from './parts';
@@ -17,7 +17,7 @@ export function ClusterDetail({
   onClose: () => void;
   onOpenArticle: (id: Id) => void;
 }) {
-  const { t } = useLang();
+  const { t, tc } = useLang();
   const load = useStored(() => api.analyticsClusterDetail({ clusterId, days }), [clusterId, days]);
   const data = load.status === 'ready' ? load.data : undefined;
 
@@ -29,7 +29,7 @@ export function ClusterDetail({
         <div className="metric-grid">
           <MetricCard label={t('Cost')} value={formatMoney(roi.cost, roi.currency)} />
           <MetricCard label={t('Revenue')} value={formatMoney(roi.revenue, roi.currency)} />
-          <MetricCard label={t('ROI')} value={`${roi.roi_percentage ?? 0}%`} />
+          <MetricCard label={t('ROI')} value={`${formatNumber(roi.roi_percentage ?? 0, 2)}%`} />
           <MetricCard label={t('Conversions')} value={formatCount(roi.conversions)} />
         </div>
       )}
@@ -51,7 +51,7 @@ export function ClusterDetail({
               >
                 {data.intents.map((row) => (
                   <tr key={row.intent}>
-                    <td>{row.intent}</td>
+                    <td>{tc(row.intent)}</td>
                     <td className="num">{row.post_count}</td>
                     <td className="num">{formatCount(row.pageviews)}</td>
                     <td className="num">{formatCount(row.clicks)}</td>
@@ -88,6 +88,7 @@ export function ClusterDetail({
                         {p.title}
                       </button>
                     </td>
+                    {/* The stored values, as they are: the report names them so. */}
                     <td>{p.article_type}</td>
                     <td>{p.content_intent}</td>
                     <td className="num">{formatCount(p.total_pageviews)}</td>

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { api, useLiveData, type AnalyticsClusterRoi, type Id } from '../../bridge';
-import { EmptyState, Loaded, useLoads } from '../../frame';
+import { EmptyState, Loaded, formatNumber, useLoads } from '../../frame';
 import { useLang } from '../../i18n';
 import { ClusterDetail } from './ClusterDetail';
 import { formatCount, formatMoney, revenueShare } from './formats';
@@ -74,7 +74,7 @@ export function ClusterRoiReport({
               <td className="num">
                 {c.has_data ? (
                   <span className={(c.roi_percentage ?? 0) >= 0 ? 'good' : 'bad'}>
-                    {c.roi_percentage ?? 0}%
+                    {formatNumber(c.roi_percentage ?? 0, 2)}%
                   </span>
                 ) : (
                   '—'

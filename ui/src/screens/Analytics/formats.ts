@@ -1,28 +1,22 @@
-// Numbers of the analytics views. Counts and amounts are written the Dutch way whatever
-// the interface language; the other figures keep a decimal point.
+// Numbers of the analytics views, in the form of the language shown.
 import { addDays, fillDays, utcToday } from '../../components/charts';
-
-const counts = new Intl.NumberFormat('nl-NL');
-const amounts = new Intl.NumberFormat('nl-NL', {
-  minimumFractionDigits: 2,
-  maximumFractionDigits: 2,
-});
+import { formatNumber } from '../../frame/format';
 
 type Figure = number | null | undefined;
 
 export function formatCount(value: Figure): string {
   const n = value ?? 0;
-  if (n >= 1_000_000) return `${(n / 1_000_000).toFixed(1)}M`;
-  if (n >= 10_000) return `${(n / 1_000).toFixed(1)}K`;
-  return counts.format(n);
+  if (n >= 1_000_000) return `${formatNumber(n / 1_000_000, 1, 1)}M`;
+  if (n >= 10_000) return `${formatNumber(n / 1_000, 1, 1)}K`;
+  return formatNumber(n, 0);
 }
 
 export function fixed(value: Figure, decimals = 1): string {
-  return value === null || value === undefined ? '—' : value.toFixed(decimals);
+  return value === null || value === undefined ? '—' : formatNumber(value, decimals, decimals);
 }
 
 export function formatMoney(value: Figure, currency: string | null | undefined): string {
-  return `${currency ?? ''} ${amounts.format(value ?? 0)}`;
+  return `${currency ?? ''} ${formatNumber(value ?? 0, 2, 2)}`;
 }
 
 export type Tone = 'grey' | 'good' | 'bad';
@@ -38,7 +32,7 @@ export function change(
   const pct = (((current ?? 0) - previous) / previous) * 100;
   if (!Number.isFinite(pct)) return null;
   const tone: Tone = pct === 0 ? 'grey' : pct > 0 !== inverse ? 'good' : 'bad';
-  return { text: `${pct > 0 ? '+' : ''}${pct.toFixed(1)}%`, tone };
+  return { text: `${pct > 0 ? '+' : ''}${formatNumber(pct, 1, 1)}%`, tone };
 }
 
 // A position change is the previous position minus the current one: up the list is good.
@@ -46,8 +40,8 @@ export function change(
 export function positionChange(value: Figure): { text: string | null; tone: Tone } {
   if (value === null || value === undefined) return { text: null, tone: 'grey' };
   if (value === 0) return { text: '–', tone: 'grey' };
-  if (value > 0) return { text: `▲ +${value.toFixed(1)}`, tone: 'good' };
-  return { text: `▼ ${value.toFixed(1)}`, tone: 'bad' };
+  if (value > 0) return { text: `▲ +${formatNumber(value, 1, 1)}`, tone: 'good' };
+  return { text: `▼ ${formatNumber(value, 1, 1)}`, tone: 'bad' };
 }
 
 type Row = Record<string, unknown>;

@@ -13,6 +13,7 @@ import {
   MoreMenu,
   Notice,
   StatusBadge,
+  formatNumber,
   kept,
   sameForm,
   useAnnounce,
@@ -60,7 +61,7 @@ export function ArticleEditor({
   // The list reloads after the flows that change the article on the core side.
   onChanged: () => void;
 }) {
-  const { t } = useLang();
+  const { t, tx } = useLang();
   // What the fields show, and the article as stored to tell what the user changed since.
   const [{ article, stored }, setPair] = useState({
     article: initial.article,
@@ -132,7 +133,7 @@ export function ArticleEditor({
       takeFresh(fresh.article);
       setChecks(fresh.checks);
       setBriefStatus(fresh.briefStatus);
-      setMessage(`✓ ${publishNow ? t('Approved and published') : t('Approved')}`);
+      setMessage(`✓ ${publishNow ? t('Approved and published') : tx('one article', 'Approved')}`);
       onChanged();
     } catch (e) {
       setMessage(`✗ ${t(errorText(e))}`);
@@ -301,7 +302,10 @@ export function ArticleEditor({
                   void tool(async () => {
                     setToolMessage(t('Creating images…'));
                     const result = await api.regenerateImages({ articleId: id });
-                    setToolMessage(`✓ ${result}`);
+                    // An empty log: every image was there already.
+                    setToolMessage(
+                      `✓ ${result === '' ? t('No images were missing; none were created.') : result}`,
+                    );
                     await reloadArticle();
                   })
                 }
@@ -351,7 +355,9 @@ export function ArticleEditor({
           <div className="row-spread">
             <h2>
               {t('Quality')}
-              {article.quality_score != null && <> {String(article.quality_score)}</>}
+              {article.quality_score != null && (
+                <> {formatNumber(Number(article.quality_score), 2)}</>
+              )}
             </h2>
             <div className="row">
               <button
@@ -469,7 +475,7 @@ export function ArticleEditor({
                     >
                       {t(tr.status)}
                     </span>
-                    {tr.error && <> — {tr.error}</>}
+                    {tr.error && <> — {errorText(tr.error)}</>}
                   </li>
                 ))}
               </ul>

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { api, errorText, useLiveData, type Category, type Site } from '../../bridge';
 import { FilePicker } from '../../components';
 import { Field, Loaded, Notice, Page, chosenSite, useLoads } from '../../frame';
@@ -18,12 +18,15 @@ export function CategoriesScreen() {
   const [description, setDescription] = useState('');
   const [notice, setNotice] = useState('');
   const site = chosenSite(sites, siteId);
+  const nameField = useRef<HTMLInputElement>(null);
 
   const add = () =>
     api.saveCategory({ category: { site_id: site?.id ?? null, name, description } }).then(
       () => {
         setName('');
         setDescription('');
+        // "Add" is disabled once the name is emptied: the next name is typed where the last was.
+        nameField.current?.focus();
         reload();
       },
       (e) => setNotice(`✗ ${errorText(e)}`),
@@ -61,7 +64,7 @@ export function CategoriesScreen() {
               </select>
             </Field>
             <Field label={t('Name')}>
-              <input value={name} onChange={(e) => setName(e.target.value)} />
+              <input ref={nameField} value={name} onChange={(e) => setName(e.target.value)} />
             </Field>
             <Field label={t('Description')}>
               <input value={description} onChange={(e) => setDescription(e.target.value)} />

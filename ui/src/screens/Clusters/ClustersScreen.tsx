@@ -91,7 +91,7 @@ export function ClustersScreen() {
 
 // Opened afresh for each cluster, so another one starts without a choice or message.
 function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: () => void }) {
-  const { t } = useLang();
+  const { t, tc } = useLang();
   const [templateId, setTemplateId] = useState<number | null>(null);
   const [applied, setApplied] = useState<number | null>(null);
   // A template chosen and not applied is unsaved work of the window.
@@ -130,12 +130,12 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
           <li key={b.id} className="row-spread">
             <span>
               <span className={b.article_type === 'pillar' ? 'chip chip-strong' : 'chip'}>
-                {b.article_type}
+                {tc(b.article_type)}
               </span>{' '}
               <strong>{b.title}</strong>
               <br />
               <span className="muted small">
-                {b.focus_keyword} · {b.content_intent} · {formatDateTime(b.scheduled_at)}
+                {b.focus_keyword} · {tc(b.content_intent)} · {formatDateTime(b.scheduled_at)}
               </span>
             </span>
             <StatusBadge status={b.status} />

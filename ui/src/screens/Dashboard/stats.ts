@@ -1,5 +1,6 @@
 import type { PipelineStats } from '../../bridge';
 import { addDays, fillDays, utcToday } from '../../components/charts';
+import { formatNumber } from '../../frame/format';
 
 export const NO_STATS: PipelineStats = { briefs: [], daily: [], articles: [], sites: [] };
 
@@ -12,7 +13,7 @@ export function averageQuality(articles: PipelineStats['articles']): string {
   if (articles.length === 0) return '–';
   const weighted = articles.reduce((sum, a) => sum + (a.avg_quality ?? 0) * a.n, 0);
   const n = articles.reduce((sum, a) => sum + a.n, 0);
-  return (weighted / Math.max(1, n)).toFixed(1);
+  return formatNumber(weighted / Math.max(1, n), 1, 1);
 }
 
 // Today and the six days before (the store's UTC days, as the statistics count them), a day

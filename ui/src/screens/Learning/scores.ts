@@ -1,7 +1,9 @@
-// One decimal without trailing zeros (78, 78.3); "–" when missing.
+import { formatNumber } from '../../frame/format';
+
+// One decimal without trailing zeros (78, 78.3, 78,3 in Dutch); "–" when missing.
 export function shortScore(value: number | null | undefined): string {
   if (value === null || value === undefined || !Number.isFinite(value)) return '–';
-  return String(Math.round(value * 10) / 10);
+  return formatNumber(value, 1, 0);
 }
 
 // "+2.3" for 0 or more, "-1.5" below; green for 0 or more.

@@ -8,6 +8,7 @@ import {
   SitePicker,
   Tabs,
   formatDateTime,
+  formatNumber,
   useLoads,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -253,7 +254,7 @@ export function LibraryScreen() {
                       <div className="row-spread">
                         <strong>{h.doc}</strong>
                         <span className="muted small">
-                          {t('match {score}', { score: h.score })}
+                          {t('match {score}', { score: formatNumber(h.score, 3) })}
                         </span>
                       </div>
                       <p className="passage">{shortPassage(h.text)}</p>

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
 import {
   api,
   errorText,
@@ -18,11 +18,13 @@ import {
   Notice,
   Opening,
   Page,
+  Select,
   SitePicker,
   StatusBadge,
   chosenSite,
   formatDateTime,
   formatPrice,
+  shownValue,
   useLoads,
   useUnsavedChanges,
 } from '../../frame';
@@ -88,6 +90,21 @@ export function ProductsScreen() {
     reloadBriefs();
   };
   const edit = (change: Partial<PageForm>) => setForm((f) => ({ ...f, ...change }));
+  const categoryOptions = [
+    { value: '', label: t('None') },
+    ...categories
+      .filter((c) => c.site_id === site?.id)
+      .map((c) => ({ value: String(c.id), label: c.name })),
+  ];
+  const setCategory = useCallback(
+    (category: string) => setForm((f) => (f.category === category ? f : { ...f, category })),
+    [],
+  );
+  // A category belongs to its site: another site starts the choice anew.
+  const chooseSite = (id: number | null) => {
+    setSiteId(id);
+    setCategory('');
+  };
 
   const runPrices = async () => {
     setRunning(true);
@@ -107,6 +124,7 @@ export function ProductsScreen() {
 
   const create = () => {
     if (!site) return;
+    const category = shownValue(form.category, categoryOptions);
     api
       .productPageCreate({
         siteId: site.id,
@@ -114,7 +132,7 @@ export function ProductsScreen() {
         focusKeyword: form.focusKeyword,
         secondaryKeywords: form.secondaryKeywords,
         productNames: form.productNames,
-        categoryId: form.category === '' ? null : Number(form.category),
+        categoryId: category === '' ? null : Number(category),
       })
       .then(
         () => {
@@ -151,7 +169,7 @@ export function ProductsScreen() {
       title={t('Product pages')}
       actions={
         <>
-          <SitePicker sites={sites} value={siteId} onChange={setSiteId} />
+          <SitePicker sites={sites} value={siteId} onChange={chooseSite} />
           <button
             type="button"
             className="button"
@@ -178,7 +196,7 @@ export function ProductsScreen() {
                     <span className="muted small">
                       {b.focus_keyword} ·{' '}
                       {b.scheduled_at ? formatDateTime(b.scheduled_at) : t('unscheduled')}
-                      {b.error && <span className="bad"> · {b.error}</span>}
+                      {b.error && <span className="bad"> · {errorText(b.error)}</span>}
                     </span>
                   </span>
                   <StatusBadge status={b.status} />
@@ -262,16 +280,7 @@ export function ProductsScreen() {
             onChange={(productNames) => edit({ productNames })}
           />
           <Field label={t('Category')}>
-            <select value={form.category} onChange={(e) => edit({ category: e.target.value })}>
-              <option value="">{t('None')}</option>
-              {categories
-                .filter((c) => c.site_id === site?.id)
-                .map((c) => (
-                  <option key={c.id} value={String(c.id)}>
-                    {c.name}
-                  </option>
-                ))}
-            </select>
+            <Select value={form.category} options={categoryOptions} onChange={setCategory} />
           </Field>
           <div className="button-row end">
             <button type="button" className="button" onClick={() => setFormOpen(false)}>

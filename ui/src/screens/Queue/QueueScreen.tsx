@@ -35,7 +35,7 @@ interface AddForm {
 }
 
 export function QueueScreen({ openArticle }: ScreenProps) {
-  const { t } = useLang();
+  const { t, tx } = useLang();
   const [search, setSearch] = useState('');
   const [siteFilter, setSiteFilter] = useState<number | null>(null);
   const [status, setStatus] = useState('');
@@ -145,7 +145,11 @@ export function QueueScreen({ openArticle }: ScreenProps) {
       write: ['Write now', () => void act(() => api.generateBrief({ id })), true],
       approve: [
         'Approve',
-        () => void act(() => api.approveBrief({ id, publishNow: false }), t('Approved')),
+        () =>
+          void act(
+            () => api.approveBrief({ id, publishNow: false }),
+            tx('one article', 'Approved'),
+          ),
         true,
       ],
       rewrite: ['Rewrite', () => void rewrite(id)],
@@ -301,7 +305,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
                     {t(label(String(b.content_intent ?? '')))} · {t('publish')}{' '}
                     {formatDateTime(b.scheduled_at)}
                   </div>
-                  {b.error && <div className="bad small">{b.error}</div>}
+                  {b.error && <div className="bad small">{errorText(b.error)}</div>}
                   {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}
                 </div>
                 <div className="row queue-badges">

@@ -108,7 +108,7 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
                       {s.status === 'failed' && s.error && (
                         <>
                           <br />
-                          <span className="bad small">{s.error}</span>
+                          <span className="bad small">{errorText(s.error)}</span>
                         </>
                       )}
                     </span>

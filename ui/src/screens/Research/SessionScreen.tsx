@@ -37,7 +37,7 @@ const SCORE_FILTERS: [string, string][] = [
 const LEGEND = ['70+ excellent', '50-69 good', '30-49 average'];
 
 export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }) {
-  const { t, tn } = useLang();
+  const { t, tn, tc } = useLang();
   useSubView();
   const leave = useLeaveUnsaved();
   const [search, setSearch] = useState('');
@@ -158,7 +158,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       )}
       {session.status === 'failed' && session.error && (
         <div className="error-box">
-          {t('Error:')} {session.error}
+          {t('Error:')} {errorText(session.error)}
         </div>
       )}
 
@@ -378,7 +378,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                     {k.keyword}
                     <br />
                     <span className="muted small">
-                      {k.source} · {t('depth {n}', { n: k.depth })}
+                      {tc(k.source)} · {t('depth {n}', { n: k.depth })}
                       {k.paa_count > 0 && ` · ${k.paa_count} PAA`}
                       {k.ad_count > 0 &&
                         ` · ${k.ad_count === 1 ? t('{n} ad', { n: 1 }) : t('{n} ads', { n: k.ad_count })}`}

@@ -1,4 +1,4 @@
-import { splitLines } from '../../frame/format';
+import { formatNumber, splitLines } from '../../frame/format';
 
 // Seeds are the non-empty trimmed lines; a run takes 1 to 5.
 export const parseSeeds = splitLines;
@@ -14,10 +14,10 @@ export function pageCount(total: number, pageSize: number): number {
   return Math.max(1, Math.ceil(total / pageSize));
 }
 
-// Scores with a point as decimal separator; a missing value as "—".
+// Scores in the form of the language shown; a missing value as "—".
 export function showScore(value: number | null | undefined, decimals: number): string {
   if (value === null || value === undefined || Number.isNaN(Number(value))) return '—';
-  return Number(value).toFixed(decimals);
+  return formatNumber(Number(value), decimals, decimals);
 }
 
 export type ScoreColour = 'grey' | 'green' | 'amber' | 'orange' | 'red';

@@ -55,7 +55,7 @@ function withinLimits(key: string, value: string): boolean {
 }
 
 export function SettingsScreen() {
-  const { t } = useLang();
+  const { t, tx } = useLang();
   // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
   const settings = useForm(api.getSettings, [], sameValues);
   const loaded = settings.stored ?? {};
@@ -369,7 +369,7 @@ export function SettingsScreen() {
           )}
         </p>
         {select('wordpress_status', t('Status in WordPress when publishing'), 'publish', [
-          ['publish', t('Published')],
+          ['publish', tx('WordPress status', 'Published')],
           ['draft', t('Draft (finish it in WordPress)')],
           ['pending', t('Pending review')],
         ])}

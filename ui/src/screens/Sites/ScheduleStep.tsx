@@ -90,7 +90,7 @@ export function ScheduleStep({
   roi: RoiEdits;
   setRoi: (edits: RoiEdits) => void;
 }) {
-  const { t } = useLang();
+  const { t, tx } = useLang();
   const { site, update } = editor;
   const set = (path: string[], value?: unknown) => update((s) => setSetting(s, path, value));
   const days = weekdays(site);
@@ -253,7 +253,7 @@ export function ScheduleStep({
           onChange={(e) => set(['wordpress_status'], e.target.value || undefined)}
         >
           <option value="">{t('Use the default (Settings)')}</option>
-          <option value="publish">{t('Published')}</option>
+          <option value="publish">{tx('WordPress status', 'Published')}</option>
           <option value="draft">{t('Draft (finish it in WordPress)')}</option>
           <option value="pending">{t('Pending review')}</option>
         </select>

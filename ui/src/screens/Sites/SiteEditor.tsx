@@ -1,6 +1,6 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
-import { api, errorText, type Id } from '../../bridge';
+import { api, errorText, failureText, type Id } from '../../bridge';
 import { Modal, parseJsonOr, sameForm, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
@@ -84,7 +84,7 @@ export function SiteEditor({
         },
         (e) => {
           if (!alive()) return;
-          const error = errorText(e);
+          const error = failureText(e);
           let hint = '';
           // The health route's 404: the plug-in is not there at all.
           if (error.includes(' answered 404') && platform === 'wordpress')

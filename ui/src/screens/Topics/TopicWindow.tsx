@@ -64,7 +64,7 @@ export function TopicWindow({
   act: Act;
   onClose: () => void;
 }) {
-  const { t } = useLang();
+  const { t, tc } = useLang();
   const [form, setForm] = useState(() => formOf(initial));
   // The form as last stored, to tell what the user changed since.
   const [stored, setStored] = useState(form);
@@ -259,7 +259,7 @@ export function TopicWindow({
           onChange={(e) => edit({ writing_instructions: e.target.value })}
         />
       </Field>
-      {topic.error && <p className="bad">{topic.error}</p>}
+      {topic.error && <p className="bad">{errorText(topic.error)}</p>}
 
       <div className="row modal-actions modal-footer">
         <StatusBadge status={topic.status} />
@@ -368,7 +368,10 @@ export function TopicWindow({
                 <span>
                   <strong>{s.title}</strong>{' '}
                   <span className="muted small">
-                    · {s.article_type} · {s.content_intent}
+                    {[tc(s.article_type), tc(s.content_intent)]
+                      .filter((part) => part !== '')
+                      .map((part) => `· ${part}`)
+                      .join(' ')}
                   </span>
                   <br />
                   <span className="small">{s.focus_keyword}</span>

@@ -138,7 +138,7 @@ export function TopicsScreen() {
                 {ideas.status === 'failed' && (
                   <>
                     {' '}
-                    — {t('failed:')} <span className="bad">{ideas.error}</span>
+                    — {t('failed:')} <span className="bad">{errorText(ideas.error)}</span>
                   </>
                 )}
               </h2>
@@ -218,7 +218,7 @@ export function TopicsScreen() {
                     {topic.error && (
                       <>
                         <br />
-                        <span className="bad small">{topic.error}</span>
+                        <span className="bad small">{errorText(topic.error)}</span>
                       </>
                     )}
                   </span>
