@@ -684,6 +684,20 @@ std::string judged_target(const Hop& hop, const Transfer& transfer,
   std::string name = u.set_url(hop.url) ? u.get(CURLUPART_HOST, CURLU_PUNYCODE) : std::string();
   if (name.empty()) name = host;
   const auto found = look_up(name, deadline);
+  auto judged = found;
+  // A proxy may read "name." as "name" (Squid does), which can resolve where "name." does not.
+  if (std::string bare = name; bare.ends_with('.')) {
+    while (bare.ends_with('.')) bare.pop_back();
+    if (!bare.empty())
+      for (const auto& address : look_up(bare, deadline)) judged.push_back(address);
+  }
+  for (const auto& stored : judged) {
+    const auto* address = reinterpret_cast<const sockaddr*>(&stored);
+    auto standing = addresses::standing(address);
+    if (standing == addresses::Standing::link_local ||
+        (standing == addresses::Standing::local && !transfer.private_allowed))
+      throw Error(refusal(hop.url, address_text(address)));
+  }
   if (found.empty()) {
     if (proxy_takes_address(transfer.proxy))
       throw Error(fmt::format("Request to {} failed: Could not resolve host: {}", host, name));
@@ -691,14 +705,9 @@ std::string judged_target(const Hop& hop, const Transfer& transfer,
   }
   std::string pinned = fmt::format("{}:{}:", name, hop.parts.port);
   for (std::size_t i = 0; i < found.size(); ++i) {
-    const auto* address = reinterpret_cast<const sockaddr*>(&found[i]);
-    auto standing = addresses::standing(address);
-    if (standing == addresses::Standing::link_local ||
-        (standing == addresses::Standing::local && !transfer.private_allowed))
-      throw Error(refusal(hop.url, address_text(address)));
-    std::string text = address_text(address);
+    std::string text = address_text(reinterpret_cast<const sockaddr*>(&found[i]));
     if (i > 0) pinned += ',';
-    pinned += address->sa_family == AF_INET6 ? "[" + text + "]" : text;
+    pinned += found[i].ss_family == AF_INET6 ? "[" + text + "]" : text;
   }
   return pinned;
 }

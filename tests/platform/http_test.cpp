@@ -902,7 +902,8 @@ TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
   std::map<std::string, int> routes = {{"images.invalid:80", web.port()},
                                        {"images.invalid:443", tls.port()},
                                        {"93.184.215.14:80", web.port()},
-                                       {here.name + ":" + port, inside.port()}};
+                                       {here.name + ":" + port, inside.port()},
+                                       {here.name + ".:" + port, inside.port()}};
   for (const auto& address : here.addresses) routes[address + ":" + port] = inside.port();
   testsupport::ProxyStub proxy(routes);
   EndpointsEnv env(json{{"ca_file", certs.ca_file}}.dump());
@@ -928,6 +929,13 @@ TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
        "Refusing to fetch https://" + here.name + ":" + port + "/x.png: it leads to the local",
        {}},
       {"all_proxy", socks5, local, public_only, refused, {}},
+      // The same name spelt as absolute, which a proxy may read without its dot.
+      {"http_proxy",
+       http_proxy,
+       "http://" + here.name + ".:" + port + "/x.png",
+       public_only,
+       "Refusing to fetch http://" + here.name + ".:" + port + "/x.png: it leads to the local",
+       {}},
       {"all_proxy", socks5h, local, public_only, refused, {}},
       {"all_proxy",
        socks5h,
