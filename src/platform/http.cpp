@@ -615,10 +615,10 @@ struct Hop {
 };
 
 // Every address a name resolves to here, looked up as libcurl looks it up (either family); empty
-// when it does not resolve. The look-up runs on a thread of its own, as libcurl's resolver does,
-// so that the request's deadline bounds the wait.
-std::vector<sockaddr_storage> look_up(const std::string& name,
-                                      std::chrono::steady_clock::time_point deadline) {
+// when it does not resolve, nullopt when the deadline came first. The look-up runs on a thread of
+// its own, as libcurl's resolver does, so that the request's deadline bounds the wait.
+std::optional<std::vector<sockaddr_storage>> look_up(
+    const std::string& name, std::chrono::steady_clock::time_point deadline) {
   struct State {
     std::mutex mutex;
     std::condition_variable done_cv;
@@ -647,8 +647,7 @@ std::vector<sockaddr_storage> look_up(const std::string& name,
     state->done_cv.notify_all();
   }).detach();
   std::unique_lock lock(state->mutex);
-  if (!state->done_cv.wait_until(lock, deadline, [&] { return state->done; }))
-    throw Error(fmt::format("Request to {} failed: timed out", name));
+  if (!state->done_cv.wait_until(lock, deadline, [&] { return state->done; })) return std::nullopt;
   return std::move(state->found);
 }
 
@@ -683,13 +682,18 @@ std::string judged_target(const Hop& hop, const Transfer& transfer,
   UrlHandle u;
   std::string name = u.set_url(hop.url) ? u.get(CURLUPART_HOST, CURLU_PUNYCODE) : std::string();
   if (name.empty()) name = host;
-  const auto found = look_up(name, deadline);
+  auto in_time = [&](const std::string& spelling) {
+    auto found = look_up(spelling, deadline);
+    if (!found) throw Error(fmt::format("Request to {} failed: timed out", host));
+    return std::move(*found);
+  };
+  const auto found = in_time(name);
   auto judged = found;
   // A proxy may read "name." as "name" (Squid does), which can resolve where "name." does not.
   if (std::string bare = name; bare.ends_with('.')) {
     while (bare.ends_with('.')) bare.pop_back();
     if (!bare.empty())
-      for (const auto& address : look_up(bare, deadline)) judged.push_back(address);
+      for (const auto& address : in_time(bare)) judged.push_back(address);
   }
   for (const auto& stored : judged) {
     const auto* address = reinterpret_cast<const sockaddr*>(&stored);
