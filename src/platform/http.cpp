@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/addresses.h"
 #include "platform/endpoints.h"
@@ -217,7 +220,9 @@ struct Transfer {
   // allowed.
   bool check_address = false;
   bool private_allowed = false;
-  bool through_proxy = false;
+  std::string proxy{};  // "" for none
+  // A CURLOPT_RESOLVE entry holding libcurl to the addresses judged before sending; "" for none.
+  std::string pinned{};
   std::string refused_address{};
 };
 
@@ -330,7 +335,8 @@ curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   using addresses::Standing;
   // Through a proxy the only connection is the proxy's, which the user configured; the target
   // was checked before sending.
-  auto standing = transfer->through_proxy ? Standing::public_ : addresses::standing(&address->addr);
+  auto standing =
+      !transfer->proxy.empty() ? Standing::public_ : addresses::standing(&address->addr);
   if (standing == Standing::link_local ||
       (standing == Standing::local && !transfer->private_allowed)) {
     transfer->refused_address = address_text(&address->addr);
@@ -608,6 +614,108 @@ struct Hop {
   bool with_body = true;
 };
 
+// Every address a name resolves to here, looked up as libcurl looks it up (either family); empty
+// when it does not resolve, nullopt when the deadline came first. The look-up runs on a thread of
+// its own, as libcurl's resolver does, so that the request's deadline bounds the wait.
+std::optional<std::vector<sockaddr_storage>> look_up(
+    const std::string& name, std::chrono::steady_clock::time_point deadline) {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    std::vector<sockaddr_storage> found;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([state, name] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::vector<sockaddr_storage> found;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
+      for (const addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+        sockaddr_storage address{};
+        std::memcpy(&address, a->ai_addr, std::min<std::size_t>(a->ai_addrlen, sizeof address));
+        found.push_back(address);
+      }
+      freeaddrinfo(list);
+    }
+    std::lock_guard lock(state->mutex);
+    state->found = std::move(found);
+    state->done = true;
+    state->done_cv.notify_all();
+  }).detach();
+  std::unique_lock lock(state->mutex);
+  if (!state->done_cv.wait_until(lock, deadline, [&] { return state->done; })) return std::nullopt;
+  return std::move(state->found);
+}
+
+// socks4 and socks5 take an address, which libcurl resolves here; every other kind (http, https,
+// socks4a, socks5h) takes the name and resolves it itself.
+bool proxy_takes_address(std::string_view proxy) {
+  auto end = proxy.find("://");
+  if (end == std::string_view::npos) return false;  // no scheme: an http proxy
+  std::string scheme = ascii_lower(proxy.substr(0, end));
+  return scheme == "socks4" || scheme == "socks5";
+}
+
+// Judges a hop's target before anything is sent, the same way through a proxy of any kind or
+// none: a local name or address literal as written, otherwise every address the name resolves to
+// here. Returns the CURLOPT_RESOLVE entry that holds libcurl to the addresses judged, so that the
+// one it connects to, or hands a socks proxy, is one of them; "" for a literal, and for a name
+// that does not resolve here (left to a proxy that resolves names; without one libcurl fails).
+std::string judged_target(const Hop& hop, const Transfer& transfer,
+                          std::chrono::steady_clock::time_point deadline) {
+  const std::string& host = hop.parts.host;
+  if (auto standing = addresses::literal_standing(host)) {
+    // A link-local literal is refused even as typed.
+    if (*standing == addresses::Standing::link_local || !transfer.private_allowed)
+      if (std::string local = local_host_text(host); !local.empty())
+        throw Error(refusal(hop.url, local));
+    return {};
+  }
+  if (!transfer.private_allowed)
+    if (std::string local = local_host_text(host); !local.empty())
+      throw Error(refusal(hop.url, local));
+  // libcurl looks an international name up in its ASCII form.
+  UrlHandle u;
+  std::string name = u.set_url(hop.url) ? u.get(CURLUPART_HOST, CURLU_PUNYCODE) : std::string();
+  if (name.empty()) name = host;
+  auto in_time = [&](const std::string& spelling) {
+    auto found = look_up(spelling, deadline);
+    if (!found) throw Error(fmt::format("Request to {} failed: timed out", host));
+    return std::move(*found);
+  };
+  const auto found = in_time(name);
+  auto judged = found;
+  // A proxy may read "name." as "name" (Squid does), which can resolve where "name." does not.
+  if (std::string bare = name; bare.ends_with('.')) {
+    while (bare.ends_with('.')) bare.pop_back();
+    if (!bare.empty())
+      for (const auto& address : in_time(bare)) judged.push_back(address);
+  }
+  for (const auto& stored : judged) {
+    const auto* address = reinterpret_cast<const sockaddr*>(&stored);
+    auto standing = addresses::standing(address);
+    if (standing == addresses::Standing::link_local ||
+        (standing == addresses::Standing::local && !transfer.private_allowed))
+      throw Error(refusal(hop.url, address_text(address)));
+  }
+  if (found.empty()) {
+    if (proxy_takes_address(transfer.proxy))
+      throw Error(fmt::format("Request to {} failed: Could not resolve host: {}", host, name));
+    return {};
+  }
+  std::string pinned = fmt::format("{}:{}:", name, hop.parts.port);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::string text = address_text(reinterpret_cast<const sockaddr*>(&found[i]));
+    if (i > 0) pinned += ',';
+    pinned += found[i].ss_family == AF_INET6 ? "[" + text + "]" : text;
+  }
+  return pinned;
+}
+
 std::string origin_of(const Url& url) {
   return fmt::format("{}://{}:{}", ascii_lower(url.scheme), ascii_lower(url.host), url.port);
 }
@@ -721,10 +829,13 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
   for (const auto& entry : endpoints::connect_to()) append(connect_to, entry);
   if (connect_to) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
   // An empty proxy means none; the empty no_proxy keeps libcurl from reading the environment's.
-  const std::string proxy = proxy_of(hop.parts);
-  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXY, transfer.proxy.c_str());
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-  transfer.through_proxy = !proxy.empty();
+  Slist pinned;
+  if (!transfer.pinned.empty()) {
+    append(pinned, transfer.pinned);
+    curl_easy_setopt(curl, CURLOPT_RESOLVE, pinned.get());
+  }
 
   if (request.bearer) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BEARER);
@@ -820,13 +931,9 @@ Response send(const Request& request) {
     // A typed host keeps its standing on every hop; a routed host stands in for a public one.
     transfer.private_allowed = routed_host(hop.parts) || (request.reach == Reach::outside &&
                                                           iequals(hop.parts.host, url->host));
-    // Refused before any connection: through a proxy, the socket check would see only the proxy.
-    // A link-local literal is refused even as typed.
-    bool link_local =
-        addresses::literal_standing(hop.parts.host) == addresses::Standing::link_local;
-    if (transfer.check_address && (!transfer.private_allowed || link_local))
-      if (std::string local = local_host_text(hop.parts.host); !local.empty())
-        throw Error(refusal(hop.url, local));
+    transfer.proxy = proxy_of(hop.parts);
+    if (transfer.check_address && !routed_host(hop.parts))
+      transfer.pinned = judged_target(hop, transfer, deadline);
     perform(request, hop, transfer, deadline, service);
 
     Response& response = transfer.response;

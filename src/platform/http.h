@@ -33,8 +33,10 @@ enum class Reach {
   // literal is refused before any connection, and every name is checked after resolution.
   public_only,
   // For both: a host routed by QUILLORY_ENDPOINTS' connect_to counts as public; "local" and
-  // "public" are those of platform/addresses.h. Through a configured proxy only the target is
-  // judged, as written: a local name or address literal is refused, a name is left to the proxy.
+  // "public" are those of platform/addresses.h. Before anything is sent, through a configured
+  // proxy or not, a name is resolved here and every address it resolves to is judged; the
+  // connection, or a socks proxy that takes an address, gets only those. A name that does not
+  // resolve here is left to a proxy that resolves names.
 };
 
 struct Header {

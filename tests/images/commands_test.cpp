@@ -180,13 +180,30 @@ TEST_F(FeaturedImage, AnAddressIntoThisMachineIsNotFetched) {
 }
 
 // Behind a proxy (a company's or a local one) a public image address is fetched through it,
-// though the proxy listens on this machine; an address into this machine or its network is
-// still refused before the proxy hears of it.
+// though the proxy listens on this machine; an address into this machine or its network, or a
+// name that resolves here to one, is still refused before the proxy hears of it, whatever kind
+// of proxy it is.
 TEST_F(FeaturedImage, IsFetchedThroughAConfiguredProxy) {
   host_.reply("GET", "/x.jpg", StubReply{200, png_, "image/png"});
-  testsupport::ProxyStub proxy({{"images.example:80", host_.port()}});
-  testsupport::ProxyEnv vars({{"http_proxy", proxy.url()}, {"no_proxy", "old.test"}});
+  StubServer inside;
+  inside.reply("GET", "*", StubReply{200, png_, "image/png"});
+  const std::string port = std::to_string(inside.port());
+  const auto here = testsupport::name_of_this_machine();
+  std::map<std::string, int> routes = {{"images.example:80", host_.port()},
+                                       {here.name + ":" + port, inside.port()}};
+  for (const auto& address : here.addresses) routes[address + ":" + port] = inside.port();
+  testsupport::ProxyStub proxy(routes);
   auto id = make_article({{"featured_image", "https://old.test/a.jpg"}});
+  for (const std::string kind :
+       {proxy.url(), proxy.socks_url("socks5"), proxy.socks_url("socks5h")}) {
+    testsupport::ProxyEnv vars({{"all_proxy", kind}, {"no_proxy", "old.test"}});
+    EXPECT_EQ(fails("set_featured_image",
+                    {{"articleId", id}, {"url", "http://" + here.name + ":" + port + "/x.png"}}),
+              "Could not download that image")
+        << kind;
+  }
+  EXPECT_TRUE(inside.requests().empty());
+  testsupport::ProxyEnv vars({{"http_proxy", proxy.url()}, {"no_proxy", "old.test"}});
   for (const std::string url :
        {"http://localhost/x.jpg", "http://images.localhost/x.jpg", "http://10.0.0.1/x.jpg",
         "http://100.64.0.1/x.jpg", "http://[::ffff:0:7f00:1]/x.jpg", "http://[fec0::1]/x.jpg",

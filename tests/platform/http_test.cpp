@@ -880,6 +880,146 @@ TEST(Http, AddressesReadFromOutsideGoThroughAConfiguredProxy) {
   }
 }
 
+// Before anything goes through a proxy of any kind, a name is resolved here and judged by every
+// address it resolves to, as without a proxy: a name of this machine reaches none of its
+// services, on the first hop or a redirect, and the proxy hears nothing of it. A name that does
+// not resolve here is left to a proxy that resolves names; a socks5 proxy, which takes an
+// address, is handed one judged here.
+TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
+  const auto here = testsupport::name_of_this_machine();
+  testsupport::TestCertificates certs("images.invalid");
+  testsupport::StubServer inside, web,
+      tls({.cert_file = certs.cert_file, .key_file = certs.key_file});
+  const std::string port = std::to_string(inside.port());
+  const std::string local = "http://" + here.name + ":" + port + "/x.png";
+  inside.reply("GET", "/x.png", 200, "inside");
+  web.reply("GET", "/x.png", 200, "outside");
+  web.reply("GET", "/moved",
+            testsupport::StubReply{.status = 302, .headers = {{"Location", local}}});
+  tls.reply("GET", "/x.png", 200, "secure");
+  // The proxy reaches the local service by its name or by any of its addresses, as a proxy on
+  // this machine would.
+  std::map<std::string, int> routes = {{"images.invalid:80", web.port()},
+                                       {"images.invalid:443", tls.port()},
+                                       {"93.184.215.14:80", web.port()},
+                                       {here.name + ":" + port, inside.port()},
+                                       {here.name + ".:" + port, inside.port()}};
+  for (const auto& address : here.addresses) routes[address + ":" + port] = inside.port();
+  testsupport::ProxyStub proxy(routes);
+  EndpointsEnv env(json{{"ca_file", certs.ca_file}}.dump());
+
+  const std::string refused = "Refusing to fetch " + local + ": it leads to the local address ";
+  const std::string http_proxy = proxy.url(), socks5 = proxy.socks_url("socks5"),
+                    socks5h = proxy.socks_url("socks5h");
+  struct Case {
+    std::string variable, proxy, url;
+    http::Reach reach;
+    std::string answer;  // the body, or how the error starts
+    std::vector<std::string> heard;
+  };
+  const auto public_only = http::Reach::public_only;
+  const std::vector<Case> cases = {
+      // A name of this machine: refused before the proxy, whatever its kind, hears of it.
+      {"", "", local, public_only, refused, {}},
+      {"http_proxy", http_proxy, local, public_only, refused, {}},
+      {"https_proxy",
+       http_proxy,
+       "https://" + here.name + ":" + port + "/x.png",
+       public_only,
+       "Refusing to fetch https://" + here.name + ":" + port + "/x.png: it leads to the local",
+       {}},
+      {"all_proxy", socks5, local, public_only, refused, {}},
+      // The same name spelt as absolute, which a proxy may read without its dot.
+      {"http_proxy",
+       http_proxy,
+       "http://" + here.name + ".:" + port + "/x.png",
+       public_only,
+       "Refusing to fetch http://" + here.name + ".:" + port + "/x.png: it leads to the local",
+       {}},
+      {"all_proxy", socks5h, local, public_only, refused, {}},
+      {"all_proxy",
+       socks5h,
+       local,
+       http::Reach::outside,
+       "inside",
+       {"SOCKS5 CONNECT " + here.name + ":" + port}},
+      // The typed site keeps its host as given; socks5 is handed the address judged here.
+      {"all_proxy",
+       socks5,
+       local,
+       http::Reach::outside,
+       "inside",
+       {"SOCKS5 CONNECT " + here.addresses.front() + ":" + port}},
+      // Or on a redirect.
+      {"http_proxy",
+       http_proxy,
+       "http://images.invalid/moved",
+       public_only,
+       refused,
+       {"GET http://images.invalid/moved HTTP/1.1"}},
+      {"all_proxy",
+       socks5h,
+       "http://images.invalid/moved",
+       public_only,
+       refused,
+       {"SOCKS5 CONNECT images.invalid:80"}},
+      // A name only the proxy resolves.
+      {"http_proxy",
+       http_proxy,
+       "http://images.invalid/x.png",
+       public_only,
+       "outside",
+       {"GET http://images.invalid/x.png HTTP/1.1"}},
+      {"https_proxy",
+       http_proxy,
+       "https://images.invalid/x.png",
+       public_only,
+       "secure",
+       {"CONNECT images.invalid:443 HTTP/1.1"}},
+      {"all_proxy",
+       socks5h,
+       "http://images.invalid/x.png",
+       public_only,
+       "outside",
+       {"SOCKS5 CONNECT images.invalid:80"}},
+      // socks5 takes an address: a public one goes, a name that resolves nowhere here cannot.
+      {"all_proxy",
+       socks5,
+       "http://93.184.215.14/x.png",
+       public_only,
+       "outside",
+       {"SOCKS5 CONNECT 93.184.215.14:80"}},
+      {"all_proxy",
+       socks5,
+       "http://images.invalid/x.png",
+       public_only,
+       "Request to images.invalid failed: ",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable + "=" + c.proxy + " " + c.url);
+    std::map<std::string, std::string> vars;
+    if (!c.variable.empty()) vars[c.variable] = c.proxy;
+    testsupport::ProxyEnv set(vars);
+    const std::size_t heard = proxy.request_lines().size(), reached = inside.requests().size();
+    auto r = request("GET", c.url);
+    r.reach = c.reach;
+    r.timeout = 10s;
+    std::string answer;
+    try {
+      answer = http::send(r).body;
+    } catch (const Error& e) {
+      answer = e.what();
+    }
+    EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
+    auto lines = proxy.request_lines();
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(heard), lines.end()),
+        c.heard);
+    EXPECT_EQ(inside.requests().size(), reached + (c.answer == "inside" ? 1 : 0));
+  }
+}
+
 // https://shop.test:PORT reaches the loopback TLS stub with the URL, Host and SNI unchanged.
 TEST(Http, TlsStubThroughConnectToAndExtraCa) {
   testsupport::TestCertificates certs("shop.test");

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <stdexcept>
+
+#include "platform/addresses.h"
 
 namespace testsupport {
 namespace {
@@ -81,6 +84,10 @@ std::string ProxyStub::url() const {
   return "http://127.0.0.1:" + std::to_string(port_);
 }
 
+std::string ProxyStub::socks_url(const std::string& kind) const {
+  return kind + "://127.0.0.1:" + std::to_string(port_);
+}
+
 std::vector<std::string> ProxyStub::request_lines() const {
   std::lock_guard lock(mutex_);
   return lines_;
@@ -97,7 +104,70 @@ void ProxyStub::serve() {
   }
 }
 
+// Reads exactly n bytes, unless the client leaves or the proxy stops.
+bool ProxyStub::read_exactly(int client, char* into, std::size_t n) {
+  while (n > 0) {
+    pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) <= 0 || fds[1].revents) return false;
+    ssize_t got = recv(client, into, n, 0);
+    if (got <= 0) return false;
+    into += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// RFC 1928 without authentication: the greeting, then one CONNECT to a name or an address.
+void ProxyStub::handle_socks5(int client) {
+  unsigned char greeting[2];
+  char methods[255];
+  if (!read_exactly(client, reinterpret_cast<char*>(greeting), 2) ||
+      !read_exactly(client, methods, greeting[1]))
+    return;
+  send_all(client, std::string_view("\x05\x00", 2));
+  unsigned char ask[4];
+  if (!read_exactly(client, reinterpret_cast<char*>(ask), 4) || ask[1] != 1) return;
+  std::string host;
+  if (ask[3] == 3) {
+    unsigned char length = 0;
+    if (!read_exactly(client, reinterpret_cast<char*>(&length), 1)) return;
+    host.resize(length);
+    if (!read_exactly(client, host.data(), length)) return;
+  } else if (ask[3] == 1 || ask[3] == 4) {
+    const int family = ask[3] == 1 ? AF_INET : AF_INET6;
+    unsigned char raw[16];
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!read_exactly(client, reinterpret_cast<char*>(raw), family == AF_INET ? 4 : 16)) return;
+    inet_ntop(family, raw, text, sizeof text);
+    host = family == AF_INET ? text : "[" + std::string(text) + "]";
+  } else {
+    return;
+  }
+  unsigned char port[2];
+  if (!read_exactly(client, reinterpret_cast<char*>(port), 2)) return;
+  const std::string authority = host + ":" + std::to_string(port[0] << 8 | port[1]);
+  {
+    std::lock_guard lock(mutex_);
+    lines_.push_back("SOCKS5 CONNECT " + authority);
+  }
+  auto route = routes_.find(authority);
+  int upstream = route == routes_.end() ? -1 : connect_loopback(route->second);
+  // Succeeded, or "host unreachable"; the bound address is not used by clients.
+  std::string reply("\x05\x00\x00\x01\0\0\0\0\0\0", 10);
+  if (upstream < 0) reply[1] = 4;
+  send_all(client, reply);
+  if (upstream < 0) return;
+  pipe_both_ways(client, upstream, wake_[0]);
+  close(upstream);
+}
+
 void ProxyStub::handle(int client) {
+  char first = 0;
+  {
+    pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) <= 0 || fds[1].revents || recv(client, &first, 1, MSG_PEEK) != 1) return;
+  }
+  if (first == 5) return handle_socks5(client);
   std::string head;
   char buffer[4096];
   std::size_t end = std::string::npos;
@@ -149,6 +219,37 @@ void ProxyStub::handle(int client) {
   send_all(upstream, rest);
   pipe_both_ways(client, upstream, wake_[0]);
   close(upstream);
+}
+
+LocalName name_of_this_machine() {
+  char own[256] = {};
+  gethostname(own, sizeof own - 1);
+  for (const std::string name :
+       {std::string(own), std::string("ip6-localhost"), std::string("ip6-loopback"),
+        std::string("localhost.localdomain")}) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (name.empty() || getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0) continue;
+    LocalName found{name, {}};
+    bool local = true;
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+      local = local &&
+              platform::addresses::standing(a->ai_addr) != platform::addresses::Standing::public_;
+      char text[INET6_ADDRSTRLEN] = {};
+      const void* raw = a->ai_family == AF_INET6
+                            ? static_cast<const void*>(
+                                  &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr)
+                            : static_cast<const void*>(
+                                  &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr);
+      inet_ntop(a->ai_family, raw, text, sizeof text);
+      found.addresses.push_back(a->ai_family == AF_INET6 ? "[" + std::string(text) + "]" : text);
+    }
+    freeaddrinfo(list);
+    if (local && !found.addresses.empty()) return found;
+  }
+  throw std::runtime_error("no name of this machine resolves here to a local address");
 }
 
 ProxyEnv::ProxyEnv(const std::map<std::string, std::string>& values) {
