@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "html/sanitize.h"
 #include "lifecycle/quality_run.h"
 #include "lifecycle/services.h"
 #include "lifecycle/status.h"
@@ -99,7 +98,7 @@ ArticleValues derive(const flow::State& state, const json& brief, const std::str
   };
   ArticleValues v;
   // Model HTML passes the sanitiser right before it is stored.
-  v.content = sanitize::article_html(html::strip_wrapper(platform::text_member(a, "content")));
+  v.content = flow::stored_content(platform::text_member(a, "content"));
   auto title = a.find("title");
   v.title = enforce(title != a.end() && title->is_string() ? title->get<std::string>()
                                                            : platform::text_member(brief, "title"));

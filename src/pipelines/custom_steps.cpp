@@ -48,18 +48,22 @@ std::string custom_llm(const Step& step, const Env& env, State& state, const std
   }
   if (output == "json") {
     json answer = llm.json(system, user, temperature);
+    check_sanitisable(text_member(answer, "content"));
     merge_article(state.article, answer);
     return "merged";
   }
   std::string html = strip_code_fences(llm.text(system, user, temperature));
   if (count_words(html) < 50) throw Error("The answer was too short to replace the article");
+  check_sanitisable(html);
   state.article["content"] = std::move(html);
   return "content replaced";
 }
 
 std::string http_request(const Step& step, const Env& env, State& state, const std::string&) {
   using namespace std::chrono_literals;
-  const Vars vars = vars_for(env, state);
+  Vars vars = vars_for(env, state);
+  // What leaves the program as the article is what would be stored.
+  vars["content"] = stored_content(vars["content"]);
   // Values are percent-encoded, so they cannot change the scheme, host or path structure.
   const std::string url = render_url(text_member(step.config, "url"), vars);
   if (url.empty()) throw Error("This step has no URL");

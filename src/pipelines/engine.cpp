@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "html/cleanup.h"
+#include "html/sanitize.h"
 #include "pipelines/operations.h"
 #include "pipelines/pipelines.h"
 #include "pipelines/step_kit.h"
@@ -114,6 +115,10 @@ Vars vars_for(const Env& env, const State& state) {
                                                      -1, ' ', false, json::error_handler_t::replace)
                                                : "";
   return v;
+}
+
+std::string stored_content(std::string_view content) {
+  return sanitize::article_html(html::strip_wrapper(content));
 }
 
 Llm llm_for(const Env& env, const json& config) {

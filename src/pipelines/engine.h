@@ -45,6 +45,10 @@ std::string render_json(std::string_view tmpl, const Vars& vars);
 // The run's variables for user-defined steps: the stored ones overlaid by the built-in ones.
 Vars vars_for(const Env& env, const State& state);
 
+// The article content as it is stored: without a document wrapper, sanitised. Throws the
+// sanitiser's error for content it refuses.
+std::string stored_content(std::string_view content);
+
 // The step's model client from its "provider" and "model"; throws the client's error when the
 // provider's key is missing. Takes the database lock briefly.
 Llm llm_for(const Env& env, const nlohmann::json& config);

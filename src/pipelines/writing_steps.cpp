@@ -40,6 +40,10 @@ double temperature_of(const json& config, double fallback) {
   return fallback;
 }
 
+void check_sanitisable(std::string_view content) {
+  static_cast<void>(sanitize::article_html(content));
+}
+
 namespace {
 
 // Whether the reply opens with a JSON object or array, a code fence line allowed before it.
@@ -55,13 +59,6 @@ bool begins_as_json(std::string_view text) {
 // The extra instructions, a blank line and the quality rules.
 std::string with_quality_rules(const std::string& extra) {
   return extra + "\n\n" + std::string(writer::quality_rules());
-}
-
-// A reply the sanitiser refuses fails its writing step, where the run's rules for failures
-// apply. The reply itself goes on as written: the later steps work on its own text (a source
-// placeholder is no markup to an HTML parser), and the article is sanitised where it is stored.
-void check_sanitisable(const std::string& content) {
-  static_cast<void>(sanitize::article_html(content));
 }
 
 std::string write(const Step& step, const Env& env, State& state, const std::string&) {
@@ -97,9 +94,9 @@ std::string rewrite(const Step& step, const Env& env, State& state, const std::s
   auto [rw_system, rw_user] = operations().build_rewrite_prompts(
       system, user, env.rewrite->previous_content, context, env.lang);
   json answer = llm.json(rw_system, rw_user, 0.7);
-  state.article = operations().parse_rewrite(answer);
-  if (auto c = state.article.find("content"); c != state.article.end() && c->is_string())
-    check_sanitisable(c->get_ref<const std::string&>());
+  json article = operations().parse_rewrite(answer);
+  check_sanitisable(text_member(article, "content"));
+  state.article = std::move(article);
   return "rewritten";
 }
 
@@ -135,8 +132,10 @@ std::string tailored_rewrite(const Step& step, const Env& env, State& state,
                              const std::string& extra) {
   const std::string instructions = with_quality_rules(extra);
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
-  state.article = operations().tailored_rewrite(ctx, article_input(env), with_research(state),
-                                                state.seo_review, state.eeat_review, instructions);
+  json article = operations().tailored_rewrite(ctx, article_input(env), with_research(state),
+                                               state.seo_review, state.eeat_review, instructions);
+  check_sanitisable(text_member(article, "content"));
+  state.article = std::move(article);
   return "rewritten";
 }
 
@@ -154,8 +153,10 @@ std::string resolve_sources(const Step& step, const Env& env, State& state, cons
 std::string final_polish(const Step& step, const Env& env, State& state, const std::string& extra) {
   const std::string instructions = with_quality_rules(extra);
   RefineCtx ctx = refine_ctx(env, llm_for(env, step.config));
-  state.article =
+  json article =
       operations().final_polish(ctx, article_input(env), with_research(state), instructions);
+  check_sanitisable(text_member(article, "content"));
+  state.article = std::move(article);
   return "polished";
 }
 

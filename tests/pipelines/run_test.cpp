@@ -3,8 +3,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "html/sanitize.h"
 #include "pipeline_fixture.h"
+#include "pipelines/operations.h"
 #include "platform/error.h"
 #include "support/endpoints_env.h"
 #include "support/proxy_stub.h"
@@ -17,6 +21,16 @@ using testsupport::openai_reply;
 using testsupport::RecordedRequest;
 using testsupport::StubReply;
 using testsupport::words;
+
+// A reply whose parse would cost far more than its size: 500 distinct formatting elements a
+// parser re-creates in every paragraph.
+std::string too_complex_html() {
+  std::string html = "<p>";
+  for (int i = 0; i < 500; ++i) html += "<b a" + std::to_string(i) + ">";
+  html += "x";
+  while (html.size() < 100'000) html += "</p><p>x";
+  return html;
+}
 
 class SitePipelineRun : public PipelineTest {
  protected:
@@ -36,12 +50,23 @@ class SitePipelineRun : public PipelineTest {
     hook_.reply("POST", "/fail", 500, "boom", "text/plain");
 
     llm_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
+      // A step set to the model "hostile" gets a reply too complex to check: an article when
+      // JSON was asked for, else the HTML alone.
+      if (r.json()["model"] == "hostile")
+        return r.json().contains("response_format")
+                   ? openai_reply(json{{"title", "Tents"}, {"content", too_complex_html()}}.dump())
+                   : openai_reply(too_complex_html());
       auto [system, user] = pipetest::prompts_of(r);
       if (system == "You summarise.") return openai_reply("Short \"quoted\" summary\nin two lines");
       return openai_reply(json{{"title", "Tents \"2026\""},
                                {"content", content_.empty() ? article_html() : content_}}
                               .dump());
     });
+  }
+
+  void TearDown() override {
+    flow::operations() = saved_operations_;
+    PipelineTest::TearDown();
   }
 
   std::string article_html() const {
@@ -85,9 +110,18 @@ class SitePipelineRun : public PipelineTest {
     });
   }
 
+  // A web request step that posts the body to the hook.
+  json send_step(const std::string& body) const {
+    return {{"id", "send"},
+            {"type", "http_request"},
+            {"label", "Send"},
+            {"config", {{"url", hook_.url() + "/hook"}, {"body", body}}}};
+  }
+
   // links.test stands in for the public sites the article links to.
   std::string links_url() const { return "http://links.test:" + std::to_string(links_.port()); }
 
+  const flow::Operations saved_operations_ = flow::operations();
   std::int64_t site_ = 0, brief_ = 0;
   std::string content_;  // the writer's reply, when not article_html()
   testsupport::StubServer links_;
@@ -205,25 +239,101 @@ TEST_F(SitePipelineRun, AFailingWriterStopsTheRun) {
   EXPECT_TRUE(chats().empty());
 }
 
-// A reply whose parse would cost far more than its size (500 distinct formatting elements a
-// parser re-creates in every paragraph) fails the writer's step with the sanitiser's error.
-TEST_F(SitePipelineRun, AWriterReplyTooComplexToCheckStopsTheRun) {
-  content_ = "<p>";
-  for (int i = 0; i < 500; ++i) content_ += "<b a" + std::to_string(i) + ">";
-  content_ += "x";
-  while (content_.size() < 100'000) content_ += "</p><p>x";
-  ok("save_pipeline", {{"kind", "article"}, {"siteId", site_}, {"steps", site_steps()}});
-  try {
-    flow::run(env_for(brief_), flow::load_steps(*db_, "article", site_).steps);
-    ADD_FAILURE() << "the run went on";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), std::string("Write the article: ") + sanitize::kTooComplex);
+// Every step that puts a model's reply into the content fails on a reply the sanitiser would
+// refuse, under its own on_error rule: a step that stops ends the run there, one that goes on
+// leaves the article as it was.
+TEST_F(SitePipelineRun, AReplyTooComplexToCheckFailsTheStepThatTakesIt) {
+  // The refinement and product subsystems are not installed here: their rewrites and polish
+  // stand in as one model call each, through the step's client.
+  flow::operations().build_rewrite_prompts = [](const std::string& system, const std::string& user,
+                                                const auto&...) {
+    return std::pair<std::string, std::string>(system, user);
+  };
+  flow::operations().parse_rewrite = [](const json& reply) { return reply; };
+  flow::operations().tailored_rewrite = [](const flow::RefineCtx& ctx, const auto&...) {
+    return ctx.llm.json("Rewrite.", "", 0.3);
+  };
+  flow::operations().final_polish = [](const flow::RefineCtx& ctx, const auto&...) {
+    return ctx.llm.json("Polish.", "", 0.3);
+  };
+  auto hostile = [](json config) {
+    config["model"] = "hostile";
+    return config;
+  };
+  auto own = [&](const char* output, json config) {
+    config["user"] = "Improve {{content}}";
+    config["output"] = output;
+    return hostile(config);
+  };
+  struct Row {
+    const char* type;
+    const char* label;
+    json config;
+    bool stops;
+  } rows[] = {
+      {"write", "Write the article", hostile({}), true},
+      {"rewrite", "Rewrite", hostile({}), true},
+      {"rewrite", "Rewrite", hostile({{"on_error", "continue"}}), false},
+      {"tailored_rewrite", "Fix", hostile({}), false},
+      {"tailored_rewrite", "Fix", hostile({{"on_error", "stop"}}), true},
+      {"final_polish", "Polish", hostile({}), false},
+      {"final_polish", "Polish", hostile({{"on_error", "stop"}}), true},
+      {"custom_llm", "Own", own("content", {}), false},
+      {"custom_llm", "Own", own("content", {{"on_error", "stop"}}), true},
+      {"custom_llm", "Own", own("json", {}), false},
+      {"custom_llm", "Own", own("json", {{"on_error", "stop"}}), true},
+  };
+  const json send = send_step(R"({"t": "{{title}}"})");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.label) + " " + row.config.dump());
+    const std::int64_t brief = make_brief(site_);
+    const std::size_t sent_before = hook_.requests().size();
+    const json step = {
+        {"id", "s"}, {"type", row.type}, {"label", row.label}, {"config", row.config}};
+    json steps = std::string(row.type) == "write" ? json::array({step, send})
+                                                  : json::array({site_steps()[0], step, send});
+    ok("save_pipeline", {{"kind", "article"}, {"siteId", site_}, {"steps", steps}});
+    const std::string failed = fmt::format("\u2717 {} (#s): {}", row.label, sanitize::kTooComplex);
+
+    std::optional<flow::State> state;
+    try {
+      flow::Env env = env_for(brief);
+      env.rewrite = flow::Rewrite{"Shorter.", "<p>Before.</p>"};
+      state = flow::run(env, flow::load_steps(*db_, "article", site_).steps);
+    } catch (const Error& e) {
+      EXPECT_TRUE(row.stops) << e.what();
+      EXPECT_EQ(std::string(e.what()), fmt::format("{}: {}", row.label, sanitize::kTooComplex));
+    }
+    const auto lines = log_lines(brief);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end());
+    if (row.stops) {
+      EXPECT_FALSE(state) << "the run went on";
+      EXPECT_EQ(lines.back(), failed);
+      EXPECT_EQ(hook_.requests().size(), sent_before);
+    } else if (state) {
+      EXPECT_TRUE(state->article["content"] == article_html()) << "the article changed";
+      EXPECT_EQ(hook_.requests().size(), sent_before + 1);
+    }
   }
-  EXPECT_EQ(log_lines(brief_),
-            (std::vector<std::string>{
-                "\u25b6 Write the article",
-                std::string("\u2717 Write the article (#s): ") + sanitize::kTooComplex}));
-  EXPECT_TRUE(hook_.requests().empty());
+}
+
+// What the user's web request sends as the content is what would be stored; the run itself goes
+// on with the reply's own text.
+TEST_F(SitePipelineRun, AWebRequestSendsTheContentAsItWouldBeStored) {
+  const std::string text = words(120);
+  content_ = "<html><body><p>" + text +
+             "<script>steal()</script> <a href=\"javascript:steal()\" onclick=\"steal()\">Link</a>"
+             "</p></body></html>";
+  ok("save_pipeline",
+     {{"kind", "article"},
+      {"siteId", site_},
+      {"steps", json::array({site_steps()[0], send_step(R"({"html": "{{content}}"})")})}});
+
+  flow::State state = flow::run(env_for(brief_), flow::load_steps(*db_, "article", site_).steps);
+
+  ASSERT_EQ(hook_.requests().size(), 1u);
+  EXPECT_EQ(hook_.requests()[0].json()["html"], "<p>" + text + " <a>Link</a></p>");
+  EXPECT_EQ(state.article["content"], content_);
 }
 
 TEST_F(SitePipelineRun, NotifyWithStopEndsTheRunAfterItsLine) {
