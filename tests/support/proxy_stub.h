@@ -14,7 +14,8 @@ namespace testsupport {
 // port the client names ("images.example:80"). An unrouted target gets 502. On the same port it
 // speaks SOCKS5 (no authentication): a CONNECT to a name or an address ("127.0.0.1:8080",
 // "[::1]:8080") opens a tunnel the same way, recorded as "SOCKS5 CONNECT images.example:80"; an
-// unrouted one is "host unreachable". One connection at a time; each request line is recorded as
+// unrouted one is "host unreachable". It speaks SOCKS4 as well (an IPv4 address), recorded as
+// "SOCKS4 CONNECT 127.0.0.1:8080". One connection at a time; each request line is recorded as
 // received.
 class ProxyStub {
  public:
@@ -25,15 +26,19 @@ class ProxyStub {
 
   int port() const { return port_; }
   std::string url() const;  // "http://127.0.0.1:PORT"
-  // "socks5://127.0.0.1:PORT" (libcurl resolves the target's name) or with kind "socks5h" (the
-  // proxy does).
+  // "socks5://127.0.0.1:PORT" (libcurl resolves the target's name) or with another kind
+  // ("socks5h": the proxy does).
   std::string socks_url(const std::string& kind = "socks5") const;
   std::vector<std::string> request_lines() const;
 
  private:
   void serve();
   void handle(int client);
+  void handle_socks4(int client);
   void handle_socks5(int client);
+  // Records the request line and connects to the loopback port routed for the authority; -1
+  // when none is.
+  int open_route(const std::string& line, const std::string& authority);
   bool read_exactly(int client, char* into, std::size_t n);
 
   std::map<std::string, int> routes_;
