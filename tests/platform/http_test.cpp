@@ -1028,7 +1028,8 @@ TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
     std::map<std::string, std::string> vars;
     if (!c.variable.empty()) vars[c.variable] = c.proxy;
     testsupport::ProxyEnv set(vars);
-    const std::size_t heard = proxy.request_lines().size(), reached = inside.requests().size();
+    const std::size_t heard = proxy.request_lines().size(), reached = inside.requests().size(),
+                      connected = proxy.connections();
     auto r = request("GET", c.url);
     r.reach = c.reach;
     r.timeout = 10s;
@@ -1044,6 +1045,9 @@ TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
         std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(heard), lines.end()),
         c.heard);
     EXPECT_EQ(inside.requests().size(), reached + (c.answer == "inside" ? 1 : 0));
+    // Refused or unresolved here: not even a connection, after which libcurl would resolve the
+    // name itself for a socks proxy.
+    EXPECT_EQ(proxy.connections() > connected, !c.heard.empty());
   }
 }
 

@@ -88,6 +88,18 @@ std::string ProxyStub::socks_url(const std::string& kind) const {
   return kind + "://127.0.0.1:" + std::to_string(port_);
 }
 
+std::size_t ProxyStub::connections() {
+  int fd = connect_loopback(port_);
+  if (fd < 0) throw std::runtime_error("the proxy stub does not answer");
+  send_all(fd, "#");
+  char done = 0;
+  const bool answered = recv(fd, &done, 1, 0) == 1;
+  close(fd);
+  if (!answered) throw std::runtime_error("the proxy stub does not answer");
+  std::lock_guard lock(mutex_);
+  return accepted_ - counts_;
+}
+
 std::vector<std::string> ProxyStub::request_lines() const {
   std::lock_guard lock(mutex_);
   return lines_;
@@ -99,6 +111,10 @@ void ProxyStub::serve() {
     if (poll(fds, 2, -1) <= 0 || fds[1].revents) return;
     int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    {
+      std::lock_guard lock(mutex_);
+      ++accepted_;
+    }
     handle(client);
     close(client);
   }
@@ -189,6 +205,15 @@ void ProxyStub::handle(int client) {
   {
     pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) <= 0 || fds[1].revents || recv(client, &first, 1, MSG_PEEK) != 1) return;
+  }
+  if (first == '#') {  // connections() asking: every connection before it has been handled
+    {
+      std::lock_guard lock(mutex_);
+      ++counts_;
+    }
+    // Read before the answer: closing on an unread byte would reset the answer away.
+    if (recv(client, &first, 1, 0) == 1) send_all(client, "#");
+    return;
   }
   if (first == 5) return handle_socks5(client);
   if (first == 4) return handle_socks4(client);

@@ -1,5 +1,6 @@
 #pragma once
 // An HTTP proxy on 127.0.0.1 for tests, and the proxy variables of the environment for a while.
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,9 @@ class ProxyStub {
   // ("socks5h": the proxy does).
   std::string socks_url(const std::string& kind = "socks5") const;
   std::vector<std::string> request_lines() const;
+  // The connections made to the proxy so far, request or none, counted once every one made
+  // before this call has been handled (the proxy takes them one at a time, in order).
+  std::size_t connections();
 
  private:
   void serve();
@@ -48,6 +52,7 @@ class ProxyStub {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::size_t accepted_ = 0, counts_ = 0;  // counts_: those of connections() itself
 };
 
 // A name of this machine that resolves here, through the hosts file, to loopback or private
