@@ -137,11 +137,13 @@ bool answers_as(const json& body, std::span<const Member> answer) {
   return found == body.size();
 }
 
+// The plug-in's article answer, or its update answer.
 bool plugin_post(long, const json& body) {
   return (answers_as(body, kPluginArticle) || answers_as(body, kPluginUpdate)) &&
          !wordpress_remote_id(body).empty();
 }
 
+// The package's and the app's answer.
 bool ingest_post(long, const json& body) {
   return answers_as(body, kIngestPost) && !ingest_remote_id(body).empty();
 }
