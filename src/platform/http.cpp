@@ -50,9 +50,9 @@ struct UrlHandle {
   UrlHandle& operator=(const UrlHandle&) = delete;
   ~UrlHandle() { curl_url_cleanup(h); }
 
-  bool set_url(std::string_view url) {
+  bool set_url(std::string_view url, unsigned flags = CURLU_NON_SUPPORT_SCHEME) {
     std::string text(url);
-    return h && curl_url_set(h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    return h && curl_url_set(h, CURLUPART_URL, text.c_str(), flags) == CURLUE_OK;
   }
   std::string get(CURLUPart part, unsigned flags = 0) const {
     char* value = nullptr;
@@ -651,13 +651,22 @@ std::optional<std::vector<sockaddr_storage>> look_up(
   return std::move(state->found);
 }
 
-// socks4 and socks5 take an address, which libcurl resolves here; every other kind (http, https,
-// socks4a, socks5h) takes the name and resolves it itself.
+// The proxy kinds that take the target's name and resolve it themselves (libcurl's spellings of
+// http, https, SOCKS4a and SOCKS5h, in any case).
+constexpr std::string_view kProxiesResolvingNames[] = {"http", "https", "socks4a", "socks5h"};
+
+// Whether libcurl hands the proxy an address it resolves here (SOCKS4, spelt socks4 or socks, and
+// SOCKS5). The kind is read as libcurl reads the proxy text: with its own URL parser, a missing
+// scheme guessed (http, or ftp for "ftp.…"), one to three slashes after it. A text libcurl
+// refuses never connects; it counts as taking an address, so no name is left to libcurl.
 bool proxy_takes_address(std::string_view proxy) {
-  auto end = proxy.find("://");
-  if (end == std::string_view::npos) return false;  // no scheme: an http proxy
-  std::string scheme = ascii_lower(proxy.substr(0, end));
-  return scheme == "socks4" || scheme == "socks5";
+  if (proxy.empty()) return false;  // none: the connection itself is checked
+  UrlHandle u;
+  if (!u.set_url(proxy, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME)) return true;
+  const std::string scheme = ascii_lower(u.get(CURLUPART_SCHEME));
+  for (std::string_view kind : kProxiesResolvingNames)
+    if (scheme == kind) return false;
+  return true;
 }
 
 // Judges a hop's target before anything is sent, the same way through a proxy of any kind or

@@ -81,35 +81,77 @@ bool plugin_probe(long status, const json& body) {
   return is_plugin(body);
 }
 
-// {"wordpress_post_id":…,"url":…}
-bool plugin_post(long, const json& body) {
-  return body.is_object() && !wordpress_remote_id(body).empty();
+// The JSON type of a member our receiver writes.
+enum class Kind {
+  integer,
+  text,
+  id,   // an integer or a non-empty text
+  yes,  // true
+};
+
+struct Member {
+  std::string_view key;
+  Kind kind;
+  bool always = true;  // else written only at times
+};
+
+// Each answer our receivers write, member by member. Whatever else a server adds, or a member
+// written with another type, is not theirs: a server that sends the request back, with or without
+// more, writes no such answer.
+constexpr Member kPluginArticle[] = {
+    {"wordpress_post_id", Kind::integer},
+    {"url", Kind::text},
+    {"image_error", Kind::text, false},
+};
+constexpr Member kPluginUpdate[] = {{"wordpress_post_id", Kind::integer}, {"updated", Kind::yes}};
+constexpr Member kIngestPost[] = {{"post_id", Kind::id}};
+
+bool has_kind(const json& value, Kind kind) {
+  switch (kind) {
+    case Kind::integer:
+      return value.is_number_integer();
+    case Kind::text:
+      return value.is_string();
+    case Kind::id:
+      return value.is_number_integer() ||
+             (value.is_string() && !value.get_ref<const std::string&>().empty());
+    case Kind::yes:
+      return value == true;
+  }
+  return false;
 }
 
-// {"post_id":…}
+// Whether the body holds every member of the answer, each with its type, and nothing else.
+bool answers_as(const json& body, std::span<const Member> answer) {
+  if (!body.is_object()) return false;
+  std::size_t found = 0;
+  for (const Member& m : answer) {
+    auto it = body.find(m.key);
+    if (it == body.end()) {
+      if (m.always) return false;
+      continue;
+    }
+    if (!has_kind(*it, m.kind)) return false;
+    ++found;
+  }
+  return found == body.size();
+}
+
+// The plug-in's article answer, or its update answer.
+bool plugin_post(long, const json& body) {
+  return (answers_as(body, kPluginArticle) || answers_as(body, kPluginUpdate)) &&
+         !wordpress_remote_id(body).empty();
+}
+
+// The package's and the app's answer.
 bool ingest_post(long, const json& body) {
-  return body.is_object() && !ingest_remote_id(body).empty();
+  return answers_as(body, kIngestPost) && !ingest_remote_id(body).empty();
 }
 
 // The empty article is refused with the framework's validation object, or stored and named.
 bool ingest_probe(long status, const json& body) {
   if (status == 422) return body.is_object();
   return ingest_post(status, body);
-}
-
-// Whether each member of the answer repeats the request body's own: a server that sends the
-// request back says nothing of its own, even where the request names a post (a re-publish
-// carries its wordpress_post_id). Our receivers always write a member no request carries with
-// that value: the plug-in the post's url, the package its integer post_id.
-bool repeats_request(const json& body, const http::Request& req) {
-  if (!body.is_object() || body.empty()) return false;
-  const json sent = platform::read_json(req.body.data);
-  if (!sent.is_object()) return false;
-  for (const auto& [key, value] : body.items()) {
-    auto it = sent.find(key);
-    if (it == sent.end() || *it != value) return false;
-  }
-  return true;
 }
 
 struct Row {
@@ -202,7 +244,7 @@ Answer receive(const http::Request& req, Exchange exchange, std::string_view pla
   if (!passes(row.passing, status)) throw Error(failure(row, res, req.url));
 
   json body = platform::read_json(res.body);
-  if (row.confirms && (!row.confirms(status, body) || repeats_request(body, req)))
+  if (row.confirms && !row.confirms(status, body))
     throw Error(fmt::format(kNotOurReceiver, http::redact_url(req.url), receiver_name(platform)));
   if (row.reading == Reading::json_or_raw) {
     if (body.is_discarded())

@@ -883,8 +883,8 @@ TEST(Http, AddressesReadFromOutsideGoThroughAConfiguredProxy) {
 // Before anything goes through a proxy of any kind, a name is resolved here and judged by every
 // address it resolves to, as without a proxy: a name of this machine reaches none of its
 // services, on the first hop or a redirect, and the proxy hears nothing of it. A name that does
-// not resolve here is left to a proxy that resolves names; a socks5 proxy, which takes an
-// address, is handed one judged here.
+// not resolve here is left to a proxy that resolves names; a socks4 or socks5 proxy, which takes
+// an address, is handed one judged here.
 TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
   const auto here = testsupport::name_of_this_machine();
   testsupport::TestCertificates certs("images.invalid");
@@ -910,7 +910,12 @@ TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
 
   const std::string refused = "Refusing to fetch " + local + ": it leads to the local address ";
   const std::string http_proxy = proxy.url(), socks5 = proxy.socks_url("socks5"),
-                    socks5h = proxy.socks_url("socks5h");
+                    socks5h = proxy.socks_url("socks5h"), socks4 = proxy.socks_url("socks");
+  const std::string port_only = "127.0.0.1:" + std::to_string(proxy.port());
+  // SOCKS4 carries an IPv4 address only.
+  const std::string here_v4 = *std::find_if(here.addresses.begin(), here.addresses.end(),
+                                            [](const std::string& a) { return a[0] != '['; });
+  const std::string unresolved = "Request to images.invalid failed: Could not resolve host: ";
   struct Case {
     std::string variable, proxy, url;
     http::Reach reach;
@@ -989,19 +994,42 @@ TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
        public_only,
        "outside",
        {"SOCKS5 CONNECT 93.184.215.14:80"}},
+      {"all_proxy", socks5, "http://images.invalid/x.png", public_only, unresolved, {}},
+      // Kinds as libcurl reads them: "socks" is SOCKS4, which takes an address, in any case and
+      // with one slash too; without a scheme the proxy is http, which takes the name.
       {"all_proxy",
-       socks5,
+       socks4,
+       local,
+       http::Reach::outside,
+       "inside",
+       {"SOCKS4 CONNECT " + here_v4 + ":" + port}},
+      {"all_proxy", socks4, "http://images.invalid/x.png", public_only, unresolved, {}},
+      {"all_proxy",
+       "SOCKS://" + port_only,
        "http://images.invalid/x.png",
        public_only,
-       "Request to images.invalid failed: ",
+       unresolved,
        {}},
+      {"all_proxy",
+       "socks5:/" + port_only,
+       "http://images.invalid/x.png",
+       public_only,
+       unresolved,
+       {}},
+      {"http_proxy",
+       port_only,
+       "http://images.invalid/x.png",
+       public_only,
+       "outside",
+       {"GET http://images.invalid/x.png HTTP/1.1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variable + "=" + c.proxy + " " + c.url);
     std::map<std::string, std::string> vars;
     if (!c.variable.empty()) vars[c.variable] = c.proxy;
     testsupport::ProxyEnv set(vars);
-    const std::size_t heard = proxy.request_lines().size(), reached = inside.requests().size();
+    const std::size_t heard = proxy.request_lines().size(), reached = inside.requests().size(),
+                      connected = proxy.connections();
     auto r = request("GET", c.url);
     r.reach = c.reach;
     r.timeout = 10s;
@@ -1017,6 +1045,9 @@ TEST(Http, NamesAreJudgedByWhatTheyResolveToHereThroughEveryProxy) {
         std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(heard), lines.end()),
         c.heard);
     EXPECT_EQ(inside.requests().size(), reached + (c.answer == "inside" ? 1 : 0));
+    // Refused or unresolved here: not even a connection, after which libcurl would resolve the
+    // name itself for a socks proxy.
+    EXPECT_EQ(proxy.connections() > connected, !c.heard.empty());
   }
 }
 

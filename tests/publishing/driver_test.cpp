@@ -161,7 +161,8 @@ TEST_F(DriverTest, AReplyWithoutAnIdIsNoSendAndOneWithAnIdIsUpdatedLater) {
   EXPECT_TRUE(article_row(id)["wordpress_post_id"].is_null());
   EXPECT_TRUE(log_lines().empty());
 
-  stub_.reply("POST", kArticlePath, 200, R"({"post_id":77})");
+  stub_.reply("POST", kArticlePath, 200,
+              R"({"url":"https://tents.test/best-tents/","wordpress_post_id":77})");
   ok("publish_article", {{"id", id}});
   ok("publish_article", {{"id", id}});
   EXPECT_EQ(stub_.requests().back().json()["wordpress_post_id"], "77");

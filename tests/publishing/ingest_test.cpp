@@ -3,6 +3,7 @@
 #include "platform/unicode.h"
 #include "publish_fixture.h"
 #include "publishing/send.h"
+#include "support/receivers.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(IngestTest, ADataImageIsLeftOutWithALogLine) {
                         {"shopify", "data:image/png;base64,AA", true},
                         {"laravel", "https://img.test/t.jpg", false},
                         {"wordpress", "data:image/png;base64,AA", false}};
-  stub_.reply("POST", publishtest::kArticlePath, 201, R"({"wordpress_post_id":3})");
+  stub_.reply("POST", publishtest::kArticlePath, 201, testsupport::kPluginPost);
   for (const auto& c : cases) {
     const bool ingest = std::string(c.platform) != "wordpress";
     configure_site(c.platform, stub_.url() + (ingest ? kIngestPath : publishtest::kArticlePath),

@@ -62,27 +62,49 @@ TEST_F(ReceiverTest, AServerThatIsNotOurReceiverFailsTheTestAndEverySend) {
   EXPECT_EQ(stub_.count("GET", "/login") + stub_.count("POST", "/login"), 0u);
 }
 
-// The receivers as the plug-in and the package answer: the empty body of the test stores
-// nothing, an article is stored and named.
+// The receivers as the plug-in, the package and the app answer: the empty body of the test
+// stores nothing, an article is stored and named, on a first send and on a re-publish.
 TEST_F(ReceiverTest, OurReceiversAnswersPass) {
+  struct Shipped {
+    const Platform& platform;
+    const char* answer;
+    const char* remote_id;
+  };
+  const Shipped rows[] = {
+      {kPlatforms[0], testsupport::kPluginPost, "881"},
+      {kPlatforms[0],
+       R"({"image_error":"The image could not be downloaded.",)"
+       R"("url":"https://tents.test/best-tents/","wordpress_post_id":881})",
+       "881"},
+      {kPlatforms[0], R"({"updated":true,"wordpress_post_id":881})", "881"},
+      {kPlatforms[1], R"({"post_id":12})", "12"},
+      {kPlatforms[1], R"({"post_id":"p-12"})", "p-12"},
+      {kPlatforms[2], R"({"post_id":12})", "12"},
+  };
   stub_.reply("GET", "/wp-json/quillory/v1/health", 200, testsupport::kPluginHealth);
-  for (const Platform& p : kPlatforms) {
+  for (const Shipped& row : rows) {
+    const Platform& p = row.platform;
     const bool wordpress = std::string(p.name) == "wordpress";
-    stub_.on("POST", p.path, [wordpress](const RecordedRequest& r) {
+    stub_.on("POST", p.path, [wordpress, answer = row.answer](const RecordedRequest& r) {
       if (r.body == "{}")
         return wordpress ? StubReply{200, testsupport::kPluginHealth}
                          : StubReply{422, testsupport::kIngestIncomplete};
-      return wordpress ? StubReply{201, testsupport::kPluginPost}
-                       : StubReply{201, R"({"post_id":12})"};
+      return StubReply{201, answer};
     });
-    SCOPED_TRACE(p.name);
+    SCOPED_TRACE(std::string(p.name) + " " + row.answer);
     configure_site(p.name, stub_.url() + p.path, kSecret);
     EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null());
-    const std::int64_t id = make_article();
-    EXPECT_TRUE(ok("publish_article", {{"id", id}}).is_null());
-    const json row = article_row(id);
-    EXPECT_EQ(row["status"], "published");
-    EXPECT_EQ(row["wordpress_post_id"], wordpress ? "881" : "12");
+    for (const json& earlier : {json::object(), json{{"status", "published"},
+                                                     {"wordpress_post_id", "881"},
+                                                     {"published_at", "2026-01-02 03:04:05"}}}) {
+      const std::int64_t id = make_article(earlier);
+      EXPECT_TRUE(ok("publish_article", {{"id", id}}).is_null());
+      const json stored = article_row(id);
+      EXPECT_EQ(stored["status"], "published");
+      EXPECT_EQ(stored["wordpress_post_id"], row.remote_id);
+      EXPECT_TRUE(stored["published_at"].is_string());
+      EXPECT_NE(stored["published_at"], earlier.value("published_at", json()));
+    }
   }
 }
 

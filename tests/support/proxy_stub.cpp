@@ -88,6 +88,18 @@ std::string ProxyStub::socks_url(const std::string& kind) const {
   return kind + "://127.0.0.1:" + std::to_string(port_);
 }
 
+std::size_t ProxyStub::connections() {
+  int fd = connect_loopback(port_);
+  if (fd < 0) throw std::runtime_error("the proxy stub does not answer");
+  send_all(fd, "#");
+  char done = 0;
+  const bool answered = recv(fd, &done, 1, 0) == 1;
+  close(fd);
+  if (!answered) throw std::runtime_error("the proxy stub does not answer");
+  std::lock_guard lock(mutex_);
+  return accepted_ - counts_;
+}
+
 std::vector<std::string> ProxyStub::request_lines() const {
   std::lock_guard lock(mutex_);
   return lines_;
@@ -99,6 +111,10 @@ void ProxyStub::serve() {
     if (poll(fds, 2, -1) <= 0 || fds[1].revents) return;
     int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    {
+      std::lock_guard lock(mutex_);
+      ++accepted_;
+    }
     handle(client);
     close(client);
   }
@@ -115,6 +131,34 @@ bool ProxyStub::read_exactly(int client, char* into, std::size_t n) {
     n -= static_cast<std::size_t>(got);
   }
   return true;
+}
+
+int ProxyStub::open_route(const std::string& line, const std::string& authority) {
+  {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+  }
+  auto route = routes_.find(authority);
+  return route == routes_.end() ? -1 : connect_loopback(route->second);
+}
+
+void ProxyStub::handle_socks4(int client) {
+  // Version, command, port, IPv4 address, then a user id ending in NUL.
+  unsigned char ask[8];
+  if (!read_exactly(client, reinterpret_cast<char*>(ask), 8) || ask[1] != 1) return;
+  for (char c = 1; c != '\0';)
+    if (!read_exactly(client, &c, 1)) return;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, ask + 4, text, sizeof text);
+  const std::string authority = std::string(text) + ":" + std::to_string(ask[2] << 8 | ask[3]);
+  int upstream = open_route("SOCKS4 CONNECT " + authority, authority);
+  // Granted (90) or rejected (91); the bound address is not used by clients.
+  std::string reply("\0\x5a\0\0\0\0\0\0", 8);
+  if (upstream < 0) reply[1] = 0x5b;
+  send_all(client, reply);
+  if (upstream < 0) return;
+  pipe_both_ways(client, upstream, wake_[0]);
+  close(upstream);
 }
 
 // RFC 1928 without authentication: the greeting, then one CONNECT to a name or an address.
@@ -146,12 +190,7 @@ void ProxyStub::handle_socks5(int client) {
   unsigned char port[2];
   if (!read_exactly(client, reinterpret_cast<char*>(port), 2)) return;
   const std::string authority = host + ":" + std::to_string(port[0] << 8 | port[1]);
-  {
-    std::lock_guard lock(mutex_);
-    lines_.push_back("SOCKS5 CONNECT " + authority);
-  }
-  auto route = routes_.find(authority);
-  int upstream = route == routes_.end() ? -1 : connect_loopback(route->second);
+  int upstream = open_route("SOCKS5 CONNECT " + authority, authority);
   // Succeeded, or "host unreachable"; the bound address is not used by clients.
   std::string reply("\x05\x00\x00\x01\0\0\0\0\0\0", 10);
   if (upstream < 0) reply[1] = 4;
@@ -167,7 +206,17 @@ void ProxyStub::handle(int client) {
     pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) <= 0 || fds[1].revents || recv(client, &first, 1, MSG_PEEK) != 1) return;
   }
+  if (first == '#') {  // connections() asking: every connection before it has been handled
+    {
+      std::lock_guard lock(mutex_);
+      ++counts_;
+    }
+    // Read before the answer: closing on an unread byte would reset the answer away.
+    if (recv(client, &first, 1, 0) == 1) send_all(client, "#");
+    return;
+  }
   if (first == 5) return handle_socks5(client);
+  if (first == 4) return handle_socks4(client);
   std::string head;
   char buffer[4096];
   std::size_t end = std::string::npos;

@@ -1,5 +1,6 @@
 #pragma once
 // An HTTP proxy on 127.0.0.1 for tests, and the proxy variables of the environment for a while.
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,8 @@ namespace testsupport {
 // port the client names ("images.example:80"). An unrouted target gets 502. On the same port it
 // speaks SOCKS5 (no authentication): a CONNECT to a name or an address ("127.0.0.1:8080",
 // "[::1]:8080") opens a tunnel the same way, recorded as "SOCKS5 CONNECT images.example:80"; an
-// unrouted one is "host unreachable". One connection at a time; each request line is recorded as
+// unrouted one is "host unreachable". It speaks SOCKS4 as well (an IPv4 address), recorded as
+// "SOCKS4 CONNECT 127.0.0.1:8080". One connection at a time; each request line is recorded as
 // received.
 class ProxyStub {
  public:
@@ -25,15 +27,22 @@ class ProxyStub {
 
   int port() const { return port_; }
   std::string url() const;  // "http://127.0.0.1:PORT"
-  // "socks5://127.0.0.1:PORT" (libcurl resolves the target's name) or with kind "socks5h" (the
-  // proxy does).
+  // "socks5://127.0.0.1:PORT" (libcurl resolves the target's name) or with another kind
+  // ("socks5h": the proxy does).
   std::string socks_url(const std::string& kind = "socks5") const;
   std::vector<std::string> request_lines() const;
+  // The connections made to the proxy so far, request or none, counted once every one made
+  // before this call has been handled (the proxy takes them one at a time, in order).
+  std::size_t connections();
 
  private:
   void serve();
   void handle(int client);
+  void handle_socks4(int client);
   void handle_socks5(int client);
+  // Records the request line and connects to the loopback port routed for the authority; -1
+  // when none is.
+  int open_route(const std::string& line, const std::string& authority);
   bool read_exactly(int client, char* into, std::size_t n);
 
   std::map<std::string, int> routes_;
@@ -43,6 +52,7 @@ class ProxyStub {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::size_t accepted_ = 0, counts_ = 0;  // counts_: those of connections() itself
 };
 
 // A name of this machine that resolves here, through the hosts file, to loopback or private

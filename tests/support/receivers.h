@@ -1,7 +1,10 @@
 #pragma once
 // What our receivers answer, as the WordPress plug-in and the Laravel package do, and servers at
 // a receiver's address that are not one: they answer every request alike.
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/stub_server.h"
@@ -19,19 +22,44 @@ inline constexpr const char* kIngestIncomplete =
     R"({"errors":{"body":["This field is required."],"handle":["This field is required."],)"
     R"("title":["This field is required."]},"message":"The article is incomplete."})";
 
+// What an echoing server makes of the request's body, read as JSON ({} when it is none).
+using Echo = std::function<nlohmann::json(nlohmann::json sent)>;
+
 struct Impostor {
   const char* name;
   StubReply reply;
-  bool redirect;      // the reply sends the request on to kImpostorTarget
-  bool echo = false;  // the reply is the request's body, with the reply's status
+  bool redirect;  // the reply sends the request on to kImpostorTarget
+  Echo echo{};    // set: the reply is the request's body made over so, with the reply's status
 };
+
+// The request's body with `extra`'s members set over its own.
+inline Echo echo_with(nlohmann::json extra) {
+  return [extra = std::move(extra)](nlohmann::json sent) {
+    sent.update(extra);
+    return sent;
+  };
+}
+
+// The request's body with the post id it names (a re-publish's) as a number under `key`.
+inline Echo echo_with_post_id(const char* key) {
+  return [key](nlohmann::json sent) {
+    auto it = sent.find("wordpress_post_id");
+    if (it == sent.end() || !it->is_string()) return sent;
+    const long long id = std::stoll(it->get<std::string>());
+    sent.erase(it);
+    sent[key] = id;
+    return sent;
+  };
+}
 
 inline constexpr const char* kImpostorTarget = "/login?next=%2F";
 
 // A static host or a front-end's catch-all route, a JSON API of something else, JSON that holds
-// the receiver's words in another shape, an address that sends every request on, and one that
-// answers with the request's own body (which names the post of a re-publish).
+// the receiver's words in another shape or type, an address that sends every request on, and
+// ones that answer with the request's own body (which names the post of a re-publish), as it
+// came or with more (as mock services answer).
 inline std::vector<Impostor> impostors() {
+  using nlohmann::json;
   return {
       {"catch-all page",
        {200, "<!doctype html><html><body><div id=\"root\"></div></body></html>", "text/html"},
@@ -39,7 +67,20 @@ inline std::vector<Impostor> impostors() {
       {"JSON without a post id", {200, R"({"success":true,"message":"Saved"})"}, false},
       {"JSON of another shape", {200, R"([{"plugin":"quillory","post_id":5}])"}, false},
       {"redirect", {302, "", "text/html", {{"Location", kImpostorTarget}}}, true},
-      {"echo", {200}, false, true},
+      {"the plug-in's answer with its id as text",
+       {201, R"({"url":"https://tents.test/best-tents/","wordpress_post_id":"881"})"},
+       false},
+      {"echo", {200}, false, [](json sent) { return sent; }},
+      {"echo and a member more", {200}, false, echo_with({{"x", 1}})},
+      {"echo and an id", {201}, false, echo_with({{"id", 101}})},
+      {"echo with the post id as a number", {200}, false, echo_with_post_id("wordpress_post_id")},
+      {"echo with the post id renamed", {200}, false, echo_with_post_id("post_id")},
+      {"echo inside data, with a post id",
+       {200},
+       false,
+       [](json sent) {
+         return json{{"data", std::move(sent)}, {"wordpress_post_id", "77"}};
+       }},
   };
 }
 
@@ -50,9 +91,11 @@ inline void serve_everywhere(StubServer& stub, const Impostor& impostor) {
       stub.reply(method, "/*", impostor.reply);
       continue;
     }
-    stub.on(method, "/*", [reply = impostor.reply](const RecordedRequest& r) {
-      StubReply echoed = reply;
-      echoed.body = r.body;
+    stub.on(method, "/*", [impostor](const RecordedRequest& r) {
+      StubReply echoed = impostor.reply;
+      nlohmann::json sent = nlohmann::json::parse(r.body, nullptr, false);
+      if (sent.is_discarded()) sent = nlohmann::json::object();
+      echoed.body = impostor.echo(std::move(sent)).dump();
       return echoed;
     });
   }
