@@ -21,6 +21,7 @@
 #include "platform/json.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
+#include "publishing/receiver.h"
 #include "publishing/sign.h"
 #include "store/records.h"
 
@@ -203,10 +204,8 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
   auto configured = db::str_member(site, "wordpress_url");
   req.reach = configured && !unicode::trim(*configured).empty() ? http::Reach::service
                                                                 : http::Reach::outside;
-  http::Response r = http::send(req);
-  if (r.ok()) return;
-  throw Error(fmt::format("WordPress answered {}: {}", http::status_text(r.status),
-                          unicode::substr(r.decoded_text(), 0, 200)));
+  // Any 2xx is not enough: a server that is not our plug-in answers those too.
+  publish::receive(req, publish::Exchange::wordpress_prices);
 }
 
 namespace {

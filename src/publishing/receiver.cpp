@@ -143,6 +143,11 @@ bool plugin_post(long, const json& body) {
          !wordpress_remote_id(body).empty();
 }
 
+// The price route answers only with the update answer.
+bool plugin_update(long, const json& body) {
+  return answers_as(body, kPluginUpdate);
+}
+
 // The package's and the app's answer.
 bool ingest_post(long, const json& body) {
   return answers_as(body, kIngestPost) && !ingest_remote_id(body).empty();
@@ -177,6 +182,9 @@ constexpr Row kRows[] = {
      0, true, Reading::object, plugin_probe},
     {Exchange::wordpress_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site",
      200, true, Reading::object, plugin_post},
+    // The price push follows redirects, each hop checked: a 3xx left over fails as its status.
+    {Exchange::wordpress_prices, Passing::any_2xx, kNoRefusals, Failing::who_status_body,
+     "WordPress", 200, false, Reading::object, plugin_update},
     {Exchange::ingest_probe, Passing::probe, kIngestProbeRefusals, Failing::bare_number, "", 0,
      true, Reading::object, ingest_probe},
     {Exchange::ingest_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site", 300,

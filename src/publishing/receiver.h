@@ -14,6 +14,7 @@ enum class Exchange {
   wordpress_health,  // GET of the plug-in's public health route
   wordpress_probe,   // the signed empty body to the plug-in's article route
   wordpress_send,    // an article to the plug-in
+  wordpress_prices,  // a post's affiliate links to the plug-in's price route
   ingest_probe,      // the signed empty body to the ingest route
   ingest_send,       // an article to the ingest route
   custom_send,       // the user's own API: whatever 2xx it answers

@@ -11,6 +11,7 @@
 #include "prices/prices.h"
 #include "publishing/sign.h"
 #include "support/builders.h"
+#include "support/receivers.h"
 
 using namespace afftest;
 
@@ -32,7 +33,7 @@ class PriceRunTest : public AffiliateTest {
     AffiliateTest::SetUp();
     site = site_with({{"impact", kImpact}, {"daisycon", kDaisycon}});
     exec("UPDATE sites SET wordpress_url=?1, api_key='site-key' WHERE id=?2", {wp.url(), site});
-    wp.reply("POST", "/wp-json/quillory/v1/update-prices/*", 200, R"({"ok":true})");
+    wp.reply("POST", "/wp-json/quillory/v1/update-prices/*", 200, testsupport::kPluginPriceUpdate);
     impact.reply("GET", kItems, 200, impact_item("10.02").dump());
     daisycon.reply("GET", kProducts, 200, json{{"data", json::array()}}.dump());
   }
@@ -289,7 +290,7 @@ TEST_F(PriceRunTest, AnArticleWhoseNetworksAllFailIsNotCheckedAndTriedAgain) {
 
 TEST_F(PriceRunTest, ARefusedPushCountsAsFailedAndIsSentAgainByTheNextRun) {
   wp.replies("POST", "/wp-json/quillory/v1/update-prices/*",
-             {{500, std::string(300, 'x')}, {200, R"({"ok":true})"}});
+             {{500, std::string(300, 'x')}, {200, testsupport::kPluginPriceUpdate}});
   const auto id = article(kOneOffer);
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
   EXPECT_EQ(logs().back(),
@@ -310,13 +311,50 @@ TEST_F(PriceRunTest, ARefusedPushCountsAsFailedAndIsSentAgainByTheNextRun) {
   EXPECT_EQ(wp.requests().size(), 2u);
 }
 
+// Only the plug-in's own answer confirms a push: a server that answers every request alike, or
+// with the request's body, has stored nothing. The push stays owed until the plug-in answers.
+TEST_F(PriceRunTest, APushConfirmedByAnythingButThePlugInFailsAndStaysOwed) {
+  StubServer other;
+  exec("UPDATE sites SET wordpress_url=?1 WHERE id=?2", {other.url(), site});
+  const auto id = article(kOneOffer);
+  const std::string address = other.url() + "/wp-json/quillory/v1/update-prices/7";
+  std::vector<testsupport::Impostor> impostors = {
+      {"ok", {200, R"({"ok":true})"}, false},
+      {"the plug-in's answer to an article", {200, testsupport::kPluginPost}, false},
+      {"echo and the update answer's members",
+       {200},
+       false,
+       testsupport::echo_with({{"updated", true}, {"wordpress_post_id", 7}})},
+  };
+  for (auto& impostor : testsupport::impostors())
+    if (!impostor.redirect) impostors.push_back(std::move(impostor));
+  for (const auto& impostor : impostors) {
+    SCOPED_TRACE(impostor.name);
+    testsupport::serve_everywhere(other, impostor);
+    const std::size_t sent = other.count("POST", "/wp-json/quillory/v1/update-prices/7");
+    EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+    EXPECT_EQ(other.count("POST", "/wp-json/quillory/v1/update-prices/7"), sent + 1);
+    EXPECT_EQ(logs().back(), json({{"brief_id", brief_of(id)},
+                                   {"message", "WordPress price update failed: " +
+                                                   testsupport::not_our_receiver(address)}}));
+    EXPECT_EQ(pending_of(id), 1);
+  }
+  EXPECT_EQ(links_of(id)["111"]["impact"]["price"], 10.02);  // the new prices are kept
+
+  other.reply("POST", "/*", 200, testsupport::kPluginPriceUpdate);
+  EXPECT_EQ(run(false), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
+  EXPECT_EQ(logs().back()["message"], "price update sent to WordPress");
+  EXPECT_EQ(pending_of(id), 0);
+}
+
 // The network and the site on one server that keeps connections: the push does not ride the one
 // the look-up left open, where libcurl would send it again after the site read it and hung up.
 TEST_F(PriceRunTest, APushTheSiteDropsUnansweredIsSentOnceAndFails) {
   StubServer shop(StubServer::Connections::kept);
   const std::string push = "/wp-json/quillory/v1/update-prices/7";
   shop.reply("GET", kItems, 200, impact_item("10.02").dump());
-  shop.replies("POST", push, {StubReply{.hang_up = true}, StubReply{.body = R"({"ok":true})"}});
+  shop.replies("POST", push,
+               {StubReply{.hang_up = true}, StubReply{.body = testsupport::kPluginPriceUpdate}});
   testsupport::EndpointsEnv env(
       json{{"base", {{"impact", shop.url()}, {"daisycon", daisycon.url()}}}}.dump());
   exec("UPDATE sites SET wordpress_url=?1 WHERE id=?2", {shop.url(), site});
@@ -335,7 +373,7 @@ TEST_F(PriceRunTest, APushTheSiteDropsUnansweredIsSentOnceAndFails) {
 // redirect into this machine is not followed. shop.test stands in for a public host.
 TEST_F(PriceRunTest, APushToTheTypedDomainIsNotRedirectedIntoThisMachine) {
   StubServer inside;
-  inside.reply("POST", "*", 200, R"({"ok":true})");
+  inside.reply("POST", "*", 200, testsupport::kPluginPriceUpdate);
   const std::string port = std::to_string(wp.port());
   testsupport::EndpointsEnv env(
       json{{"base", {{"impact", impact.url()}, {"daisycon", daisycon.url()}}},

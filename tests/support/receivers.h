@@ -17,6 +17,8 @@ inline constexpr const char* kPluginHealth =
 // The plug-in's answer to an article it stored.
 inline constexpr const char* kPluginPost =
     R"({"url":"https://tents.test/best-tents/","wordpress_post_id":881})";
+// The plug-in's answer to the prices it stored for its post 7.
+inline constexpr const char* kPluginPriceUpdate = R"({"updated":true,"wordpress_post_id":7})";
 // The Laravel package's answer to the connection test's empty body.
 inline constexpr const char* kIngestIncomplete =
     R"({"errors":{"body":["This field is required."],"handle":["This field is required."],)"
