@@ -2,6 +2,7 @@ import boundaries from 'eslint-plugin-boundaries';
 import jsxA11y from 'eslint-plugin-jsx-a11y';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
+import bridgeThroughHooks from './eslint-rules/bridge-through-hooks.js';
 
 // Every no-unsafe rule the TypeScript plugin has, so a new one is not forgotten in a list. Not
 // no-unsafe-type-assertion: it forbids every narrowing `as`, the typed replies of the core's
@@ -81,5 +82,12 @@ export default [
         },
       ],
     },
+  },
+  // Screen code sends to the core only through the load and action hooks.
+  {
+    files: ['src/screens/**/*.{ts,tsx}', 'src/components/**/*.{ts,tsx}'],
+    ignores: ['**/*.test.{ts,tsx}'],
+    plugins: { quillory: { rules: { 'bridge-through-hooks': bridgeThroughHooks } } },
+    rules: { 'quillory/bridge-through-hooks': 'error' },
   },
 ];

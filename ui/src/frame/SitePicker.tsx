@@ -1,4 +1,5 @@
 import { ArrowRight, ChevronDown } from 'lucide-react';
+import type { LoadStatus } from '../bridge';
 import { useLang } from '../i18n';
 import { useGo } from './navigation';
 
@@ -14,21 +15,38 @@ export function chosenSite<S extends SiteRef>(sites: readonly S[], id: number | 
 }
 
 // The per-site choice of a screen's page actions. With `allLabel` the first option stands
-// for "every site" (null); without it, the choice falls back to the first site. Without any
-// site there is nothing to choose: it offers the way to Sites instead, at the same size.
+// for "every site" (null); without it, the choice falls back to the first site. Its list is
+// a load like any other (`load`, the site list's): while it loads it says so, and a failed
+// one offers Retry. Only a list that has arrived empty offers the way to Sites instead.
 export function SitePicker({
   sites,
+  load,
   value,
   onChange,
   allLabel,
 }: {
   sites: readonly SiteRef[];
+  load: Pick<LoadStatus, 'status' | 'retry'>;
   value: number | null;
   onChange: (id: number | null) => void;
   allLabel?: string;
 }) {
   const { t } = useLang();
   const go = useGo();
+  if (load.status === 'loading' && sites.length === 0) {
+    return (
+      <span className="site-picker site-picker-empty" role="status" aria-busy="true">
+        {t('Loading…')}
+      </span>
+    );
+  }
+  if (load.status === 'failed' && sites.length === 0) {
+    return (
+      <button type="button" className="site-picker site-picker-empty" onClick={load.retry}>
+        {`✗ ${t('Retry')}`}
+      </button>
+    );
+  }
   if (sites.length === 0) {
     return (
       <button type="button" className="site-picker site-picker-empty" onClick={() => go('sites')}>

@@ -399,11 +399,33 @@ describe('Tabs', () => {
 });
 
 describe('SitePicker', () => {
+  const ready = { status: 'ready' as const, retry: () => {} };
+
+  it.each(['loading', 'failed'] as const)(
+    'while the site list is %s never says there are no sites',
+    (status) => {
+      let retried = 0;
+      render(
+        <SitePicker
+          sites={[]}
+          load={{ status, retry: () => (retried += 1) }}
+          value={null}
+          onChange={() => {}}
+        />,
+      );
+      expect(screen.queryByText('No sites yet')).toBeNull();
+      if (status === 'failed') {
+        act(() => screen.getByRole('button', { name: '✗ Retry' }).click());
+        expect(retried).toBe(1);
+      } else expect(screen.getByRole('status').textContent).toBe('Loading…');
+    },
+  );
+
   it('without sites offers the way to Sites instead of an empty choice', () => {
     const went: string[] = [];
     render(
       <NavigationContext.Provider value={(id) => went.push(id)}>
-        <SitePicker sites={[]} value={null} onChange={() => {}} />
+        <SitePicker sites={[]} load={ready} value={null} onChange={() => {}} />
       </NavigationContext.Provider>,
     );
     expect(screen.queryByRole('combobox')).toBeNull();
@@ -416,7 +438,7 @@ describe('SitePicker', () => {
       { id: 4, name: 'Moestuin' },
       { id: 2, name: 'Tuinblog' },
     ];
-    render(<SitePicker sites={sites} value={9} onChange={() => {}} />);
+    render(<SitePicker sites={sites} load={ready} value={9} onChange={() => {}} />);
     const picker = screen.getByRole('combobox', { name: 'Site' }) as HTMLSelectElement;
     expect(picker.value).toBe('4');
   });

@@ -1441,6 +1441,7 @@ export const es: Record<string, string> = {
   'Other entries still refer to this entry': 'Otras entradas todavía hacen referencia a esta',
   'This entry already exists': 'Esta entrada ya existe',
   'The database refused this change': 'La base de datos rechazó este cambio',
+  'Quillory has not answered yet.': 'Quillory aún no ha respondido.',
   'Quillory could not be reached': 'No se puede conectar con Quillory',
   'Request failed with status {status}': 'La solicitud falló con el estado {status}',
   'invalid args `{key}` for command `{command}`: {reason}':

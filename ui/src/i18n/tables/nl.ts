@@ -1444,6 +1444,7 @@ export const nl: Record<string, string> = {
   'Other entries still refer to this entry': 'Andere items verwijzen nog naar dit item',
   'This entry already exists': 'Dit item bestaat al',
   'The database refused this change': 'De database weigerde deze wijziging',
+  'Quillory has not answered yet.': 'Quillory heeft nog niet geantwoord.',
   'Quillory could not be reached': 'Quillory is niet bereikbaar',
   'Request failed with status {status}': 'Het verzoek mislukte met status {status}',
   'invalid args `{key}` for command `{command}`: {reason}':

@@ -1,7 +1,18 @@
 import { useRef, useState } from 'react';
-import { api, errorText, useLiveData, type Category, type Site } from '../../bridge';
+import { api, useLiveData, type Category, type Site } from '../../bridge';
 import { FilePicker } from '../../components';
-import { Field, Loaded, Notice, Page, chosenSite, useLoads } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Field,
+  Loaded,
+  Notice,
+  Page,
+  actedOn,
+  chosenSite,
+  useAction,
+  useLoads,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { parseCategoryFile } from './csv';
 
@@ -19,29 +30,35 @@ export function CategoriesScreen() {
   const [notice, setNotice] = useState('');
   const site = chosenSite(sites, siteId);
   const nameField = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLUListElement>(null);
 
-  const add = () =>
-    api.saveCategory({ category: { site_id: site?.id ?? null, name, description } }).then(
-      () => {
-        setName('');
-        setDescription('');
-        // "Add" is disabled once the name is emptied: the next name is typed where the last was.
-        nameField.current?.focus();
-        reload();
-      },
-      (e) => setNotice(`✗ ${errorText(e)}`),
-    );
+  const add = useAction(() =>
+    api.saveCategory({ category: { site_id: site?.id ?? null, name, description } }).then(() => {
+      setName('');
+      setDescription('');
+      // "Add" is disabled once the name is emptied: the next name is typed where the last was.
+      nameField.current?.focus();
+      reload();
+    }),
+  );
 
-  const importFile = async (file: File) => {
+  const importFile = useAction(async (file: File) => {
     const rows = parseCategoryFile(await file.text());
-    api.importCategories({ rows }).then(
-      (summary) => {
-        setNotice(`✓ ${summary}`);
-        reload();
-      },
-      (e) => setNotice(`✗ ${errorText(e)}`),
-    );
-  };
+    const summary = await api.importCategories({ rows });
+    setNotice(`✓ ${summary}`);
+    reload();
+  });
+
+  // A deleted row's place goes to the row after it, else the one before, else the list.
+  const remove = useAction((id: number) =>
+    api.deleteCategory({ id }).then(() => {
+      const rows = [...(list.current?.querySelectorAll<HTMLElement>(':scope > li') ?? [])];
+      const at = rows.findIndex((r) => r.dataset.id === String(id));
+      const next = rows[at + 1] ?? rows[at - 1];
+      (next?.querySelector<HTMLElement>('button') ?? list.current)?.focus();
+      reload();
+    }),
+  );
 
   return (
     <Page title={t('Categories')}>
@@ -69,15 +86,16 @@ export function CategoriesScreen() {
             <Field label={t('Description')}>
               <input value={description} onChange={(e) => setDescription(e.target.value)} />
             </Field>
-            <button
-              type="button"
+            <ActionButton
+              action={add}
               className="button primary"
               disabled={name === ''}
-              onClick={() => void add()}
+              onClick={() => void add.run()}
             >
               {t('Add')}
-            </button>
+            </ActionButton>
           </div>
+          <ActionNotice action={add} />
           <div className="field">
             <span className="field-label">
               {t('Import CSV (header: site, name, description):')}
@@ -85,17 +103,19 @@ export function CategoriesScreen() {
             <FilePicker
               accept=".csv,.tsv,.txt"
               label={t('Import CSV (header: site, name, description):')}
-              onFiles={([file]) => void importFile(file)}
+              disabled={importFile.busy}
+              onFiles={([file]) => void importFile.run(file)}
             />
+            <ActionNotice action={importFile} />
           </div>
         </section>
         <section className="card">
           {categories.length === 0 ? (
             <p className="muted">{t('No categories yet. Topic ideas need at least one.')}</p>
           ) : (
-            <ul className="plain-list">
+            <ul className="plain-list" ref={list} tabIndex={-1} aria-label={t('Categories')}>
               {categories.map((c) => (
-                <li key={c.id} className="row-spread">
+                <li key={c.id} className="row-spread" data-id={c.id}>
                   <span>
                     <strong>{c.name}</strong>
                     <br />
@@ -104,15 +124,17 @@ export function CategoriesScreen() {
                       {c.description ? ` · ${c.description}` : ''}
                     </span>
                   </span>
-                  {/* Deleting needs no confirmation; a failure shows nothing. */}
-                  <button
-                    type="button"
+                  {/* Deleting needs no confirmation; a failure shows at the row. */}
+                  <ActionButton
+                    action={remove}
+                    busy={remove.busy && actedOn(remove, c.id)}
                     className="icon-button"
                     aria-label={t('Delete')}
-                    onClick={() => void api.deleteCategory({ id: c.id }).then(reload, reload)}
+                    onClick={() => void remove.run(c.id)}
                   >
                     ✕
-                  </button>
+                  </ActionButton>
+                  <ActionNotice action={remove} shown={actedOn(remove, c.id)} />
                 </li>
               ))}
             </ul>

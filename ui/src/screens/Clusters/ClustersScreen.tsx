@@ -43,7 +43,7 @@ export function ClustersScreen() {
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <SitePicker sites={sites} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+          <SitePicker sites={sites} load={sitesLoad} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
         </>
       }
     >

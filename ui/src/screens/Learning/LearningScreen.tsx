@@ -44,7 +44,7 @@ export function LearningScreen() {
     );
 
   const picker = (
-    <SitePicker sites={sites} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+    <SitePicker sites={sites} load={sitesLoad} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
   );
   if (!overview || load.status === 'failed') {
     return <Page title={t('Learned rules')} actions={picker} load={{ ...load, drawn: false }} />;

@@ -124,6 +124,7 @@ export function LibraryScreen() {
       actions={
         <SitePicker
           sites={sites}
+          load={sitesLoad}
           value={siteId}
           allLabel={t('All sites (shared)')}
           onChange={(id) => {

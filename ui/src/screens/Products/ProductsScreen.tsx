@@ -169,7 +169,7 @@ export function ProductsScreen() {
       title={t('Product pages')}
       actions={
         <>
-          <SitePicker sites={sites} value={siteId} onChange={chooseSite} />
+          <SitePicker sites={sites} load={sitesLoad} value={siteId} onChange={chooseSite} />
           <button
             type="button"
             className="button"

@@ -64,7 +64,7 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <SitePicker sites={sites} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+          <SitePicker sites={sites} load={sitesLoad} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
           <button type="button" className="button primary" onClick={onNew}>
             {t('+ New research')}
           </button>

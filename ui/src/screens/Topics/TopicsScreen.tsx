@@ -97,7 +97,7 @@ export function TopicsScreen() {
       title={t('Topics')}
       actions={
         <>
-          <SitePicker sites={sites} value={siteId} onChange={setChosen} />
+          <SitePicker sites={sites} load={sitesLoad} value={siteId} onChange={setChosen} />
           <button
             type="button"
             className="button"
