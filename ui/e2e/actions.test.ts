@@ -1,11 +1,12 @@
 import type { Page, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LOAD_PATIENCE_MS } from '../src/bridge/useLiveData';
-import { ok, visit } from './screens';
+import { ok, until, visit } from './screens';
 import {
   addBriefs,
   answered,
   chromiumForFile,
+  siteBriefs,
   startWriter,
   writeBrief,
   type Writer,
@@ -35,12 +36,15 @@ interface ActionRow {
   act: (page: Page) => Promise<void>;
   // Where the notice must be (a row, a section, `.modal`); `main` when not given.
   near?: (page: Page) => ReturnType<Page['locator']>;
+  // Data of the row's own, made once for the file.
+  setup?: (writer: Writer) => Promise<void>;
 }
 
+// Forced: a busy control is aria-disabled, and the second press of a hung row must reach it.
 const press =
   (name: string | RegExp, within = 'main') =>
   (p: Page) =>
-    p.locator(within).getByRole('button', { name }).first().click();
+    p.locator(within).getByRole('button', { name }).first().click({ force: true });
 
 // Every action whose failure or lateness must show where the user acted, by screen.
 const ACTIONS: ActionRow[] = [
@@ -51,6 +55,84 @@ const ACTIONS: ActionRow[] = [
     cmd: 'delete_category',
     act: press('Delete'),
     near: (p) => p.locator('main li', { hasText: 'Gear' }),
+  },
+  {
+    place: 'adding a category',
+    screen: 'Categories',
+    cmd: 'save_category',
+    open: (p) => p.locator('main').getByLabel('Name', { exact: true }).fill('Stoves'),
+    act: press('Add'),
+    near: (p) => p.locator('main section').first(),
+  },
+  {
+    place: "the topic window's Save",
+    screen: 'Topics',
+    cmd: 'save_topic',
+    open: async (p) => {
+      await p
+        .locator('main li', { hasText: 'Camping' })
+        .getByRole('button', { name: 'Open' })
+        .click();
+      await p.locator('.modal').getByLabel('Name').waitFor();
+    },
+    act: press(/^Save$/, '.modal'),
+    near: (p) => p.locator('.modal'),
+  },
+  {
+    place: 'deleting an article template',
+    screen: 'Article templates',
+    cmd: 'delete_template',
+    setup: ({ core }) =>
+      ok(core, 'save_template', {
+        template: { name: 'Packing list', site_id: null, description: '', instructions: '' },
+      }).then(() => undefined),
+    // A press while the delete runs asks nothing.
+    act: async (p) => {
+      await p
+        .locator('main .template-card', { hasText: 'Packing list' })
+        .getByRole('button', { name: 'Delete' })
+        .click({ force: true });
+      const confirm = p.locator('.dialog').getByRole('button', { name: 'OK' });
+      const busy = p
+        .locator('main .template-card', { hasText: 'Packing list' })
+        .locator('[aria-busy="true"]');
+      await confirm.or(busy).first().waitFor();
+      if (await confirm.isVisible()) await confirm.click();
+    },
+    near: (p) => p.locator('main .template-card', { hasText: 'Packing list' }),
+  },
+  {
+    place: "the cluster window's template Apply",
+    screen: 'Clusters',
+    cmd: 'assign_template',
+    // A cluster planned from a topic of its own; its briefs go again, so the queue holds what
+    // the other rows expect.
+    setup: async ({ core, stub, siteId }) => {
+      const answer = stub.reply;
+      stub.reply = () =>
+        JSON.stringify({
+          pillar: { title: 'Tarp guide', focus_keyword: 'tarp', content_intent: 'informational' },
+          cluster_articles: [],
+        });
+      await ok(core, 'save_settings', { values: { keyword_topup: '0' } });
+      const id = await ok(core, 'save_topic', {
+        topic: { site_id: siteId, name: 'Tarps', keywords: [] },
+      });
+      await ok(core, 'topic_generate_cluster', { id, fromSuggestions: false });
+      await until<{ status: string }>(core, 'get_topic', { id }, (t) => t.status === 'generated');
+      stub.reply = answer;
+      for (const brief of await siteBriefs(core, siteId))
+        if (brief.title === 'Tarp guide') await ok(core, 'delete_brief', { id: brief.id });
+    },
+    open: async (p) => {
+      await p
+        .locator('main li', { hasText: 'Tarp guide' })
+        .getByRole('button', { name: 'Open' })
+        .click();
+      await p.locator('.modal').getByRole('combobox').waitFor();
+    },
+    act: press('Apply', '.modal'),
+    near: (p) => p.locator('.modal'),
   },
   // -- end Categories, Topics, Clusters, Agenda, Templates
 
@@ -91,6 +173,8 @@ describe('every action a user starts, served', () => {
     await ok(core, 'save_category', {
       category: { site_id: siteId, name: 'Gear', description: '' },
     });
+
+    for (const row of ACTIONS) await row.setup?.(writer);
   });
 
   afterAll(async () => {

@@ -39,6 +39,8 @@ describe('the categories screen, served', () => {
     });
 
   const notice = () => browser.page.locator('.page > .notice');
+  // A refusal shows where the user acted.
+  const failure = () => browser.page.locator('main .action-notice');
   const stored = async () => (await ok(core, 'list_categories', { siteId: null })) as CategoryRow[];
   const upload = (name: string, content: string) =>
     browser.page
@@ -73,10 +75,10 @@ describe('the categories screen, served', () => {
     await visit(page, core, 'Categories', lang);
     await page.getByLabel(text(lang, 'Name'), { exact: true }).fill('Fietsen');
     await page.getByRole('button', { name: text(lang, 'Add'), exact: true }).click();
-    await notice()
+    await failure()
       .getByText(`✗ ${text(lang, 'The field {field} is required', { field: 'site_id' })}`)
       .waitFor();
-    expect(await notice().textContent()).not.toMatch(/constraint|NOT NULL/);
+    expect(await failure().textContent()).not.toMatch(/constraint|NOT NULL/);
     expect(await stored()).toEqual([]);
   });
 
@@ -98,7 +100,7 @@ describe('the categories screen, served', () => {
   it('refuses a file that names an unknown site', async () => {
     await visit(browser.page, core, 'Categories');
     await upload('bad.csv', 'site,name,description\nGamma,Hiking,\n');
-    await notice().getByText('✗ Unknown site: Gamma').waitFor();
+    await failure().getByText('✗ Unknown site: Gamma').waitFor();
     expect((await stored()).map((c) => c.name)).not.toContain('Hiking');
   });
 

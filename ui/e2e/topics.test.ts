@@ -171,7 +171,8 @@ describe('the topics screen, served', () => {
     expect(await ask.getByRole('textbox').inputValue()).toBe('10');
     await ask.getByRole('textbox').fill('2');
     await ask.getByRole('button', { name: 'OK' }).click();
-    await notice().getByText('✗ Choose 3-50 articles').waitFor();
+    // Refused where Expand was pressed, in the window.
+    await win.getByText('✗ Choose 3-50 articles').waitFor();
     await win.getByRole('button', { name: 'Expand cluster' }).waitFor();
     await page.keyboard.press('Escape');
     await win.waitFor({ state: 'detached' });

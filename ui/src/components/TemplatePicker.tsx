@@ -1,5 +1,5 @@
 import { api, useLiveData, type Template } from '../bridge';
-import { Loaded, useLoads } from '../frame';
+import { Loaded, Select, useLoads } from '../frame';
 import { useLang } from '../i18n';
 
 // The article templates of one site (and those shared by all). The empty choice leaves the
@@ -32,17 +32,17 @@ export function TemplatePicker({
       </>
     );
   return (
-    <select
+    <Select
       aria-label={label}
       value={value === null ? '' : String(value)}
-      onChange={(e) => onChange(e.target.value === '' ? null : Number(e.target.value))}
-    >
-      <option value="">{t('Automatic (by search intent)')}</option>
-      {templates.map((tpl) => (
-        <option key={tpl.id} value={String(tpl.id)}>
-          {tpl.site_name ? `${tpl.name} (${tpl.site_name})` : tpl.name}
-        </option>
-      ))}
-    </select>
+      options={[
+        { value: '', label: t('Automatic (by search intent)') },
+        ...templates.map((tpl) => ({
+          value: String(tpl.id),
+          label: tpl.site_name ? `${tpl.name} (${tpl.site_name})` : tpl.name,
+        })),
+      ]}
+      onChange={(id) => onChange(id === '' ? null : Number(id))}
+    />
   );
 }

@@ -1,5 +1,5 @@
 import * as Dialog from '@radix-ui/react-dialog';
-import { useRef, useState, type ReactNode } from 'react';
+import { createContext, useContext, useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
 import { useWindowScope } from './unsaved';
 
@@ -11,6 +11,11 @@ const FIRST_FIELD = [
 ]
   .map((control) => `.modal-body ${control}`)
   .join(', ');
+
+// What held the focus when a window opened on a record began to load: the window drawn once
+// it has loaded replaces the loading one, and the focus goes back there, not to the loading
+// window gone meanwhile.
+export const OpenedFrom = createContext<Element | null>(null);
 
 // A window over the page. Escape, "✕" and a click on the dimmed backdrop close it; clicks
 // inside do not. Focus stays inside while it is open and goes back where it was after.
@@ -28,7 +33,8 @@ export function Modal({
   const { t } = useLang();
   // Radix gives the focus back to a trigger; these windows are opened by the screens' own
   // buttons, so it goes back to whatever held it when the window opened.
-  const [returnTo] = useState(() => document.activeElement);
+  const openedFrom = useContext(OpenedFrom);
+  const [returnTo] = useState(() => openedFrom ?? document.activeElement);
   const content = useRef<HTMLDivElement>(null);
   // The forms inside own the controls inside: closing asks for these, not the page's.
   useWindowScope(content);
@@ -59,7 +65,10 @@ export function Modal({
                 ✕
               </Dialog.Close>
             </div>
-            <div className="modal-body">{children}</div>
+            <div className="modal-body">
+              {/* A window opened from this one goes back into it. */}
+              <OpenedFrom.Provider value={null}>{children}</OpenedFrom.Provider>
+            </div>
           </Dialog.Content>
         </Dialog.Overlay>
       </Dialog.Portal>

@@ -180,6 +180,13 @@ describe('t', () => {
       'Use {{content}} in 1',
     ],
     ['a value with $ signs stays as it is', 'en', 'Price {p}', { p: '$& $1' }, 'Price $& $1'],
+    [
+      'a value holding a placeholder is not filled in again',
+      'en',
+      'Article {title} (#{id})',
+      { title: 'Why {id} matters', id: 7 },
+      'Article Why {id} matters (#7)',
+    ],
     ['the lookup is exact', 'nl', 'save', undefined, 'save'],
     [
       'a translated text is filled in',

@@ -46,7 +46,8 @@ export function showLang(lang: Lang): void {
   shown = lang;
 }
 
-const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// "{name}", but not inside "{{name}}".
+const PLACEHOLDER = /(?<!\{)\{([^{}]+)\}(?!\})/g;
 
 // Looks the key up exactly and fills in "{name}" placeholders. "{{name}}" is template
 // syntax shown to the user and stays as it is. A table not loaded yet gives the key (English).
@@ -66,13 +67,12 @@ export function translate(lang: Lang, key: string, params?: Params): string {
       return translate(lang, core.key, params);
     }
   }
-  let text = table?.[key] ?? key;
+  const text = table?.[key] ?? key;
   if (!params) return text;
-  for (const [name, value] of Object.entries(params)) {
-    const pattern = new RegExp(`(?<!\\{)\\{${escape(name)}\\}(?!\\})`, 'g');
-    text = text.replace(pattern, () => String(value));
-  }
-  return text;
+  // One pass over the template: a value that holds "{name}" (a title) is never filled in again.
+  return text.replace(PLACEHOLDER, (whole, name: string) =>
+    Object.hasOwn(params, name) ? String(params[name]) : whole,
+  );
 }
 
 // A counted text: the singular key where the language's plural rules say "one" for n, else

@@ -476,6 +476,8 @@ export const es: Record<string, string> = {
   'Article template for the unwritten articles': 'Plantilla para los artículos aún sin escribir',
   'Generating topic plan…': 'Generando el plan del tema…',
   'Filled in. Review and save.': 'Rellenado. Revísalo y guárdalo.',
+  'Replace the description, keywords, cluster ideas and sizes in the form with the generated plan?':
+    '¿Sustituir la descripción, las palabras clave, las ideas para el clúster y los tamaños del formulario por el plan generado?',
   'How many extra articles (3-50)?': '¿Cuántos artículos más (3-50)?',
   'Expanding cluster': 'Ampliando el clúster',
   'Delete topic?': '¿Eliminar el tema?',

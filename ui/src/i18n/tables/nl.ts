@@ -478,6 +478,8 @@ export const nl: Record<string, string> = {
     'Artikelsjabloon voor de nog niet geschreven artikelen',
   'Generating topic plan…': 'Onderwerpplan maken…',
   'Filled in. Review and save.': 'Ingevuld. Controleer en sla op.',
+  'Replace the description, keywords, cluster ideas and sizes in the form with the generated plan?':
+    'De beschrijving, zoekwoorden, clusterideeën en groottes in het formulier vervangen door het gemaakte plan?',
   'How many extra articles (3-50)?': 'Hoeveel extra artikelen (3-50)?',
   'Expanding cluster': 'Cluster wordt uitgebreid',
   'Delete topic?': 'Onderwerp verwijderen?',

@@ -21,7 +21,13 @@ export function AgendaScreen() {
       title={t('Content agenda')}
       load={load}
       actions={
-        <SitePicker sites={sites} load={sitesLoad} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+        <SitePicker
+          sites={sites}
+          load={sitesLoad}
+          value={siteId}
+          allLabel={t('All sites')}
+          onChange={setSiteId}
+        />
       }
     >
       {groups.length === 0 ? (

@@ -2,6 +2,8 @@ import { useState } from 'react';
 import { api, useLiveData, type ClusterDetail, type ClusterRow, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
+  ActionButton,
+  ActionNotice,
   Loaded,
   Modal,
   Opening,
@@ -9,6 +11,7 @@ import {
   SitePicker,
   StatusBadge,
   formatDateTime,
+  useAction,
   useAnnounce,
   useLoads,
   useUnsavedChanges,
@@ -43,7 +46,13 @@ export function ClustersScreen() {
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <SitePicker sites={sites} load={sitesLoad} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+          <SitePicker
+            sites={sites}
+            load={sitesLoad}
+            value={siteId}
+            allLabel={t('All sites')}
+            onChange={setSiteId}
+          />
         </>
       }
     >
@@ -100,15 +109,12 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
   useAnnounce(message);
   const { cluster, briefs } = detail;
 
-  // A failing assignment shows nothing.
-  const apply = () =>
-    api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then(
-      (n) => {
-        setApplied(templateId);
-        setMessage(t('✓ Applied to {n} articles', { n }));
-      },
-      () => {},
-    );
+  const apply = useAction((templateId: number | null) =>
+    api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then((n) => {
+      setApplied(templateId);
+      setMessage(t('✓ Applied to {n} articles', { n }));
+    }),
+  );
 
   return (
     <Modal title={cluster.name} wide onClose={() => close(onClose)}>
@@ -120,11 +126,19 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
           onChange={setTemplateId}
           label={t('Article template for the unwritten articles')}
         />
-        <button type="button" className="button primary" onClick={() => void apply()}>
+        <ActionButton
+          action={apply}
+          className="button primary"
+          onClick={() => {
+            setMessage('');
+            void apply.run(templateId);
+          }}
+        >
           {t('Apply')}
-        </button>
+        </ActionButton>
         {message && <span className="good">{message}</span>}
       </div>
+      <ActionNotice action={apply} />
       <ul className="plain-list">
         {briefs.map((b) => (
           <li key={b.id} className="row-spread">

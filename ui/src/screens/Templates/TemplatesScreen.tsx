@@ -1,16 +1,21 @@
 import { useState } from 'react';
-import { api, errorText, useLiveData, type Site, type Template } from '../../bridge';
+import { api, useLiveData, type Site, type Template } from '../../bridge';
 import {
+  ActionButton,
+  ActionNotice,
   EmptyState,
   Field,
   Loaded,
   Modal,
-  Notice,
   Page,
+  Select,
+  actedOn,
   askConfirm,
   sameForm,
+  useAction,
   useLoads,
   useUnsavedChanges,
+  type Action,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -32,27 +37,25 @@ export function TemplatesScreen() {
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const load = useLoads(templatesLoad, sitesLoad);
   const [editing, setEditing] = useState<Draft | null>(null);
-  // A refused save is shown in the window, where Save was pressed.
-  const [saveFailure, setSaveFailure] = useState('');
-  const edit = (draft: Draft | null) => {
-    setSaveFailure('');
-    setEditing(draft);
-  };
 
-  const remove = async (id: number) => {
+  // The cards share one delete: a card shows its own state.
+  const remove = useAction((id: number) => api.deleteTemplate({ id }).then(reload));
+  const confirmRemove = async (id: number) => {
     if (!(await askConfirm(t('Delete this template? Articles using it fall back to automatic.'))))
       return;
-    api.deleteTemplate({ id }).then(reload, () => {});
+    await remove.run(id);
   };
 
-  const save = (draft: Draft) => {
-    api.saveTemplate({ template: toSend(draft) }).then(
-      () => {
-        edit(null);
-        reload();
-      },
-      (e) => setSaveFailure(`✗ ${errorText(e)}`),
-    );
+  // A refused save is shown in the window, beside Save.
+  const save = useAction((draft: Draft) =>
+    api.saveTemplate({ template: toSend(draft) }).then(() => {
+      setEditing(null);
+      reload();
+    }),
+  );
+  const edit = (draft: Draft | null) => {
+    save.clear();
+    setEditing(draft);
   };
 
   return (
@@ -96,23 +99,22 @@ export function TemplatesScreen() {
                   <button type="button" className="button" onClick={() => edit(draftOf(tpl))}>
                     {t('Edit')}
                   </button>
-                  <button type="button" className="button" onClick={() => void remove(tpl.id)}>
+                  <ActionButton
+                    action={remove}
+                    busy={remove.busy && actedOn(remove, tpl.id)}
+                    onClick={() => void confirmRemove(tpl.id)}
+                  >
                     {t('Delete')}
-                  </button>
+                  </ActionButton>
                 </div>
+                <ActionNotice action={remove} shown={actedOn(remove, tpl.id)} />
               </article>
             ))}
           </div>
         )}
       </Loaded>
       {editing && (
-        <TemplateEditor
-          initial={editing}
-          sites={sites}
-          failure={saveFailure}
-          onCancel={() => edit(null)}
-          onSave={save}
-        />
+        <TemplateEditor initial={editing} sites={sites} save={save} onCancel={() => edit(null)} />
       )}
     </Page>
   );
@@ -121,15 +123,13 @@ export function TemplatesScreen() {
 function TemplateEditor({
   initial,
   sites,
-  failure,
+  save,
   onCancel,
-  onSave,
 }: {
   initial: Draft;
   sites: Site[];
-  failure: string;
+  save: Action<[Draft], void>;
   onCancel: () => void;
-  onSave: (draft: Draft) => void;
 }) {
   const { t } = useLang();
   const [draft, setDraft] = useState<Draft>(initial);
@@ -145,7 +145,6 @@ function TemplateEditor({
       title={draft.id === undefined ? t('New template') : draft.name}
       onClose={() => cancel(onCancel)}
     >
-      <Notice text={failure} />
       <div className="grid-2">
         <Field label={t('Name')}>
           <input
@@ -155,19 +154,14 @@ function TemplateEditor({
           />
         </Field>
         <Field label={t('Available for')}>
-          <select
+          <Select
             value={draft.site_id === null ? '' : String(draft.site_id)}
-            onChange={(e) =>
-              change({ site_id: e.target.value === '' ? null : Number(e.target.value) })
-            }
-          >
-            <option value="">{t('All sites')}</option>
-            {sites.map((s) => (
-              <option key={s.id} value={String(s.id)}>
-                {s.name}
-              </option>
-            ))}
-          </select>
+            options={[
+              { value: '', label: t('All sites') },
+              ...sites.map((s) => ({ value: String(s.id), label: s.name })),
+            ]}
+            onChange={(value) => change({ site_id: value === '' ? null : Number(value) })}
+          />
         </Field>
       </div>
       <Field label={t('Description')}>
@@ -256,18 +250,21 @@ function TemplateEditor({
           {t('+ Add field')}
         </button>
       </fieldset>
-      <div className="button-row end modal-footer">
-        <button type="button" className="button" onClick={() => cancel(onCancel)}>
-          {t('Cancel')}
-        </button>
-        <button
-          type="button"
-          className="button primary"
-          disabled={draft.name.trim() === ''}
-          onClick={() => onSave(draft)}
-        >
-          {t('Save')}
-        </button>
+      <div className="modal-footer">
+        <div className="button-row end">
+          <button type="button" className="button" onClick={() => cancel(onCancel)}>
+            {t('Cancel')}
+          </button>
+          <ActionButton
+            action={save}
+            className="button primary"
+            disabled={draft.name.trim() === ''}
+            onClick={() => void save.run(draft)}
+          >
+            {t('Save')}
+          </ActionButton>
+        </div>
+        <ActionNotice action={save} />
       </div>
     </Modal>
   );

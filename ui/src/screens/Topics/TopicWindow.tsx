@@ -1,20 +1,25 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Sparkles } from 'lucide-react';
-import { api, errorText, type Category, type Topic } from '../../bridge';
+import { api, errorText, type Category, type Topic, type TopicAutofill } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
+  ActionButton,
+  ActionNotice,
   Field,
   Modal,
   Notice,
+  Select,
   StatusBadge,
+  actedOn,
   askConfirm,
   askText,
+  kept,
   sameForm,
+  useAction,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
-import { isRunning, linesOf, listOf, type Suggestion } from './topic';
-import type { Act } from './TopicsScreen';
+import { intentLabel, isRunning, linesOf, listOf, stuckJob, type Suggestion } from './topic';
 
 export function newTopic(siteId: number): Topic {
   return {
@@ -51,17 +56,39 @@ function formOf(topic: Topic) {
   };
 }
 
+type TopicForm = ReturnType<typeof formOf>;
+
+// What Autofill would replace holds something.
+const holdsPlan = (f: TopicForm) =>
+  [f.topic.description ?? '', f.keywords, f.ideas, f.min, f.max].some((v) => v.trim() !== '');
+
+function filledIn(f: TopicForm, answer: TopicAutofill): TopicForm {
+  return {
+    ...f,
+    topic: { ...f.topic, description: answer.description ?? '' },
+    keywords: (answer.keywords ?? []).join('\n'),
+    ideas: (answer.cluster_ideas ?? []).join('\n'),
+    min: numberText(answer.cluster_size?.min),
+    max: numberText(answer.cluster_size?.max),
+  };
+}
+
+// The window's buttons that send: a save, a job started after a save, or the delete.
+type Button =
+  'save' | 'retry' | 'suggest' | 'cluster' | 'approved' | 'expand' | 'optimise' | 'delete';
+
 export function TopicWindow({
   initial,
   siteId,
   categories,
-  act: screenAct,
+  onDone,
   onClose,
 }: {
   initial: Topic;
   siteId: number;
   categories: readonly Category[];
-  act: Act;
+  // A job started or the topic deleted: the screen says so and lists again.
+  onDone: (success?: string) => void;
   onClose: () => void;
 }) {
   const { t, tc } = useLang();
@@ -70,70 +97,110 @@ export function TopicWindow({
   const [stored, setStored] = useState(form);
   const close = useUnsavedChanges(!sameForm(form, stored));
   const [message, setMessage] = useState('');
-  // The screen's notice lies behind this window: a failure is shown here as well.
-  const act: Act = (run, success) =>
-    screenAct(
-      () =>
-        run().catch((e: unknown) => {
-          setMessage(`✗ ${errorText(e)}`);
-          throw e;
-        }),
-      success,
-    );
   const { topic } = form;
   const id = topic.id;
   const suggestions = listOf<Suggestion>(topic.content_suggestions);
   const edit = (patch: Partial<Topic>) =>
     setForm((f) => ({ ...f, topic: { ...f.topic, ...patch } }));
+  // An answer that comes after the window closed has nothing to fill.
+  const current = useRef<TopicForm | null>(form);
+  useEffect(() => {
+    current.current = form;
+  }, [form]);
+  useEffect(
+    () => () => {
+      current.current = null;
+    },
+    [],
+  );
 
-  // Saves the whole form; the template goes through its own command when it changed.
-  // The window then shows the saved row. Answers the topic id.
-  const save = async (): Promise<number> => {
+  // Every button of the footer; one runs at a time. A job saves first: when that fails nothing
+  // starts and the window stays. Answers true when it went through.
+  const act = useAction(async (button: Button, count?: number): Promise<true> => {
+    if (button === 'delete') {
+      if (id !== undefined) await api.deleteTopic({ id });
+      return true;
+    }
+    // The fields changed while the save is on its way stay as typed, and unsaved.
+    const sent = form;
     const savedId = await api.saveTopic({
       topic: {
-        ...topic,
-        keywords: linesOf(form.keywords),
-        cluster_ideas: linesOf(form.ideas),
-        cluster_min: textNumber(form.min),
-        cluster_max: textNumber(form.max),
+        ...sent.topic,
+        strategic_intent: intentLabel(sent.topic.strategic_intent),
+        keywords: linesOf(sent.keywords),
+        cluster_ideas: linesOf(sent.ideas),
+        cluster_min: textNumber(sent.min),
+        cluster_max: textNumber(sent.max),
       },
     });
-    if ((topic.template_id ?? null) !== form.loadedTemplate) {
+    if ((sent.topic.template_id ?? null) !== sent.loadedTemplate) {
       await api.assignTemplate({
         scope: 'topic',
         ids: [savedId],
-        templateId: topic.template_id ?? null,
+        templateId: sent.topic.template_id ?? null,
       });
     }
-    const saved = await api.getTopic({ id: savedId });
-    const fresh = formOf(saved);
-    setForm(fresh);
+    const fresh = formOf(await api.getTopic({ id: savedId }));
+    setForm((f) => ({ ...kept(f, sent, fresh), topic: kept(f.topic, sent.topic, fresh.topic) }));
     setStored(fresh);
-    return savedId;
+    const job = button === 'retry' ? stuckJob(sent.topic.status) : button;
+    if (job === 'save') return true;
+    const start: Record<Exclude<Button, 'save' | 'retry' | 'delete'>, () => Promise<unknown>> = {
+      suggest: () => api.topicGenerateSuggestions({ id: savedId }),
+      expand: () => api.topicExpand({ id: savedId, count: count ?? 10 }),
+      cluster: () => api.topicGenerateCluster({ id: savedId, fromSuggestions: false }),
+      approved: () => api.topicGenerateCluster({ id: savedId, fromSuggestions: true }),
+      optimise: () =>
+        api.optimizeKeywords({ siteId: null, topicId: savedId, secondaryOnly: false }),
+    };
+    await start[job]();
+    return true;
+  });
+  const busy = (button: Button) => act.busy && actedOn(act, button);
+
+  const SUCCESS: Record<Exclude<Button, 'save'>, string> = {
+    retry: t('Started again'),
+    suggest: t('Generating suggestions'),
+    cluster: t('Generating cluster plan'),
+    approved: t('Generating plan from approved suggestions'),
+    expand: t('Expanding cluster'),
+    optimise: t('Optimising keywords in the background'),
+    delete: '',
+  };
+  // The jobs and the delete close the window, except the keyword optimisation.
+  const press = async (button: Button, count?: number) => {
+    if (!(await act.run(button, count))) return;
+    if (button === 'save') {
+      setMessage(`✓ ${t('Saved')}`);
+      return;
+    }
+    onDone(SUCCESS[button] || undefined);
+    if (button !== 'optimise') onClose();
   };
 
-  // Job buttons save first; when that fails nothing starts and the window stays.
-  const job = (start: (id: number) => Promise<unknown>, success: string, close = true) =>
-    act(async () => start(await save()), success).then((ok) => {
-      if (ok && close) onClose();
-    });
-
-  const autofill = () => {
+  const autofill = useAction((name: string) => api.autofillTopic({ siteId, name }));
+  const fill = async () => {
     setMessage(t('Generating topic plan…'));
-    api.autofillTopic({ siteId, name: topic.name }).then(
-      (answer) => {
-        setForm((f) => ({
-          ...f,
-          topic: { ...f.topic, description: answer.description ?? '' },
-          keywords: (answer.keywords ?? []).join('\n'),
-          ideas: (answer.cluster_ideas ?? []).join('\n'),
-          min: numberText(answer.cluster_size?.min),
-          max: numberText(answer.cluster_size?.max),
-        }));
-        setMessage(`✓ ${t('Filled in. Review and save.')}`);
-      },
-      (e) => setMessage(`✗ ${errorText(e)}`),
-    );
+    const answer = await autofill.run(topic.name);
+    const now = current.current;
+    if (answer === undefined || now === null) {
+      setMessage('');
+      return;
+    }
+    // Typed or loaded values are replaced only when the user says so.
+    if (
+      holdsPlan(now) &&
+      !(await askConfirm(
+        t(
+          'Replace the description, keywords, cluster ideas and sizes in the form with the generated plan?',
+        ),
+      ))
+    ) {
+      setMessage('');
+      return;
+    }
+    setForm((f) => filledIn(f, answer));
+    setMessage(`✓ ${t('Filled in. Review and save.')}`);
   };
 
   const expand = async () => {
@@ -141,31 +208,30 @@ export function TopicWindow({
     if (answer === undefined || answer.trim() === '') return;
     const count = Number(answer);
     if (!count) return;
-    await job((saved) => api.topicExpand({ id: saved, count }), t('Expanding cluster'));
+    await press('expand', count);
   };
 
   const remove = async () => {
     if (id === undefined || !(await askConfirm(t('Delete topic?')))) return;
-    await act(() => api.deleteTopic({ id })).then((ok) => ok && onClose());
+    await press('delete');
   };
 
-  const setSuggestion = (index: number, status: string) => {
+  // A suggestion's status is stored at once, and shown once stored: no change left to save.
+  const choose = useAction(async (index: number, status: string) => {
     if (id === undefined) return;
     const next = suggestions.map((s, i) => (i === index ? { ...s, status } : s));
-    edit({ content_suggestions: next });
-    // Stored at once: no change left to save.
-    void act(() => api.topicSaveSuggestions({ id, suggestions: next })).then(
-      (ok) => ok && setStored((f) => ({ ...f, topic: { ...f.topic, content_suggestions: next } })),
-    );
-  };
+    await api.topicSaveSuggestions({ id, suggestions: next });
+    const stamp = (f: TopicForm) => ({ ...f, topic: { ...f.topic, content_suggestions: next } });
+    setForm(stamp);
+    setStored(stamp);
+  });
 
   const blank = topic.name.trim() === '';
   const running = isRunning(topic.status);
-  const restart = (saved: number) => {
-    if (topic.status === 'suggesting') return api.topicGenerateSuggestions({ id: saved });
-    if (topic.status === 'expanding') return api.topicExpand({ id: saved, count: 10 });
-    return api.topicGenerateCluster({ id: saved, fromSuggestions: false });
-  };
+  const categoryOptions = [
+    { value: '', label: '—' },
+    ...categories.map((c) => ({ value: String(c.id), label: c.name })),
+  ];
 
   return (
     <Modal title={topic.name || t('New topic')} wide onClose={() => close(onClose)}>
@@ -174,11 +240,12 @@ export function TopicWindow({
         <Field label={t('Name')}>
           <input value={topic.name} onChange={(e) => edit({ name: e.target.value })} />
         </Field>
-        <button type="button" className="button" disabled={topic.name === ''} onClick={autofill}>
+        <ActionButton action={autofill} disabled={topic.name === ''} onClick={() => void fill()}>
           <Sparkles size={15} aria-hidden="true" />
           {t('Autofill')}
-        </button>
+        </ActionButton>
       </div>
+      <ActionNotice action={autofill} />
       <Field label={t('Description')}>
         <textarea
           value={topic.description ?? ''}
@@ -201,28 +268,21 @@ export function TopicWindow({
       </div>
       <div className="grid-2">
         <Field label={t('Strategic intent')}>
-          <select
-            value={topic.strategic_intent === 'money' ? 'money' : 'traffic'}
-            onChange={(e) => edit({ strategic_intent: e.target.value })}
-          >
-            <option value="traffic">{t('traffic (70/20/10)')}</option>
-            <option value="money">{t('money (40/35/15/10)')}</option>
-          </select>
+          <Select
+            value={intentLabel(topic.strategic_intent)}
+            options={[
+              { value: 'traffic', label: t('traffic (70/20/10)') },
+              { value: 'money', label: t('money (40/35/15/10)') },
+            ]}
+            onChange={(strategic_intent) => edit({ strategic_intent })}
+          />
         </Field>
         <Field label={t('Category')}>
-          <select
+          <Select
             value={topic.category_id === null ? '' : String(topic.category_id)}
-            onChange={(e) =>
-              edit({ category_id: e.target.value === '' ? null : Number(e.target.value) })
-            }
-          >
-            <option value="">—</option>
-            {categories.map((c) => (
-              <option key={c.id} value={String(c.id)}>
-                {c.name}
-              </option>
-            ))}
-          </select>
+            options={categoryOptions}
+            onChange={(value) => edit({ category_id: value === '' ? null : Number(value) })}
+          />
         </Field>
       </div>
       <Field
@@ -261,107 +321,91 @@ export function TopicWindow({
       </Field>
       {topic.error && <p className="bad">{errorText(topic.error)}</p>}
 
-      <div className="row modal-actions modal-footer">
-        <StatusBadge status={topic.status} />
-        <button
-          type="button"
-          className="button"
-          disabled={topic.name === ''}
-          onClick={() =>
-            void save().then(
-              () => setMessage(`✓ ${t('Saved')}`),
-              (e: unknown) => setMessage(`✗ ${errorText(e)}`),
-            )
-          }
-        >
-          {t('Save')}
-        </button>
-        {running && id !== undefined && (
-          <button
-            type="button"
-            className="button"
-            title={t('Stuck? Start this step again.')}
-            onClick={() => void job(restart, t('Started again'))}
+      <div className="modal-footer">
+        <div className="row">
+          <StatusBadge status={topic.status} />
+          <ActionButton
+            action={act}
+            busy={busy('save')}
+            disabled={topic.name === ''}
+            onClick={() => void press('save')}
           >
-            {t('Retry')}
-          </button>
-        )}
-        {!running && topic.status !== 'generated' && (
-          <>
-            <button
-              type="button"
-              className="button"
-              disabled={blank}
-              onClick={() =>
-                void job(
-                  (saved) => api.topicGenerateSuggestions({ id: saved }),
-                  t('Generating suggestions'),
-                )
-              }
+            {t('Save')}
+          </ActionButton>
+          {running && id !== undefined && (
+            <ActionButton
+              action={act}
+              busy={busy('retry')}
+              title={t('Stuck? Start this step again.')}
+              onClick={() => void press('retry')}
             >
-              {t('Suggest articles first')}
-            </button>
-            <button
-              type="button"
-              className="button primary"
-              disabled={blank}
-              onClick={() =>
-                void job(
-                  (saved) => api.topicGenerateCluster({ id: saved, fromSuggestions: false }),
-                  t('Generating cluster plan'),
-                )
-              }
+              {t('Retry')}
+            </ActionButton>
+          )}
+          {!running && topic.status !== 'generated' && (
+            <>
+              <ActionButton
+                action={act}
+                busy={busy('suggest')}
+                disabled={blank}
+                onClick={() => void press('suggest')}
+              >
+                {t('Suggest articles first')}
+              </ActionButton>
+              <ActionButton
+                action={act}
+                busy={busy('cluster')}
+                className="button primary"
+                disabled={blank}
+                onClick={() => void press('cluster')}
+              >
+                {t('Generate cluster plan')}
+              </ActionButton>
+            </>
+          )}
+          {id !== undefined && SAVED_STATUSES.includes(topic.status) && (
+            <>
+              <ActionButton action={act} busy={busy('expand')} onClick={() => void expand()}>
+                {t('Expand cluster')}
+              </ActionButton>
+              <ActionButton
+                action={act}
+                busy={busy('optimise')}
+                onClick={() => void press('optimise')}
+              >
+                {t('Optimise keywords')}
+              </ActionButton>
+            </>
+          )}
+          {id !== undefined && (
+            <ActionButton
+              action={act}
+              busy={busy('delete')}
+              className="button danger push-right"
+              onClick={() => void remove()}
             >
-              {t('Generate cluster plan')}
-            </button>
-          </>
-        )}
-        {id !== undefined && SAVED_STATUSES.includes(topic.status) && (
-          <>
-            <button type="button" className="button" onClick={() => void expand()}>
-              {t('Expand cluster')}
-            </button>
-            <button
-              type="button"
-              className="button"
-              onClick={() =>
-                void job(
-                  (saved) =>
-                    api.optimizeKeywords({ siteId: null, topicId: saved, secondaryOnly: false }),
-                  t('Optimising keywords in the background'),
-                  false,
-                )
-              }
-            >
-              {t('Optimise keywords')}
-            </button>
-          </>
-        )}
-        {id !== undefined && (
-          <button type="button" className="button danger push-right" onClick={() => void remove()}>
-            {t('Delete')}
-          </button>
-        )}
+              {t('Delete')}
+            </ActionButton>
+          )}
+        </div>
+        <ActionNotice action={act} shown={!actedOn(act, 'approved')} />
       </div>
 
       {suggestions.length > 0 && (
         <section>
           <div className="row-spread">
             <h2>{t('Suggested articles')}</h2>
-            <button
-              type="button"
+            <ActionButton
+              action={act}
+              busy={busy('approved')}
               className="button primary"
               disabled={!suggestions.some((s) => s.status === 'approved')}
-              onClick={() =>
-                void job(
-                  (saved) => api.topicGenerateCluster({ id: saved, fromSuggestions: true }),
-                  t('Generating plan from approved suggestions'),
-                )
-              }
+              onClick={() => void press('approved')}
             >
               {t('Generate from approved')}
-            </button>
+            </ActionButton>
           </div>
+          <ActionNotice action={act} shown={actedOn(act, 'approved')} />
           <ul className="plain-list">
             {suggestions.map((s, i) => (
               <li key={s.id ?? i} className="row-spread">
@@ -378,17 +422,19 @@ export function TopicWindow({
                 </span>
                 <span className="row" role="group">
                   {['pending', 'approved', 'rejected'].map((status) => (
-                    <button
+                    <ActionButton
                       key={status}
-                      type="button"
+                      action={choose}
+                      busy={choose.busy && actedOn(choose, i) && choose.args?.[1] === status}
                       aria-pressed={s.status === status}
                       className={s.status === status ? 'button primary' : 'button'}
-                      onClick={() => setSuggestion(i, status)}
+                      onClick={() => void choose.run(i, status)}
                     >
                       {t(status)}
-                    </button>
+                    </ActionButton>
                   ))}
                 </span>
+                <ActionNotice action={choose} shown={actedOn(choose, i)} />
               </li>
             ))}
           </ul>

@@ -11,18 +11,22 @@ import {
   type TopicRow,
 } from '../../bridge';
 import {
+  ActionButton,
+  ActionNotice,
   Loaded,
   Notice,
   Opening,
   Page,
   SitePicker,
   StatusBadge,
+  actedOn,
   chosenSite,
   parseJsonOr,
+  useAction,
   useLoads,
 } from '../../frame';
 import { useLang } from '../../i18n';
-import { isRunning, type Idea, intentLabel, toggledIdeas } from './topic';
+import { isRunning, type Idea, type Job, intentLabel, stuckJob, toggledIdeas } from './topic';
 import { TopicWindow, newTopic } from './TopicWindow';
 
 interface SiteIdeas {
@@ -39,8 +43,6 @@ function siteIdeas(site: Site | null): SiteIdeas | null {
   const ideas = (settings as Record<string, unknown>).topic_suggestions;
   return ideas && typeof ideas === 'object' ? (ideas as SiteIdeas) : null;
 }
-
-export type Act = (run: () => Promise<unknown>, success?: string) => Promise<boolean>;
 
 export function TopicsScreen() {
   const { t, tn } = useLang();
@@ -61,36 +63,42 @@ export function TopicsScreen() {
   const load = useLoads(sitesLoad, topicsLoad, categoriesLoad);
   const [notice, setNotice] = useState('');
   // The topic window: a new topic, or a stored one it loads.
-  const [open, setOpen] = useState<{
-    key: number | 'new';
-    title: string;
-    load: () => Promise<Topic>;
-  } | null>(null);
+  const [open, setOpen] = useState<{ key: number | 'new'; title: string } | null>(null);
 
-  // Every action of the screen and its window: success reloads the list.
-  const act: Act = (run, success) =>
-    run().then(
-      () => {
-        if (success) setNotice(`✓ ${success}`);
-        reload();
-        return true;
-      },
-      (e) => {
-        setNotice(`✗ ${errorText(e)}`);
-        return false;
-      },
-    );
+  // Every action of the screen and its window ends here when it went through: its success
+  // text, and the list again.
+  const done = (success?: string) => {
+    if (success) setNotice(`✓ ${success}`);
+    reload();
+  };
+
+  const suggestTopics = useAction((siteId: number) =>
+    api.siteIdeasGenerate({ siteId }).then(() => done()),
+  );
+  const discardIdeas = useAction((siteId: number) =>
+    api.siteIdeasDiscard({ siteId }).then(() => done()),
+  );
+  // The idea rows share these; a row shows its own state.
+  const toggleIdea = useAction((id: Idea['id'], siteId: number, ideas: Idea[]) =>
+    api.siteIdeasSave({ siteId, suggestions: toggledIdeas(ideas, id) }).then(() => done()),
+  );
+  const commitIdea = useAction((id: Idea['id'], siteId: number) =>
+    api
+      .siteIdeaCommit({ siteId, suggestionId: String(id) })
+      .then(() => done(t('Cluster generation started'))),
+  );
+  // The topic rows' job buttons share one action: a row shows its own state.
+  const rowJob = useAction((id: number, job: Job, success: string) => {
+    const start: Record<Job, () => Promise<unknown>> = {
+      suggest: () => api.topicGenerateSuggestions({ id }),
+      expand: () => api.topicExpand({ id, count: 10 }),
+      cluster: () => api.topicGenerateCluster({ id, fromSuggestions: false }),
+    };
+    return start[job]().then(() => done(success));
+  });
 
   const ideas = siteIdeas(site);
   const ideaList = ideas?.suggestions ?? [];
-
-  // Restarts the job a running topic seems stuck in.
-  const restart = (topic: TopicRow) => {
-    const id = topic.id;
-    if (topic.status === 'suggesting') return api.topicGenerateSuggestions({ id });
-    if (topic.status === 'expanding') return api.topicExpand({ id, count: 10 });
-    return api.topicGenerateCluster({ id, fromSuggestions: false });
-  };
 
   return (
     <Page
@@ -98,29 +106,21 @@ export function TopicsScreen() {
       actions={
         <>
           <SitePicker sites={sites} load={sitesLoad} value={siteId} onChange={setChosen} />
-          <button
-            type="button"
-            className="button"
+          <ActionButton
+            action={suggestTopics}
             disabled={siteId === null}
             onClick={() => {
-              if (siteId !== null) void act(() => api.siteIdeasGenerate({ siteId }));
+              if (siteId !== null) void suggestTopics.run(siteId);
             }}
           >
             <Sparkles size={15} aria-hidden="true" />
             {t('Suggest topics')}
-          </button>
+          </ActionButton>
           <button
             type="button"
             className="button primary"
             disabled={siteId === null}
-            onClick={() =>
-              siteId !== null &&
-              setOpen({
-                key: 'new',
-                title: t('New topic'),
-                load: () => Promise.resolve(newTopic(siteId)),
-              })
-            }
+            onClick={() => siteId !== null && setOpen({ key: 'new', title: t('New topic') })}
           >
             {t('+ New topic')}
           </button>
@@ -128,6 +128,7 @@ export function TopicsScreen() {
       }
     >
       <Notice text={notice} />
+      <ActionNotice action={suggestTopics} />
       <Loaded load={load}>
         {ideas && siteId !== null && (
           <section className="card">
@@ -142,14 +143,11 @@ export function TopicsScreen() {
                   </>
                 )}
               </h2>
-              <button
-                type="button"
-                className="button"
-                onClick={() => void act(() => api.siteIdeasDiscard({ siteId }))}
-              >
+              <ActionButton action={discardIdeas} onClick={() => void discardIdeas.run(siteId)}>
                 {t('Discard all')}
-              </button>
+              </ActionButton>
             </div>
+            <ActionNotice action={discardIdeas} />
             <ul className="plain-list">
               {ideaList.map((idea) => {
                 const approved = idea.status === 'approved';
@@ -165,34 +163,26 @@ export function TopicsScreen() {
                       <span className="small">{idea.description}</span>
                     </span>
                     <span className="row">
-                      <button
-                        type="button"
+                      <ActionButton
+                        action={toggleIdea}
+                        busy={toggleIdea.busy && actedOn(toggleIdea, idea.id)}
                         className={approved ? 'button good' : 'button'}
-                        onClick={() =>
-                          void act(() =>
-                            api.siteIdeasSave({
-                              siteId,
-                              suggestions: toggledIdeas(ideaList, idea.id),
-                            }),
-                          )
-                        }
+                        onClick={() => void toggleIdea.run(idea.id, siteId, ideaList)}
                       >
                         {approved ? `✓ ${t('approved')}` : t('rejected')}
-                      </button>
-                      <button
-                        type="button"
+                      </ActionButton>
+                      <ActionButton
+                        action={commitIdea}
+                        busy={commitIdea.busy && actedOn(commitIdea, idea.id)}
                         className="button primary"
                         disabled={!approved}
-                        onClick={() =>
-                          void act(
-                            () => api.siteIdeaCommit({ siteId, suggestionId: String(idea.id) }),
-                            t('Cluster generation started'),
-                          )
-                        }
+                        onClick={() => void commitIdea.run(idea.id, siteId)}
                       >
                         {t('Create cluster')}
-                      </button>
+                      </ActionButton>
                     </span>
+                    <ActionNotice action={toggleIdea} shown={actedOn(toggleIdea, idea.id)} />
+                    <ActionNotice action={commitIdea} shown={actedOn(commitIdea, idea.id)} />
                   </li>
                 );
               })}
@@ -225,44 +215,38 @@ export function TopicsScreen() {
                   <span className="row">
                     <StatusBadge status={topic.status} />
                     {isRunning(topic.status) && (
-                      <button
-                        type="button"
-                        className="button"
+                      <ActionButton
+                        action={rowJob}
+                        busy={rowJob.busy && actedOn(rowJob, topic.id)}
                         title={t('Stuck? Start this step again.')}
-                        onClick={() => void act(() => restart(topic), t('Started again'))}
+                        onClick={() =>
+                          void rowJob.run(topic.id, stuckJob(topic.status), t('Started again'))
+                        }
                       >
                         {t('Retry')}
-                      </button>
+                      </ActionButton>
                     )}
                     {topic.status === 'pending' && (
-                      <button
-                        type="button"
+                      <ActionButton
+                        action={rowJob}
+                        busy={rowJob.busy && actedOn(rowJob, topic.id)}
                         className="button primary"
                         onClick={() =>
-                          void act(
-                            () =>
-                              api.topicGenerateCluster({ id: topic.id, fromSuggestions: false }),
-                            t('Generating cluster plan'),
-                          )
+                          void rowJob.run(topic.id, 'cluster', t('Generating cluster plan'))
                         }
                       >
                         {topic.error ? t('Retry') : t('Generate cluster plan')}
-                      </button>
+                      </ActionButton>
                     )}
                     <button
                       type="button"
                       className="button"
-                      onClick={() =>
-                        setOpen({
-                          key: topic.id,
-                          title: topic.name,
-                          load: () => api.getTopic({ id: topic.id }),
-                        })
-                      }
+                      onClick={() => setOpen({ key: topic.id, title: topic.name })}
                     >
                       {t('Open')}
                     </button>
                   </span>
+                  <ActionNotice action={rowJob} shown={actedOn(rowJob, topic.id)} />
                 </li>
               ))}
             </ul>
@@ -274,7 +258,9 @@ export function TopicsScreen() {
           key={open.key}
           title={open.title}
           wide
-          loader={open.load}
+          loader={() =>
+            open.key === 'new' ? Promise.resolve(newTopic(siteId)) : api.getTopic({ id: open.key })
+          }
           onClose={() => setOpen(null)}
         >
           {(topic: Topic) => (
@@ -282,7 +268,7 @@ export function TopicsScreen() {
               initial={topic}
               siteId={siteId}
               categories={categories}
-              act={act}
+              onDone={done}
               onClose={() => setOpen(null)}
             />
           )}

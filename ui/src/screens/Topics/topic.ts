@@ -47,3 +47,13 @@ export const linesOf = splitLines;
 export function intentLabel(intent: string | null | undefined): string {
   return intent === 'money' ? 'money' : 'traffic';
 }
+
+// The background jobs a topic's buttons start.
+export type Job = 'suggest' | 'expand' | 'cluster';
+
+// The job a running topic seems stuck in, to start again.
+export function stuckJob(status: string): Job {
+  if (status === 'suggesting') return 'suggest';
+  if (status === 'expanding') return 'expand';
+  return 'cluster';
+}
