@@ -68,7 +68,7 @@ const ACTIONS: ActionRow[] = [
       await press('+ New research')(p);
       await p.getByLabel(/^Seed keywords/).fill('tents');
     },
-    act: press('Start research'),
+    act: press(/^(Start research|Starting…)$/),
   },
   {
     place: 'adding a learned rule',
@@ -104,7 +104,7 @@ const ACTIONS: ActionRow[] = [
       screen: 'Learned rules',
       cmd: 'learning_suggest_prompt',
       open: learnedRule,
-      act: press('Suggest an improvement'),
+      act: press(/^(Suggest an improvement|Thinking…)$/),
     },
   ])(async (p) => {
     const rules = p.locator('main .rules .rule');
@@ -117,7 +117,7 @@ const ACTIONS: ActionRow[] = [
     place: 'checking prices',
     screen: 'Product pages',
     cmd: 'product_prices_run_now',
-    act: press('Check prices now'),
+    act: press(/^(Check prices now|Checking…)$/),
   },
   {
     place: 'creating a product page',
@@ -154,9 +154,9 @@ const ACTIONS: ActionRow[] = [
       await p.getByLabel('Client ID *').fill('trail-id');
       await p.getByLabel('Client Secret *').fill('trail-secret-1');
       await press('Save')(p);
-      await p.getByText('✓ Credentials saved').waitFor();
+      await p.locator('main').getByText('✓ Credentials saved').waitFor();
     },
-    act: press('Validate'),
+    act: press(/^(Validate|Checking…)$/),
     near: (p) => p.locator('main section.card', { hasText: 'Bol.com credentials' }),
   },
   // -- end Research, Learning, Products, Affiliate

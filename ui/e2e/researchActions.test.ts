@@ -95,7 +95,7 @@ describe('keyword research, learned rules, product pages and affiliate import, s
       // Save stores what the form shows, under the site chosen.
       then: async (p) => {
         await p.getByRole('button', { name: 'Save', exact: true }).click();
-        await p.getByText('✓ Credentials saved').waitFor();
+        await p.locator('main').getByText('✓ Credentials saved').waitFor();
         expect((await credentials('Beta')).client_id).toBe('azure-client');
         expect((await credentials('Alpha')).client_id).toBe('crimson-client');
       },
