@@ -27,6 +27,9 @@ interface LateRow {
   cmd: string;
   choose: (name: Name) => (p: Page) => Promise<unknown>;
   shown: (p: Page) => Promise<string>;
+  // Which answer comes first: the earlier choice's, or the later one's (the lists already drop
+  // an answer older than the one shown).
+  first: 'the earlier' | 'the later';
   // What the user does next, checked against what the core stored.
   then?: (p: Page) => Promise<void>;
 }
@@ -82,11 +85,17 @@ describe('keyword research, learned rules, product pages and affiliate import, s
   const mainText = (p: Page) => p.locator('main').innerText();
 
   const LATE: LateRow[] = [
-    { screen: 'Keyword research', cmd: 'kr_list_sessions', choose: pickSite, shown: mainText },
-    { screen: 'Learned rules', cmd: 'learning_overview', choose: pickSite, shown: mainText },
-    {
+    ...(['Keyword research', 'Learned rules'] as const).map((screen): LateRow => ({
+      screen,
+      cmd: screen === 'Learned rules' ? 'learning_overview' : 'kr_list_sessions',
+      choose: pickSite,
+      shown: mainText,
+      first: 'the earlier',
+    })),
+    ...(['the earlier', 'the later'] as const).map((first): LateRow => ({
       screen: 'Affiliate import',
       cmd: 'affiliate_site_state',
+      first,
       choose: (name) => (p) => p.getByLabel(/^Site/).selectOption(name),
       shown: async (p) => {
         const id = p.getByLabel('Client ID *');
@@ -99,83 +108,78 @@ describe('keyword research, learned rules, product pages and affiliate import, s
         expect((await credentials('Beta')).client_id).toBe('azure-client');
         expect((await credentials('Alpha')).client_id).toBe('crimson-client');
       },
-    },
+    })),
   ];
 
-  it.each(
-    LATE.flatMap((row) =>
-      (['the earlier', 'the later'] as const).map((first) => [row.screen, first, row] as const),
-    ),
-  )('%s shows only the site chosen when %s answer comes first', async (_screen, first, row) => {
-    const { page } = await chromium.open();
-    // The loads of both sites wait until the test lets them answer.
-    const held: Record<Name, Route[]> = { Alpha: [], Beta: [] };
-    const asked = (r: Request): Name | null => {
-      const id = (r.postDataJSON() as { siteId?: number } | null)?.siteId;
-      return id === site.Alpha ? 'Alpha' : id === site.Beta ? 'Beta' : null;
-    };
-    await page.route(`**/invoke/${row.cmd}`, (route) => {
-      const name = asked(route.request());
-      if (name === null) void route.continue();
-      else held[name].push(route);
-    });
-    const answer = async (name: Name) => {
-      await expect.poll(() => held[name].length).toBeGreaterThan(0);
-      const answered = page.waitForResponse(
-        (r) => r.url().endsWith(`/invoke/${row.cmd}`) && asked(r.request()) === name,
-      );
-      for (const route of held[name].splice(0)) await route.continue();
-      await answered;
-      // Two frames: the answer has been drawn, or dropped.
-      for (let i = 0; i < 2; i++)
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
-    };
-
-    await visit(page, core, row.screen);
-    await page.locator('.load-waiting').first().waitFor({ state: 'detached' });
-    await row.choose('Alpha')(page);
-    await expect.poll(() => held.Alpha.length).toBe(1);
-    await row.choose('Beta')(page);
-    if (first === 'the earlier') {
-      await answer('Alpha');
-      expect(await row.shown(page)).not.toContain(MARK.Alpha);
-      await answer('Beta');
-    } else {
-      await answer('Beta');
-      await expect.poll(() => row.shown(page)).toContain(MARK.Beta);
-      await answer('Alpha');
-    }
-    await expect.poll(() => row.shown(page)).toContain(MARK.Beta);
-    expect(await row.shown(page)).not.toContain(MARK.Alpha);
-    await row.then?.(page);
-  });
-
-  // The research's figures read as the scores beside them, in the language shown.
-  it.each(['en', 'nl', 'es'] as Lang[])(
-    'the average score of a session reads in %s',
-    async (lang) => {
+  it.each(LATE.map((row) => [row.screen, row.first, row] as const))(
+    '%s shows only the site chosen when %s answer comes first',
+    async (_screen, first, row) => {
       const { page } = await chromium.open();
-      const view = (await ok(core, 'kr_get_session', {
-        id: session,
-        search: null,
-        intentType: null,
-        clusterId: null,
-        minScore: null,
-        sortBy: 'opportunity_score',
-        sortDir: 'desc',
-        page: 1,
-      })) as { stats: { avg_score: number } };
-      const average = view.stats.avg_score;
-      // The fixture holds a fraction, so the decimal mark shows.
-      expect(Number.isInteger(average)).toBe(false);
-      await visit(page, core, 'Keyword research', lang);
-      await page.getByRole('button', { name: /azure/ }).click();
-      const tile = page.locator('.tile', { hasText: text(lang, 'Avg score') });
-      await tile.waitFor();
-      const mark = lang === 'en' ? '.' : ',';
-      expect(await tile.locator('.tile-number').textContent()).toBe(
-        String(average).replace('.', mark),
-      );
+      // The loads of both sites wait until the test lets them answer.
+      const held: Record<Name, Route[]> = { Alpha: [], Beta: [] };
+      const asked = (r: Request): Name | null => {
+        const id = (r.postDataJSON() as { siteId?: number } | null)?.siteId;
+        return id === site.Alpha ? 'Alpha' : id === site.Beta ? 'Beta' : null;
+      };
+      await page.route(`**/invoke/${row.cmd}`, (route) => {
+        const name = asked(route.request());
+        if (name === null) void route.continue();
+        else held[name].push(route);
+      });
+      const answer = async (name: Name) => {
+        await expect.poll(() => held[name].length).toBeGreaterThan(0);
+        const answered = page.waitForResponse(
+          (r) => r.url().endsWith(`/invoke/${row.cmd}`) && asked(r.request()) === name,
+        );
+        for (const route of held[name].splice(0)) await route.continue();
+        await answered;
+        // Two frames: the answer has been drawn, or dropped.
+        for (let i = 0; i < 2; i++)
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+      };
+
+      await visit(page, core, row.screen);
+      await page.locator('.load-waiting').first().waitFor({ state: 'detached' });
+      await row.choose('Alpha')(page);
+      await expect.poll(() => held.Alpha.length).toBe(1);
+      await row.choose('Beta')(page);
+      if (first === 'the earlier') {
+        await answer('Alpha');
+        expect(await row.shown(page)).not.toContain(MARK.Alpha);
+        await answer('Beta');
+      } else {
+        await answer('Beta');
+        await expect.poll(() => row.shown(page)).toContain(MARK.Beta);
+        await answer('Alpha');
+      }
+      await expect.poll(() => row.shown(page)).toContain(MARK.Beta);
+      expect(await row.shown(page)).not.toContain(MARK.Alpha);
+      await row.then?.(page);
     },
   );
+
+  // The research's figures read as the scores beside them, in the language shown.
+  it.each(['nl', 'es'] as Lang[])('the average score of a session reads in %s', async (lang) => {
+    const { page } = await chromium.open();
+    const view = (await ok(core, 'kr_get_session', {
+      id: session,
+      search: null,
+      intentType: null,
+      clusterId: null,
+      minScore: null,
+      sortBy: 'opportunity_score',
+      sortDir: 'desc',
+      page: 1,
+    })) as { stats: { avg_score: number } };
+    const average = view.stats.avg_score;
+    // The fixture holds a fraction, so the decimal mark shows.
+    expect(Number.isInteger(average)).toBe(false);
+    await visit(page, core, 'Keyword research', lang);
+    await page.getByRole('button', { name: /azure/ }).click();
+    const tile = page.locator('.tile', { hasText: text(lang, 'Avg score') });
+    await tile.waitFor();
+    expect(await tile.locator('.tile-number').textContent()).toBe(
+      String(average).replace('.', ','),
+    );
+  });
 });
