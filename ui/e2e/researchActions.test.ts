@@ -154,6 +154,8 @@ describe('keyword research, learned rules, product pages and affiliate import, s
       }
       await expect.poll(() => row.shown(page)).toContain(MARK.Beta);
       expect(await row.shown(page)).not.toContain(MARK.Alpha);
+      // Later loads answer at once.
+      await page.unroute(`**/invoke/${row.cmd}`);
       await row.then?.(page);
     },
   );

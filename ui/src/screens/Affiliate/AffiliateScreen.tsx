@@ -82,8 +82,14 @@ export function AffiliateScreen() {
 
   // The chosen site's stored state. Its answer picks the network (the default, else the first
   // with credentials, else bolcom) and fills the form; after a credential action the network
-  // stays, and after "Make default network" the fields keep what is typed in them.
-  const keep = useRef<{ siteId: number; network: string; fields: boolean } | null>(null);
+  // stays, and after "Make default network" the fields keep what is typed in them. The
+  // action's success is told once its outcome shows.
+  const keep = useRef<{
+    siteId: number;
+    network: string;
+    fields: boolean;
+    done: string;
+  } | null>(null);
   const siteState = useStored<{ siteId: number; state: AffiliateSiteState } | null>(
     () =>
       siteId === 0
@@ -97,14 +103,15 @@ export function AffiliateScreen() {
       keep.current = null;
       const chosen = kept?.network ?? (s.masterfeed_provider || s.providers[0] || 'bolcom');
       setNetwork(chosen);
+      if (kept) setNotice(`✓ ${kept.done}`);
       if (kept?.fields) return;
       setForm({ ...s.credentials[chosen] });
       settleFields();
     },
   );
   const state = siteState.data?.siteId === siteId ? siteState.data.state : null;
-  const reloadState = (fields: boolean) => {
-    keep.current = { siteId, network, fields };
+  const reloadState = (done: string, fields = false) => {
+    keep.current = { siteId, network, fields, done };
     siteState.retry();
   };
   // The chosen site's stored state and its blog categories, as one load.
@@ -171,18 +178,16 @@ export function AffiliateScreen() {
   // "Save" sends the form, "Remove" an empty one.
   const save = useAction(
     fresh((creds: AffiliateCredentials) =>
-      api.affiliateSaveCredentials({ siteId, provider: network, creds }).then(() => {
-        reloadState(false);
-        setNotice(`✓ ${t('Credentials saved')}`);
-      }),
+      api
+        .affiliateSaveCredentials({ siteId, provider: network, creds })
+        .then(() => reloadState(t('Credentials saved'))),
     ),
   );
   const remove = useAction(
     fresh(() =>
-      api.affiliateSaveCredentials({ siteId, provider: network, creds: {} }).then(() => {
-        reloadState(false);
-        setNotice(`✓ ${t('Credentials removed')}`);
-      }),
+      api
+        .affiliateSaveCredentials({ siteId, provider: network, creds: {} })
+        .then(() => reloadState(t('Credentials removed'))),
     ),
   );
 
@@ -202,10 +207,9 @@ export function AffiliateScreen() {
 
   const makeDefault = useAction(
     fresh(() =>
-      api.affiliateSetMasterfeed({ siteId, provider: network }).then(() => {
-        reloadState(true);
-        setNotice(`✓ ${t('Default network set')}`);
-      }),
+      api
+        .affiliateSetMasterfeed({ siteId, provider: network })
+        .then(() => reloadState(t('Default network set'), true)),
     ),
   );
 
