@@ -40,7 +40,8 @@ interface ActionRow {
   setup?: (writer: Writer) => Promise<void>;
 }
 
-// Forced: a busy control is aria-disabled, and the second press of a hung row must reach it.
+// Forced: a busy control is aria-disabled, and the second press must reach it to show that
+// it sends nothing.
 const press =
   (name: string | RegExp, within = 'main') =>
   (p: Page) =>
@@ -140,6 +141,105 @@ const ACTIONS: ActionRow[] = [
   // -- end Articles, Queue, Pipeline, Library
 
   // -- Research, Learning, Products, Affiliate
+  {
+    place: 'starting keyword research',
+    screen: 'Keyword research',
+    cmd: 'kr_create_session',
+    open: async (p) => {
+      await press('+ New research')(p);
+      await p.getByLabel(/^Seed keywords/).fill('tents');
+    },
+    act: press(/^(Start research|Starting…)$/),
+  },
+  {
+    place: 'adding a learned rule',
+    screen: 'Learned rules',
+    cmd: 'learning_add',
+    act: async (p) => {
+      await p.getByLabel('Add your own rule').fill('Name the trail in the first line.');
+      await press('Add')(p);
+    },
+    near: (p) => p.locator('main section.card', { has: p.getByLabel('Add your own rule') }),
+  },
+  {
+    place: 'switching automatic learning',
+    screen: 'Learned rules',
+    cmd: 'learning_set_auto',
+    // Busy, the switch takes no press: the second one must send nothing.
+    act: (p) => p.getByRole('switch', { name: 'Learn automatically' }).click({ force: true }),
+    near: (p) => p.locator('main .tile', { hasText: 'Learn automatically' }),
+  },
+  // A rule on the learned rules screen, added there once for the file.
+  ...((learnedRule: (p: Page) => Promise<void>): ActionRow[] => [
+    ...(['Turn off', 'Delete'] as const).map((name): ActionRow => ({
+      place: `${name === 'Delete' ? 'deleting' : 'switching off'} a learned rule`,
+      screen: 'Learned rules',
+      cmd: name === 'Delete' ? 'learning_delete' : 'learning_set_enabled',
+      open: learnedRule,
+      act: (p) =>
+        p.locator('main .rules .rule').first().getByRole('button', { name }).click({ force: true }),
+      near: (p) => p.locator('main .rules .rule').first(),
+    })),
+    {
+      place: 'suggesting a better writing prompt',
+      screen: 'Learned rules',
+      cmd: 'learning_suggest_prompt',
+      open: learnedRule,
+      act: press(/^(Suggest an improvement|Thinking…)$/),
+    },
+  ])(async (p) => {
+    const rules = p.locator('main .rules .rule');
+    if ((await rules.count()) > 0) return;
+    await p.getByLabel('Add your own rule').fill('Open with the trail, never a definition.');
+    await press('Add')(p);
+    await rules.first().waitFor();
+  }),
+  {
+    place: 'checking prices',
+    screen: 'Product pages',
+    cmd: 'product_prices_run_now',
+    act: press(/^(Check prices now|Checking…)$/),
+  },
+  {
+    place: 'creating a product page',
+    screen: 'Product pages',
+    cmd: 'product_page_create',
+    open: async (p) => {
+      await press('+ New product page')(p);
+      const win = p.getByRole('dialog');
+      await win.getByLabel(/^Page title/).fill('Best tents');
+      await win.getByLabel('Focus keyword').fill('best tents');
+      await win.getByLabel(/^Product names/).fill('Trail Tent 2');
+      await win.getByLabel(/^Product names/).press('Enter');
+    },
+    act: press('Create', '[role="dialog"]'),
+    near: (p) => p.getByRole('dialog'),
+  },
+  {
+    place: 'saving affiliate credentials',
+    screen: 'Affiliate import',
+    cmd: 'affiliate_save_credentials',
+    open: async (p) => {
+      await p.getByLabel('Client ID *').fill('trail-id');
+      await p.getByLabel('Client Secret *').fill('trail-secret-1');
+    },
+    act: press('Save'),
+    near: (p) => p.locator('main section.card', { hasText: 'Bol.com credentials' }),
+  },
+  {
+    place: 'validating affiliate credentials',
+    screen: 'Affiliate import',
+    cmd: 'affiliate_validate',
+    // Stored first: only stored credentials can be validated.
+    open: async (p) => {
+      await p.getByLabel('Client ID *').fill('trail-id');
+      await p.getByLabel('Client Secret *').fill('trail-secret-1');
+      await press('Save')(p);
+      await p.locator('main').getByText('✓ Credentials saved').waitFor();
+    },
+    act: press(/^(Validate|Checking…)$/),
+    near: (p) => p.locator('main section.card', { hasText: 'Bol.com credentials' }),
+  },
   // -- end Research, Learning, Products, Affiliate
 
   // -- Settings, Analytics

@@ -140,7 +140,8 @@ describe('the product pages, served', () => {
     await win().getByLabel('Product names (1/15)').fill('x'.repeat(300));
     await win().getByLabel('Product names (1/15)').press('Enter');
     await button('Create').click();
-    await notice().getByText(/^✗ /).waitFor();
+    // The refusal shows in the window, where Create was pressed.
+    await win().getByText(/^✗ /).waitFor();
     expect(await win().count()).toBe(1);
     await win()
       .getByRole('button', { name: `× ${'x'.repeat(300)}` })

@@ -268,7 +268,8 @@ describe('the keyword research screen, served', () => {
     await page.getByLabel('Autosuggest depth (1-3)').fill('');
     const before = (await sessions()).length;
     await page.getByRole('button', { name: 'Start research' }).click();
-    await notice().getByText('✗ Max depth must be between 1 and 3').waitFor();
+    // Shown where Start was pressed.
+    await page.locator('main').getByText('✗ Max depth must be between 1 and 3').waitFor();
     expect((await sessions()).length).toBe(before);
   });
 

@@ -1,8 +1,8 @@
 import { Fragment, useRef, useState } from 'react';
 import {
   api,
-  errorText,
   useLiveData,
+  useScopedData,
   type AffiliateCategory,
   type AffiliateCredentials,
   type AffiliateNetwork,
@@ -13,17 +13,20 @@ import {
   type Site,
 } from '../../bridge';
 import {
+  ActionButton,
+  ActionNotice,
   Field,
   Loaded,
   Notice,
   Page,
+  Select,
   sameForm,
   settleFields,
+  useAction,
   useLeaveUnsaved,
   useLoads,
-  usePatience,
+  useStored,
   useUnsavedChanges,
-  type LoadState,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { Browse } from './Browse';
@@ -35,30 +38,19 @@ import {
   createPayload,
   keywordLanguage,
   linkCount,
-  mergeLinks,
   perArticle as atLeastTwo,
   productKey,
   type Grouping,
   type Proposal,
 } from './proposals';
 
-type Busy = '' | 'save' | 'validate' | 'default' | 'clear' | 'categories' | 'search' | 'create';
-
 export function AffiliateScreen() {
   const { t } = useLang();
   const [step, setStep] = useState(0);
   const [siteId, setSiteId] = useState(0);
   const [network, setNetwork] = useState('');
-  const [state, setState] = useState<AffiliateSiteState | null>(null);
-  // The chosen site's stored credentials: no form to save over them until they are in.
-  const [stateLoad, setStateLoad] = useState<Pick<LoadState, 'status' | 'error'>>({
-    status: 'loading',
-    error: '',
-  });
   const [form, setForm] = useState<AffiliateCredentials>({});
-  const [busy, setBusy] = useState<Busy>('');
   const [notice, setNotice] = useState('');
-  const [categories, setCategories] = useState<AffiliateCategory[]>([]);
   const [category, setCategory] = useState<AffiliateCategory | null>(null);
   const [searchText, setSearchText] = useState('');
   const [result, setResult] = useState<AffiliateSearchResult | null>(null);
@@ -67,7 +59,6 @@ export function AffiliateScreen() {
   const [grouping, setGrouping] = useState<Grouping>('group');
   const [perArticle, setPerArticle] = useState('5');
   const [proposals, setProposals] = useState<Draft[]>([]);
-  const [linkSearch, setLinkSearch] = useState<Record<number, boolean>>({});
   const nextUid = useRef(1);
 
   // A single active site is chosen as soon as the list arrives.
@@ -82,16 +73,57 @@ export function AffiliateScreen() {
     [],
   );
   const [networks, , networksLoad] = useLiveData<AffiliateNetwork[]>(api.affiliateProviders, []);
-  const [blogCategories, , blogCategoriesLoad] = useLiveData<Category[]>(
-    () => api.listCategories({ siteId: siteId === 0 ? null : siteId }),
+  const [blogCategories, , blogCategoriesLoad] = useScopedData<Category[], number>(
+    (id) => api.listCategories({ siteId: id === 0 ? null : id }),
     [],
-    [siteId],
+    siteId,
   );
   const load = useLoads(sitesLoad, networksLoad);
+
+  // The chosen site's stored state. Its answer picks the network (the default, else the first
+  // with credentials, else bolcom) and fills the form; after a credential action the network
+  // stays, and after "Make default network" the fields keep what is typed in them. The
+  // action's success is told once its outcome shows.
+  const keep = useRef<{
+    siteId: number;
+    network: string;
+    fields: boolean;
+    done: string;
+  } | null>(null);
+  const siteState = useStored<{ siteId: number; state: AffiliateSiteState } | null>(
+    () =>
+      siteId === 0
+        ? Promise.resolve(null)
+        : api.affiliateSiteState({ siteId }).then((state) => ({ siteId, state })),
+    [siteId],
+    (answer) => {
+      if (answer === null) return;
+      const s = answer.state;
+      const kept = keep.current?.siteId === answer.siteId ? keep.current : null;
+      keep.current = null;
+      const chosen = kept?.network ?? (s.masterfeed_provider || s.providers[0] || 'bolcom');
+      setNetwork(chosen);
+      if (kept) setNotice(`✓ ${kept.done}`);
+      if (kept?.fields) return;
+      setForm({ ...s.credentials[chosen] });
+      settleFields();
+    },
+  );
+  const state = siteState.data?.siteId === siteId ? siteState.data.state : null;
+  const reloadState = (done: string, fields = false) => {
+    keep.current = { siteId, network, fields, done };
+    siteState.retry();
+  };
   // The chosen site's stored state and its blog categories, as one load.
-  const siteLoad = useLoads(
-    usePatience({ ...stateLoad, retry: () => void loadState(siteId) }, stateLoad),
-    blogCategoriesLoad,
+  const siteLoad = useLoads(siteState, blogCategoriesLoad);
+  // The network's categories, asked when the user goes on to browse.
+  const browsing = step >= 1;
+  const categories = useStored<AffiliateCategory[]>(
+    () =>
+      browsing
+        ? api.affiliateCategories({ siteId, provider: network })
+        : Promise.resolve<AffiliateCategory[]>([]),
+    [siteId, network, browsing],
   );
 
   const active = sites.filter((s) => !!s.is_active);
@@ -113,39 +145,13 @@ export function AffiliateScreen() {
   const isDefault = (id: string) => state?.masterfeed_provider === id;
   const siteCategories = blogCategories.filter((c) => c.site_id === siteId);
 
-  // Every action but the site-state loads: busy while it runs, its failure in the notice.
-  const run = async (name: Busy, action: () => Promise<void>) => {
-    setBusy(name);
-    setNotice('');
-    try {
-      await action();
-    } catch (e) {
-      setNotice(`✗ ${errorText(e)}`);
-    } finally {
-      setBusy('');
-    }
-  };
-
-  // Loads the site state and picks the network: the one kept, else the default, else the
-  // first with credentials, else bolcom.
-  const loadState = (id: number, keep?: string) => {
-    setStateLoad({ status: 'loading', error: '' });
-    return api.affiliateSiteState({ siteId: id }).then(
-      (s) => {
-        const chosen = keep ?? (s.masterfeed_provider || s.providers[0] || 'bolcom');
-        setState(s);
-        setNetwork(chosen);
-        setForm({ ...s.credentials[chosen] });
-        settleFields();
-        setStateLoad({ status: 'ready', error: '' });
-      },
-      (e) =>
-        setStateLoad({
-          status: 'failed',
-          error: t('The stored data could not be loaded: {error}', { error: t(errorText(e)) }),
-        }),
-    );
-  };
+  // Every action clears the notice when it starts; its failure shows where it was pressed.
+  const fresh =
+    <A extends unknown[], R>(send: (...args: A) => Promise<R>) =>
+    (...args: A) => {
+      setNotice('');
+      return send(...args);
+    };
 
   // Another site or network drops the form, products and proposals: asked first.
   function chooseSite(id: number) {
@@ -158,46 +164,59 @@ export function AffiliateScreen() {
     }
     chosenRef.current = id;
     setSiteId(id);
-    if (id !== 0) void loadState(id);
   }
 
   const chooseNetwork = (id: string) =>
     leave(() => {
       setNetwork(id);
       setForm({ ...state?.credentials[id] });
-      setCategories([]);
       setCategory(null);
       setResult(null);
       setSelection([]);
     });
 
-  const save = (creds: AffiliateCredentials, busyName: Busy, done: string) =>
-    run(busyName, async () => {
-      await api.affiliateSaveCredentials({ siteId, provider: network, creds });
-      await loadState(siteId, network);
-      setNotice(`✓ ${done}`);
-    });
+  // "Save" sends the form, "Remove" an empty one.
+  const save = useAction(
+    fresh((creds: AffiliateCredentials) =>
+      api
+        .affiliateSaveCredentials({ siteId, provider: network, creds })
+        .then(() => reloadState(t('Credentials saved'))),
+    ),
+  );
+  const remove = useAction(
+    fresh(() =>
+      api
+        .affiliateSaveCredentials({ siteId, provider: network, creds: {} })
+        .then(() => reloadState(t('Credentials removed'))),
+    ),
+  );
 
-  const validate = () =>
-    run('validate', async () => {
-      const r = await api.affiliateValidate({ siteId, provider: network });
-      setNotice(
-        r.valid ? `✓ ${t('Credentials are valid')}` : `✗ ${r.message ?? t('Invalid credentials')}`,
-      );
-    });
+  const validate = useAction(
+    fresh(() =>
+      api
+        .affiliateValidate({ siteId, provider: network })
+        .then((r) =>
+          setNotice(
+            r.valid
+              ? `✓ ${t('Credentials are valid')}`
+              : `✗ ${r.message ?? t('Invalid credentials')}`,
+          ),
+        ),
+    ),
+  );
 
-  const makeDefault = () =>
-    run('default', async () => {
-      await api.affiliateSetMasterfeed({ siteId, provider: network });
-      // Only the default changed: the fields keep what is typed in them.
-      setState((s) => s && { ...s, masterfeed_provider: network });
-      setNotice(`✓ ${t('Default network set')}`);
-    });
+  const makeDefault = useAction(
+    fresh(() =>
+      api
+        .affiliateSetMasterfeed({ siteId, provider: network })
+        .then(() => reloadState(t('Default network set'), true)),
+    ),
+  );
 
-  const search = (toPage: number, within = category, text = searchText) =>
-    run('search', async () => {
+  const search = useAction(
+    fresh(async (toPage: number, within: AffiliateCategory | null, text: string) => {
       const query = text.trim() || within?.name || '';
-      if (query === '') throw t('Enter a search term or pick a category.');
+      if (query === '') throw new Error('Enter a search term or pick a category.');
       setPage(toPage);
       setResult(
         await api.affiliateSearch({
@@ -209,12 +228,13 @@ export function AffiliateScreen() {
           pageSize: PAGE_SIZE,
         }),
       );
-    });
+    }),
+  );
 
   const chooseCategory = (c: AffiliateCategory | null) => {
     setCategory(c);
     setSearchText('');
-    if (c) void search(1, c, '');
+    if (c) void search.run(1, c, '');
   };
 
   const toggle = (p: AffiliateProduct) => {
@@ -233,44 +253,26 @@ export function AffiliateScreen() {
         .filter((p) => p.products.length > 0),
     );
 
-  // Each product of the proposal in turn; a failing lookup is skipped.
-  const findLinks = async (uid: number) => {
-    const proposal = proposals.find((p) => p.uid === uid);
-    if (!proposal) return;
-    setLinkSearch((s) => ({ ...s, [uid]: true }));
-    let links = proposal.affiliate_links;
-    for (const p of proposal.products) {
-      const key = productKey(p);
-      try {
-        const found = await api.affiliateFindLinks({
-          siteId,
-          ean: key,
-          excludeProvider: network,
-        });
-        links = mergeLinks(links, key, found ?? {});
-      } catch {
-        // Another network not knowing the product is no error.
-      }
-    }
-    setProposals((list) => list.map((p) => (p.uid === uid ? { ...p, affiliate_links: links } : p)));
-    setLinkSearch((s) => ({ ...s, [uid]: false }));
-  };
-
-  const create = () =>
-    run('create', async () => {
-      const r = await api.affiliateCreateBriefs({
-        siteId,
-        provider: network,
-        briefs: createPayload(proposals),
-      });
-      setNotice(
-        `✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`,
-      );
-      setSelection([]);
-      setProposals([]);
-      setResult(null);
-      setStep(0);
-    });
+  const create = useAction(
+    fresh(() =>
+      api
+        .affiliateCreateBriefs({ siteId, provider: network, briefs: createPayload(proposals) })
+        .then((r) => {
+          setNotice(
+            `✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`,
+          );
+          setSelection([]);
+          setProposals([]);
+          setResult(null);
+          setStep(0);
+        }),
+    ),
+  );
+  const busy =
+    [save, remove, validate, makeDefault, search, create].some((a) => a.busy) ||
+    (browsing && categories.status === 'loading');
+  // The other actions' controls wait while one runs; its own shows that it is busy.
+  const waits = (a: { busy: boolean }) => busy && !a.busy;
 
   // What the proposals were made of: Back and Next again over the same choice keeps them as
   // edited; another choice makes them anew, after asking while there are some to drop.
@@ -285,18 +287,11 @@ export function AffiliateScreen() {
     });
     madeFrom.current = choice;
     setProposals(made.map((p) => ({ ...p, uid: nextUid.current++ })));
-    setLinkSearch({});
     setStep(3);
   };
 
   const next = () => {
-    if (step === 0) {
-      setCategories([]);
-      setStep(1);
-      void run('categories', async () => {
-        setCategories(await api.affiliateCategories({ siteId, provider: network }));
-      });
-    } else if (step === 2 && proposals.length > 0 && madeFrom.current === choice) {
+    if (step === 2 && proposals.length > 0 && madeFrom.current === choice) {
       setStep(3);
     } else if (step === 2) {
       if (proposals.length > 0) leave(propose);
@@ -336,23 +331,21 @@ export function AffiliateScreen() {
             <button
               type="button"
               className="button primary"
-              disabled={busy !== '' || !canNext}
+              disabled={busy || !canNext}
               onClick={next}
             >
               {t('Next')}
             </button>
           )}
           {step === 4 && (
-            <button
-              type="button"
+            <ActionButton
+              action={create}
               className="button primary"
-              disabled={busy !== '' || proposals.length === 0}
-              onClick={() => void create()}
+              disabled={waits(create) || proposals.length === 0}
+              onClick={() => void create.run()}
             >
-              {busy === 'create'
-                ? t('Creating…')
-                : t('Create {n} brief(s)', { n: proposals.length })}
-            </button>
+              {create.busy ? t('Creating…') : t('Create {n} brief(s)', { n: proposals.length })}
+            </ActionButton>
           )}
         </>
       }
@@ -434,17 +427,17 @@ export function AffiliateScreen() {
                           label={`${f.label}${net.required.includes(f.key) ? ' *' : ''}`}
                         >
                           {f.type === 'select' ? (
-                            <select
+                            <Select
                               value={form[f.key] ?? Object.keys(f.options ?? {})[0] ?? ''}
                               autoComplete="off"
-                              onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
-                            >
-                              {Object.entries(f.options ?? {}).map(([value, label]) => (
-                                <option key={value} value={value}>
-                                  {label}
-                                </option>
-                              ))}
-                            </select>
+                              options={Object.entries(f.options ?? {}).map(([value, label]) => ({
+                                value,
+                                label,
+                              }))}
+                              onChange={(value) =>
+                                setForm((c) => (c[f.key] === value ? c : { ...c, [f.key]: value }))
+                              }
+                            />
                           ) : (
                             <input
                               type={f.type === 'password' ? 'password' : 'text'}
@@ -457,45 +450,45 @@ export function AffiliateScreen() {
                       ))}
                     </div>
                     <div className="button-row">
-                      <button
-                        type="button"
+                      <ActionButton
+                        action={save}
                         className="button primary"
-                        disabled={busy !== ''}
-                        onClick={() => void save(form, 'save', t('Credentials saved'))}
+                        disabled={waits(save)}
+                        onClick={() => void save.run(form)}
                       >
                         {t('Save')}
-                      </button>
+                      </ActionButton>
                       {stored(network) && (
-                        <button
-                          type="button"
-                          className="button"
-                          disabled={busy !== ''}
-                          onClick={() => void validate()}
+                        <ActionButton
+                          action={validate}
+                          disabled={waits(validate)}
+                          onClick={() => void validate.run()}
                         >
-                          {busy === 'validate' ? t('Checking…') : t('Validate')}
-                        </button>
+                          {validate.busy ? t('Checking…') : t('Validate')}
+                        </ActionButton>
                       )}
                       {stored(network) && !isDefault(network) && (
-                        <button
-                          type="button"
-                          className="button"
-                          disabled={busy !== ''}
-                          onClick={() => void makeDefault()}
+                        <ActionButton
+                          action={makeDefault}
+                          disabled={waits(makeDefault)}
+                          onClick={() => void makeDefault.run()}
                         >
                           {t('Make default network')}
-                        </button>
+                        </ActionButton>
                       )}
                       {stored(network) && (
-                        <button
-                          type="button"
-                          className="button"
-                          disabled={busy !== ''}
-                          onClick={() => void save({}, 'clear', t('Credentials removed'))}
+                        <ActionButton
+                          action={remove}
+                          disabled={waits(remove)}
+                          onClick={() => void remove.run()}
                         >
                           {t('Remove')}
-                        </button>
+                        </ActionButton>
                       )}
                     </div>
+                    {[save, validate, makeDefault, remove].map((a, i) => (
+                      <ActionNotice key={i} action={a} />
+                    ))}
                     <p className="muted small">
                       {t('Credentials are stored on this computer, in the site settings.')}
                     </p>
@@ -508,15 +501,15 @@ export function AffiliateScreen() {
 
         {step === 1 && (
           <Browse
-            categories={categories}
-            loading={busy === 'categories'}
+            categories={categories.data ?? []}
+            categoriesLoad={categories}
             category={category}
             onCategory={chooseCategory}
             searchText={searchText}
             onSearchText={setSearchText}
-            onSearch={(p) => void search(p)}
-            searching={busy === 'search'}
-            busy={busy !== ''}
+            onSearch={(p) => void search.run(p, category, searchText)}
+            search={search}
+            busy={busy}
             result={result}
             page={page}
             selection={selection}
@@ -543,13 +536,14 @@ export function AffiliateScreen() {
             categories={siteCategories}
             networks={networks}
             canFindLinks={(state?.providers.length ?? 0) > 1}
-            searching={linkSearch}
-            onFindLinks={(uid) => void findLinks(uid)}
+            siteId={siteId}
+            network={network}
           />
         )}
 
         {step === 4 && (
           <section className="card">
+            <ActionNotice action={create} />
             <h2>{t('Ready to create')}</h2>
             <p>
               <strong>{proposals.length}</strong> {t('product brief(s) for')}{' '}

@@ -1,17 +1,18 @@
 import type { AffiliateCategory, AffiliateProduct, AffiliateSearchResult } from '../../bridge';
+import { ActionButton, ActionNotice, Loaded, type Action, type LoadState } from '../../frame';
 import { useLang } from '../../i18n';
 import { PAGE_SIZE, priceText, productKey } from './proposals';
 
 // Step 1: the network's categories on the left, a search and the product cards on the right.
 export function Browse({
   categories,
-  loading,
+  categoriesLoad,
   category,
   onCategory,
   searchText,
   onSearchText,
   onSearch,
-  searching,
+  search,
   busy,
   result,
   page,
@@ -20,13 +21,14 @@ export function Browse({
   onClear,
 }: {
   categories: AffiliateCategory[];
-  loading: boolean;
+  categoriesLoad: LoadState;
   category: AffiliateCategory | null;
   onCategory: (c: AffiliateCategory | null) => void;
   searchText: string;
   onSearchText: (text: string) => void;
   onSearch: (page: number) => void;
-  searching: boolean;
+  search: Pick<Action<never, unknown>, 'busy' | 'notice'>;
+  // Some action runs: the search buttons wait.
   busy: boolean;
   result: AffiliateSearchResult | null;
   page: number;
@@ -46,23 +48,26 @@ export function Browse({
         >
           {t('All products')}
         </button>
-        {loading && <p className="muted small">{t('Loading…')}</p>}
-        {categories.map((c) => (
-          <button
-            type="button"
-            key={c.id}
-            className={category?.id === c.id ? 'category-entry active' : 'category-entry'}
-            onClick={() => onCategory(c)}
-          >
-            {c.name}
-            {c.product_count !== undefined && c.product_count !== null && (
-              <span className="muted"> ({c.product_count})</span>
-            )}
-          </button>
-        ))}
-        {!loading && categories.length === 0 && (
-          <p className="muted small">{t('This network has no category list. Use search.')}</p>
-        )}
+        <Loaded load={categoriesLoad}>
+          {categories.map((c) => (
+            // A category searches at once: not while a search runs.
+            <button
+              type="button"
+              key={c.id}
+              className={category?.id === c.id ? 'category-entry active' : 'category-entry'}
+              disabled={search.busy}
+              onClick={() => onCategory(c)}
+            >
+              {c.name}
+              {c.product_count !== undefined && c.product_count !== null && (
+                <span className="muted"> ({c.product_count})</span>
+              )}
+            </button>
+          ))}
+          {categories.length === 0 && (
+            <p className="muted small">{t('This network has no category list. Use search.')}</p>
+          )}
+        </Loaded>
       </nav>
       <div className="affiliate-results">
         <div className="field-row">
@@ -78,10 +83,11 @@ export function Browse({
               if (e.key === 'Enter') onSearch(1);
             }}
           />
-          <button type="button" className="button" disabled={busy} onClick={() => onSearch(1)}>
-            {searching ? t('Searching…') : t('Search')}
-          </button>
+          <ActionButton action={search} disabled={busy && !search.busy} onClick={() => onSearch(1)}>
+            {search.busy ? t('Searching…') : t('Search')}
+          </ActionButton>
         </div>
+        <ActionNotice action={search} />
         <p className="muted small">
           {t('{n} selected', { n: selection.length })}
           {selection.length > 0 && (

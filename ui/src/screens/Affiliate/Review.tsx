@@ -1,12 +1,13 @@
 import { useState } from 'react';
-import type { AffiliateNetwork, Category } from '../../bridge';
-import { Field, Notice } from '../../frame';
+import { api, type AffiliateNetwork, type Category } from '../../bridge';
+import { ActionButton, ActionNotice, Field, Notice, Select, useAction } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   MAX_BRIEFS,
   briefCount,
   perArticle as atLeastTwo,
   keywordLines,
+  mergeLinks,
   priceText,
   productKey,
   type Grouping,
@@ -89,8 +90,8 @@ export function ReviewStep({
   categories,
   networks,
   canFindLinks,
-  searching,
-  onFindLinks,
+  siteId,
+  network,
 }: {
   proposals: Draft[];
   onChange: (uid: number, change: Partial<Proposal>) => void;
@@ -98,8 +99,9 @@ export function ReviewStep({
   categories: Category[];
   networks: AffiliateNetwork[];
   canFindLinks: boolean;
-  searching: Record<number, boolean>;
-  onFindLinks: (uid: number) => void;
+  // Where the alternative buy links are sought: the site's networks but this one.
+  siteId: number;
+  network: string;
 }) {
   const { t } = useLang();
   if (proposals.length === 0)
@@ -121,8 +123,8 @@ export function ReviewStep({
           categories={categories}
           networks={networks}
           canFindLinks={canFindLinks}
-          searching={!!searching[p.uid]}
-          onFindLinks={() => onFindLinks(p.uid)}
+          siteId={siteId}
+          network={network}
         />
       ))}
     </>
@@ -137,8 +139,8 @@ function ProposalCard({
   categories,
   networks,
   canFindLinks,
-  searching,
-  onFindLinks,
+  siteId,
+  network,
 }: {
   n: number;
   proposal: Draft;
@@ -147,13 +149,28 @@ function ProposalCard({
   categories: Category[];
   networks: AffiliateNetwork[];
   canFindLinks: boolean;
-  searching: boolean;
-  onFindLinks: () => void;
+  siteId: number;
+  network: string;
 }) {
   const { t } = useLang();
   // The text as typed: a trailing space or an open line would be trimmed out of the list.
   const [keywordText, setKeywordText] = useState<string | null>(null);
   const label = (id: string) => networks.find((w) => w.id === id)?.label ?? id;
+
+  // Each product of the proposal in turn; a failing lookup is skipped.
+  const findLinks = useAction(async () => {
+    let links = p.affiliate_links;
+    for (const x of p.products) {
+      const key = productKey(x);
+      try {
+        const found = await api.affiliateFindLinks({ siteId, ean: key, excludeProvider: network });
+        links = mergeLinks(links, key, found ?? {});
+      } catch {
+        // Another network not knowing the product is no error.
+      }
+    }
+    onChange({ affiliate_links: links });
+  });
 
   const removeProduct = (key: string) => {
     const links = { ...p.affiliate_links };
@@ -203,17 +220,16 @@ function ProposalCard({
       </Field>
       <div className="grid-2">
         <Field label={t('Blog category')}>
-          <select
+          <Select
             value={p.blog_category_id}
-            onChange={(e) => onChange({ blog_category_id: e.target.value })}
-          >
-            <option value="">{t('None')}</option>
-            {categories.map((c) => (
-              <option key={c.id} value={String(c.id)}>
-                {c.name}
-              </option>
-            ))}
-          </select>
+            options={[
+              { value: '', label: t('None') },
+              ...categories.map((c) => ({ value: String(c.id), label: c.name })),
+            ]}
+            onChange={(value) => {
+              if (value !== p.blog_category_id) onChange({ blog_category_id: value });
+            }}
+          />
         </Field>
         <Field label={t('Writing instructions')}>
           <textarea
@@ -268,11 +284,12 @@ function ProposalCard({
       </ul>
       {canFindLinks && (
         <div className="button-row">
-          <button type="button" className="button" disabled={searching} onClick={onFindLinks}>
-            {searching ? t('Searching other networks…') : t('Find alternative buy links')}
-          </button>
+          <ActionButton action={findLinks} onClick={() => void findLinks.run()}>
+            {findLinks.busy ? t('Searching other networks…') : t('Find alternative buy links')}
+          </ActionButton>
         </div>
       )}
+      <ActionNotice action={findLinks} />
     </section>
   );
 }

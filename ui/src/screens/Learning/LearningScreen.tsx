@@ -1,14 +1,26 @@
 import { useState } from 'react';
 import {
   api,
-  errorText,
   useLiveData,
+  useScopedData,
   type LearningOverview,
   type Lesson,
   type Site,
 } from '../../bridge';
 import { Switch } from '../../components';
-import { Loaded, Notice, Page, SitePicker, formatDateTime, useLoads } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Loaded,
+  Notice,
+  Page,
+  SitePicker,
+  actedOn,
+  formatDateTime,
+  useAction,
+  useLoads,
+  type Action,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { canAddRule, shortScore, signed, weekHeights } from './scores';
 
@@ -22,29 +34,57 @@ export function LearningScreen() {
   const { t, tn } = useLang();
   const [siteId, setSiteId] = useState<number | null>(null);
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
-  const [overview, reload, overviewLoad] = useLiveData<LearningOverview | null>(
-    () => api.learningOverview({ siteId }),
+  // Only the chosen site's overview is shown: another's, answering late, never is.
+  const [overview, reload, overviewLoad] = useScopedData<LearningOverview | null, number | null>(
+    (id) => api.learningOverview({ siteId: id }),
     null,
-    [siteId],
+    siteId,
   );
   const load = useLoads(sitesLoad, overviewLoad);
   const [notice, setNotice] = useState('');
   const [rule, setRule] = useState('');
-  const [thinking, setThinking] = useState(false);
 
-  // Every action reloads the overview when it succeeds; failures show the core's text.
-  const act = (run: () => Promise<unknown>, success?: string, after?: () => void) =>
-    run().then(
-      () => {
-        if (success) setNotice(`✓ ${success}`);
-        after?.();
-        reload();
-      },
-      (e) => setNotice(`✗ ${errorText(e)}`),
-    );
+  // Every action reloads the overview when it succeeds, with its success in the notice; a
+  // failure shows where the action was started.
+  const done = (success?: string) => () => {
+    if (success) setNotice(`✓ ${success}`);
+    reload();
+  };
+  const setAuto = useAction((enabled: boolean) => api.learningSetAuto({ enabled }).then(done()));
+  const suggest = useAction(() =>
+    api.learningSuggestPrompt({ siteId }).then(done(t('Suggestion ready'))),
+  );
+  const decide = useAction((id: number, apply: boolean) =>
+    apply
+      ? api.learningApplySuggestion({ id }).then(done(t('Applied to the pipeline')))
+      : api.learningDismissSuggestion({ id }).then(done()),
+  );
+  const rollBack = useAction((id: number) =>
+    api.learningRollback({ id }).then(done(t('Rolled back'))),
+  );
+  const add = useAction((text: string) =>
+    api.learningAdd({ siteId, rule: text }).then(() => {
+      setRule('');
+      done(t('Rule added'))();
+    }),
+  );
+  const change = useAction((l: Lesson, how: 'promote' | 'toggle' | 'delete') =>
+    (how === 'promote'
+      ? api.learningPromote({ id: l.id })
+      : how === 'toggle'
+        ? api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 })
+        : api.learningDelete({ id: l.id })
+    ).then(done()),
+  );
 
   const picker = (
-    <SitePicker sites={sites} load={sitesLoad} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+    <SitePicker
+      sites={sites}
+      load={sitesLoad}
+      value={siteId}
+      allLabel={t('All sites')}
+      onChange={setSiteId}
+    />
   );
   if (!overview || load.status === 'failed') {
     return <Page title={t('Learned rules')} actions={picker} load={{ ...load, drawn: false }} />;
@@ -65,18 +105,11 @@ export function LearningScreen() {
       ? signed(overview.last30 - overview.prev30)
       : null;
 
-  const suggest = () => {
-    setThinking(true);
-    void act(() => api.learningSuggestPrompt({ siteId }), t('Suggestion ready')).finally(() =>
-      setThinking(false),
-    );
-  };
-
   return (
     <Page title={t('Learned rules')} actions={picker}>
       <p className="muted intro">{EXPLANATION}</p>
       <Notice text={notice} />
-      {/* Another site's overview stays in sight, taking no input, until its own is in. */}
+      {/* A reload of the same site keeps its overview in sight, taking no input. */}
       <Loaded load={load} drawn>
         <div className="tiles tiles-4">
           <div className="card tile">
@@ -103,13 +136,15 @@ export function LearningScreen() {
             <Switch
               view
               checked={overview.auto_learn}
-              onChange={(enabled) => void act(() => api.learningSetAuto({ enabled }))}
+              disabled={setAuto.busy}
+              onChange={(enabled) => void setAuto.run(enabled)}
             >
               {t('Learn automatically')}
             </Switch>
             <span className="muted small">
               {t('1 extra AI call per article below the threshold')}
             </span>
+            <ActionNotice action={setAuto} />
           </div>
         </div>
 
@@ -138,15 +173,16 @@ export function LearningScreen() {
         <section className="card">
           <div className="row-spread">
             <h2>{t('Improve the writing prompt')}</h2>
-            <button
-              type="button"
+            <ActionButton
+              action={suggest}
               className="button primary"
-              disabled={thinking || active === 0}
-              onClick={suggest}
+              disabled={active === 0}
+              onClick={() => void suggest.run()}
             >
-              {thinking ? t('Thinking…') : t('Suggest an improvement')}
-            </button>
+              {suggest.busy ? t('Thinking…') : t('Suggest an improvement')}
+            </ActionButton>
           </div>
+          <ActionNotice action={suggest} />
           {pending.length === 0 ? (
             <p className="muted">
               {t(
@@ -170,26 +206,23 @@ export function LearningScreen() {
                   </div>
                 </div>
                 <div className="button-row">
-                  <button
-                    type="button"
+                  <ActionButton
+                    action={decide}
+                    busy={decide.busy && actedOn(decide, s.id) && decide.args?.[1] === true}
                     className="button primary"
-                    onClick={() =>
-                      void act(
-                        () => api.learningApplySuggestion({ id: s.id }),
-                        t('Applied to the pipeline'),
-                      )
-                    }
+                    onClick={() => void decide.run(s.id, true)}
                   >
                     {t('Apply')}
-                  </button>
-                  <button
-                    type="button"
-                    className="button"
-                    onClick={() => void act(() => api.learningDismissSuggestion({ id: s.id }))}
+                  </ActionButton>
+                  <ActionButton
+                    action={decide}
+                    busy={decide.busy && actedOn(decide, s.id) && decide.args?.[1] === false}
+                    onClick={() => void decide.run(s.id, false)}
                   >
                     {t('Dismiss')}
-                  </button>
+                  </ActionButton>
                 </div>
+                <ActionNotice action={decide} shown={actedOn(decide, s.id)} />
               </div>
             ))
           )}
@@ -205,17 +238,17 @@ export function LearningScreen() {
                     ) : (
                       <>
                         {' '}
-                        <button
-                          type="button"
+                        <ActionButton
+                          action={rollBack}
+                          busy={rollBack.busy && actedOn(rollBack, h.id)}
                           className="link-button"
-                          onClick={() =>
-                            void act(() => api.learningRollback({ id: h.id }), t('Rolled back'))
-                          }
+                          onClick={() => void rollBack.run(h.id)}
                         >
                           {t('Roll back')}
-                        </button>
+                        </ActionButton>
                       </>
                     )}
+                    <ActionNotice action={rollBack} shown={actedOn(rollBack, h.id)} />
                   </li>
                 ))}
               </ul>
@@ -244,21 +277,16 @@ export function LearningScreen() {
               )}
               onChange={(e) => setRule(e.target.value)}
             />
-            <button
-              type="button"
+            <ActionButton
+              action={add}
               className="button primary"
               disabled={!canAddRule(rule)}
-              onClick={() =>
-                void act(
-                  () => api.learningAdd({ siteId, rule }),
-                  t('Rule added'),
-                  () => setRule(''),
-                )
-              }
+              onClick={() => void add.run(rule)}
             >
               {t('Add')}
-            </button>
+            </ActionButton>
           </div>
+          <ActionNotice action={add} />
           {lessons.length === 0 ? (
             <p className="muted">
               {t(
@@ -268,15 +296,7 @@ export function LearningScreen() {
           ) : (
             <ul className="plain-list rules">
               {lessons.map((l) => (
-                <RuleRow
-                  key={l.id}
-                  lesson={l}
-                  onPromote={() => void act(() => api.learningPromote({ id: l.id }))}
-                  onToggle={() =>
-                    void act(() => api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 }))
-                  }
-                  onDelete={() => void act(() => api.learningDelete({ id: l.id }))}
-                />
+                <RuleRow key={l.id} lesson={l} change={change} />
               ))}
             </ul>
           )}
@@ -286,18 +306,21 @@ export function LearningScreen() {
   );
 }
 
+// The rules share one action: a row shows it while it runs or failed for that row.
 function RuleRow({
   lesson: l,
-  onPromote,
-  onToggle,
-  onDelete,
+  change,
 }: {
   lesson: Lesson;
-  onPromote: () => void;
-  onToggle: () => void;
-  onDelete: () => void;
+  change: Action<[Lesson, 'promote' | 'toggle' | 'delete'], void>;
 }) {
   const { t } = useLang();
+  const mine = change.args !== null && change.args[0].id === l.id;
+  const button = (how: 'promote' | 'toggle' | 'delete') => ({
+    action: change,
+    busy: change.busy && mine && change.args?.[1] === how,
+    onClick: () => void change.run(l, how),
+  });
   const effect = l.effect !== undefined && l.effect !== null ? signed(l.effect) : null;
   return (
     <li className={l.enabled === 1 ? 'rule' : 'rule faded'}>
@@ -329,17 +352,16 @@ function RuleRow({
       </div>
       <div className="button-row">
         {l.status === 'candidate' && (
-          <button type="button" className="button" onClick={onPromote}>
-            {t('Activate')}
-          </button>
+          <ActionButton {...button('promote')}>{t('Activate')}</ActionButton>
         )}
-        <button type="button" className="button" onClick={onToggle}>
+        <ActionButton {...button('toggle')}>
           {l.enabled === 1 ? t('Turn off') : t('Turn on')}
-        </button>
-        <button type="button" className="icon-button" aria-label={t('Delete')} onClick={onDelete}>
+        </ActionButton>
+        <ActionButton {...button('delete')} className="icon-button" aria-label={t('Delete')}>
           ✕
-        </button>
+        </ActionButton>
       </div>
+      <ActionNotice action={change} shown={mine} />
     </li>
   );
 }

@@ -71,11 +71,8 @@ describe('the product pages', () => {
     fireEvent.change(screen.getByLabelText('Category'), { target: { value: '7' } });
     expect(create().disabled).toBe(false);
     fireEvent.click(create());
-    // Shown on the page and, since the window covers that, in the window too.
-    await waitFor(() =>
-      expect(screen.getAllByText('✗ Add at least one product name')).toHaveLength(2),
-    );
-    within(screen.getByRole('dialog')).getByText('✗ Add at least one product name');
+    // Shown in the window, where Create was pressed.
+    await within(screen.getByRole('dialog')).findByText('✗ Add at least one product name');
     expect(door.callsOf('product_page_create')[0].args).toEqual({
       siteId: 1,
       title: 'Best mice',

@@ -11,6 +11,8 @@ import {
   type Site,
 } from '../../bridge';
 import {
+  ActionButton,
+  ActionNotice,
   EmptyState,
   Field,
   Loaded,
@@ -25,6 +27,7 @@ import {
   formatDateTime,
   formatPrice,
   shownValue,
+  useAction,
   useLoads,
   useUnsavedChanges,
 } from '../../frame';
@@ -77,9 +80,7 @@ export function ProductsScreen() {
   );
   const load = useLoads(sitesLoad, articlesLoad, briefsLoad, categoriesLoad);
   const [notice, setNotice] = useState('');
-  const [running, setRunning] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
-  const [formError, setFormError] = useState('');
   const [form, setForm] = useState<PageForm>(EMPTY_FORM);
   // The form stays while its window is closed, not when the screen is.
   useUnsavedChanges(JSON.stringify(form) !== JSON.stringify(EMPTY_FORM));
@@ -106,8 +107,8 @@ export function ProductsScreen() {
     setCategory('');
   };
 
-  const runPrices = async () => {
-    setRunning(true);
+  // While the run lasts the notice says so; its failure shows beside the button.
+  const runPrices = useAction(async () => {
     setNotice(t('Checking prices…'));
     try {
       const r = await api.productPricesRunNow({ force: true });
@@ -116,37 +117,30 @@ export function ProductsScreen() {
       );
       reload();
     } catch (e) {
-      setNotice(`✗ ${errorText(e)}`);
-    } finally {
-      setRunning(false);
+      setNotice('');
+      throw e;
     }
-  };
+  });
 
-  const create = () => {
-    if (!site) return;
-    const category = shownValue(form.category, categoryOptions);
-    api
+  // A refusal keeps the window open with the form as it is, and shows in the window.
+  const create = useAction((siteToUse: Site, sent: PageForm) => {
+    const category = shownValue(sent.category, categoryOptions);
+    return api
       .productPageCreate({
-        siteId: site.id,
-        title: form.title,
-        focusKeyword: form.focusKeyword,
-        secondaryKeywords: form.secondaryKeywords,
-        productNames: form.productNames,
+        siteId: siteToUse.id,
+        title: sent.title,
+        focusKeyword: sent.focusKeyword,
+        secondaryKeywords: sent.secondaryKeywords,
+        productNames: sent.productNames,
         categoryId: category === '' ? null : Number(category),
       })
-      .then(
-        () => {
-          setNotice(`✓ ${t('Product page queued')}`);
-          setFormOpen(false);
-          setForm(EMPTY_FORM);
-          reload();
-        },
-        (e) => {
-          setNotice(`✗ ${errorText(e)}`);
-          setFormError(`✗ ${errorText(e)}`);
-        },
-      );
-  };
+      .then(() => {
+        setNotice(`✓ ${t('Product page queued')}`);
+        setFormOpen(false);
+        setForm(EMPTY_FORM);
+        reload();
+      });
+  });
 
   const checked = (stamp: string | null) => (stamp ? formatDateTime(stamp) : t('never'));
 
@@ -156,7 +150,7 @@ export function ProductsScreen() {
       className="button primary"
       disabled={!site}
       onClick={() => {
-        setFormError('');
+        create.clear();
         setFormOpen(true);
       }}
     >
@@ -170,19 +164,15 @@ export function ProductsScreen() {
       actions={
         <>
           <SitePicker sites={sites} load={sitesLoad} value={siteId} onChange={chooseSite} />
-          <button
-            type="button"
-            className="button"
-            disabled={running}
-            onClick={() => void runPrices()}
-          >
-            {running ? t('Checking…') : t('Check prices now')}
-          </button>
+          <ActionButton action={runPrices} onClick={() => void runPrices.run()}>
+            {runPrices.busy ? t('Checking…') : t('Check prices now')}
+          </ActionButton>
           {newPage}
         </>
       }
     >
       <Notice text={notice} />
+      <ActionNotice action={runPrices} />
       <Loaded load={load}>
         {briefs.length > 0 && (
           <section className="card">
@@ -248,8 +238,6 @@ export function ProductsScreen() {
       </Loaded>
       {formOpen && (
         <Modal title={t('New product page')} wide onClose={() => setFormOpen(false)}>
-          {/* The window covers the page's notice; a refusal must be seen where the form is. */}
-          <Notice text={formError} />
           <Field label={t('Page title')} hint={t('Max 500 characters')}>
             <input
               value={form.title}
@@ -286,15 +274,18 @@ export function ProductsScreen() {
             <button type="button" className="button" onClick={() => setFormOpen(false)}>
               {t('Cancel')}
             </button>
-            <button
-              type="button"
+            <ActionButton
+              action={create}
               className="button primary"
               disabled={!canCreate(!!site, form)}
-              onClick={create}
+              onClick={() => {
+                if (site) void create.run(site, form);
+              }}
             >
               {t('Create')}
-            </button>
+            </ActionButton>
           </div>
+          <ActionNotice action={create} />
         </Modal>
       )}
       {history && (

@@ -1,16 +1,25 @@
-import { useState } from 'react';
-import { api, errorText, useLiveData, type ResearchSessionRow, type Site } from '../../bridge';
+import { useMemo, useState } from 'react';
 import {
+  api,
+  errorText,
+  useLiveData,
+  useScopedData,
+  type ResearchSessionRow,
+  type Site,
+} from '../../bridge';
+import {
+  ActionButton,
+  ActionNotice,
   DISCARD_QUESTION,
   EmptyState,
   Field,
   Loaded,
-  Notice,
   Page,
   SitePicker,
   chosenSite,
   formatDateTime,
   leaveUnsaved,
+  useAction,
   useLoads,
   useSubView,
 } from '../../frame';
@@ -45,10 +54,13 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
   const [siteId, setSiteId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
-  const [sessions, , sessionsLoad] = useLiveData<ResearchSessionRow[]>(
-    () => api.krListSessions({ siteId, search: search === '' ? null : search }),
+  // The rows shown are those asked for the site and the text now chosen, never a late answer
+  // to an earlier choice.
+  const asked = useMemo(() => ({ siteId, search }), [siteId, search]);
+  const [sessions, , sessionsLoad] = useScopedData<ResearchSessionRow[], typeof asked>(
+    (q) => api.krListSessions({ siteId: q.siteId, search: q.search === '' ? null : q.search }),
     [],
-    [siteId, search],
+    asked,
   );
   const load = useLoads(sitesLoad, sessionsLoad);
   return (
@@ -64,15 +76,20 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <SitePicker sites={sites} load={sitesLoad} value={siteId} allLabel={t('All sites')} onChange={setSiteId} />
+          <SitePicker
+            sites={sites}
+            load={sitesLoad}
+            value={siteId}
+            allLabel={t('All sites')}
+            onChange={setSiteId}
+          />
           <button type="button" className="button primary" onClick={onNew}>
             {t('+ New research')}
           </button>
         </>
       }
     >
-      {/* Rows found before stay in sight while a new search text loads. */}
-      <Loaded load={load} drawn={load.status === 'ready' || sessions.length > 0}>
+      <Loaded load={load}>
         {sessions.length === 0 ? (
           <EmptyState
             action={
@@ -141,14 +158,12 @@ function NewSession({
   const [depth, setDepth] = useState(2);
   const [maxKeywords, setMaxKeywords] = useState(150);
   const [maxSerp, setMaxSerp] = useState(75);
-  const [busy, setBusy] = useState(false);
-  const [notice, setNotice] = useState('');
   const site = chosenSite(sites, siteId);
   const usedSite = site?.id ?? null;
-  const [caps, , capsLoad] = useLiveData(
-    () => api.krCapabilities({ siteId: usedSite }),
+  const [caps, , capsLoad] = useScopedData(
+    (id: number | null) => api.krCapabilities({ siteId: id }),
     { serper: false, llm: false },
-    [usedSite],
+    usedSite,
   );
   const sitesState = useLoads(sitesLoad);
   const capsState = useLoads(capsLoad);
@@ -161,13 +176,10 @@ function NewSession({
   // An emptied number field holds 0, which the core refuses with its own message.
   const num = (text: string) => Number(text) || 0;
 
-  const start = () => {
-    if (!site) return;
-    setBusy(true);
-    setNotice('');
+  const start = useAction((siteToUse: Site) =>
     api
       .krCreateSession({
-        siteId: site.id,
+        siteId: siteToUse.id,
         seeds,
         language: lang,
         country: ctry,
@@ -175,14 +187,8 @@ function NewSession({
         maxKeywords,
         maxSerpAnalysis: maxSerp,
       })
-      .then(
-        (id) => onStarted(typeof id === 'number' ? id : null),
-        (e) => {
-          setNotice(`✗ ${errorText(e)}`);
-          setBusy(false);
-        },
-      );
-  };
+      .then((id) => onStarted(typeof id === 'number' ? id : null)),
+  );
 
   return (
     <Page
@@ -197,7 +203,6 @@ function NewSession({
         </button>
       }
     >
-      <Notice text={notice} />
       <Loaded load={sitesState}>
         <section className="card">
           <Field label={t('Site')}>
@@ -296,14 +301,17 @@ function NewSession({
               )}
             </Loaded>
           </div>
-          <button
-            type="button"
+          <ActionButton
+            action={start}
             className="button primary"
-            disabled={!canStart(seeds, site !== null, busy)}
-            onClick={start}
+            disabled={!canStart(seeds, site !== null, false)}
+            onClick={() => {
+              if (site) void start.run(site);
+            }}
           >
-            {busy ? t('Starting…') : t('Start research')}
-          </button>
+            {start.busy ? t('Starting…') : t('Start research')}
+          </ActionButton>
+          <ActionNotice action={start} />
         </section>
       </Loaded>
     </Page>

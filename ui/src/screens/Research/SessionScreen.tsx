@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
 import {
   api,
   errorText,
@@ -6,7 +6,18 @@ import {
   type ResearchCluster,
   type ResearchSessionView,
 } from '../../bridge';
-import { Notice, Page, useLeaveUnsaved, useLoads, useSubView } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Notice,
+  Page,
+  Select,
+  formatNumber,
+  useAction,
+  useLeaveUnsaved,
+  useLoads,
+  useSubView,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import {
   INTENTS,
@@ -37,7 +48,7 @@ const SCORE_FILTERS: [string, string][] = [
 const LEGEND = ['70+ excellent', '50-69 good', '30-49 average'];
 
 export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }) {
-  const { t, tn, tc } = useLang();
+  const { t, tn, tc, lang } = useLang();
   useSubView();
   const leave = useLeaveUnsaved();
   const [search, setSearch] = useState('');
@@ -74,6 +85,27 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   );
   const load = useLoads(viewLoad);
 
+  const remove = useAction(() => api.krDeleteSession({ id }).then(onBack));
+
+  const promote = useAction((cluster: ResearchCluster) =>
+    api
+      .krPromoteCluster({
+        sessionId: id,
+        clusterId: cluster.id,
+        categoryId: numberOrNull(category),
+        clusterMin: numberOrNull(min),
+        clusterMax: numberOrNull(max),
+      })
+      .then(() => {
+        setPromoting(null);
+        setCategory('');
+        setMin('');
+        setMax('');
+        setNotice(`✓ ${t('Topic created, cluster generation started (see Topics)')}`);
+        reload();
+      }),
+  );
+
   // Every filter change starts again on page 1.
   const filter =
     <T,>(set: (v: T) => void) =>
@@ -81,6 +113,16 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       set(v);
       setPage(1);
     };
+
+  const chooseCluster = useCallback(
+    (value: string) => {
+      const next = value === '' ? null : Number(value);
+      if (next === clusterId) return;
+      setClusterId(next);
+      setPage(1);
+    },
+    [clusterId],
+  );
 
   const back = (
     <button type="button" className="button" onClick={() => leave(onBack)}>
@@ -96,39 +138,19 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   const pages = pageCount(view.total, view.page_size);
   const bars = segments(view.score_distribution);
 
-  const remove = () =>
-    api.krDeleteSession({ id }).then(onBack, (e) => setNotice(`✗ ${errorText(e)}`));
-
-  const promote = (cluster: ResearchCluster) =>
-    api
-      .krPromoteCluster({
-        sessionId: id,
-        clusterId: cluster.id,
-        categoryId: numberOrNull(category),
-        clusterMin: numberOrNull(min),
-        clusterMax: numberOrNull(max),
-      })
-      .then(
-        () => {
-          setPromoting(null);
-          setCategory('');
-          setMin('');
-          setMax('');
-          setNotice(`✓ ${t('Topic created, cluster generation started (see Topics)')}`);
-          reload();
-        },
-        (e) => setNotice(`✗ ${errorText(e)}`),
-      );
-
   const actions = (
     <>
       {back}
       {!view.in_progress &&
         (confirmDelete ? (
           <>
-            <button type="button" className="button danger" onClick={() => void remove()}>
+            <ActionButton
+              action={remove}
+              className="button danger"
+              onClick={() => void remove.run()}
+            >
               {t('Yes, delete')}
-            </button>
+            </ActionButton>
             <button type="button" className="button" onClick={() => setConfirmDelete(false)}>
               {t('Cancel')}
             </button>
@@ -148,6 +170,7 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
         <ResearchBadge kind="status" value={session.status} />
       </p>
       <Notice text={notice} />
+      <ActionNotice action={remove} />
       {view.in_progress && (
         <div className="info-box">
           {t(
@@ -165,10 +188,10 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
       <div className="tiles tiles-3">
         {(
           [
-            ['Total keywords', stats.total_keywords],
-            ['Avg score', stats.avg_score],
-            ['Clusters', stats.clusters_count],
-          ] as [string, number][]
+            ['Total keywords', formatNumber(stats.total_keywords, 0, 0, lang)],
+            ['Avg score', formatNumber(stats.avg_score, 1, 0, lang)],
+            ['Clusters', formatNumber(stats.clusters_count, 0, 0, lang)],
+          ] as [string, string][]
         ).map(([label, value]) => (
           <div key={label} className="card tile">
             <span className="tile-number">{value}</span>
@@ -218,18 +241,18 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                 </p>
                 {promoting === c.id ? (
                   <div className="row research-row">
-                    <select
+                    <Select
                       aria-label={t('No category')}
                       value={category}
-                      onChange={(e) => setCategory(e.target.value)}
-                    >
-                      <option value="">{t('No category')}</option>
-                      {view.categories.map((cat) => (
-                        <option key={cat.id} value={String(cat.id)}>
-                          {cat.name}
-                        </option>
-                      ))}
-                    </select>
+                      options={[
+                        { value: '', label: t('No category') },
+                        ...view.categories.map((cat) => ({
+                          value: String(cat.id),
+                          label: cat.name,
+                        })),
+                      ]}
+                      onChange={setCategory}
+                    />
                     <span>{t('Articles')}</span>
                     <input
                       type="number"
@@ -253,13 +276,14 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
                     <button type="button" className="button" onClick={() => setPromoting(null)}>
                       {t('Cancel')}
                     </button>
-                    <button
-                      type="button"
+                    <ActionButton
+                      action={promote}
                       className="button primary"
-                      onClick={() => void promote(c)}
+                      onClick={() => void promote.run(c)}
                     >
                       {t('Confirm')}
-                    </button>
+                    </ActionButton>
+                    <ActionNotice action={promote} shown={promote.args?.[0].id === c.id} />
                   </div>
                 ) : (
                   <div className="row-spread">
@@ -315,21 +339,16 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
               </option>
             ))}
           </select>
-          <select
+          <Select
             data-view
             aria-label={t('All clusters')}
             value={clusterId === null ? '' : String(clusterId)}
-            onChange={(e) =>
-              filter(setClusterId)(e.target.value === '' ? null : Number(e.target.value))
-            }
-          >
-            <option value="">{t('All clusters')}</option>
-            {clusters.map((c) => (
-              <option key={c.id} value={String(c.id)}>
-                {c.name}
-              </option>
-            ))}
-          </select>
+            options={[
+              { value: '', label: t('All clusters') },
+              ...clusters.map((c) => ({ value: String(c.id), label: c.name })),
+            ]}
+            onChange={chooseCluster}
+          />
           <select
             data-view
             aria-label={t('Any score')}
