@@ -13,17 +13,22 @@ interface Values {
   name?: string;
 }
 
-// A screen of the one pattern: a threshold shown as 70 while none is stored, a name; Save
-// sends through `send`, Reload loads the same record again.
+// A screen of the one pattern for one `record`: a threshold shown as 70 while none is stored,
+// a name; Save sends through `send`, Reset through `reset`, Reload loads the record again.
 function Editor({
   load,
+  record = 1,
   send = () => Promise.resolve(),
+  reset = () => Promise.resolve(),
 }: {
-  load: () => Promise<Values>;
+  load: (record: number) => Promise<Values>;
+  record?: number;
   send?: (value: Values) => Promise<unknown>;
+  reset?: () => Promise<unknown>;
 }) {
-  const f = useForm(load, []);
+  const f = useForm(() => load(record), [record]);
   const save = useAction(f.saving(send));
+  const drop = useAction(f.dropping(reset));
   return (
     <Page
       title="Edit"
@@ -32,6 +37,9 @@ function Editor({
         <>
           <ActionButton action={save} onClick={() => void save.run()}>
             Save
+          </ActionButton>
+          <ActionButton action={drop} onClick={() => void drop.run()}>
+            Reset
           </ActionButton>
           <button type="button" onClick={f.retry}>
             Reload
@@ -146,6 +154,40 @@ describe('a save', () => {
     type('name', 'Sent');
     expect(holdsUnsaved()).toBe(false);
   });
+
+  it('as a reset, drops what was not saved and loads the record again', async () => {
+    let stored: Values = { name: 'Mine' };
+    render(<Editor load={() => Promise.resolve(stored)} />);
+    await screen.findByDisplayValue('Mine');
+    type('name', 'Mine, edited');
+    stored = { name: 'Default' };
+    await act(async () => screen.getByRole('button', { name: 'Reset' }).click());
+    expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Default');
+    expect(holdsUnsaved()).toBe(false);
+  });
+
+  it.each(['Save', 'Reset'])(
+    'answered after another record was chosen, a %s leaves that one alone',
+    async (button) => {
+      const answer = deferred<null>();
+      const load = (record: number) => Promise.resolve({ name: `Record ${record}` });
+      const { rerender } = render(
+        <Editor load={load} send={() => answer.promise} reset={() => answer.promise} />,
+      );
+      await screen.findByDisplayValue('Record 1');
+      type('name', 'Record 1, edited');
+      act(() => screen.getByRole('button', { name: button }).click());
+      rerender(
+        <Editor load={load} record={2} send={() => answer.promise} reset={() => answer.promise} />,
+      );
+      await screen.findByDisplayValue('Record 2');
+      type('name', 'Record 2, edited');
+      await act(async () => answer.resolve(null));
+      expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Record 2, edited');
+      type('name', 'Record 2');
+      expect(holdsUnsaved()).toBe(false);
+    },
+  );
 
   it('stores nothing when the save fails, and the edit stays unsaved', async () => {
     render(

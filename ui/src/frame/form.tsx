@@ -163,6 +163,9 @@ export interface Form<T> extends LoadState {
   // The save of what the fields show at the press, for `useAction`: `send` stores it, and once
   // it is answered what was sent counts as stored, whatever the fields show by then.
   saving: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
+  // An action that replaces the stored record at the user's word (a reset), for `useAction`:
+  // once answered, what the user has not saved goes and the record loads again.
+  dropping: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
   // The core changed the stored record: the fields take the new values, except where the
   // user changed them and has not saved yet.
   take: (fresh: T) => void;
@@ -220,16 +223,26 @@ export function useForm<T extends object>(
     setPair((p) => ({ ...p, stored: value }));
     settleFields(formElement(scope));
   }, []);
-  // What the fields show now: the last drawn, which is what the user pressed Save on.
+  // An action on the record the fields show, for `useAction`: `send` gets what they show at
+  // the press (the last drawn), and `settle` runs with it once answered, only while the fields
+  // still hold that record (not after another one was chosen meanwhile).
   const shown = pair.form;
-  const saving =
-    <R,>(send: (value: T) => Promise<R>) =>
+  const onRecord =
+    <R,>(send: (value: T) => Promise<R>, settle: (sent: T) => void) =>
     async (): Promise<R> => {
-      if (shown === undefined) throw new Error('The stored data has not arrived yet.');
+      const record = loadedFor.current;
+      if (shown === undefined || record === null)
+        throw new Error('The stored data has not arrived yet.');
       const answer = await send(shown);
-      saved(shown);
+      if (loadedFor.current !== null && sameDeps(loadedFor.current, record)) settle(shown);
       return answer;
     };
+  const saving = <R,>(send: (value: T) => Promise<R>) => onRecord(send, saved);
+  const dropping = <R,>(send: (value: T) => Promise<R>) =>
+    onRecord(send, () => {
+      setPair((p) => ({ ...p, form: p.stored }));
+      load.retry();
+    });
   const take = useCallback(
     (fresh: T) =>
       setPair((p) => ({
@@ -251,6 +264,7 @@ export function useForm<T extends object>(
     guard,
     saved,
     saving,
+    dropping,
     take,
     scope,
   };

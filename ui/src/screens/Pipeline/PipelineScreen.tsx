@@ -107,13 +107,13 @@ export function PipelineScreen() {
   };
 
   // The user agreed to go back to the default: the edits go with the list they were made on.
-  const stored = pipeline.stored;
-  const reset = useAction(() =>
-    api.resetPipeline({ kind, siteId }).then(() => {
-      if (stored !== undefined) pipeline.setForm(stored);
-      reload();
-      setNotice(`✓ ${t('Back to default')}`);
-    }),
+  const reset = useAction(
+    pipeline.dropping(() =>
+      api.resetPipeline({ kind, siteId }).then(() => {
+        setOpen(null);
+        setNotice(`✓ ${t('Back to default')}`);
+      }),
+    ),
   );
   const onReset = async () => {
     if (!(await askConfirm(t('Go back to the default pipeline?')))) return;
