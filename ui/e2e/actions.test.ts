@@ -40,12 +40,14 @@ interface ActionRow {
   setup?: (writer: Writer) => Promise<void>;
 }
 
-// Forced: a busy control is aria-disabled, and the second press must reach it to show that
-// it sends nothing.
+// A busy control is aria-disabled but stays focusable: the second press of a hung row is
+// forced through, as a user can press it, to show that it sends nothing.
 const press =
   (name: string | RegExp, within = 'main') =>
-  (p: Page) =>
-    p.locator(within).getByRole('button', { name }).first().click({ force: true });
+  async (p: Page) => {
+    const control = p.locator(within).getByRole('button', { name }).first();
+    await control.click({ force: (await control.getAttribute('aria-busy')) === 'true' });
+  };
 
 // Every action whose failure or lateness must show where the user acted, by screen.
 const ACTIONS: ActionRow[] = [
@@ -138,6 +140,71 @@ const ACTIONS: ActionRow[] = [
   // -- end Categories, Topics, Clusters, Agenda, Templates
 
   // -- Articles, Queue, Pipeline, Library
+  // Articles, Pipeline
+  // Presses that ask first: OK, unless the control is busy (then nothing asks).
+  ...(
+    [
+      ['deleting an article', 'Articles', 'delete_article', /^✕ Best tents$/, 'main li'],
+      ["the pipeline's Reset", 'Pipeline', 'reset_pipeline', 'Reset', 'main .page-actions'],
+    ] as const
+  ).map(([place, screen, cmd, name, near]): ActionRow => ({
+    place,
+    screen,
+    cmd,
+    act: async (p) => {
+      const control = p.locator('main').getByRole('button', { name }).first();
+      const busy = (await control.getAttribute('aria-busy')) === 'true';
+      await control.click({ force: busy });
+      if (!busy)
+        await p.locator('.dialog').getByRole('button', { name: 'OK', exact: true }).click();
+    },
+    near: (p) => p.locator(near).filter({ has: p.getByRole('button', { name }) }),
+  })),
+  // The article editor's, by the panel they sit in (none: the header).
+  ...(
+    [
+      ["the article editor's Save", 'update_article', /^Save$/],
+      ['publishing an article', 'publish_article', /^Publish$/],
+      ['approving an article', 'approve_brief', /^Approve$/],
+      ['searching stock photos', 'search_stock_images', 'Search stock photos', 'Images'],
+      ['generating alt text', 'generate_featured_alt', 'Generate alt text', 'Images'],
+      ['creating missing images', 'regenerate_images', 'Create missing images', 'Images'],
+      ['learning from an article', 'learning_learn_now', 'Learn from this', 'Quality'],
+      ['re-checking an article', 'check_quality', 'Re-check', 'Quality'],
+      ['translating an article', 'translate_article', 'Translate now', 'Translations'],
+    ] as [string, string, string | RegExp, string?][]
+  ).map(([place, cmd, name, panel]): ActionRow => ({
+    place,
+    screen: 'Articles',
+    cmd,
+    open: async (p) => {
+      const row = p.locator('main li', { hasText: 'Best tents' });
+      await row.getByRole('button', { name: 'Open' }).click();
+      await p
+        .locator('main')
+        .getByRole('button', { name: /^Save$/ })
+        .waitFor();
+    },
+    act: press(name),
+    near: (p) => (panel ? p.locator('main .panel', { hasText: panel }) : p.locator('main')),
+  })),
+  {
+    place: "the pipeline's Save",
+    screen: 'Pipeline',
+    cmd: 'save_pipeline',
+    open: (p) => p.locator('.step-card[data-step="images"]').getByRole('switch').click(),
+    act: press('Save changes'),
+    near: (p) => p.locator('main .page-actions'),
+  },
+  {
+    place: "a step's default prompt",
+    screen: 'Pipeline',
+    cmd: 'pipeline_default_prompt',
+    open: (p) =>
+      p.locator('.step-card[data-step="write"]').getByRole('button', { name: 'Options' }).click(),
+    act: press('Show the default prompt'),
+    near: (p) => p.locator('.step-card[data-step="write"]'),
+  },
   // -- end Articles, Queue, Pipeline, Library
 
   // -- Research, Learning, Products, Affiliate

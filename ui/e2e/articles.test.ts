@@ -370,7 +370,9 @@ describe('the articles screen, served', () => {
       .getByText(`✓ ${text('es', 'one article\u0004Approved')}`)
       .waitFor();
     await page.getByRole('button', { name: text('es', 'Publish'), exact: true }).click();
-    await message()
+    // A failure shows under the header, beside the message line.
+    await page
+      .locator('.article-editor > .action-notice')
       .getByText(
         '✗ El sitio rechazó el secreto. Revísalo en Sitios → Editar → Conectar: debe coincidir con el configurado en el sitio, y el reloj de este ordenador debe estar en hora.',
       )

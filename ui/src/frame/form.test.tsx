@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n';
 import { STORAGE_KEY } from '../i18n/translate';
 import { deferred } from '../testing/fakeDoor';
+import { ActionButton, useAction } from './action';
 import { LOAD_PATIENCE_MS, kept, sameForm, useForm } from './form';
 import { Page } from './layout';
 import { holdsUnsaved, settleFields } from './unsaved';
@@ -12,23 +13,38 @@ interface Values {
   name?: string;
 }
 
-// A screen of the one pattern: a threshold shown as 70 while none is stored, a name.
-function Editor({ load, onSave }: { load: () => Promise<Values>; onSave?: () => void }) {
-  const f = useForm(load, []);
+// A screen of the one pattern for one `record`: a threshold shown as 70 while none is stored,
+// a name; Save sends through `send`, Reset through `reset`, Reload loads the record again.
+function Editor({
+  load,
+  record = 1,
+  send = () => Promise.resolve(),
+  reset = () => Promise.resolve(),
+}: {
+  load: (record: number) => Promise<Values>;
+  record?: number;
+  send?: (value: Values) => Promise<unknown>;
+  reset?: () => Promise<unknown>;
+}) {
+  const f = useForm(() => load(record), [record]);
+  const save = useAction(f.saving(send));
+  const drop = useAction(f.dropping(reset));
   return (
     <Page
       title="Edit"
       load={{ ...f, drawn: f.form !== undefined }}
       footer={
-        <button
-          type="button"
-          onClick={() => {
-            onSave?.();
-            f.saved();
-          }}
-        >
-          Save
-        </button>
+        <>
+          <ActionButton action={save} onClick={() => void save.run()}>
+            Save
+          </ActionButton>
+          <ActionButton action={drop} onClick={() => void drop.run()}>
+            Reset
+          </ActionButton>
+          <button type="button" onClick={f.retry}>
+            Reload
+          </button>
+        </>
       }
     >
       <input
@@ -107,8 +123,90 @@ describe('a form that loads before it edits', () => {
   });
 });
 
+describe('a save', () => {
+  // Typed while the save of "Sent" is on its way, then the same record loaded again.
+  async function editedDuringSave(reloaded: Values) {
+    const answer = deferred<null>();
+    const send = vi.fn(() => answer.promise);
+    let stored: Values = { name: 'Old', threshold: '80' };
+    render(<Editor load={() => Promise.resolve(stored)} send={send} />);
+    await screen.findByDisplayValue('Old');
+    type('name', 'Sent');
+    const save = screen.getByRole('button', { name: 'Save' });
+    act(() => save.click());
+    type('name', 'Sent', 'Sent and more');
+    act(() => save.click());
+    expect(send.mock.calls).toEqual([[{ name: 'Sent', threshold: '80' }]]);
+    await act(async () => answer.resolve(null));
+    stored = reloaded;
+    await act(async () => screen.getByRole('button', { name: 'Reload' }).click());
+  }
+
+  it('keeps what was typed meanwhile as unsaved work over the reload', async () => {
+    await editedDuringSave({ name: 'Sent', threshold: '90' });
+    expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Sent and more');
+    expect(screen.getByLabelText<HTMLInputElement>('threshold').value).toBe('90');
+    expect(holdsUnsaved()).toBe(true);
+  });
+
+  it('counts what it sent as stored: typed back to that, nothing is unsaved', async () => {
+    await editedDuringSave({ name: 'Sent', threshold: '80' });
+    type('name', 'Sent');
+    expect(holdsUnsaved()).toBe(false);
+  });
+
+  it('as a reset, drops what was not saved and loads the record again', async () => {
+    let stored: Values = { name: 'Mine' };
+    render(<Editor load={() => Promise.resolve(stored)} />);
+    await screen.findByDisplayValue('Mine');
+    type('name', 'Mine, edited');
+    stored = { name: 'Default' };
+    await act(async () => screen.getByRole('button', { name: 'Reset' }).click());
+    expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Default');
+    expect(holdsUnsaved()).toBe(false);
+  });
+
+  it.each(['Save', 'Reset'])(
+    'answered after another record was chosen, a %s leaves that one alone',
+    async (button) => {
+      const answer = deferred<null>();
+      const load = (record: number) => Promise.resolve({ name: `Record ${record}` });
+      const { rerender } = render(
+        <Editor load={load} send={() => answer.promise} reset={() => answer.promise} />,
+      );
+      await screen.findByDisplayValue('Record 1');
+      type('name', 'Record 1, edited');
+      act(() => screen.getByRole('button', { name: button }).click());
+      rerender(
+        <Editor load={load} record={2} send={() => answer.promise} reset={() => answer.promise} />,
+      );
+      await screen.findByDisplayValue('Record 2');
+      type('name', 'Record 2, edited');
+      await act(async () => answer.resolve(null));
+      expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Record 2, edited');
+      type('name', 'Record 2');
+      expect(holdsUnsaved()).toBe(false);
+    },
+  );
+
+  it('stores nothing when the save fails, and the edit stays unsaved', async () => {
+    render(
+      <Editor
+        load={() => Promise.resolve({ name: 'Old' })}
+        send={() => Promise.reject('database is locked')}
+      />,
+    );
+    await screen.findByDisplayValue('Old');
+    type('name', 'New');
+    await act(async () => screen.getByRole('button', { name: 'Save' }).click());
+    expect(holdsUnsaved()).toBe(true);
+    type('name', 'New', 'Old');
+    expect(holdsUnsaved()).toBe(false);
+  });
+});
+
 describe('what counts as unsaved', () => {
-  it.each<[string, Values, () => void, boolean]>([
+  it.each<[string, Values, () => void | Promise<void>, boolean]>([
     ['a typed name', {}, () => type('name', 'N'), true],
     ['a default changed and put back', {}, () => type('threshold', '71', '70'), false],
     [
@@ -122,16 +220,16 @@ describe('what counts as unsaved', () => {
     [
       'a typed name, saved',
       {},
-      () => {
+      async () => {
         type('name', 'N');
-        act(() => screen.getByRole('button', { name: 'Save' }).click());
+        await act(async () => screen.getByRole('button', { name: 'Save' }).click());
       },
       false,
     ],
   ])('%s: %s', async (_what, stored, act, unsaved) => {
     render(<Editor load={() => Promise.resolve(stored)} />);
     await screen.findByLabelText('name');
-    act();
+    await act();
     expect(holdsUnsaved()).toBe(unsaved);
   });
 

@@ -45,7 +45,7 @@ export function useStored<T>(
 
   // A new scope loads from the draw that shows it: nothing drawn from the old one takes input.
   const [asked, setAsked] = useState(deps);
-  if (asked.length !== deps.length || asked.some((d, i) => !Object.is(d, deps[i]))) {
+  if (!sameDeps(asked, deps)) {
     setAsked(deps);
     if (state.status !== 'loading') setState({ ...state, status: 'loading', failure: '' });
   }
@@ -158,8 +158,14 @@ export interface Form<T> extends LoadState {
   dirty: boolean;
   // Runs `then` now, or after asking when the form holds unsaved changes.
   guard: (then: () => void) => void;
-  // `value` (else what the fields show) is now stored.
-  saved: (value?: T) => void;
+  // `value`, as sent, is now stored; edits made while it was on its way stay unsaved.
+  saved: (value: T) => void;
+  // The save of what the fields show at the press, for `useAction`: `send` stores it, and once
+  // it is answered what was sent counts as stored, whatever the fields show by then.
+  saving: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
+  // An action that replaces the stored record at the user's word (a reset), for `useAction`:
+  // once answered, what the user has not saved goes and the record loads again.
+  dropping: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
   // The core changed the stored record: the fields take the new values, except where the
   // user changed them and has not saved yet.
   take: (fresh: T) => void;
@@ -171,6 +177,7 @@ export interface Form<T> extends LoadState {
 // The one pattern of a screen or window that loads before it edits: the stored data loads
 // (see `useStored`), the fields start from it, and leaving asks while they differ from it
 // (compared with `same`). Put its state on the Page (`load`) to show the loading and failure.
+// Loading the same record again (after a save, on Retry) keeps what the user has not saved.
 export function useForm<T extends object>(
   loader: () => Promise<T>,
   deps: DependencyList,
@@ -178,8 +185,16 @@ export function useForm<T extends object>(
 ): Form<T> {
   const [pair, setPair] = useState<{ form?: T; stored?: T }>({});
   const scope = useRef<HTMLElement>(null);
+  // The dependencies the fields were last loaded for: another record starts afresh.
+  const loadedFor = useRef<DependencyList | null>(null);
   const load = useStored(loader, deps, (data) => {
-    setPair({ form: data, stored: data });
+    const again = loadedFor.current !== null && sameDeps(loadedFor.current, deps);
+    loadedFor.current = deps;
+    setPair((p) =>
+      again && p.form !== undefined && p.stored !== undefined
+        ? { form: kept(p.form, p.stored, data), stored: data }
+        : { form: data, stored: data },
+    );
     settleFields(formElement(scope));
   });
   const dirty =
@@ -204,10 +219,30 @@ export function useForm<T extends object>(
       }),
     [],
   );
-  const saved = useCallback((value?: T) => {
-    setPair((p) => ({ ...p, stored: value ?? p.form }));
+  const saved = useCallback((value: T) => {
+    setPair((p) => ({ ...p, stored: value }));
     settleFields(formElement(scope));
   }, []);
+  // An action on the record the fields show, for `useAction`: `send` gets what they show at
+  // the press (the last drawn), and `settle` runs with it once answered, only while the fields
+  // still hold that record (not after another one was chosen meanwhile).
+  const shown = pair.form;
+  const onRecord =
+    <R,>(send: (value: T) => Promise<R>, settle: (sent: T) => void) =>
+    async (): Promise<R> => {
+      const record = loadedFor.current;
+      if (shown === undefined || record === null)
+        throw new Error('The stored data has not arrived yet.');
+      const answer = await send(shown);
+      if (loadedFor.current !== null && sameDeps(loadedFor.current, record)) settle(shown);
+      return answer;
+    };
+  const saving = <R,>(send: (value: T) => Promise<R>) => onRecord(send, saved);
+  const dropping = <R,>(send: (value: T) => Promise<R>) =>
+    onRecord(send, () => {
+      setPair((p) => ({ ...p, form: p.stored }));
+      load.retry();
+    });
   const take = useCallback(
     (fresh: T) =>
       setPair((p) => ({
@@ -228,9 +263,15 @@ export function useForm<T extends object>(
     dirty,
     guard,
     saved,
+    saving,
+    dropping,
     take,
     scope,
   };
+}
+
+function sameDeps(a: DependencyList, b: DependencyList): boolean {
+  return a.length === b.length && a.every((d, i) => Object.is(d, b[i]));
 }
 
 // `fresh`, with the fields the user changed from `stored` kept as `form` has them.

@@ -7,15 +7,20 @@ import {
   type QualityCheck,
   type Translation,
 } from '../../bridge';
+import type { Api } from '../../bridge/api';
 import {
+  ActionButton,
+  ActionNotice,
   Field,
   Loaded,
   MoreMenu,
   Notice,
   StatusBadge,
+  actedOn,
   formatNumber,
   kept,
   sameForm,
+  useAction,
   useAnnounce,
   useStored,
   useUnsavedChanges,
@@ -31,19 +36,28 @@ interface Loaded {
   briefStatus: string | null;
 }
 
-// The article, its checks and its brief's status. A failing brief call only hides the status.
-export async function loadArticle(id: number): Promise<Loaded> {
-  const [article, checks] = await Promise.all([api.getArticle({ id }), api.getQuality({ id })]);
+// The article, its checks and its brief's status, asked of `core` (the bridge's `api`, given
+// by the load or action that asks). A failing brief call only hides the status.
+export async function loadArticle(core: Api, id: number): Promise<Loaded> {
+  const [article, checks] = await Promise.all([core.getArticle({ id }), core.getQuality({ id })]);
   let briefStatus: string | null = null;
   if (article.brief_id !== null && article.brief_id !== undefined) {
     try {
-      briefStatus = (await api.getBrief({ id: article.brief_id })).brief.status;
+      briefStatus = (await core.getBrief({ id: article.brief_id })).brief.status;
     } catch {
       briefStatus = null;
     }
   }
   return { article, checks, briefStatus };
 }
+
+// The flows of the editor's header: each saves the article first.
+type Flow = 'save' | 'publish' | 'draft' | 'approve' | 'approveAndPublish';
+const PROGRESS: Partial<Record<Flow, string>> = {
+  publish: 'Publishing…',
+  draft: 'Sending to WordPress as a draft…',
+  approveAndPublish: 'Publishing…',
+};
 
 // An FAQ list emptied again reads as the FAQ that was never filled.
 const sameArticle = (a: Article, b: Article) =>
@@ -74,7 +88,6 @@ export function ArticleEditor({
   const [generation, setGeneration] = useState(0);
   const [message, setMessage] = useState('');
   const [toolMessage, setToolMessage] = useState('');
-  useAnnounce(toolMessage);
 
   const id = article.id;
   const translationsLoad = useStored<Translation[]>(
@@ -99,49 +112,86 @@ export function ArticleEditor({
   const guard = useUnsavedChanges(!sameArticle(article, stored));
   const faq = parseFaq(article.faq_items);
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
-  const save = () => {
+  // One action for the header: the flows all store the article, so one waits for the other.
+  // A failure (a refused secret or text arrives as a fixed text of the tables) shows under it.
+  const flow = useAction(async (which: Flow) => {
+    setMessage('');
+    // What was sent is what is stored; edits made meanwhile stay unsaved.
     const sent = article;
-    return api
-      .updateArticle({ article: sent })
-      .then(() => setPair((p) => ({ ...p, stored: sent })));
-  };
-
-  const reloadArticle = () => api.getArticle({ id }).then(takeFresh);
-
-  const send = async (asDraft: boolean) => {
-    setMessage(asDraft ? t('Sending to WordPress as a draft…') : t('Publishing…'));
-    try {
-      await save();
+    await api.updateArticle({ article: sent });
+    setPair((p) => ({ ...p, stored: sent }));
+    if (which === 'save') {
+      setMessage(`✓ ${t('Saved')}`);
+    } else if (which === 'publish' || which === 'draft') {
+      const asDraft = which === 'draft';
       await api.publishArticle({ id, asDraft });
       setMessage(`✓ ${asDraft ? t('Sent to WordPress as a draft') : t('Sent to your site')}`);
       onChanged();
-      await reloadArticle().catch(() => {});
-    } catch (e) {
-      // A refused secret arrives as a fixed text of the tables, which says where to fix it.
-      setMessage(`✗ ${t(errorText(e))}`);
-    }
-  };
-
-  const approve = async (publishNow: boolean) => {
-    const briefId = article.brief_id;
-    if (briefId === null || briefId === undefined) return;
-    setMessage(publishNow ? t('Publishing…') : '');
-    try {
-      await save();
+      await api
+        .getArticle({ id })
+        .then(takeFresh)
+        .catch(() => {});
+      return;
+    } else {
+      const briefId = article.brief_id;
+      if (briefId === null || briefId === undefined) return;
+      const publishNow = which === 'approveAndPublish';
       await api.approveBrief({ id: briefId, publishNow });
-      const fresh = await loadArticle(id);
+      const fresh = await loadArticle(api, id);
       takeFresh(fresh.article);
       setChecks(fresh.checks);
       setBriefStatus(fresh.briefStatus);
       setMessage(`✓ ${publishNow ? t('Approved and published') : tx('one article', 'Approved')}`);
-      onChanged();
-    } catch (e) {
-      setMessage(`✗ ${t(errorText(e))}`);
     }
-  };
+    onChanged();
+  });
+  const progress = flow.busy && flow.args ? PROGRESS[flow.args[0]] : undefined;
 
-  const tool = (run: () => Promise<void>) =>
-    run().catch((e) => setToolMessage(`✗ ${errorText(e)}`));
+  // The tools of the panels; a new run clears the last tool message.
+  const tool =
+    <A extends unknown[]>(action: { run: (...args: A) => Promise<unknown> }) =>
+    (...args: A) => {
+      setToolMessage('');
+      void action.run(...args);
+    };
+  const searchStock = useAction(async () => {
+    const query = article.focus_keyword || article.title;
+    setStock(await api.searchStockImages({ query }));
+  });
+  const pickStock = useAction(async (url: string) => {
+    await api.setFeaturedImage({ articleId: id, url });
+    const fresh = await api.getArticle({ id });
+    editStored({ featured_image: fresh.featured_image });
+    setStock(null);
+    setToolMessage(`✓ ${t('Featured image set')}`);
+  });
+  const generateAlt = useAction(async () => {
+    const alt = await api.generateFeaturedAlt({ articleId: id });
+    editStored({ featured_image_alt: alt });
+  });
+  const createImages = useAction(async () => {
+    const result = await api.regenerateImages({ articleId: id });
+    // An empty log: every image was there already.
+    setToolMessage(`✓ ${result === '' ? t('No images were missing; none were created.') : result}`);
+    takeFresh(await api.getArticle({ id }));
+  });
+  const learn = useAction(async () => {
+    const n = await api.learningLearnNow({ articleId: id });
+    setToolMessage(`✓ ${t('{n} new rule(s) learned', { n })}`);
+  });
+  const recheck = useAction(async () => {
+    await api.checkQuality({ id });
+    const [fresh, a] = await Promise.all([api.getQuality({ id }), api.getArticle({ id })]);
+    setChecks(fresh);
+    editStored({ quality_score: a.quality_score });
+    onChanged();
+  });
+  const translate = useAction(async () => {
+    await api.translateArticle({ articleId: id });
+    setToolMessage(t('Translating in the background…'));
+  });
+  const toolLine = createImages.busy ? t('Creating images…') : toolMessage;
+  useAnnounce(toolLine);
 
   const siteCategories = categories.filter((c) => c.site_id === article.site_id);
   const future = isFuture(article.publish_at);
@@ -157,42 +207,43 @@ export function ArticleEditor({
           <button type="button" className="button" onClick={() => guard(onBack)}>
             {t('← Back')}
           </button>
-          <button
-            type="button"
-            className="button"
-            onClick={() =>
-              void save().then(
-                () => {
-                  setMessage(`✓ ${t('Saved')}`);
-                  onChanged();
-                },
-                // A refused text arrives as a fixed text of the tables.
-                (e) => setMessage(`✗ ${t(errorText(e))}`),
-              )
-            }
-          >
+          <ActionButton action={flow} onClick={() => void flow.run('save')}>
             {t('Save')}
-          </button>
+          </ActionButton>
           {briefStatus === 'pending_approval' && (
-            <button type="button" className="button good" onClick={() => void approve(false)}>
+            <ActionButton
+              action={flow}
+              className="button good"
+              onClick={() => void flow.run('approve')}
+            >
               {t('Approve')}
-            </button>
+            </ActionButton>
           )}
-          <button type="button" className="button primary" onClick={() => void send(false)}>
+          <ActionButton
+            action={flow}
+            className="button primary"
+            onClick={() => void flow.run('publish')}
+          >
             {future ? t('Schedule on site') : t('Publish')}
-          </button>
+          </ActionButton>
           {/* One main button; the other ways to publish are one click deeper. */}
           <MoreMenu
             actions={[
               ...(briefStatus === 'pending_approval'
-                ? [{ label: t('Approve & publish'), onSelect: () => void approve(true) }]
+                ? [
+                    {
+                      label: t('Approve & publish'),
+                      onSelect: () => void flow.run('approveAndPublish'),
+                    },
+                  ]
                 : []),
-              { label: t('Send as draft to WordPress'), onSelect: () => void send(true) },
+              { label: t('Send as draft to WordPress'), onSelect: () => void flow.run('draft') },
             ]}
           />
         </div>
       </header>
-      <Notice text={message} />
+      <Notice text={progress === undefined ? message : t(progress)} />
+      <ActionNotice action={flow} />
       <section className="card">
         {article.featured_image && (
           <img className="featured-image" src={article.featured_image} alt="" />
@@ -270,78 +321,52 @@ export function ArticleEditor({
           <div className="row-spread">
             <h2>{t('Images')}</h2>
             <div className="row">
-              <button
-                type="button"
+              <ActionButton
+                action={searchStock}
                 className="button small"
-                onClick={() =>
-                  void tool(async () => {
-                    setToolMessage('');
-                    const query = article.focus_keyword || article.title;
-                    setStock(await api.searchStockImages({ query }));
-                  })
-                }
+                onClick={tool(searchStock)}
               >
                 {t('Search stock photos')}
-              </button>
-              <button
-                type="button"
+              </ActionButton>
+              <ActionButton
+                action={generateAlt}
                 className="button small"
-                onClick={() =>
-                  void tool(async () => {
-                    const alt = await api.generateFeaturedAlt({ articleId: id });
-                    editStored({ featured_image_alt: alt });
-                  })
-                }
+                onClick={tool(generateAlt)}
               >
                 {t('Generate alt text')}
-              </button>
-              <button
-                type="button"
+              </ActionButton>
+              <ActionButton
+                action={createImages}
                 className="button small"
-                onClick={() =>
-                  void tool(async () => {
-                    setToolMessage(t('Creating images…'));
-                    const result = await api.regenerateImages({ articleId: id });
-                    // An empty log: every image was there already.
-                    setToolMessage(
-                      `✓ ${result === '' ? t('No images were missing; none were created.') : result}`,
-                    );
-                    await reloadArticle();
-                  })
-                }
+                onClick={tool(createImages)}
               >
                 {t('Create missing images')}
-              </button>
+              </ActionButton>
             </div>
           </div>
-          {toolMessage && (
-            <p className={toolMessage.startsWith('✗') ? 'bad small' : 'small'}>{toolMessage}</p>
-          )}
+          {toolLine && <p className="small">{toolLine}</p>}
+          <ActionNotice action={searchStock} />
+          <ActionNotice action={generateAlt} />
+          <ActionNotice action={createImages} />
           {stock !== null &&
             (stock.length === 0 ? (
               <p className="muted small">{t('No results')}</p>
             ) : (
               <div className="stock-grid">
                 {stock.map((url) => (
-                  <button
+                  <ActionButton
                     key={url}
-                    type="button"
+                    action={pickStock}
+                    busy={pickStock.busy && actedOn(pickStock, url)}
                     className="stock-thumb"
-                    onClick={() =>
-                      void tool(async () => {
-                        await api.setFeaturedImage({ articleId: id, url });
-                        const fresh = await api.getArticle({ id });
-                        editStored({ featured_image: fresh.featured_image });
-                        setStock(null);
-                        setToolMessage(`✓ ${t('Featured image set')}`);
-                      })
-                    }
+                    onClick={() => tool(pickStock)(url)}
                   >
                     <img src={url} alt="" />
-                  </button>
+                  </ActionButton>
                 ))}
               </div>
             ))}
+          <ActionNotice action={pickStock} />
         </div>
         <Field label={t('Featured image alt text')}>
           <input
@@ -360,37 +385,20 @@ export function ArticleEditor({
               )}
             </h2>
             <div className="row">
-              <button
-                type="button"
-                className="button small"
-                onClick={() =>
-                  void tool(async () => {
-                    const n = await api.learningLearnNow({ articleId: id });
-                    setToolMessage(`✓ ${t('{n} new rule(s) learned', { n })}`);
-                  })
-                }
-              >
+              <ActionButton action={learn} className="button small" onClick={tool(learn)}>
                 {t('Learn from this')}
-              </button>
-              <button
-                type="button"
+              </ActionButton>
+              <ActionButton
+                action={recheck}
                 className="button small"
-                onClick={() =>
-                  void api
-                    .checkQuality({ id })
-                    .then(() => Promise.all([api.getQuality({ id }), api.getArticle({ id })]))
-                    .then(([fresh, a]) => {
-                      setChecks(fresh);
-                      editStored({ quality_score: a.quality_score });
-                      onChanged();
-                    })
-                    .catch(() => {})
-                }
+                onClick={() => void recheck.run()}
               >
                 {t('Re-check')}
-              </button>
+              </ActionButton>
             </div>
           </div>
+          <ActionNotice action={learn} />
+          <ActionNotice action={recheck} />
           <div className="grid-2 checks">
             {checks.map((c) => (
               <div key={c.check_type} className="row-spread small">
@@ -445,19 +453,11 @@ export function ArticleEditor({
         <div className="panel">
           <div className="row-spread">
             <h2>{t('Translations')}</h2>
-            <button
-              type="button"
-              className="button small"
-              onClick={() =>
-                void api.translateArticle({ articleId: id }).then(
-                  () => setToolMessage(t('Translating in the background…')),
-                  () => {},
-                )
-              }
-            >
+            <ActionButton action={translate} className="button small" onClick={tool(translate)}>
               {t('Translate now')}
-            </button>
+            </ActionButton>
           </div>
+          <ActionNotice action={translate} />
           <Loaded load={translationsLoad}>
             {translations.length === 0 ? (
               <p className="muted small">

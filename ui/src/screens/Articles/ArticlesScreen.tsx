@@ -7,13 +7,17 @@ import {
   type LoadStatus,
 } from '../../bridge';
 import {
+  ActionButton,
+  ActionNotice,
   EmptyState,
   Loaded,
   Page,
   ScoreBadge,
   StatusBadge,
+  actedOn,
   askConfirm,
   formatDateTime,
+  useAction,
   useLoads,
   useStored,
   useSubView,
@@ -31,6 +35,8 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
   );
   const load = useLoads(articlesLoad, categoriesLoad);
   const [opening, setOpening] = useState<number | null>(initialArticle);
+  // A failure shows at the row, which stays.
+  const remove = useAction((id: number) => api.deleteArticle({ id }).then(reload));
 
   if (opening !== null) {
     return (
@@ -70,19 +76,21 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
                   <button type="button" className="button small" onClick={() => setOpening(a.id)}>
                     {t('Open')}
                   </button>
-                  <button
-                    type="button"
+                  <ActionButton
+                    action={remove}
+                    busy={remove.busy && actedOn(remove, a.id)}
                     className="icon-button"
                     aria-label={`✕ ${a.title}`}
                     onClick={() =>
                       void askConfirm(t('Delete this article?')).then((yes) => {
-                        if (yes) void api.deleteArticle({ id: a.id }).then(reload, () => {});
+                        if (yes) void remove.run(a.id);
                       })
                     }
                   >
                     ✕
-                  </button>
+                  </ActionButton>
                 </span>
+                <ActionNotice action={remove} shown={actedOn(remove, a.id)} />
               </li>
             ))}
           </ul>
@@ -109,7 +117,7 @@ function OpenArticle({
 }) {
   const { t } = useLang();
   useSubView();
-  const open = useStored(() => loadArticle(id), [id]);
+  const open = useStored(() => loadArticle(api, id), [id]);
   const load = useLoads(open, categoriesLoad);
   if (load.status === 'ready' && open.data) {
     return (

@@ -2,7 +2,6 @@ import { ChevronDown, ChevronUp, RotateCcw, Settings2, Trash2 } from 'lucide-rea
 import { useState } from 'react';
 import {
   api,
-  errorText,
   useLiveData,
   type CatalogEntry,
   type CatalogField,
@@ -11,14 +10,18 @@ import {
 } from '../../bridge';
 import { Switch } from '../../components';
 import {
+  ActionButton,
+  ActionNotice,
   Field,
   Loaded,
   Modal,
   Notice,
   Page,
   Tabs,
+  actedOn,
   askConfirm,
   sameForm,
+  useAction,
   useForm,
   useLoads,
 } from '../../frame';
@@ -90,27 +93,32 @@ export function PipelineScreen() {
   const setOption = (i: number, key: string, value: unknown) =>
     patch(i, { config: { ...(steps[i].config ?? {}), [key]: value } });
 
-  const save = () => {
-    api.savePipeline({ kind, siteId, steps }).then(
-      (notes) => {
-        const tail = notes.length > 0 ? ` ${notes.map((n) => t(n)).join(' · ')}` : '';
-        setNotice(`✓ ${t('Saved. New articles use this pipeline.')}${tail}`);
-        pipeline.saved();
-        reload();
-      },
-      (e) => setNotice(`✗ ${errorText(e)}`),
-    );
+  // What is sent is what counts as saved: steps edited meanwhile stay unsaved over the reload.
+  const save = useAction(
+    pipeline.saving((sent) => api.savePipeline({ kind, siteId, steps: sent.steps })),
+  );
+  const onSave = async () => {
+    setNotice('');
+    const notes = await save.run();
+    if (notes === undefined) return;
+    const tail = notes.length > 0 ? ` ${notes.map((n) => t(n)).join(' · ')}` : '';
+    setNotice(`✓ ${t('Saved. New articles use this pipeline.')}${tail}`);
+    reload();
   };
 
-  const reset = async () => {
-    if (!(await askConfirm(t('Go back to the default pipeline?')))) return;
-    api.resetPipeline({ kind, siteId }).then(
-      () => {
-        reload();
+  // The user agreed to go back to the default: the edits go with the list they were made on.
+  const reset = useAction(
+    pipeline.dropping(() =>
+      api.resetPipeline({ kind, siteId }).then(() => {
+        setOpen(null);
         setNotice(`✓ ${t('Back to default')}`);
-      },
-      () => {},
-    );
+      }),
+    ),
+  );
+  const onReset = async () => {
+    if (!(await askConfirm(t('Go back to the default pipeline?')))) return;
+    setNotice('');
+    await reset.run();
   };
 
   const add = (type: string) => {
@@ -120,18 +128,16 @@ export function PipelineScreen() {
     setOpen(id);
   };
 
-  const showPrompt = (type: string) => {
+  const showPrompt = useAction((type: string) => {
     const site = sites.find((s) => s.id === siteId);
     const label = entry(type)?.label;
-    api.pipelineDefaultPrompt({ step: type, lang: site?.language || 'nl' }).then(
-      (text) =>
-        setPrompt({
-          title: t('Default prompt — {title}', { title: label ? t(label) : type }),
-          text,
-        }),
-      () => {},
+    return api.pipelineDefaultPrompt({ step: type, lang: site?.language || 'nl' }).then((text) =>
+      setPrompt({
+        title: t('Default prompt — {title}', { title: label ? t(label) : type }),
+        text,
+      }),
     );
-  };
+  });
   const totalCalls = aiCalls(steps, catalog);
 
   return (
@@ -159,17 +165,24 @@ export function PipelineScreen() {
               </option>
             ))}
           </select>
-          <button type="button" className="button" disabled={!ready} onClick={() => void reset()}>
+          {/* Both store the list: one waits for the other. */}
+          <ActionButton
+            action={reset}
+            disabled={!ready || save.busy}
+            onClick={() => void onReset()}
+          >
             <RotateCcw size={15} aria-hidden="true" /> {t('Reset')}
-          </button>
-          <button
-            type="button"
+          </ActionButton>
+          <ActionButton
+            action={save}
             className="button primary"
-            disabled={!dirty || !ready}
-            onClick={save}
+            disabled={!dirty || !ready || reset.busy}
+            onClick={() => void onSave()}
           >
             {dirty ? t('Save changes') : t('Saved')}
-          </button>
+          </ActionButton>
+          <ActionNotice action={reset} />
+          <ActionNotice action={save} />
         </>
       }
     >
@@ -295,13 +308,16 @@ export function PipelineScreen() {
                       ))
                     )}
                     {WITH_PROMPT.has(step.type) && (
-                      <button
-                        type="button"
-                        className="link-button"
-                        onClick={() => showPrompt(step.type)}
-                      >
-                        {t('Show the default prompt')}
-                      </button>
+                      <>
+                        <ActionButton
+                          action={showPrompt}
+                          className="link-button"
+                          onClick={() => void showPrompt.run(step.type)}
+                        >
+                          {t('Show the default prompt')}
+                        </ActionButton>
+                        <ActionNotice action={showPrompt} shown={actedOn(showPrompt, step.type)} />
+                      </>
                     )}
                   </div>
                 )}
