@@ -8,7 +8,7 @@ import {
 } from 'react';
 import { errorText, LOAD_PATIENCE_MS, useLate, type LoadStatus } from '../bridge';
 import { useLang, type T } from '../i18n';
-import { formElement, settleFields, useUnsavedChanges } from './unsaved';
+import { settleForm, useUnsavedChanges } from './unsaved';
 
 export { LOAD_PATIENCE_MS };
 
@@ -180,7 +180,7 @@ export function useForm<T extends object>(
   const scope = useRef<HTMLElement>(null);
   const load = useStored(loader, deps, (data) => {
     setPair({ form: data, stored: data });
-    settleFields(formElement(scope));
+    settleForm(scope);
   });
   const dirty =
     pair.form !== undefined && pair.stored !== undefined && !same(pair.form, pair.stored);
@@ -206,7 +206,7 @@ export function useForm<T extends object>(
   );
   const saved = useCallback((value?: T) => {
     setPair((p) => ({ ...p, stored: value ?? p.form }));
-    settleFields(formElement(scope));
+    settleForm(scope);
   }, []);
   const take = useCallback(
     (fresh: T) =>
