@@ -1,5 +1,5 @@
 import * as Dialog from '@radix-ui/react-dialog';
-import { useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { createContext, useContext, useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
 import { useWindowScope } from './unsaved';
 
@@ -12,21 +12,10 @@ const FIRST_FIELD = [
   .map((control) => `.modal-body ${control}`)
   .join(', ');
 
-// The windows open, each with the element to give the focus back to and the window that
-// element was in: a window that replaces another (a loading window giving way to the loaded
-// one) opens from a control that goes with it, so the focus goes back where the other came from.
-interface Opened {
-  content: RefObject<HTMLDivElement | null>;
-  returnTo: Element | null;
-  from: Opened | null;
-}
-const opened: Opened[] = [];
-
-function returnTarget(window: Opened): HTMLElement | null {
-  for (let w: Opened | null = window; w; w = w.from)
-    if (w.returnTo instanceof HTMLElement && w.returnTo.isConnected) return w.returnTo;
-  return null;
-}
+// What held the focus when a window opened on a record began to load: the window drawn once
+// it has loaded replaces the loading one, and the focus goes back there, not to the loading
+// window gone meanwhile.
+export const OpenedFrom = createContext<Element | null>(null);
 
 // A window over the page. Escape, "✕" and a click on the dimmed backdrop close it; clicks
 // inside do not. Focus stays inside while it is open and goes back where it was after.
@@ -44,18 +33,9 @@ export function Modal({
   const { t } = useLang();
   // Radix gives the focus back to a trigger; these windows are opened by the screens' own
   // buttons, so it goes back to whatever held it when the window opened.
+  const openedFrom = useContext(OpenedFrom);
+  const [returnTo] = useState(() => openedFrom ?? document.activeElement);
   const content = useRef<HTMLDivElement>(null);
-  const [self] = useState<Opened>(() => {
-    const at = document.activeElement;
-    const from = opened.find((w) => w.content.current?.contains(at)) ?? null;
-    return { content, returnTo: at, from };
-  });
-  useLayoutEffect(() => {
-    opened.push(self);
-    return () => {
-      opened.splice(opened.indexOf(self), 1);
-    };
-  }, [self]);
   // The forms inside own the controls inside: closing asks for these, not the page's.
   useWindowScope(content);
   return (
@@ -76,7 +56,7 @@ export function Modal({
             }}
             onCloseAutoFocus={(e) => {
               e.preventDefault();
-              returnTarget(self)?.focus();
+              if (returnTo instanceof HTMLElement) returnTo.focus();
             }}
           >
             <div className="modal-head">
@@ -85,7 +65,10 @@ export function Modal({
                 ✕
               </Dialog.Close>
             </div>
-            <div className="modal-body">{children}</div>
+            <div className="modal-body">
+              {/* A window opened from this one goes back into it. */}
+              <OpenedFrom.Provider value={null}>{children}</OpenedFrom.Provider>
+            </div>
           </Dialog.Content>
         </Dialog.Overlay>
       </Dialog.Portal>

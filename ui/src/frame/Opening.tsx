@@ -1,7 +1,7 @@
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useStored } from './form';
 import { Loaded } from './layout';
-import { Modal } from './Modal';
+import { Modal, OpenedFrom } from './Modal';
 
 // A window opened on a stored record: it shows at once and says that it loads (or why not,
 // with Retry); `children` draw the window from the loaded record. Keyed by the record by the
@@ -20,7 +20,9 @@ export function Opening<T>({
   children: (data: T) => ReactNode;
 }) {
   const load = useStored(loader, []);
-  if (load.status === 'ready' && load.data !== undefined) return children(load.data);
+  const [opener] = useState(() => document.activeElement);
+  if (load.status === 'ready' && load.data !== undefined)
+    return <OpenedFrom.Provider value={opener}>{children(load.data)}</OpenedFrom.Provider>;
   return (
     <Modal title={title} wide={wide} onClose={onClose}>
       <Loaded load={load} />

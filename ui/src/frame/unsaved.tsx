@@ -129,7 +129,7 @@ function isIn(home: Home, field: Element): boolean {
 // behind its window.
 export function settleForm(form: RefObject<HTMLElement | null>): void {
   const home = homeOf(form);
-  for (const field of fields.keys()) if (isIn(home, field)) fields.delete(field);
+  for (const field of fields.keys()) if (isIn(home, field)) settleFields(field);
 }
 
 // The question in the interface language, for the window's own dialog on closing.
