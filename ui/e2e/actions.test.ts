@@ -40,14 +40,12 @@ interface ActionRow {
   setup?: (writer: Writer) => Promise<void>;
 }
 
-// A busy control is aria-disabled but stays focusable: the second press of a hung row is
-// forced through, as a user can press it, to show that it sends nothing.
+// A busy control is aria-disabled but stays focusable: presses are forced through, as a user
+// can press it, so the second press of a hung row shows that it sends nothing.
 const press =
   (name: string | RegExp, within = 'main') =>
-  async (p: Page) => {
-    const control = p.locator(within).getByRole('button', { name }).first();
-    await control.click({ force: (await control.getAttribute('aria-busy')) === 'true' });
-  };
+  (p: Page) =>
+    p.locator(within).getByRole('button', { name }).first().click({ force: true });
 
 // Every action whose failure or lateness must show where the user acted, by screen.
 const ACTIONS: ActionRow[] = [
@@ -204,6 +202,113 @@ const ACTIONS: ActionRow[] = [
       p.locator('.step-card[data-step="write"]').getByRole('button', { name: 'Options' }).click(),
     act: press('Show the default prompt'),
     near: (p) => p.locator('.step-card[data-step="write"]'),
+  },
+  // Queue, Library
+  {
+    place: 'writing a brief now',
+    screen: 'Content queue',
+    cmd: 'generate_brief',
+    act: press('Write now'),
+    near: (p) => p.locator('main li', { hasText: 'Camping stoves' }),
+  },
+  {
+    place: 'approving a brief',
+    screen: 'Content queue',
+    cmd: 'approve_brief',
+    act: press('Approve'),
+    near: (p) => p.locator('main li', { hasText: 'Best tents' }),
+  },
+  {
+    place: 'rejecting a brief',
+    screen: 'Content queue',
+    cmd: 'reject_brief',
+    act: press('Reject'),
+    near: (p) => p.locator('main li', { hasText: 'Best tents' }),
+  },
+  {
+    place: 'deleting a brief',
+    screen: 'Content queue',
+    cmd: 'delete_brief',
+    act: press('✕ Camping stoves'),
+    near: (p) => p.locator('main li', { hasText: 'Camping stoves' }),
+  },
+  {
+    place: 'resending the briefs ticked',
+    screen: 'Content queue',
+    cmd: 'resend_briefs',
+    open: (p) => p.locator('main li', { hasText: 'Best tents' }).getByRole('checkbox').check(),
+    act: press(/^Resend/),
+  },
+  {
+    place: 'adding keywords',
+    screen: 'Content queue',
+    cmd: 'add_briefs',
+    open: async (p) => {
+      await press('+ Add keywords')(p);
+      await p.locator('.modal textarea').fill('tarp');
+    },
+    act: press('Add to queue', '.modal'),
+    near: (p) => p.locator('.modal'),
+  },
+  {
+    place: 'saving a brief',
+    screen: 'Content queue',
+    cmd: 'update_brief',
+    open: async (p) => {
+      await press('Camping stoves')(p);
+      await p.locator('.modal').getByText('Pipeline log').first().waitFor();
+    },
+    act: press('Save', '.modal'),
+    near: (p) => p.locator('.modal'),
+  },
+  {
+    place: "choosing a brief's template",
+    screen: 'Content queue',
+    cmd: 'assign_template',
+    open: async (p) => {
+      await p.route('**/invoke/list_templates', (route) =>
+        route.fulfill({
+          contentType: 'application/json',
+          body: JSON.stringify([{ id: 90, site_id: null, site_name: null, name: 'Guide' }]),
+        }),
+      );
+      await press('Camping stoves')(p);
+      await p.locator('.modal option', { hasText: 'Guide' }).waitFor({ state: 'attached' });
+    },
+    act: async (p) => {
+      await p.locator('.modal').getByLabel('Article template').selectOption({ label: 'Guide' });
+    },
+    near: (p) => p.locator('.modal'),
+  },
+  {
+    place: 'adding pasted text to the library',
+    screen: 'Library',
+    cmd: 'add_style_document',
+    open: async (p) => {
+      await p.getByText('…or paste text').click();
+      await p.getByLabel('Text', { exact: true }).fill('Tents keep campers dry.');
+    },
+    act: press('Add to library'),
+    near: (p) => p.locator('.paste-form'),
+  },
+  {
+    place: 'deleting a library document',
+    screen: 'Library',
+    cmd: 'delete_style_document',
+    open: libraryDocument,
+    act: press('Delete'),
+    near: (p) => p.locator('main li', { hasText: 'Tent guide' }),
+  },
+  {
+    place: 'searching the library',
+    screen: 'Library',
+    cmd: 'library_search',
+    open: async (p) => {
+      await libraryDocument(p);
+      await p.getByPlaceholder('Type an article topic or keyword').fill('tents');
+    },
+    act: press('Search'),
+    near: (p) => p.locator('main section', { hasText: 'Test what the AI would find' }),
   },
   // -- end Articles, Queue, Pipeline, Library
 
@@ -417,3 +522,16 @@ describe('every action a user starts, served', () => {
     },
   );
 });
+
+// The library shows one stored document (this program has no embedding key to store one).
+async function libraryDocument(page: Page) {
+  const doc = { id: 70, site_id: null, site_name: null, name: 'Tent guide', kind: 'style' };
+  await page.route('**/invoke/list_style_documents', (route) =>
+    route.fulfill({
+      contentType: 'application/json',
+      body: JSON.stringify([{ ...doc, chunk_count: 2, created_at: '2031-05-14 10:00:00' }]),
+    }),
+  );
+  await page.getByRole('tab', { name: 'Style & tone' }).click();
+  await page.locator('main li', { hasText: 'Tent guide' }).waitFor();
+}

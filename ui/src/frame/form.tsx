@@ -8,7 +8,7 @@ import {
 } from 'react';
 import { errorText, LOAD_PATIENCE_MS, useLate, type LoadStatus } from '../bridge';
 import { useLang, type T } from '../i18n';
-import { formElement, settleFields, useUnsavedChanges } from './unsaved';
+import { settleForm, useUnsavedChanges } from './unsaved';
 
 export { LOAD_PATIENCE_MS };
 
@@ -195,7 +195,7 @@ export function useForm<T extends object>(
         ? { form: kept(p.form, p.stored, data), stored: data }
         : { form: data, stored: data },
     );
-    settleFields(formElement(scope));
+    settleForm(scope);
   });
   const dirty =
     pair.form !== undefined && pair.stored !== undefined && !same(pair.form, pair.stored);
@@ -221,7 +221,7 @@ export function useForm<T extends object>(
   );
   const saved = useCallback((value: T) => {
     setPair((p) => ({ ...p, stored: value }));
-    settleFields(formElement(scope));
+    settleForm(scope);
   }, []);
   // An action on the record the fields show, for `useAction`: `send` gets what they show at
   // the press (the last drawn), and `settle` runs with it once answered, only while the fields

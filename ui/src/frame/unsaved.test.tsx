@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { useRef, useState } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { DialogHost } from './dialogs';
+import { useForm } from './form';
 import { Modal } from './Modal';
 import { holdsUnsaved, settleFields, useUnsavedChanges } from './unsaved';
 
@@ -135,5 +136,99 @@ describe('a form owns its controls', () => {
     } else {
       expect(closed).toBe(true);
     }
+  });
+});
+
+const press = (name: string) =>
+  act(() => screen.getByRole('button', { name, hidden: true }).click());
+
+// A form whose own state the test sets (`<name> form` toggles it) beside a field of its own;
+// `more` (opened by `open <name>`) is drawn after it, as a window opened from it.
+function Own({ name, more }: { name: string; more?: ReactNode }) {
+  const [changed, setChanged] = useState(false);
+  const [open, setOpen] = useState(false);
+  useUnsavedChanges(changed);
+  return (
+    <>
+      <input aria-label={`${name} field`} defaultValue="" />
+      <button type="button" onClick={() => setChanged((c) => !c)}>
+        {name} form
+      </button>
+      <button type="button" onClick={() => setOpen(true)}>
+        open {name}
+      </button>
+      {open && more}
+    </>
+  );
+}
+function WindowForm({ name, more }: { name: string; more?: ReactNode }) {
+  return (
+    <Modal title={name} onClose={() => {}}>
+      <Own name={name} more={more} />
+    </Modal>
+  );
+}
+
+// A page whose form loads when the test says, with a window to open over it.
+let answer: (value: object) => void = () => {};
+function LoadingPage() {
+  const [open, setOpen] = useState(false);
+  useForm(() => new Promise<object>((done) => (answer = done)), []);
+  return (
+    <>
+      <input aria-label="page field" defaultValue="" />
+      <button type="button" onClick={() => setOpen(true)}>
+        open window
+      </button>
+      {open && <WindowForm name="window" />}
+    </>
+  );
+}
+
+describe('a form settles its own controls, where it was drawn', () => {
+  // [what, the page, what the user and the forms do, the other form's field]
+  it.each<[string, ReactNode, () => Promise<void> | void, string]>([
+    [
+      'a page form put back while a window is open',
+      <Own key="p" name="page" more={<WindowForm name="window" />} />,
+      () => {
+        choose('page field', 'typed');
+        press('page form');
+        press('open page');
+        choose('window field', 'typed');
+        press('page form');
+      },
+      'window field',
+    ],
+    [
+      'a window form put back under a window opened from it',
+      <WindowForm key="w" name="first" more={<WindowForm name="second" />} />,
+      () => {
+        choose('first field', 'typed');
+        press('first form');
+        press('open first');
+        choose('second field', 'typed');
+        press('first form');
+      },
+      'second field',
+    ],
+    [
+      'a page form loaded while a window is open',
+      <LoadingPage key="l" />,
+      async () => {
+        choose('page field', 'typed');
+        press('open window');
+        choose('window field', 'typed');
+        await act(async () => answer({}));
+      },
+      'window field',
+    ],
+  ])('%s', async (_what, page, steps, other) => {
+    render(<>{page}</>);
+    await steps();
+    // The other form's field still holds its work; the form's own field no longer does.
+    expect(holdsUnsaved()).toBe(true);
+    settleFields(screen.getByLabelText(other));
+    expect(holdsUnsaved()).toBe(false);
   });
 });

@@ -99,8 +99,7 @@ export function settleFields(within?: Element | null): void {
   for (const field of fields.keys()) if (within.contains(field)) fields.delete(field);
 }
 
-// The windows open, the last on top: a form that names no element of its own is the top
-// window's, else the screen's.
+// The windows open, the last on top.
 const windows: RefObject<HTMLElement | null>[] = [];
 export function useWindowScope(content: RefObject<HTMLElement | null>): void {
   useLayoutEffect(() => {
@@ -110,8 +109,27 @@ export function useWindowScope(content: RefObject<HTMLElement | null>): void {
     };
   }, [content]);
 }
-export function formElement(scope?: RefObject<HTMLElement | null>): Element | null {
-  return scope?.current ?? windows.at(-1)?.current ?? null;
+
+// Where a form's controls are: its own element, else the window it was drawn in (kept after
+// that window closed, when it holds nothing any more), else the page outside every window.
+type Home = RefObject<HTMLElement | null> | 'page';
+const homes = new WeakMap<RefObject<HTMLElement | null>, Home>();
+
+function homeOf(form: RefObject<HTMLElement | null>): Home {
+  return form.current ? form : (homes.get(form) ?? 'page');
+}
+
+function isIn(home: Home, field: Element): boolean {
+  if (home !== 'page') return home.current?.contains(field) ?? false;
+  return !windows.some((w) => w.current?.contains(field));
+}
+
+// The controls of `form` (a form's element, see `useUnsavedChanges`) are now stored: the form
+// saved or loaded. Only its own: never those of a window opened over it, nor of the page
+// behind its window.
+export function settleForm(form: RefObject<HTMLElement | null>): void {
+  const home = homeOf(form);
+  for (const field of fields.keys()) if (isIn(home, field)) settleFields(field);
 }
 
 // The question in the interface language, for the window's own dialog on closing.
@@ -191,36 +209,44 @@ export function inSubView(): boolean {
 // Marks a form as holding unsaved changes while `changed` is true: leaving through the frame,
 // a reload and closing the page then ask first. The answer runs an action of the form's own
 // (close, back) behind the same question, asked too when a control inside the form's element
-// (`scope`, else the window on top, else the page) holds unsaved work. When the form becomes
-// unchanged again (saved, or put back), its controls are settled with it.
+// (`scope`, else the window it is drawn in, else the page) holds unsaved work. When the form
+// becomes unchanged again (saved, or put back), its own controls are settled with it.
 export function useUnsavedChanges(
   changed: boolean,
   scope?: RefObject<HTMLElement | null>,
 ): (then: () => void) => void {
   const { t } = useLang();
   // The form's element, as first given: a form keeps its element.
-  const within = useRef(scope);
+  const own = useRef<HTMLElement>(null);
+  const [form] = useState(() => scope ?? own);
   const held = useRef(changed);
   const [holds] = useState(() => () => held.current);
   const question = t(DISCARD_QUESTION);
+  // Its home is where it is drawn first: the window then on top (a window's content is drawn
+  // once the window is open), else the page. Windows opened later are not its own.
+  useLayoutEffect(() => {
+    if (!homes.has(form)) homes.set(form, windows.at(-1) ?? 'page');
+  }, [form]);
   // Before the next key or click is handled: an Escape right after typing finds the form held.
   useLayoutEffect(() => {
-    if (held.current && !changed) settleFields(formElement(within.current));
+    if (held.current && !changed) settleForm(form);
     held.current = changed;
-  }, [changed]);
+  }, [changed, form]);
   useEffect(() => {
-    // Registered once the window it is drawn in (if any) is open.
-    const home = windows.at(-1);
-    holders.set(holds, () => within.current?.current ?? home?.current ?? null);
+    holders.set(holds, () => {
+      const home = homeOf(form);
+      return home === 'page' ? null : home.current;
+    });
     return () => {
       holders.delete(holds);
     };
-  }, [holds]);
+  }, [holds, form]);
   return useCallback(
     (then: () => void) => {
-      if (held.current || unsaved(formElement(within.current))) ask(question, then);
+      const home = homeOf(form);
+      if (held.current || unsaved(home === 'page' ? null : home.current)) ask(question, then);
       else then();
     },
-    [question],
+    [question, form],
   );
 }

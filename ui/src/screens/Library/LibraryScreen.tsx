@@ -1,14 +1,18 @@
 import { useRef, useState } from 'react';
 import { api, call, errorText, useLiveData, type Site, type StyleDocument } from '../../bridge';
 import {
+  ActionButton,
+  ActionNotice,
   Field,
   Loaded,
   Notice,
   Page,
   SitePicker,
   Tabs,
+  actedOn,
   formatDateTime,
   formatNumber,
+  useAction,
   useLoads,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -35,75 +39,90 @@ export function LibraryScreen() {
     [kind, siteId],
   );
   const load = useLoads(sitesLoad, docsLoad);
-  const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState('');
   const [name, setName] = useState('');
   const [text, setText] = useState('');
+  const [pasting, setPasting] = useState(false);
   const [query, setQuery] = useState('');
   const [hits, setHits] = useState<Hit[] | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLUListElement>(null);
   const site = sites.find((s) => s.id === siteId) ?? null;
 
-  const addFiles = async (files: File[]) => {
-    setBusy(true);
+  // Stops at the first file that fails: its name leads the failure, later files are not sent.
+  const addFiles = useAction(async (files: File[]) => {
     let added = 0;
-    for (const file of files) {
-      setNotice(t('Reading {name} and embedding it… this can take a while', { name: file.name }));
-      try {
-        if (isPdf(file.name)) {
-          const bytes = new Uint8Array(await file.arrayBuffer());
-          await call('add_style_pdf', {
-            siteId,
-            name: file.name,
-            dataBase64: toBase64(bytes),
-            kind,
-          });
-        } else {
-          await call('add_style_document', {
-            siteId,
-            name: file.name,
-            text: await file.text(),
-            kind,
-          });
+    try {
+      for (const file of files) {
+        setNotice(t('Reading {name} and embedding it… this can take a while', { name: file.name }));
+        try {
+          if (isPdf(file.name)) {
+            const bytes = new Uint8Array(await file.arrayBuffer());
+            await call('add_style_pdf', {
+              siteId,
+              name: file.name,
+              dataBase64: toBase64(bytes),
+              kind,
+            });
+          } else {
+            await call('add_style_document', {
+              siteId,
+              name: file.name,
+              text: await file.text(),
+              kind,
+            });
+          }
+        } catch (e) {
+          setNotice('');
+          throw new Error(`${file.name}: ${errorText(e)}`);
         }
         added += 1;
-      } catch (e) {
-        setNotice(`✗ ${file.name}: ${errorText(e)}`);
-        setBusy(false);
-        reload();
-        return;
       }
+    } finally {
+      reload();
     }
     setNotice(`✓ ${t('{n} document(s) added', { n: added })}`);
-    setBusy(false);
-    reload();
-  };
+  });
 
-  const addPasted = () => {
-    setBusy(true);
+  // What was sent is emptied once stored, unless it was typed over meanwhile.
+  const addPasted = useAction(async (sent: { name: string; text: string }) => {
     setNotice(t('Embedding… this takes a few seconds'));
-    call<number>('add_style_document', { siteId, name: name || t('Untitled'), text, kind })
-      .then(
-        (n) => {
-          setNotice(
-            `✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`,
-          );
-          setName('');
-          setText('');
-          reload();
-        },
-        (e) => setNotice(`✗ ${errorText(e)}`),
-      )
-      .finally(() => setBusy(false));
-  };
+    try {
+      const n = await call<number>('add_style_document', {
+        siteId,
+        name: sent.name || t('Untitled'),
+        text: sent.text,
+        kind,
+      });
+      setNotice(`✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`);
+      setName((now) => (now === sent.name ? '' : now));
+      setText((now) => (now === sent.text ? '' : now));
+      reload();
+    } catch (e) {
+      setNotice('');
+      throw e;
+    }
+  });
+  const busy = addFiles.busy || addPasted.busy;
 
-  const search = () => {
-    if (query.trim() === '') return;
+  // A deleted row's place goes to the row after it, else the one before, else the list.
+  const remove = useAction((id: number) =>
+    api.deleteStyleDocument({ id }).then(() => {
+      const rows = [...(list.current?.querySelectorAll<HTMLElement>(':scope > li') ?? [])];
+      const at = rows.findIndex((r) => r.dataset.id === String(id));
+      const next = rows[at + 1] ?? rows[at - 1];
+      (next?.querySelector<HTMLElement>('button') ?? list.current)?.focus();
+      reload();
+    }),
+  );
+
+  const search = useAction(async (asked: string) => {
     const target = siteId ?? sites[0]?.id;
     if (target === undefined) return;
-    call<Hit[]>('library_search', { siteId: target, query, kind }).then(setHits, (e) =>
-      setNotice(`✗ ${errorText(e)}`),
-    );
+    setHits(await call<Hit[]>('library_search', { siteId: target, query: asked, kind }));
+  });
+  const runSearch = () => {
+    if (query.trim() !== '') void search.run(query);
   };
 
   const explanation =
@@ -146,58 +165,66 @@ export function LibraryScreen() {
         {explanation} {scope}
       </p>
       <Notice text={notice} />
-      <button
-        type="button"
-        className="card upload-area"
-        disabled={busy}
-        onClick={() => chooser.current?.click()}
-      >
-        <strong>{busy ? t('Working…') : t('Choose PDF, text or Markdown files')}</strong>
-        <span className="muted">
-          {site
-            ? t('They will be added to {site}', { site: site.name })
-            : t('They will be shared by all sites')}
-        </span>
-      </button>
-      <input
-        ref={chooser}
-        type="file"
-        multiple
-        hidden
-        accept=".pdf,.txt,.md"
-        aria-label={t('Choose PDF, text or Markdown files')}
-        disabled={busy}
-        onChange={(e) => {
-          const files = Array.from(e.target.files ?? []);
-          e.target.value = '';
-          if (files.length > 0) void addFiles(files);
-        }}
-      />
-      <details className="card paste-form">
-        <summary>{t('…or paste text')}</summary>
-        <Field label={t('Name')}>
-          <input value={name} onChange={(e) => setName(e.target.value)} />
-        </Field>
-        <Field label={t('Text')}>
-          <textarea className="tall" value={text} onChange={(e) => setText(e.target.value)} />
-        </Field>
+      {/* Adding needs the site list: it goes where the picker says. */}
+      <Loaded load={load}>
         <button
           type="button"
-          className="button primary"
-          disabled={busy || text.trim() === ''}
-          onClick={addPasted}
+          className="card upload-area"
+          disabled={busy}
+          onClick={() => chooser.current?.click()}
         >
-          {t('Add to library')}
+          <strong>{busy ? t('Working…') : t('Choose PDF, text or Markdown files')}</strong>
+          <span className="muted">
+            {site
+              ? t('They will be added to {site}', { site: site.name })
+              : t('They will be shared by all sites')}
+          </span>
         </button>
-      </details>
-      <Loaded load={load}>
+        <input
+          ref={chooser}
+          type="file"
+          multiple
+          hidden
+          accept=".pdf,.txt,.md"
+          aria-label={t('Choose PDF, text or Markdown files')}
+          disabled={busy}
+          onChange={(e) => {
+            const files = Array.from(e.target.files ?? []);
+            e.target.value = '';
+            if (files.length > 0) void addFiles.run(files);
+          }}
+        />
+        <ActionNotice action={addFiles} />
+        {/* Open as the user left it when the list loads again (another tab or site). */}
+        <details
+          className="card paste-form"
+          open={pasting}
+          onToggle={(e) => setPasting(e.currentTarget.open)}
+        >
+          <summary>{t('…or paste text')}</summary>
+          <Field label={t('Name')}>
+            <input value={name} onChange={(e) => setName(e.target.value)} />
+          </Field>
+          <Field label={t('Text')}>
+            <textarea className="tall" value={text} onChange={(e) => setText(e.target.value)} />
+          </Field>
+          <ActionButton
+            action={addPasted}
+            className="button primary"
+            disabled={addFiles.busy || text.trim() === ''}
+            onClick={() => void addPasted.run({ name, text })}
+          >
+            {t('Add to library')}
+          </ActionButton>
+          <ActionNotice action={addPasted} />
+        </details>
         <section className="card">
           {docs.length === 0 ? (
             <p className="muted">{t('No documents yet.')}</p>
           ) : (
-            <ul className="plain-list doc-list">
+            <ul className="plain-list doc-list" ref={list} tabIndex={-1} aria-label={t('Library')}>
               {docs.map((d) => (
-                <li key={d.id} className="row-spread">
+                <li key={d.id} className="row-spread" data-id={d.id}>
                   <span>
                     <strong>{d.name}</strong>
                     <br />
@@ -209,14 +236,16 @@ export function LibraryScreen() {
                       · {formatDateTime(d.created_at)}
                     </span>
                   </span>
-                  <button
-                    type="button"
+                  <ActionButton
+                    action={remove}
+                    busy={remove.busy && actedOn(remove, d.id)}
                     className="icon-button"
                     aria-label={t('Delete')}
-                    onClick={() => void api.deleteStyleDocument({ id: d.id }).then(reload, reload)}
+                    onClick={() => void remove.run(d.id)}
                   >
                     ✕
-                  </button>
+                  </ActionButton>
+                  <ActionNotice action={remove} shown={actedOn(remove, d.id)} />
                 </li>
               ))}
             </ul>
@@ -233,18 +262,14 @@ export function LibraryScreen() {
                 placeholder={t('Type an article topic or keyword')}
                 onChange={(e) => setQuery(e.target.value)}
                 onKeyDown={(e) => {
-                  if (e.key === 'Enter') search();
+                  if (e.key === 'Enter') runSearch();
                 }}
               />
-              <button
-                type="button"
-                className="button"
-                disabled={query.trim() === ''}
-                onClick={search}
-              >
+              <ActionButton action={search} disabled={query.trim() === ''} onClick={runSearch}>
                 {t('Search')}
-              </button>
+              </ActionButton>
             </div>
+            <ActionNotice action={search} />
             {hits !== null &&
               (hits.length === 0 ? (
                 <p className="muted">{t('Nothing relevant found for this topic.')}</p>

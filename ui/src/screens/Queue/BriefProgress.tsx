@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { api, type BriefProgressResult } from '../../bridge';
+import { api } from '../../bridge';
+import { useStored } from '../../frame';
 import { useLang } from '../../i18n';
 import { progressSummary } from './queue';
 
@@ -20,29 +21,18 @@ export function BriefProgress({
   compact?: boolean;
 }) {
   const { t } = useLang();
-  const [progress, setProgress] = useState<BriefProgressResult | null>(null);
-
+  // Each look is a load of its own; a failed one is not looked at again.
+  const [look, setLook] = useState(0);
+  const progress = useStored(() => api.briefProgress({ id: briefId }), [briefId, status, look]);
+  const answer = progress.status === 'ready' ? progress.data : undefined;
+  const live = answer !== undefined && (answer.live ?? WRITING.has(answer.status));
   useEffect(() => {
-    let stopped = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const ask = () => {
-      api.briefProgress({ id: briefId }).then(
-        (result) => {
-          if (stopped) return;
-          setProgress(result);
-          if (result.live ?? WRITING.has(result.status)) timer = setTimeout(ask, POLL_MS);
-        },
-        () => {},
-      );
-    };
-    ask();
-    return () => {
-      stopped = true;
-      clearTimeout(timer);
-    };
-  }, [briefId, status]);
+    if (!live) return;
+    const timer = setTimeout(() => setLook((n) => n + 1), POLL_MS);
+    return () => clearTimeout(timer);
+  }, [live, answer]);
 
-  const steps = progress?.steps ?? [];
+  const steps = progress.data?.steps ?? [];
   if (!compact) {
     if (steps.length === 0) return null;
     return (

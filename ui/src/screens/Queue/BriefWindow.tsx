@@ -1,13 +1,16 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { api, type BriefDetail, type TemplateAssignment } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
+  ActionButton,
+  ActionNotice,
   Field,
   Modal,
-  Notice,
   formatDateTime,
   parseJsonOr,
   sameForm,
+  settleFields,
+  useAction,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -20,8 +23,6 @@ interface BriefContent {
   [key: string]: unknown;
 }
 
-export type Act = (run: () => Promise<unknown>, success?: string) => Promise<boolean>;
-
 function sourceHint(assignment: TemplateAssignment | null): string {
   if (!assignment) return 'No template matches — the writer uses its standard structure.';
   if (assignment.source === 'brief') return 'Chosen for this article';
@@ -33,15 +34,13 @@ function sourceHint(assignment: TemplateAssignment | null): string {
 export function BriefWindow({
   detail,
   initialAssignment,
-  act,
-  notice,
+  onSaved,
   onClose,
 }: {
   detail: BriefDetail;
   initialAssignment: TemplateAssignment | null;
-  act: Act;
-  // The screen's message line: a failed save shows it here too, over the kept edits.
-  notice: string;
+  // Saved: the screen says so and closes the window.
+  onSaved: () => void;
   onClose: () => void;
 }) {
   const { t } = useLang();
@@ -59,39 +58,42 @@ export function BriefWindow({
   // The template choice is stored at once; the rest waits for "Save".
   const [opened] = useState(() => [title, focus, keywords, content]);
   const close = useUnsavedChanges(!sameForm([title, focus, keywords, content], opened));
-  const [failed, setFailed] = useState(false);
 
   const fields = parseJsonOr<{ key: string; label: string }[]>(assignment?.template.fields, []);
   const data = content.template_data ?? {};
 
-  // Failures of the assignment show nothing; the hint keeps what it said.
-  const chooseTemplate = (id: number | null) => {
+  const picker = useRef<HTMLDivElement>(null);
+  // The picker shows the choice while it is stored, and the stored one again if that failed.
+  const assign = useAction(async (id: number | null) => {
+    await api.assignTemplate({ scope: 'brief', ids: [brief.id], templateId: id });
+    return api.templateForBrief({ briefId: brief.id });
+  });
+  const chooseTemplate = async (id: number | null) => {
+    const before = templateId;
     setTemplateId(id);
-    api
-      .assignTemplate({ scope: 'brief', ids: [brief.id], templateId: id })
-      .then(() => api.templateForBrief({ briefId: brief.id }))
-      .then(setAssignment, () => {});
+    const applied = await assign.run(id);
+    if (applied === undefined) return setTemplateId(before);
+    setAssignment(applied);
+    // Stored: no work of the user's is left in the picker.
+    if (picker.current) settleFields(picker.current);
   };
 
-  const save = async () => {
-    const saved = await act(async () => {
-      await api.updateBrief({
-        id: brief.id,
-        title,
-        focusKeyword: focus,
-        secondaryKeywords: keywordList(keywords),
-        instructions: content.instructions ?? '',
-      });
-      if (fields.length > 0)
-        await api.setTemplateData({ briefId: brief.id, data: content.template_data ?? {} });
-    }, t('Saved'));
-    if (saved) onClose();
-    else setFailed(true);
-  };
+  // A failed save keeps the window open with the edits.
+  const save = useAction(async () => {
+    await api.updateBrief({
+      id: brief.id,
+      title,
+      focusKeyword: focus,
+      secondaryKeywords: keywordList(keywords),
+      instructions: content.instructions ?? '',
+    });
+    if (fields.length > 0)
+      await api.setTemplateData({ briefId: brief.id, data: content.template_data ?? {} });
+    onSaved();
+  });
 
   return (
     <Modal title={t('Brief')} onClose={() => close(onClose)} wide>
-      {failed && <Notice text={notice} />}
       <Field label={t('Title')}>
         <input type="text" value={title} onChange={(e) => setTitle(e.target.value)} />
       </Field>
@@ -101,9 +103,16 @@ export function BriefWindow({
       <Field label={t('Secondary keywords (comma separated)')}>
         <input type="text" value={keywords} onChange={(e) => setKeywords(e.target.value)} />
       </Field>
-      <Field label={t('Article template')} hint={t(sourceHint(assignment))}>
-        <TemplatePicker siteId={brief.site_id} value={templateId} onChange={chooseTemplate} />
-      </Field>
+      <div ref={picker}>
+        <Field label={t('Article template')} hint={t(sourceHint(assignment))}>
+          <TemplatePicker
+            siteId={brief.site_id}
+            value={templateId}
+            onChange={(id) => void chooseTemplate(id)}
+          />
+        </Field>
+        <ActionNotice action={assign} />
+      </div>
       {fields.map((f) => (
         <Field key={f.key} label={f.label}>
           <input
@@ -134,10 +143,11 @@ export function BriefWindow({
         })}
       </p>
       <div className="button-row end modal-footer">
-        <button type="button" className="button primary" onClick={() => void save()}>
+        <ActionButton action={save} className="button primary" onClick={() => void save.run()}>
           {t('Save')}
-        </button>
+        </ActionButton>
       </div>
+      <ActionNotice action={save} />
       <h3>{t('Pipeline progress')}</h3>
       <BriefProgress briefId={brief.id} status={brief.status} />
       <h3>{t('Pipeline log')}</h3>

@@ -1,71 +1,71 @@
-import { useEffect, useState } from 'react';
-import { api, errorText, useLiveData, type BriefListRow, type Site } from '../../bridge';
-import { TemplatePicker } from '../../components';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import {
+  api,
+  errorText,
+  useLiveData,
+  useScopedData,
+  type BriefListRow,
+  type Site,
+} from '../../bridge';
+import {
+  ActionButton,
+  ActionNotice,
   EmptyState,
-  Field,
   Loaded,
-  Modal,
   MoreMenu,
   Notice,
   Opening,
   Page,
   ScoreBadge,
   StatusBadge,
+  actedOn,
   askText,
   formatDateTime,
+  useAction,
   useLoads,
-  useUnsavedChanges,
   type ScreenProps,
 } from '../../frame';
 import { useLang } from '../../i18n';
+import { AddWindow, FIRST_CHOICE, type AddChoice } from './AddWindow';
 import { BriefProgress } from './BriefProgress';
-import { BriefWindow, type Act } from './BriefWindow';
-import { INTENTS, STATUSES, TYPES, hasLine, isBusy, label, rowActions } from './queue';
+import { BriefWindow } from './BriefWindow';
+import { STATUSES, isBusy, label, rowActions, type RowAction } from './queue';
+import { useRowFocus } from './rowFocus';
 
 const POLL_MS = 3000;
 
-interface AddForm {
-  open: boolean;
-  siteId: number | null;
-  type: string;
-  intent: string;
-  templateId: number | null;
-  lines: string;
-}
+// What a row's buttons send (besides opening its article).
+type RowSend = Exclude<RowAction, 'article'> | 'delete';
 
 export function QueueScreen({ openArticle }: ScreenProps) {
   const { t, tx } = useLang();
   const [search, setSearch] = useState('');
   const [siteFilter, setSiteFilter] = useState<number | null>(null);
   const [status, setStatus] = useState('');
-  const [briefs, reload, briefsLoad] = useLiveData<BriefListRow[]>(
-    () =>
-      api.listBriefs({
-        status: status === '' ? null : status,
-        siteId: siteFilter,
-        search: search === '' ? null : search,
-      }),
+  // The rows shown are those asked for the filters now chosen, never an earlier choice's.
+  const filters = useMemo(
+    () => ({
+      status: status === '' ? null : status,
+      siteId: siteFilter,
+      search: search === '' ? null : search,
+    }),
+    [status, siteFilter, search],
+  );
+  const [briefs, reload, briefsLoad] = useScopedData<BriefListRow[], typeof filters>(
+    (chosen) => api.listBriefs(chosen),
     [],
-    [search, siteFilter, status],
+    filters,
   );
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const load = useLoads(sitesLoad, briefsLoad);
   const [selected, setSelected] = useState<number[]>([]);
   const [notice, setNotice] = useState('');
-  // The add window covers the page, so a failed add is shown inside it as well.
-  const [addFailed, setAddFailed] = useState(false);
-  const [form, setForm] = useState<AddForm>({
-    open: false,
-    siteId: null,
-    type: 'general',
-    intent: 'informational',
-    templateId: null,
-    lines: '',
-  });
-  // Keywords typed but not added yet stay while the window is closed, not when the screen is.
-  useUnsavedChanges(form.lines.trim() !== '');
+  // The add window opens with the choices of the last add.
+  const [adding, setAdding] = useState(false);
+  const [lastAdd, setLastAdd] = useState<AddChoice>(FIRST_CHOICE);
   const [open, setOpen] = useState<BriefListRow | null>(null);
+  const list = useRef<HTMLUListElement>(null);
+  useRowFocus(list, briefs);
 
   // The list follows running briefs every 3 seconds and stops once none is left.
   const busy = briefs.some((b) => isBusy(b.status));
@@ -75,94 +75,62 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     return () => clearInterval(timer);
   }, [busy, reload]);
 
-  const act: Act = (run, success) =>
-    run().then(
-      () => {
-        setNotice(success ? `✓ ${success}` : '');
-        reload();
-        return true;
-      },
-      (e) => {
-        setNotice(`✗ ${errorText(e)}`);
-        return false;
-      },
-    );
-
-  const formSite = form.siteId ?? sites[0]?.id ?? null;
-  const add = async () => {
-    const added = await act(() => {
-      if (formSite === null) return Promise.reject(new Error(t('Connect a site first.')));
-      return api.addBriefs({
-        siteId: formSite,
-        lines: form.lines,
-        articleType: form.type,
-        contentIntent: form.intent,
-        schedule: true,
-        templateId: form.templateId,
-      });
-    });
-    setAddFailed(!added);
-    if (added) setForm((f) => ({ ...f, open: false, lines: '' }));
+  const done = (success: string) => {
+    setNotice(success === '' ? '' : `✓ ${success}`);
+    reload();
   };
 
-  // The window's brief and its template, in one load.
-  const loadBrief = async (id: number) => {
-    const [detail, assignment] = await Promise.all([
-      api.getBrief({ id }),
-      api.templateForBrief({ briefId: id }),
-    ]);
-    return { detail, assignment };
-  };
+  // Every row's buttons share one action: its failure shows at the row acted on.
+  const row = useAction(async (id: number, send: RowSend, feedback?: string) => {
+    const sends: Record<RowSend, () => Promise<unknown>> = {
+      write: () => api.generateBrief({ id }),
+      approve: () => api.approveBrief({ id, publishNow: false }),
+      // Past its last rewrite the core rejects the brief instead and says so only in its
+      // status, so the brief is read again before the notice claims a rewrite.
+      rewrite: async () => {
+        await api.rejectBrief({ id, action: 'rewrite', feedback: feedback ?? '' });
+        const now = await api.getBrief({ id }).then(
+          (detail) => detail.brief.status,
+          () => null,
+        );
+        if (now === 'rejected') throw new Error('No rewrites left: the brief was rejected');
+      },
+      reject: () => api.rejectBrief({ id, action: 'discard', feedback: '' }),
+      retry: () => api.resendBriefs({ ids: [id] }),
+      delete: () => api.deleteBrief({ id }),
+    };
+    await sends[send]();
+    const success: Record<RowSend, string> = {
+      write: '',
+      approve: tx('one article', 'Approved'),
+      rewrite: t('Rewriting…'),
+      reject: t('Rejected'),
+      retry: t('Queued again'),
+      delete: '',
+    };
+    done(success[send]);
+  });
+
+  const resend = useAction(async () => {
+    await api.resendBriefs({ ids: selected });
+    setSelected([]);
+    done(t('Queued for writing again'));
+  });
 
   const rewrite = async (id: number) => {
     const feedback = await askText(t('What should be improved?'));
-    if (feedback === undefined) return;
-    // Past its last rewrite the core rejects the brief instead and says so only in its status,
-    // so the brief is read again before the notice claims a rewrite.
-    const request = async () => {
-      await api.rejectBrief({ id, action: 'rewrite', feedback });
-      const status = await api.getBrief({ id }).then(
-        (detail) => detail.brief.status,
-        () => null,
-      );
-      if (status === 'rejected') throw new Error(t('No rewrites left: the brief was rejected'));
-    };
-    await act(request, t('Rewriting…'));
-  };
-
-  const resend = async () => {
-    const ok = await act(() => api.resendBriefs({ ids: selected }), t('Queued for writing again'));
-    if (ok) setSelected([]);
+    if (feedback !== undefined) void row.run(id, 'rewrite', feedback);
   };
 
   // What each row action says and does; the primary ones stay in sight at every width.
-  const rowAction = (
-    brief: BriefListRow,
-    action: ReturnType<typeof rowActions>[number],
-  ): [string, () => void, boolean?] => {
+  const rowAction = (brief: BriefListRow, action: RowAction): [string, () => void, boolean?] => {
     const id = brief.id;
-    const runs: Record<typeof action, [string, () => void, boolean?]> = {
-      write: ['Write now', () => void act(() => api.generateBrief({ id })), true],
-      approve: [
-        'Approve',
-        () =>
-          void act(
-            () => api.approveBrief({ id, publishNow: false }),
-            tx('one article', 'Approved'),
-          ),
-        true,
-      ],
+    const runs: Record<RowAction, [string, () => void, boolean?]> = {
+      write: ['Write now', () => void row.run(id, 'write'), true],
+      approve: ['Approve', () => void row.run(id, 'approve'), true],
       rewrite: ['Rewrite', () => void rewrite(id)],
-      reject: [
-        'Reject',
-        () =>
-          void act(() => api.rejectBrief({ id, action: 'discard', feedback: '' }), t('Rejected')),
-      ],
-      retry: [
-        'Retry',
-        () => void act(() => api.resendBriefs({ ids: [id] }), t('Queued again')),
-        true,
-      ],
+      reject: ['Reject', () => void row.run(id, 'reject')],
+      retry: ['Retry', () => void row.run(id, 'retry'), true],
       article: ['Article', () => brief.article_id !== null && openArticle(brief.article_id)],
     };
     return runs[action];
@@ -174,27 +142,30 @@ export function QueueScreen({ openArticle }: ScreenProps) {
       const [text, run, primary] = rowAction(brief, action);
       return { action, text: t(text), run, primary: primary === true };
     });
-    const remove = () => void act(() => api.deleteBrief({ id: brief.id }));
+    const remove = () => void row.run(brief.id, 'delete');
+    const running = row.busy && actedOn(row, brief.id);
     return (
       <div className="row queue-actions">
         {all.map(({ action, text, run, primary }) => (
-          <button
+          <ActionButton
             key={action}
-            type="button"
+            action={row}
+            busy={running}
             className={primary ? 'button primary small' : 'button small row-secondary'}
             onClick={run}
           >
             {text}
-          </button>
+          </ActionButton>
         ))}
-        <button
-          type="button"
+        <ActionButton
+          action={row}
+          busy={running}
           className="icon-button row-secondary"
           aria-label={`✕ ${brief.title}`}
           onClick={remove}
         >
           ✕
-        </button>
+        </ActionButton>
         <MoreMenu
           className="small row-more"
           label={brief.title}
@@ -213,18 +184,11 @@ export function QueueScreen({ openArticle }: ScreenProps) {
       actions={
         <>
           {selected.length > 0 && (
-            <button type="button" className="button" onClick={() => void resend()}>
+            <ActionButton action={resend} onClick={() => void resend.run()}>
               {t('Resend {n}', { n: selected.length })}
-            </button>
+            </ActionButton>
           )}
-          <button
-            type="button"
-            className="button primary"
-            onClick={() => {
-              setAddFailed(false);
-              setForm((f) => ({ ...f, open: true }));
-            }}
-          >
+          <button type="button" className="button primary" onClick={() => setAdding(true)}>
             {t('+ Add keywords')}
           </button>
         </>
@@ -267,14 +231,19 @@ export function QueueScreen({ openArticle }: ScreenProps) {
         </select>
       </div>
       <Notice text={notice} />
-      {/* Rows found before stay in sight while a new search or filter loads. */}
-      <Loaded load={load} drawn={load.status === 'ready' || briefs.length > 0}>
+      <ActionNotice action={resend} />
+      <Loaded load={load}>
         {briefs.length === 0 ? (
           <EmptyState>{t('The queue is empty.')}</EmptyState>
         ) : (
-          <ul className="card plain-list queue-list">
+          <ul
+            className="card plain-list queue-list"
+            ref={list}
+            tabIndex={-1}
+            aria-label={t('Content queue')}
+          >
             {briefs.map((b) => (
-              <li key={b.id} className="queue-row">
+              <li key={b.id} className="queue-row" data-id={b.id}>
                 <input
                   type="checkbox"
                   data-view
@@ -307,6 +276,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
                   </div>
                   {b.error && <div className="bad small">{errorText(b.error)}</div>}
                   {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}
+                  <ActionNotice action={row} shown={actedOn(row, b.id)} />
                 </div>
                 <div className="row queue-badges">
                   <ScoreBadge score={b.quality_score} failed={b.failed_checks} />
@@ -318,104 +288,40 @@ export function QueueScreen({ openArticle }: ScreenProps) {
           </ul>
         )}
       </Loaded>
-      {form.open && (
-        <Modal title={t('Add keywords')} onClose={() => setForm((f) => ({ ...f, open: false }))}>
-          <Notice text={addFailed ? notice : ''} />
-          <div className="field-row">
-            <Field label={t('Site')}>
-              <select
-                value={formSite === null ? '' : String(formSite)}
-                onChange={(e) =>
-                  setForm((f) => ({ ...f, siteId: Number(e.target.value), templateId: null }))
-                }
-              >
-                {sites.map((s) => (
-                  <option key={s.id} value={String(s.id)}>
-                    {s.name}
-                  </option>
-                ))}
-              </select>
-            </Field>
-            <Field label={t('Type')}>
-              <select
-                value={form.type}
-                onChange={(e) => setForm((f) => ({ ...f, type: e.target.value }))}
-              >
-                {TYPES.map((v) => (
-                  <option key={v} value={v}>
-                    {t(v)}
-                  </option>
-                ))}
-              </select>
-            </Field>
-          </div>
-          <div className="field-row">
-            <Field label={t('Article template')}>
-              <TemplatePicker
-                siteId={formSite}
-                value={form.templateId}
-                onChange={(id) => setForm((f) => ({ ...f, templateId: id }))}
-              />
-            </Field>
-            <Field label={t('Intent')}>
-              <select
-                value={form.intent}
-                onChange={(e) => setForm((f) => ({ ...f, intent: e.target.value }))}
-              >
-                {INTENTS.map((v) => (
-                  <option key={v} value={v}>
-                    {t(label(v))}
-                  </option>
-                ))}
-              </select>
-            </Field>
-          </div>
-          <Field
-            label={t('One per line: keyword or keyword | title')}
-            hint={t(
-              'Publish dates are planned automatically (articles per day, excluded days). For clusters use Topics.',
-            )}
-          >
-            <textarea
-              rows={8}
-              value={form.lines}
-              placeholder={t('One per line: keyword or keyword | title')}
-              onChange={(e) => setForm((f) => ({ ...f, lines: e.target.value }))}
-            />
-          </Field>
-          <div className="button-row end modal-footer">
-            <button
-              type="button"
-              className="button"
-              onClick={() => setForm((f) => ({ ...f, open: false }))}
-            >
-              {t('Cancel')}
-            </button>
-            <button
-              type="button"
-              className="button primary"
-              disabled={!hasLine(form.lines)}
-              onClick={() => void add()}
-            >
-              {t('Add to queue')}
-            </button>
-          </div>
-        </Modal>
+      {adding && (
+        <AddWindow
+          sites={sites}
+          start={lastAdd}
+          onAdded={(sent) => {
+            setLastAdd(sent);
+            setAdding(false);
+            done('');
+          }}
+          onClose={() => setAdding(false)}
+        />
       )}
       {open && (
         <Opening
           key={open.id}
           title={t('Brief')}
           wide
-          loader={() => loadBrief(open.id)}
+          loader={async () => {
+            const [detail, assignment] = await Promise.all([
+              api.getBrief({ id: open.id }),
+              api.templateForBrief({ briefId: open.id }),
+            ]);
+            return { detail, assignment };
+          }}
           onClose={() => setOpen(null)}
         >
           {({ detail, assignment }) => (
             <BriefWindow
               detail={detail}
               initialAssignment={assignment}
-              act={act}
-              notice={notice}
+              onSaved={() => {
+                setOpen(null);
+                done(t('Saved'));
+              }}
               onClose={() => setOpen(null)}
             />
           )}
