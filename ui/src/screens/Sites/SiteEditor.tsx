@@ -1,31 +1,16 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
 import { api, failureText, type Id } from '../../bridge';
-import {
-  ActionButton,
-  ActionNotice,
-  Modal,
-  parseJsonOr,
-  sameForm,
-  useAction,
-  useUnsavedChanges,
-} from '../../frame';
+import { ActionButton, ActionNotice, Modal, useAction, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
 import { BrandStep } from './BrandStep';
 import { ConnectStep } from './ConnectStep';
 import type { ConnectionTest, Editor, Help, NewCategory } from './editorState';
 import { ScheduleStep, roiArguments, type RoiEdits } from './ScheduleStep';
-import { platformOf, settingsOf, stepFlags, type EditedSite } from './site';
+import { platformOf, sameSite, settingsOf, stepFlags, type EditedSite } from './site';
 import { TranslationsStep } from './TranslationsStep';
 import { useAlive } from './useAlive';
-
-// The site as it would be stored: its settings read, with an empty value as no value.
-const sameSite = (a: EditedSite, b: EditedSite) =>
-  sameForm(
-    { ...a, settings: settingsOf(a), excluded_days: parseJsonOr(a.excluded_days, []) },
-    { ...b, settings: settingsOf(b), excluded_days: parseJsonOr(b.excluded_days, []) },
-  );
 
 const STEP_NAMES = ['Basics', 'Connect', 'Brand & style', 'Schedule & strategy', 'Translations'];
 
