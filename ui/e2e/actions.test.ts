@@ -415,9 +415,100 @@ const ACTIONS: ActionRow[] = [
   // -- end Research, Learning, Products, Affiliate
 
   // -- Settings, Analytics
+  {
+    place: "Settings' Save",
+    screen: 'Settings',
+    cmd: 'save_settings',
+    act: press('Save'),
+    near: (p) => p.locator('main .page-footer'),
+  },
+  {
+    place: 'connecting Google Analytics',
+    screen: 'Analytics',
+    cmd: 'analytics_connect',
+    open: async (p) => {
+      await p.getByRole('textbox', { name: 'Service account JSON' }).fill('{"type":"x"}');
+      await p.getByLabel('GA4 property id', { exact: true }).fill('123456789');
+    },
+    act: press('Connect', 'main .analytics-panel'),
+    near: (p) => p.locator('main .analytics-panel'),
+  },
+  {
+    place: "saving Analytics' ROI settings",
+    screen: 'Analytics',
+    cmd: 'analytics_set_roi_config',
+    open: (p) => p.locator('main .roi-settings summary').click(),
+    act: press('Save', 'main .roi-settings'),
+    near: (p) => p.locator('main .roi-settings'),
+  },
   // -- end Settings, Analytics
 
   // -- Sites, Integrations, Dashboard
+  {
+    place: 'removing a site (Remove → OK)',
+    screen: 'Sites',
+    cmd: 'delete_site',
+    // OK in the question; a press on the busy button asks nothing.
+    act: async (p) => {
+      const busy = (await p.locator('main [aria-busy="true"]').count()) > 0;
+      await press('Remove', 'main .site-card')(p);
+      if (!busy)
+        await p.locator('.dialog').getByRole('button', { name: 'OK', exact: true }).click();
+    },
+    near: (p) => p.locator('main .site-card', { hasText: 'Alpha' }),
+  },
+  {
+    place: "a site's Optimise keywords",
+    screen: 'Sites',
+    cmd: 'optimize_keywords',
+    act: press('Optimise keywords'),
+    near: (p) => p.locator('main .site-card', { hasText: 'Alpha' }),
+  },
+  {
+    place: "the site editor's Save",
+    screen: 'Sites',
+    cmd: 'save_site',
+    open: press('Edit'),
+    act: press('Save', '.modal .editor-footer'),
+    near: (p) => p.locator('.modal .editor-footer'),
+  },
+  {
+    place: "the site editor's connection test",
+    screen: 'Sites',
+    cmd: 'test_connection_values',
+    open: async (p) => {
+      await press('Edit')(p);
+      await p
+        .locator('.modal')
+        .getByRole('tab', { name: /Connect/ })
+        .click();
+      await p.getByLabel('Address articles are sent to').fill('https://alpha.test/wp-json/x');
+    },
+    act: press('Test the connection', '.modal'),
+    near: (p) => p.locator('.modal'),
+  },
+  {
+    place: "the brand assistant's Create my setup",
+    screen: 'Sites',
+    cmd: 'site_setup_generate',
+    open: async (p) => {
+      await press('Edit')(p);
+      await p
+        .locator('.modal')
+        .getByRole('tab', { name: /Brand & style/ })
+        .click();
+      await press('Start the assistant', '.modal')(p);
+      await p.locator('.modal .assistant textarea').first().fill('Camping gear');
+    },
+    act: press(/^(Create my setup|Creating your setup…)$/, '.modal'),
+    near: (p) => p.locator('.modal .assistant'),
+  },
+  {
+    place: 'an Integrations download',
+    screen: 'Integrations',
+    cmd: 'integration_download',
+    act: press('Download the WordPress plugin (zip)'),
+  },
   // -- end Sites, Integrations, Dashboard
 ];
 

@@ -530,7 +530,7 @@ describe('the sites screen and the site editor, served', () => {
     const kennel = page.locator('.site-card', { hasText: 'Kennel' });
     await kennel.getByText('0 articles · 1 queued').waitFor();
     await kennel.getByRole('button', { name: 'Optimise keywords' }).click();
-    await page.locator('.page > .notice').getByText('✗ No pending briefs to optimise').waitFor();
+    await kennel.getByText('✗ No pending briefs to optimise').waitFor();
     expect(
       await page
         .locator('.site-card', { hasText: 'Pawsome' })

@@ -81,6 +81,9 @@ describe('formatNumber', () => {
     ['thousands', 1234.5, 2, 2, '1,234.50', '1.234,50', '1234,50'],
     ['a negative change', -2.25, 1, 1, '-2.3', '-2,3', '-2,3'],
     ['minus zero', -0, 1, 1, '0.0', '0,0', '0,0'],
+    ['a small negative that rounds to zero', -0.04, 1, 1, '0.0', '0,0', '0,0'],
+    ['a small negative, no decimals', -0.4, 0, 0, '0', '0', '0'],
+    ['a small negative that rounds away from zero', -0.05, 1, 1, '-0.1', '-0,1', '-0,1'],
   ])('%s', (_name, value, most, least, en, nl, es) => {
     expect(
       (['en', 'nl', 'es'] as const).map((lang) => formatNumber(value, most, least, lang)),

@@ -55,14 +55,21 @@ export function formatNumber(value: number, most = 1, least = 0, lang: Lang = sh
   const key = `${lang}/${most}/${least}`;
   let form = numberForms.get(key);
   if (!form) {
+    // A value that rounds to zero (-0.04 with one decimal) has no sign: "0.0", not "-0.0".
     form = new Intl.NumberFormat(LOCALES[lang], {
       minimumFractionDigits: least,
       maximumFractionDigits: most,
+      signDisplay: 'negative',
     });
     numberForms.set(key, form);
   }
-  // -0 would read "-0".
-  return form.format(value === 0 ? 0 : value);
+  return form.format(value);
+}
+
+// `value` as `formatNumber` shows it with `most` decimals: 0 for what prints as zero.
+export function roundedTo(value: number, most: number): number {
+  const rounded = Number(value.toFixed(most));
+  return rounded === 0 ? 0 : rounded;
 }
 
 // A price in the interface language's form: the currency, a space and two decimals.

@@ -58,7 +58,12 @@ function shown(field: Control): string {
   return on?.value ?? '';
 }
 
+// Controls a form settled during the press now handled: a checkbox's or radio's press is
+// handled on its click, before its input and change events, which are then no new change.
+const settling = new Set<Control>();
+
 function remember(e: Event) {
+  settling.clear();
   const field =
     watched(e.target) ?? (e.target instanceof Element ? watched(e.target.closest('label')) : null);
   if (!field) return;
@@ -76,7 +81,7 @@ function changed(e: Event) {
   const key = keyOf(field);
   const seen = fields.get(key);
   if (seen) seen.chosen = shown(field);
-  else fields.set(key, { before: UNKNOWN, chosen: shown(field) });
+  else if (!settling.has(key)) fields.set(key, { before: UNKNOWN, chosen: shown(field) });
 }
 
 function fieldsChanged(within: Element | null): boolean {
@@ -92,11 +97,13 @@ function fieldsChanged(within: Element | null): boolean {
 // What the controls inside `within` (all of them without it) show is now stored: a form
 // saved or loaded.
 export function settleFields(within?: Element | null): void {
-  if (!within) {
-    fields.clear();
-    return;
-  }
-  for (const field of fields.keys()) if (within.contains(field)) fields.delete(field);
+  for (const field of fields.keys())
+    if (!within || within.contains(field)) {
+      fields.delete(field);
+      settling.add(field);
+    }
+  // The press's own events come in the same task.
+  if (settling.size > 0) setTimeout(() => settling.clear());
 }
 
 // The windows open, the last on top.

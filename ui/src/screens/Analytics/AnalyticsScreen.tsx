@@ -47,7 +47,12 @@ export function AnalyticsScreen() {
       title={t('Analytics')}
       actions={
         <>
-          <SitePicker sites={sites} load={sitesLoad} value={siteId} onChange={(id) => leave(() => setPicked(id))} />
+          <SitePicker
+            sites={sites}
+            load={sitesLoad}
+            value={siteId}
+            onChange={(id) => leave(() => setPicked(id))}
+          />
           {site && <WindowButtons value={days} onChange={setDays} />}
         </>
       }

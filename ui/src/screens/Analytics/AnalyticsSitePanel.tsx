@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import {
   api,
   errorText,
@@ -8,10 +8,17 @@ import {
   type RoiConfig,
 } from '../../bridge';
 import { FilePicker } from '../../components';
-import { Field, StatusBadge, askConfirm, settleFields } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Field,
+  StatusBadge,
+  actedOn,
+  askConfirm,
+  settleFields,
+  useAction,
+} from '../../frame';
 import { useLang } from '../../i18n';
-
-type Busy = '' | 'test' | 'sync' | 'disc' | 'connect' | 'roi';
 
 const KEY_EXAMPLE =
   '{"type":"service_account","client_email":"name@project.iam.gserviceaccount.com","private_key":"-----BEGIN PRIVATE KEY-----\\n…"}';
@@ -63,7 +70,6 @@ export function AnalyticsSitePanel({
   const [key, setKey] = useState('');
   const [propertyId, setPropertyId] = useState('');
   const [scUrl, setScUrl] = useState('');
-  const [busy, setBusy] = useState<Busy>('');
   const [test, setTest] = useState<AnalyticsTestResult | null>(null);
   const [roi, setRoi] = useState<RoiForm>(() => formOf(DEFAULT_ROI));
   const [seenRoi, setSeenRoi] = useState('');
@@ -89,33 +95,66 @@ export function AnalyticsSitePanel({
     setTest(null);
   }
 
-  if (!status) return null;
-
-  async function run<R>(
-    name: Busy,
-    action: () => Promise<R>,
-    success: string,
-    after?: (r: R) => void,
-  ) {
-    setBusy(name);
-    try {
-      const result = await action();
+  // Each action's failure shows beside its button, while its site is shown, and its success
+  // at the top of the screen; the status is asked again after each. An answer for a site no
+  // longer shown is dropped.
+  const shownSite = useRef(siteId);
+  useEffect(() => {
+    shownSite.current = siteId;
+  });
+  const done =
+    <R,>(asked: Id, success: string, after?: (r: R) => void) =>
+    (result: R) => {
+      if (asked !== shownSite.current) return;
       onNotice(`✓ ${success}`);
       after?.(result);
-    } catch (e) {
-      onNotice(`✗ ${errorText(e)}`);
-    } finally {
-      setBusy('');
-      onDone();
-    }
-  }
+    };
+  const ended = (p: Promise<unknown>) => {
+    onNotice('');
+    void p.finally(onDone);
+  };
+  const testing = useAction((asked: Id) =>
+    api.analyticsTest({ siteId: asked }).then(done(asked, t('Test finished'), setTest)),
+  );
+  const syncing = useAction((asked: Id) =>
+    api.analyticsSync({ siteId: asked }).then(done(asked, t('Sync started (last 7 days)'))),
+  );
+  const disconnecting = useAction((asked: Id) =>
+    api.analyticsDisconnect({ siteId: asked }).then(done(asked, t('Disconnected'))),
+  );
+  const connecting = useAction(
+    (asked: Id, credentials: string, propertyId: string, scUrl: string) =>
+      api
+        .analyticsConnect({
+          siteId: asked,
+          credentials,
+          propertyId,
+          searchConsoleUrl: scUrl === '' ? null : scUrl,
+        })
+        .then(done(asked, t('Connected'), () => setKey(''))),
+  );
+  const savingRoi = useAction((asked: Id, form: RoiForm) =>
+    api
+      .analyticsSetRoiConfig({
+        siteId: asked,
+        conversionValue: numberOf(form.conversion),
+        costPerArticle: numberOf(form.article),
+        costPerPillar: numberOf(form.pillar),
+        currency: form.currency,
+      })
+      .then(done(asked, t('ROI settings saved'), () => settleFields(roiFields.current))),
+  );
+  // One action at a time, as before.
+  const busy = [testing, syncing, disconnecting, connecting, savingRoi].some((a) => a.busy);
+
+  if (!status) return null;
 
   const disconnect = async () => {
     if (
       !(await askConfirm(t('Disconnect Google Analytics for this site? Stored metrics are kept.')))
     )
       return;
-    await run('disc', () => api.analyticsDisconnect({ siteId }), t('Disconnected'));
+    ended(disconnecting.run(siteId));
   };
 
   const chooseFile = async (file: File) => setKey(await file.text());
@@ -154,39 +193,32 @@ export function AnalyticsSitePanel({
           </p>
           {status.last_error && <p className="small bad">{errorText(status.last_error)}</p>}
           <div className="button-row">
-            <button
-              type="button"
-              className="button"
-              disabled={busy !== ''}
-              onClick={() =>
-                void run('test', () => api.analyticsTest({ siteId }), t('Test finished'), setTest)
-              }
+            <ActionButton
+              action={testing}
+              disabled={busy && !testing.busy}
+              onClick={() => ended(testing.run(siteId))}
             >
-              {busy === 'test' ? t('Testing…') : t('Test connection')}
-            </button>
-            <button
-              type="button"
-              className="button"
-              disabled={busy !== '' || running}
-              onClick={() =>
-                void run(
-                  'sync',
-                  () => api.analyticsSync({ siteId }),
-                  t('Sync started (last 7 days)'),
-                )
-              }
+              {testing.busy ? t('Testing…') : t('Test connection')}
+            </ActionButton>
+            <ActionButton
+              action={syncing}
+              disabled={(busy && !syncing.busy) || running}
+              onClick={() => ended(syncing.run(siteId))}
             >
               {running ? t('Syncing…') : t('Sync now')}
-            </button>
-            <button
-              type="button"
+            </ActionButton>
+            <ActionButton
+              action={disconnecting}
               className="button danger"
-              disabled={busy !== ''}
+              disabled={busy && !disconnecting.busy}
               onClick={() => void disconnect()}
             >
               {t('Disconnect')}
-            </button>
+            </ActionButton>
           </div>
+          <ActionNotice action={testing} shown={actedOn(testing, siteId)} />
+          <ActionNotice action={syncing} shown={actedOn(syncing, siteId)} />
+          <ActionNotice action={disconnecting} shown={actedOn(disconnecting, siteId)} />
           {test && (
             <div className="test-result">
               <div className="columns-2">
@@ -259,27 +291,15 @@ export function AnalyticsSitePanel({
           >
             <input value={scUrl} autoComplete="off" onChange={(e) => setScUrl(e.target.value)} />
           </Field>
-          <button
-            type="button"
+          <ActionButton
+            action={connecting}
             className="button primary"
-            disabled={key.trim() === '' || propertyId.trim() === '' || busy !== ''}
-            onClick={() =>
-              void run(
-                'connect',
-                () =>
-                  api.analyticsConnect({
-                    siteId,
-                    credentials: key,
-                    propertyId,
-                    searchConsoleUrl: scUrl === '' ? null : scUrl,
-                  }),
-                t('Connected'),
-                () => setKey(''),
-              )
-            }
+            disabled={key.trim() === '' || propertyId.trim() === '' || (busy && !connecting.busy)}
+            onClick={() => ended(connecting.run(siteId, key, propertyId, scUrl))}
           >
-            {busy === 'connect' ? t('Connecting…') : t('Connect')}
-          </button>
+            {connecting.busy ? t('Connecting…') : t('Connect')}
+          </ActionButton>
+          <ActionNotice action={connecting} shown={actedOn(connecting, siteId)} />
         </>
       )}
       <details className="roi-settings" ref={roiFields}>
@@ -315,29 +335,15 @@ export function AnalyticsSitePanel({
               onChange={(e) => setRoi({ ...roi, currency: e.target.value })}
             />
           </Field>
-          <button
-            type="button"
-            className="button"
-            disabled={busy !== ''}
-            onClick={() =>
-              void run(
-                'roi',
-                () =>
-                  api.analyticsSetRoiConfig({
-                    siteId,
-                    conversionValue: numberOf(roi.conversion),
-                    costPerArticle: numberOf(roi.article),
-                    costPerPillar: numberOf(roi.pillar),
-                    currency: roi.currency,
-                  }),
-                t('ROI settings saved'),
-                () => settleFields(roiFields.current),
-              )
-            }
+          <ActionButton
+            action={savingRoi}
+            disabled={busy && !savingRoi.busy}
+            onClick={() => ended(savingRoi.run(siteId, roi))}
           >
             {t('Save')}
-          </button>
+          </ActionButton>
         </div>
+        <ActionNotice action={savingRoi} shown={actedOn(savingRoi, siteId)} />
       </details>
     </section>
   );

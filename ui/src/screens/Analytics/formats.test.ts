@@ -65,6 +65,8 @@ describe('change against the previous window', () => {
     ['a rise is good', 150, 100, false, { text: '+50.0%', tone: 'good' }],
     ['a fall is bad', 75, 100, false, { text: '-25.0%', tone: 'bad' }],
     ['no change is grey', 100, 100, false, { text: '0.0%', tone: 'grey' }],
+    ['a rise that prints as 0.0 is no change', 100.04, 100, false, { text: '0.0%', tone: 'grey' }],
+    ['a fall that prints as 0.0 is no change', 99.96, 100, false, { text: '0.0%', tone: 'grey' }],
     ['a position from 12.0 to 8.0 is good', 8, 12, true, { text: '-33.3%', tone: 'good' }],
     ['a rising bounce rate is bad', 60, 40, true, { text: '+50.0%', tone: 'bad' }],
   ] as const)('%s', (_name, current, previous, inverse, expected) => {
@@ -84,6 +86,8 @@ describe('positionChange', () => {
   it.each([
     [null, null, null, 'grey'],
     [0, '–', '–', 'grey'],
+    [-0.04, '–', '–', 'grey'],
+    [0.04, '–', '–', 'grey'],
     [4, '▲ +4.0', '▲ +4,0', 'good'],
     [-2.25, '▼ -2.3', '▼ -2,3', 'bad'],
   ])('%s', (value, en, nl, tone) => {

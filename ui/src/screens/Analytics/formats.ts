@@ -1,6 +1,6 @@
 // Numbers of the analytics views, in the form of the language shown.
 import { addDays, fillDays, utcToday } from '../../components/charts';
-import { formatNumber } from '../../frame/format';
+import { formatNumber, roundedTo } from '../../frame/format';
 
 type Figure = number | null | undefined;
 
@@ -29,8 +29,10 @@ export function change(
   inverse = false,
 ): { text: string; tone: Tone } | null {
   if (previous === null || previous === undefined || previous === 0) return null;
-  const pct = (((current ?? 0) - previous) / previous) * 100;
-  if (!Number.isFinite(pct)) return null;
+  const exact = (((current ?? 0) - previous) / previous) * 100;
+  if (!Number.isFinite(exact)) return null;
+  // What is shown decides: a change that prints as 0.0 is no change.
+  const pct = roundedTo(exact, 1);
   const tone: Tone = pct === 0 ? 'grey' : pct > 0 !== inverse ? 'good' : 'bad';
   return { text: `${pct > 0 ? '+' : ''}${formatNumber(pct, 1, 1)}%`, tone };
 }
@@ -39,9 +41,11 @@ export function change(
 // Null means the article had no position before; its text is translated by the caller.
 export function positionChange(value: Figure): { text: string | null; tone: Tone } {
   if (value === null || value === undefined) return { text: null, tone: 'grey' };
-  if (value === 0) return { text: '–', tone: 'grey' };
-  if (value > 0) return { text: `▲ +${formatNumber(value, 1, 1)}`, tone: 'good' };
-  return { text: `▼ ${formatNumber(value, 1, 1)}`, tone: 'bad' };
+  // A change that prints as 0.0 is no change.
+  const shown = roundedTo(value, 1);
+  if (shown === 0) return { text: '–', tone: 'grey' };
+  if (shown > 0) return { text: `▲ +${formatNumber(shown, 1, 1)}`, tone: 'good' };
+  return { text: `▼ ${formatNumber(shown, 1, 1)}`, tone: 'bad' };
 }
 
 type Row = Record<string, unknown>;

@@ -1,6 +1,7 @@
 import { Check, Minus } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import { Page, Tabs } from '../../frame';
+import { api } from '../../bridge';
+import { Page, Tabs, actedOn, useAction } from '../../frame';
 import { useLang } from '../../i18n';
 import { Callout, CodeBlock, DownloadButton, GuideStep, ValueRow } from './widgets';
 import {
@@ -16,17 +17,26 @@ import {
 } from './guides';
 
 // How articles reach each kind of website. Everything here is fixed text apart from the
-// download results.
+// download results, which stay beside their buttons while the screen is open, across tabs.
 export function IntegrationsScreen() {
   const { t } = useLang();
   const [tab, setTab] = useState<Tab>('WordPress');
   const [results, setResults] = useState<Record<string, string>>({});
+  const downloading = useAction((kind: string) =>
+    api
+      .integrationDownload({ kind })
+      .then((path) => setResults((r) => ({ ...r, [kind]: t('Saved to {path}', { path }) }))),
+  );
   const download = (kind: string, label: string) => (
     <DownloadButton
-      kind={kind}
       label={label}
+      action={downloading}
+      acted={actedOn(downloading, kind)}
       result={results[kind] ?? ''}
-      onResult={(text) => setResults((r) => ({ ...r, [kind]: text }))}
+      onPress={() => {
+        setResults((r) => ({ ...r, [kind]: '' }));
+        void downloading.run(kind);
+      }}
     />
   );
 

@@ -1,6 +1,6 @@
 import { Check, Copy } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { api, errorText } from '../../bridge';
+import { ActionButton, ActionNotice, type Action } from '../../frame';
 import { useLang } from '../../i18n';
 
 export function GuideStep({
@@ -52,35 +52,35 @@ export function CodeBlock({ text }: { text: string }) {
   );
 }
 
-// The last result of one download stays beside its button while the screen is open, across
-// tab changes, so the results live in the screen and arrive here as props.
+// One download's button, its last result and, while it is the download last pressed, its
+// failure or lateness.
 export function DownloadButton({
-  kind,
   label,
+  action,
+  acted,
   result,
-  onResult,
+  onPress,
 }: {
-  kind: string;
   label: string;
+  action: Pick<Action<never, unknown>, 'busy' | 'notice'>;
+  acted: boolean;
   result: string;
-  onResult: (text: string) => void;
+  onPress: () => void;
 }) {
-  const { t } = useLang();
-  const download = () =>
-    api.integrationDownload({ kind }).then(
-      (path) => onResult(t('Saved to {path}', { path })),
-      (e) => onResult(`✗ ${errorText(e)}`),
-    );
   return (
-    <div className="row download-row">
-      <button type="button" className="button primary" onClick={() => void download()}>
-        {label}
-      </button>
-      {result !== '' && (
-        <span className={result.startsWith('✗') ? 'bad small selectable' : 'small selectable'}>
-          {result}
-        </span>
-      )}
+    <div>
+      <div className="row download-row">
+        <ActionButton
+          action={action}
+          busy={action.busy && acted}
+          className="button primary"
+          onClick={onPress}
+        >
+          {label}
+        </ActionButton>
+        {result !== '' && <span className="small selectable">{result}</span>}
+      </div>
+      <ActionNotice action={action} shown={acted} />
     </div>
   );
 }

@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useId, useRef, useState } from 'react';
-import { api, errorText } from '../../bridge';
+import { useEffect, useId, useRef, useState } from 'react';
+import { api } from '../../bridge';
 import { Switch } from '../../components';
+import { ActionButton, useAction } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   choiceList,
@@ -10,8 +11,6 @@ import {
   type ModelChoice,
   type PickerKind,
 } from './models';
-
-type Status = 'idle' | 'loading' | 'live' | 'error';
 
 const OTHER = '\u0000other';
 
@@ -36,8 +35,7 @@ export function ModelPicker({
   const { t } = useLang();
   const [recommended, setRecommended] = useState<ModelChoice[]>(() => standardList(provider, kind));
   const [all, setAll] = useState<string[]>([]);
-  const [status, setStatus] = useState<Status>('idle');
-  const [error, setError] = useState('');
+  const [live, setLive] = useState(false);
   const [freeText, setFreeText] = useState(false);
   const [showAll, setShowAll] = useState(false);
   const shown = value || defaultValue;
@@ -47,37 +45,30 @@ export function ModelPicker({
     keyRef.current = apiKey;
   });
 
-  const load = useCallback(() => {
-    setStatus('loading');
-    setError('');
-    const key = keyRef.current.trim();
-    api.listModels({ provider, apiKey: key === '' ? null : key }).then(
-      (answer) => {
-        const lists = fromAnswer(answer, provider, kind);
-        setRecommended(lists.recommended);
-        setAll(lists.all);
-        setStatus('live');
-      },
-      (failure) => {
-        setError(errorText(failure));
-        setStatus('error');
-      },
-    );
-  }, [provider, kind]);
+  // A failed or late list leaves the standard one, and says so in the hint.
+  const listing = useAction((key: string) =>
+    api.listModels({ provider, apiKey: key === '' ? null : key }).then((answer) => {
+      const lists = fromAnswer(answer, provider, kind);
+      setRecommended(lists.recommended);
+      setAll(lists.all);
+      setLive(true);
+    }),
+  );
+  const { run } = listing;
+  const load = () => void run(keyRef.current.trim());
 
   // Loads by itself when shown, when the provider changes and when the key becomes long
   // enough; typing on in a long key does not ask again.
   const long = isLongKey(apiKey);
   useEffect(() => {
     // The key crossing the boundary is only seen here, after the render that changed it.
-    // eslint-disable-next-line react-hooks/set-state-in-effect
-    if (long) load();
-  }, [long, load]);
+    if (long) void run(keyRef.current.trim());
+  }, [long, run, provider, kind]);
 
   const { own, more } = choiceList(shown, recommended, all, showAll);
   let hint: string;
-  if (status === 'live') hint = t("The best choices from your key's models.");
-  else if (status === 'error') hint = `✗ ${error} — ${t('showing the standard list.')}`;
+  if (listing.notice !== '') hint = `${listing.notice} — ${t('showing the standard list.')}`;
+  else if (live) hint = t("The best choices from your key's models.");
   else
     hint = t('Standard list. Enter your key and press Refresh to see the models your key can use.');
 
@@ -129,12 +120,12 @@ export function ModelPicker({
             {t('Choose from list')}
           </button>
         ) : (
-          <button type="button" className="button" disabled={status === 'loading'} onClick={load}>
-            {status === 'loading' ? t('Loading…') : t('Refresh list')}
-          </button>
+          <ActionButton action={listing} onClick={load}>
+            {listing.busy ? t('Loading…') : t('Refresh list')}
+          </ActionButton>
         )}
       </span>
-      {status === 'live' && all.length > recommended.length && (
+      {live && all.length > recommended.length && (
         <Switch view checked={showAll} onChange={setShowAll}>
           {t('Show all {total} models your key returns', { total: all.length })}
         </Switch>

@@ -1,7 +1,17 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { api, errorText, type Settings } from '../../bridge';
+import { useEffect, useRef, useState } from 'react';
+import { api, type Settings } from '../../bridge';
 import { Switch } from '../../components';
-import { Field, Notice, Page, focusFirstInvalid, useForm } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Field,
+  Notice,
+  Page,
+  Select,
+  focusFirstInvalid,
+  useAction,
+  useForm,
+} from '../../frame';
 import { LanguageSwitch, useLang } from '../../i18n';
 import { ModelPicker } from './ModelPicker';
 import { changedValues } from './models';
@@ -61,15 +71,13 @@ export function SettingsScreen() {
   const loaded = settings.stored ?? {};
   const form = settings.form ?? {};
   const [saved, setSaved] = useState(false);
-  // A failed save keeps the button at "Save"; this says why.
-  const [failure, setFailure] = useState('');
   // The fields whose values a save refused, marked while they still hold a refused value.
   const [refused, setRefused] = useState<string[]>([]);
   // Each refused save brings the first marked field into view with the focus, once it is marked.
   const [refusedSaves, setRefusedSaves] = useState(0);
-  const saveButton = useRef<HTMLButtonElement>(null);
+  const firstCard = useRef<HTMLElement>(null);
   useEffect(() => {
-    if (refusedSaves > 0) focusFirstInvalid(saveButton.current);
+    if (refusedSaves > 0) focusFirstInvalid(firstCard.current);
   }, [refusedSaves]);
 
   const get = (key: string, fallback = '') => form[key] ?? fallback;
@@ -80,24 +88,25 @@ export function SettingsScreen() {
   const on = (key: string, byDefault: boolean) =>
     byDefault ? form[key] !== '0' : form[key] === '1';
 
+  // What is marked saved is what was sent, whatever is typed while it is on its way. A failure
+  // shows beside Save.
+  const sending = useAction((sent: Settings, values: Settings) =>
+    api.saveSettings({ values }).then(() => {
+      settings.saved(sent);
+      setSaved(true);
+    }),
+  );
   const save = () => {
     const values = changedValues(loaded, form);
     // All or nothing, as the core stores them.
     const outside = Object.keys(values).filter((key) => !withinLimits(key, values[key]));
     setRefused(outside);
     if (outside.length > 0) {
-      setFailure('');
+      sending.clear();
       setRefusedSaves((n) => n + 1);
       return;
     }
-    api.saveSettings({ values }).then(
-      () => {
-        settings.saved({ ...loaded, ...values });
-        setSaved(true);
-        setFailure('');
-      },
-      (e) => setFailure(`✗ ${errorText(e)}`),
-    );
+    void sending.run({ ...loaded, ...values }, values);
   };
 
   const refusal = (key: string) => {
@@ -155,17 +164,15 @@ export function SettingsScreen() {
     key: string,
     label: string,
     fallback: string,
-    options: [string, ReactNode][],
+    options: [string, string][],
     hint?: string,
   ) => (
     <Field label={label} hint={hint}>
-      <select value={get(key, fallback)} onChange={(e) => set(key, e.target.value, fallback)}>
-        {options.map(([value, shown]) => (
-          <option key={value} value={value}>
-            {shown}
-          </option>
-        ))}
-      </select>
+      <Select
+        value={get(key, fallback)}
+        options={options.map(([value, label]) => ({ value, label }))}
+        onChange={(value) => set(key, value, fallback)}
+      />
     </Field>
   );
   const toggle = (key: string, label: string, byDefault: boolean) => (
@@ -182,13 +189,16 @@ export function SettingsScreen() {
       title={t('Settings')}
       load={{ ...settings, drawn: settings.form !== undefined }}
       footer={
-        <button type="button" className="button primary" ref={saveButton} onClick={save}>
-          {saved ? `✓ ${t('Saved')}` : t('Save')}
-        </button>
+        <>
+          <ActionNotice action={sending} />
+          <ActionButton action={sending} className="button primary" onClick={save}>
+            {saved ? `✓ ${t('Saved')}` : t('Save')}
+          </ActionButton>
+        </>
       }
     >
-      <Notice text={firstRefusal ? `✗ ${firstRefusal}` : failure} />
-      <section className="card form-card">
+      <Notice text={firstRefusal ? `✗ ${firstRefusal}` : ''} />
+      <section className="card form-card" ref={firstCard}>
         <div className="field">
           <span className="field-label">{t('Language')}</span>
           <LanguageSwitch />

@@ -1,11 +1,10 @@
 import { useState, type ClipboardEvent } from 'react';
-import { api } from '../../bridge';
-import { Field, languageName } from '../../frame';
+import { api, type DomainCheck as Answer } from '../../bridge';
+import { Field, Select, languageName, useStored } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { ProblemLine } from './ProblemLine';
 import { EXAMPLE_DOMAIN, checkCountry, checkDomain, domainFromInput, isError } from './rules';
-import { useAlive } from './useAlive';
 
 type CheckState = 'idle' | 'checking' | 'ok' | 'redirect' | 'alt' | 'fail';
 
@@ -16,32 +15,52 @@ interface DomainCheck {
 
 const IDLE: DomainCheck = { state: 'idle', host: '' };
 
+// What the answer for the domain asked says.
+function verdict(r: Answer): DomainCheck {
+  if (r.reachable && r.redirected) return { state: 'redirect', host: r.final_host ?? '' };
+  if (r.reachable) return { state: 'ok', host: '' };
+  if (r.alternative) return { state: 'alt', host: r.alternative };
+  return { state: 'fail', host: '' };
+}
+
 export function BasicsStep({ editor }: { editor: Editor }) {
   const { t, lang } = useLang();
-  const alive = useAlive();
   const { site, update } = editor;
-  const [check, setCheck] = useState<DomainCheck>(IDLE);
+  // The domain last sent to be checked ('' for none): only its own answer is shown, and a
+  // failed or late check shows nothing, as no check.
+  const [asked, setAsked] = useState('');
+  const checked = useStored(
+    () =>
+      asked === ''
+        ? Promise.resolve(null)
+        : api.checkDomain({ domain: asked }).then((r) => ({ domain: asked, r })),
+    [asked],
+  );
+  const answer = checked.data;
+  const check: DomainCheck =
+    asked === ''
+      ? IDLE
+      : checked.status === 'loading'
+        ? { state: 'checking', host: '' }
+        : checked.status === 'ready' && answer && answer.domain === asked
+          ? verdict(answer.r)
+          : IDLE;
   const domain = String(site.domain ?? '');
   const domainProblem = checkDomain(domain);
   const setDomain = (value: string) => update((s) => ({ ...s, domain: value }));
 
-  const runCheck = (value: string) => {
-    if (value.trim() === '' || isError(checkDomain(value))) {
-      setCheck(IDLE);
-      return;
-    }
-    setCheck({ state: 'checking', host: '' });
-    api.checkDomain({ domain: value }).then(
-      (r) => {
-        if (!alive()) return;
-        if (r.reachable && r.redirected) setCheck({ state: 'redirect', host: r.final_host ?? '' });
-        else if (r.reachable) setCheck({ state: 'ok', host: '' });
-        else if (r.alternative) setCheck({ state: 'alt', host: r.alternative });
-        else setCheck({ state: 'fail', host: '' });
-      },
-      () => alive() && setCheck(IDLE),
-    );
-  };
+  // Until the languages have come, the site's own is the one choice.
+  const language = String(site.language ?? '');
+  const languages =
+    editor.languages.length > 0
+      ? editor.languages.map((l) => ({
+          value: l.code,
+          label: `${languageName(l.code, lang, l.name)} (${l.code})`,
+        }))
+      : [{ value: language, label: language }];
+
+  const runCheck = (value: string) =>
+    setAsked(value.trim() === '' || isError(checkDomain(value)) ? '' : value);
 
   // A pasted address keeps only its host; a plain name is pasted as it is.
   const onPaste = (e: ClipboardEvent<HTMLInputElement>) => {
@@ -68,7 +87,7 @@ export function BasicsStep({ editor }: { editor: Editor }) {
       onMouseDown={(e) => e.preventDefault()}
       onClick={() => {
         setDomain(check.host);
-        setCheck({ state: 'ok', host: '' });
+        runCheck(check.host);
       }}
     >
       {t('Use {host}', { host: check.host })}
@@ -124,7 +143,7 @@ export function BasicsStep({ editor }: { editor: Editor }) {
             className={isError(domainProblem) ? 'invalid' : undefined}
             onChange={(e) => {
               setDomain(e.target.value);
-              setCheck(IDLE);
+              setAsked('');
             }}
             onPaste={onPaste}
             onBlur={onLeave}
@@ -147,16 +166,11 @@ export function BasicsStep({ editor }: { editor: Editor }) {
           'The language the articles are written in. Prompts, spelling rules and keyword research follow it.',
         )}
       >
-        <select
-          value={String(site.language ?? '')}
-          onChange={(e) => update((s) => ({ ...s, language: e.target.value }))}
-        >
-          {editor.languages.map((l) => (
-            <option key={l.code} value={l.code}>
-              {`${languageName(l.code, lang, l.name)} (${l.code})`}
-            </option>
-          ))}
-        </select>
+        <Select
+          value={language}
+          options={languages}
+          onChange={(value) => update((s) => ({ ...s, language: value }))}
+        />
       </Field>
       <div>
         <Field

@@ -1,11 +1,17 @@
-import { useState } from 'react';
-import { api, errorText, type SetupProposal } from '../../bridge';
-import { Field, useUnsavedChanges } from '../../frame';
+import { useRef, useState } from 'react';
+import { api, type SetupProposal } from '../../bridge';
+import {
+  ActionButton,
+  ActionNotice,
+  Field,
+  Select,
+  useAction,
+  useUnsavedChanges,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { getSetting, listItems, listText, setSetting, textSetting, type EditedSite } from './site';
 import { setupQuestions } from './texts';
-import { useAlive } from './useAlive';
 
 // A comma-separated list: it keeps the text as typed and stores the trimmed items.
 function ListField({
@@ -49,17 +55,14 @@ function BrandFields({ editor }: { editor: Editor }) {
           "How formal the text is: informal uses 'you/je/tú', formal uses 'Dear reader / u / usted'.",
         )}
       >
-        <select
+        <Select
           value={textSetting(site, [...TONE, 'formality'])}
-          onChange={(e) => set([...TONE, 'formality'], e.target.value)}
-        >
-          <option value="">—</option>
-          {['informal', 'neutral', 'formal'].map((f) => (
-            <option key={f} value={f}>
-              {t(f)}
-            </option>
-          ))}
-        </select>
+          options={[
+            { value: '', label: '—' },
+            ...['informal', 'neutral', 'formal'].map((f) => ({ value: f, label: t(f) })),
+          ]}
+          onChange={(value) => set([...TONE, 'formality'], value)}
+        />
       </Field>
       <Field
         label={t('Audience')}
@@ -130,11 +133,14 @@ type Proposal = Omit<SetupProposal, 'categories'> & {
 interface Assistant {
   open: boolean;
   answers: string[];
-  scanning: boolean;
-  generating: boolean;
   proposal: Proposal | null;
-  err: string;
 }
+
+const CLOSED: Assistant = {
+  open: false,
+  answers: setupQuestions.map(() => ''),
+  proposal: null,
+};
 
 const reviewLabel = (mode: string) =>
   mode === 'draft' ? 'First draft' : mode === 'autopilot' ? 'Autopilot' : 'Smart (default)';
@@ -160,18 +166,15 @@ export function applyProposal(
 
 export function BrandStep({ editor }: { editor: Editor }) {
   const { t } = useLang();
-  const alive = useAlive();
-  const [a, setA] = useState<Assistant>({
-    open: false,
-    answers: setupQuestions.map(() => ''),
-    scanning: false,
-    generating: false,
-    proposal: null,
-    err: '',
-  });
+  const [a, setA] = useState<Assistant>(CLOSED);
   const { site } = editor;
-  // Answers typed, or the proposal made of them, are work of the editor's until used.
-  useUnsavedChanges(a.open && (a.proposal !== null || a.answers.some((x) => x.trim() !== '')));
+  // Answers typed, or the proposal made of them, are work of the editor's until used; the
+  // assistant's own Cancel asks for them and for its own fields only.
+  const card = useRef<HTMLDivElement>(null);
+  const leave = useUnsavedChanges(
+    a.open && (a.proposal !== null || a.answers.some((x) => x.trim() !== '')),
+    card,
+  );
   const patch = (p: Partial<Assistant>) => setA((s) => ({ ...s, ...p }));
   const basics = {
     name: String(site.name ?? ''),
@@ -179,40 +182,28 @@ export function BrandStep({ editor }: { editor: Editor }) {
     language: String(site.language ?? ''),
   };
 
-  const read = async () => {
-    patch({ scanning: true, err: '' });
-    try {
-      const scan = await api.siteScanWebsite({ domain: basics.domain });
-      const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
-      if (!alive()) return;
-      // Only blank answers take a suggestion; what the user wrote stays.
-      setA((s) => ({
-        ...s,
-        scanning: false,
-        answers: s.answers.map((old, i) =>
-          old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
-        ),
-      }));
-    } catch (e) {
-      if (alive()) patch({ scanning: false, err: errorText(e) });
-    }
-  };
+  const read = useAction(async () => {
+    const scan = await api.siteScanWebsite({ domain: basics.domain });
+    const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
+    // Only blank answers take a suggestion; what the user wrote stays.
+    setA((s) => ({
+      ...s,
+      answers: s.answers.map((old, i) =>
+        old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
+      ),
+    }));
+  });
 
-  const generate = () => {
-    patch({ generating: true, err: '' });
-    api.siteSetupGenerate({ ...basics, answers: a.answers }).then(
-      (proposal) =>
-        alive() &&
-        patch({
-          generating: false,
-          proposal: {
-            ...proposal,
-            categories: (proposal.categories ?? []).map((c) => ({ ...c, on: true })),
-          },
-        }),
-      (e) => alive() && patch({ generating: false, err: errorText(e) }),
-    );
-  };
+  const generate = useAction(() =>
+    api.siteSetupGenerate({ ...basics, answers: a.answers }).then((proposal) =>
+      patch({
+        proposal: {
+          ...proposal,
+          categories: (proposal.categories ?? []).map((c) => ({ ...c, on: true })),
+        },
+      }),
+    ),
+  );
 
   const use = () => {
     const p = a.proposal!;
@@ -220,7 +211,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
     editor.setCategories(
       p.categories.filter((c) => c.on).map((c) => ({ name: c.name, description: c.description })),
     );
-    patch({ open: false, proposal: null, err: '' });
+    setA(CLOSED);
     editor.setMessage(
       `✓ ${t(
         'Applied. Everything is filled in — check the fields in steps 3 and 4, change what you like, then save.',
@@ -260,7 +251,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
       ['Review mode', t(reviewLabel(p.review_mode))],
     ];
     return (
-      <div className="card proposal">
+      <div className="card proposal" ref={card}>
         <h3 className="step-heading">{t('This is what the AI suggests')}</h3>
         <p className="keep-lines">{p.summary}</p>
         <div className="columns-2 facts">
@@ -318,18 +309,14 @@ export function BrandStep({ editor }: { editor: Editor }) {
 
   const blank = a.answers.every((x) => x.trim() === '');
   return (
-    <div className="card assistant">
+    <div className="card assistant" ref={card}>
       <div className="row-spread">
         <h3 className="step-heading">{t('A few questions')}</h3>
-        <button
-          type="button"
-          className="button"
-          disabled={basics.domain === '' || a.scanning}
-          onClick={() => void read()}
-        >
-          {a.scanning ? t('Reading your website…') : t('Read my website and suggest answers')}
-        </button>
+        <ActionButton action={read} disabled={basics.domain === ''} onClick={() => void read.run()}>
+          {read.busy ? t('Reading your website…') : t('Read my website and suggest answers')}
+        </ActionButton>
       </div>
+      <ActionNotice action={read} />
       <p className="muted small">
         {t(
           'Short answers are fine. Skip what you do not know — the AI chooses sensible defaults for that part.',
@@ -347,19 +334,19 @@ export function BrandStep({ editor }: { editor: Editor }) {
           />
         </Field>
       ))}
-      {a.err !== '' && <p className="bad">✗ {a.err}</p>}
+      <ActionNotice action={generate} />
       <div className="button-row">
-        <button type="button" className="button" onClick={() => patch({ open: false })}>
+        <button type="button" className="button" onClick={() => leave(() => setA(CLOSED))}>
           {t('Cancel')}
         </button>
-        <button
-          type="button"
+        <ActionButton
+          action={generate}
           className="button primary"
-          disabled={a.generating || blank}
-          onClick={generate}
+          disabled={blank}
+          onClick={() => void generate.run()}
         >
-          {a.generating ? t('Creating your setup…') : t('Create my setup')}
-        </button>
+          {generate.busy ? t('Creating your setup…') : t('Create my setup')}
+        </ActionButton>
       </div>
     </div>
   );

@@ -1,11 +1,10 @@
-import { useRef, useState } from 'react';
-import { api, errorText, type PlatformDetection } from '../../bridge';
-import { Field } from '../../frame';
+import { useState } from 'react';
+import { api, type PlatformDetection } from '../../bridge';
+import { ActionNotice, Field, useAction } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { newSecret, suggestedAddress } from './rules';
 import { withPlatform } from './site';
-import { useAlive } from './useAlive';
 
 const ANSWERABLE = ['wordpress', 'laravel', 'shopify'] as const;
 const NAMES: Record<string, string> = {
@@ -18,7 +17,6 @@ type Installed = 'yes' | 'no' | 'unsure';
 
 interface Assistant {
   open: boolean;
-  detecting: boolean;
   detection: PlatformDetection | null;
   platform: string;
   installed: Installed;
@@ -29,7 +27,6 @@ interface Assistant {
 
 const START: Assistant = {
   open: false,
-  detecting: false,
   detection: null,
   platform: '',
   installed: 'unsure',
@@ -41,42 +38,36 @@ const START: Assistant = {
 // Looks at the website, asks two questions and fills in the Connect step.
 export function ConnectAssistant({ editor }: { editor: Editor }) {
   const { t } = useLang();
-  const alive = useAlive();
   const [a, setA] = useState<Assistant>(START);
-  const latest = useRef(0);
   const { site } = editor;
   const domain = String(site.domain ?? '');
   const patch = (p: Partial<Assistant>) => setA((s) => ({ ...s, ...p }));
 
-  const start = () => {
-    patch({ open: true, detecting: true, detection: null, err: '', filled: '' });
-    if (domain.trim() === '') {
+  const detect = useAction((asked: string) =>
+    api.detectPlatform({ domain: asked }).then((detection) => {
+      const preset = (ANSWERABLE as readonly string[]).includes(detection.platform)
+        ? detection.platform
+        : '';
       patch({
-        detecting: false,
-        err: t('Fill in the domain in step 1 first, then I can look at your website.'),
+        detection,
+        platform: preset,
+        installed: detection.plugin_installed ? 'yes' : preset === 'shopify' ? 'unsure' : 'no',
       });
+    }),
+  );
+  const detecting = detect.busy;
+
+  // Opened again while a detection runs, the panel waits for that one.
+  const start = () => {
+    patch({ open: true, err: '', filled: '' });
+    if (detecting) return;
+    patch({ detection: null });
+    detect.clear();
+    if (domain.trim() === '') {
+      patch({ err: t('Fill in the domain in step 1 first, then I can look at your website.') });
       return;
     }
-    const run = ++latest.current;
-    api.detectPlatform({ domain }).then(
-      (detection) => {
-        // Opening the panel again starts a new detection; the last one to answer wins.
-        if (!alive() || run < latest.current) return;
-        const preset = (ANSWERABLE as readonly string[]).includes(detection.platform)
-          ? detection.platform
-          : '';
-        patch({
-          detecting: false,
-          detection,
-          platform: preset,
-          installed: detection.plugin_installed ? 'yes' : preset === 'shopify' ? 'unsure' : 'no',
-        });
-      },
-      (e) => {
-        if (!alive() || run < latest.current) return;
-        patch({ detecting: false, err: errorText(e) });
-      },
-    );
+    void detect.run(domain);
   };
 
   const fill = () => {
@@ -157,7 +148,8 @@ export function ConnectAssistant({ editor }: { editor: Editor }) {
           ✕
         </button>
       </div>
-      {a.detecting && <p className="muted">{t('Looking at {domain}…', { domain })}</p>}
+      {detecting && <p className="muted">{t('Looking at {domain}…', { domain })}</p>}
+      <ActionNotice action={detect} />
       {a.err !== '' && (
         <p className="bad">
           ✗ {a.err}{' '}
@@ -175,7 +167,7 @@ export function ConnectAssistant({ editor }: { editor: Editor }) {
           )}
         </p>
       )}
-      {d && !a.detecting && (
+      {d && !detecting && (
         <>
           <div className="grey-box">
             {summary}

@@ -1,7 +1,7 @@
 import { Check, Copy } from 'lucide-react';
 import { useState } from 'react';
-import { api, errorText } from '../../bridge';
-import { Field } from '../../frame';
+import { api } from '../../bridge';
+import { ActionButton, ActionNotice, Field, Select, useAction } from '../../frame';
 import { useLang } from '../../i18n';
 import { ConnectAssistant } from './ConnectAssistant';
 import type { Editor } from './editorState';
@@ -23,14 +23,14 @@ import {
   platformGuides,
   type Platform,
 } from './texts';
-import { useAlive } from './useAlive';
 
 const EXAMPLE_API = 'https://api.example.com/v1/articles';
 const EXAMPLE_SHOPIFY = 'https://quillory-app.example.com/api/article';
 
+const methods = (...names: string[]) => names.map((m) => ({ value: m, label: m }));
+
 export function ConnectStep({ editor }: { editor: Editor }) {
   const { t, lang } = useLang();
-  const alive = useAlive();
   const { site, update, test } = editor;
   const [copied, setCopied] = useState(false);
   const platform = platformOf(site);
@@ -47,11 +47,11 @@ export function ConnectStep({ editor }: { editor: Editor }) {
   const authType = customText('auth_type', 'bearer');
   const format = customText('format', 'standard');
 
-  const download = () =>
-    api.integrationDownload({ kind: platform }).then(
-      (path) => alive() && editor.setMessage(`✓ ${t('Saved to {path}', { path })}`),
-      (e) => alive() && editor.setMessage(`✗ ${errorText(e)}`),
-    );
+  const download = useAction((kind: string) =>
+    api
+      .integrationDownload({ kind })
+      .then((path) => editor.setMessage(`✓ ${t('Saved to {path}', { path })}`)),
+  );
 
   const copy = () =>
     navigator.clipboard.writeText(key).then(
@@ -62,15 +62,11 @@ export function ConnectStep({ editor }: { editor: Editor }) {
       () => {},
     );
 
-  const askHelp = () => {
-    editor.setHelp({ loading: true, text: '' });
+  const help = useAction(() =>
     api
       .connectHelp({ platform, webhookUrl: address, error: test.error, domain, language: lang })
-      .then(
-        (text) => alive() && editor.setHelp({ loading: false, text: String(text ?? '') }),
-        (e) => alive() && editor.setHelp({ loading: false, text: `✗ ${errorText(e)}` }),
-      );
-  };
+      .then((text) => editor.setHelp({ text: String(text ?? '') })),
+  );
 
   const testColour = test.message.startsWith('✓')
     ? 'good'
@@ -109,9 +105,9 @@ export function ConnectStep({ editor }: { editor: Editor }) {
         </ol>
         <div className="button-row">
           {!custom && (
-            <button type="button" className="button" onClick={() => void download()}>
+            <ActionButton action={download} onClick={() => void download.run(platform)}>
               {t('Download the {platform} files', { platform: guide.title })}
-            </button>
+            </ActionButton>
           )}
           {editor.go && (
             <button type="button" className="button" onClick={editor.go}>
@@ -119,6 +115,7 @@ export function ConnectStep({ editor }: { editor: Editor }) {
             </button>
           )}
         </div>
+        <ActionNotice action={download} />
       </div>
       <div className="field-with-button">
         <Field
@@ -207,15 +204,16 @@ export function ConnectStep({ editor }: { editor: Editor }) {
                 'Bearer = Authorization: Bearer <key>. Header = your own header name. Signature = HMAC of the body in X-Webhook-Signature.',
               )}
             >
-              <select
+              <Select
                 value={authType}
-                onChange={(e) => set(['custom', 'auth_type'], e.target.value)}
-              >
-                <option value="bearer">{t('Bearer token')}</option>
-                <option value="header">{t('Custom header')}</option>
-                <option value="hmac">{t('Signature (HMAC)')}</option>
-                <option value="none">{t('Nothing (no key)')}</option>
-              </select>
+                options={[
+                  { value: 'bearer', label: t('Bearer token') },
+                  { value: 'header', label: t('Custom header') },
+                  { value: 'hmac', label: t('Signature (HMAC)') },
+                  { value: 'none', label: t('Nothing (no key)') },
+                ]}
+                onChange={(value) => set(['custom', 'auth_type'], value)}
+              />
             </Field>
             {authType === 'header' ? (
               <div>
@@ -232,14 +230,11 @@ export function ConnectStep({ editor }: { editor: Editor }) {
               <div />
             )}
             <Field label={t('Request method')}>
-              <select
+              <Select
                 value={customText('method', 'POST')}
-                onChange={(e) => set(['custom', 'method'], e.target.value)}
-              >
-                {['POST', 'PUT', 'PATCH'].map((m) => (
-                  <option key={m}>{m}</option>
-                ))}
-              </select>
+                options={methods('POST', 'PUT', 'PATCH')}
+                onChange={(value) => set(['custom', 'method'], value)}
+              />
             </Field>
             <Field
               label={t('Body format')}
@@ -247,12 +242,16 @@ export function ConnectStep({ editor }: { editor: Editor }) {
                 'Standard = one flat JSON object with all article fields. Or use the Laravel format, the WordPress format, or build your own body.',
               )}
             >
-              <select value={format} onChange={(e) => set(['custom', 'format'], e.target.value)}>
-                <option value="standard">{t('Standard (flat JSON)')}</option>
-                <option value="ingest">{t('Laravel / Shopify format')}</option>
-                <option value="wordpress">{t('WordPress format')}</option>
-                <option value="template">{t('My own body (template)')}</option>
-              </select>
+              <Select
+                value={format}
+                options={[
+                  { value: 'standard', label: t('Standard (flat JSON)') },
+                  { value: 'ingest', label: t('Laravel / Shopify format') },
+                  { value: 'wordpress', label: t('WordPress format') },
+                  { value: 'template', label: t('My own body (template)') },
+                ]}
+                onChange={(value) => set(['custom', 'format'], value)}
+              />
             </Field>
           </div>
           {format === 'template' && (
@@ -292,14 +291,11 @@ export function ConnectStep({ editor }: { editor: Editor }) {
                 />
               </Field>
               <Field label={t('Update method')}>
-                <select
+                <Select
                   value={customText('update_method', 'PUT')}
-                  onChange={(e) => set(['custom', 'update_method'], e.target.value)}
-                >
-                  {['PUT', 'PATCH', 'POST'].map((m) => (
-                    <option key={m}>{m}</option>
-                  ))}
-                </select>
+                  options={methods('PUT', 'PATCH', 'POST')}
+                  onChange={(value) => set(['custom', 'update_method'], value)}
+                />
               </Field>
               <Field
                 label={t('Where is the id in the answer? (optional)')}
@@ -315,21 +311,23 @@ export function ConnectStep({ editor }: { editor: Editor }) {
         </div>
       )}
       <div className="test-row">
-        <button
-          type="button"
+        <ActionButton
+          action={editor.testing}
           className="button primary"
           disabled={address === ''}
           onClick={() => editor.runTest()}
         >
           {custom ? t('Send a test draft') : t('Test the connection')}
-        </button>
+        </ActionButton>
         <span className={`test-message ${testColour}`}>{test.message}</span>
         {test.error !== '' && test.message.startsWith('✗') && (
-          <button type="button" className="button" disabled={test.help.loading} onClick={askHelp}>
-            {test.help.loading ? t('Thinking…') : t('Ask the AI what is wrong')}
-          </button>
+          <ActionButton action={help} onClick={() => void help.run()}>
+            {help.busy ? t('Thinking…') : t('Ask the AI what is wrong')}
+          </ActionButton>
         )}
       </div>
+      <ActionNotice action={editor.testing} />
+      <ActionNotice action={help} />
       {test.help.text !== '' && (
         <div className={`keep-lines ${test.help.text.startsWith('✗') ? 'error-box' : 'info-box'}`}>
           {test.help.text}

@@ -1,4 +1,4 @@
-import { Field } from '../../frame';
+import { Field, Select } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { ProblemLine } from './ProblemLine';
@@ -233,30 +233,26 @@ export function ScheduleStep({
           'How much the AI decides: First draft = you check every article, Smart = you check weak ones, Autopilot = the AI publishes.',
         )}
       >
-        <select
+        <Select
           value={textSetting(site, ['review_mode'])}
-          onChange={(e) => set(['review_mode'], e.target.value || undefined)}
-        >
-          {REVIEW_MODES.map(([value, label]) => (
-            <option key={value} value={value}>
-              {t(label)}
-            </option>
-          ))}
-        </select>
+          options={REVIEW_MODES.map(([value, label]) => ({ value, label: t(label) }))}
+          onChange={(value) => set(['review_mode'], value || undefined)}
+        />
       </Field>
       <Field
         label={t('Status in WordPress')}
         hint={t('Published, or a draft you finish in WordPress yourself.')}
       >
-        <select
+        <Select
           value={textSetting(site, ['wordpress_status'])}
-          onChange={(e) => set(['wordpress_status'], e.target.value || undefined)}
-        >
-          <option value="">{t('Use the default (Settings)')}</option>
-          <option value="publish">{tx('WordPress status', 'Published')}</option>
-          <option value="draft">{t('Draft (finish it in WordPress)')}</option>
-          <option value="pending">{t('Pending review')}</option>
-        </select>
+          options={[
+            { value: '', label: t('Use the default (Settings)') },
+            { value: 'publish', label: tx('WordPress status', 'Published') },
+            { value: 'draft', label: t('Draft (finish it in WordPress)') },
+            { value: 'pending', label: t('Pending review') },
+          ]}
+          onChange={(value) => set(['wordpress_status'], value || undefined)}
+        />
       </Field>
       <details className="span-2">
         <summary>{t('Return on investment (optional)')}</summary>

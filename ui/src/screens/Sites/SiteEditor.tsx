@@ -1,23 +1,16 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
-import { api, errorText, failureText, type Id } from '../../bridge';
-import { Modal, parseJsonOr, sameForm, useUnsavedChanges } from '../../frame';
+import { api, failureText, type Id } from '../../bridge';
+import { ActionButton, ActionNotice, Modal, useAction, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
 import { BrandStep } from './BrandStep';
 import { ConnectStep } from './ConnectStep';
 import type { ConnectionTest, Editor, Help, NewCategory } from './editorState';
 import { ScheduleStep, roiArguments, type RoiEdits } from './ScheduleStep';
-import { platformOf, settingsOf, stepFlags, type EditedSite } from './site';
+import { platformOf, sameSite, settingsOf, stepFlags, type EditedSite } from './site';
 import { TranslationsStep } from './TranslationsStep';
 import { useAlive } from './useAlive';
-
-// The site as it would be stored: its settings read, with an empty value as no value.
-const sameSite = (a: EditedSite, b: EditedSite) =>
-  sameForm(
-    { ...a, settings: settingsOf(a), excluded_days: parseJsonOr(a.excluded_days, []) },
-    { ...b, settings: settingsOf(b), excluded_days: parseJsonOr(b.excluded_days, []) },
-  );
 
 const STEP_NAMES = ['Basics', 'Connect', 'Brand & style', 'Schedule & strategy', 'Translations'];
 
@@ -44,7 +37,7 @@ export function SiteEditor({
   const [test, setTest] = useState<ConnectionTest>({
     message: '',
     error: '',
-    help: { loading: false, text: '' },
+    help: { text: '' },
   });
   const close = useUnsavedChanges(
     !sameSite(site, initial) || categories.length > 0 || Object.keys(roi).length > 0,
@@ -52,53 +45,67 @@ export function SiteEditor({
   const flags = stepFlags(site, initial.api_key);
   const flagged = flags.some(Boolean);
 
+  // The test's outcome, failed connections included, is its message; the action adds the
+  // busy state and the notice when the core does not answer.
+  const testing = useAction(
+    (
+      platform: string,
+      webhookUrl: string,
+      apiKey: string,
+      custom: Record<string, unknown> | null,
+    ) =>
+      api
+        .testConnectionValues({
+          platform,
+          webhookUrl,
+          apiKey,
+          custom,
+          siteId: (site.id as Id | undefined) ?? null,
+        })
+        .then(
+          (answer) => {
+            const text = typeof answer === 'string' ? answer : '';
+            setTest((s) => ({
+              ...s,
+              message: `✓ ${
+                text !== ''
+                  ? t('Your API answered: {answer}', { answer: text })
+                  : t('Connection OK — the site answered and accepted the secret.')
+              }`,
+            }));
+          },
+          (e) => {
+            const error = failureText(e);
+            let hint = '';
+            // The health route's 404: the plug-in is not there at all.
+            if (error.includes(' answered 404') && platform === 'wordpress')
+              hint = t(
+                'WordPress answered 404: the plugin is probably not active, or the address is wrong.',
+              );
+            else if (/enotfound|dns|resolve|connect/i.test(error))
+              hint = t(
+                'The server could not be reached. Check the domain and that the site is online.',
+              );
+            // The probe's fixed refusals are keys of the text tables; other texts stay as they are.
+            setTest((s) => ({ ...s, error, message: `✗ ${t(error)}${hint ? ` — ${hint}` : ''}` }));
+          },
+        ),
+  );
   const runTest: Editor['runTest'] = (values) => {
+    if (testing.busy) return;
     const platform = values?.platform ?? platformOf(site);
-    setTest({ message: t('Testing connection…'), error: '', help: { loading: false, text: '' } });
+    setTest({ message: t('Testing connection…'), error: '', help: { text: '' } });
     const custom = settingsOf(site).custom;
-    api
-      .testConnectionValues({
-        platform,
-        webhookUrl: values?.webhookUrl ?? String(site.webhook_url ?? ''),
-        apiKey: values?.apiKey ?? String(site.api_key ?? ''),
-        custom:
-          platform === 'custom'
-            ? custom !== null && typeof custom === 'object'
-              ? (custom as Record<string, unknown>)
-              : {}
-            : null,
-        siteId: (site.id as Id | undefined) ?? null,
-      })
-      .then(
-        (answer) => {
-          if (!alive()) return;
-          const text = typeof answer === 'string' ? answer : '';
-          setTest((s) => ({
-            ...s,
-            message: `✓ ${
-              text !== ''
-                ? t('Your API answered: {answer}', { answer: text })
-                : t('Connection OK — the site answered and accepted the secret.')
-            }`,
-          }));
-        },
-        (e) => {
-          if (!alive()) return;
-          const error = failureText(e);
-          let hint = '';
-          // The health route's 404: the plug-in is not there at all.
-          if (error.includes(' answered 404') && platform === 'wordpress')
-            hint = t(
-              'WordPress answered 404: the plugin is probably not active, or the address is wrong.',
-            );
-          else if (/enotfound|dns|resolve|connect/i.test(error))
-            hint = t(
-              'The server could not be reached. Check the domain and that the site is online.',
-            );
-          // The probe's fixed refusals are keys of the text tables; other texts stay as they are.
-          setTest((s) => ({ ...s, error, message: `✗ ${t(error)}${hint ? ` — ${hint}` : ''}` }));
-        },
-      );
+    void testing.run(
+      platform,
+      values?.webhookUrl ?? String(site.webhook_url ?? ''),
+      values?.apiKey ?? String(site.api_key ?? ''),
+      platform === 'custom'
+        ? custom !== null && typeof custom === 'object'
+          ? (custom as Record<string, unknown>)
+          : {}
+        : null,
+    );
   };
 
   const editor: Editor = {
@@ -112,22 +119,17 @@ export function SiteEditor({
     go,
     openStep: setStep,
     runTest,
+    testing,
     test,
     clearTest: () => setTest((s) => ({ ...s, message: '' })),
     setHelp: (help: Help) => setTest((s) => ({ ...s, help })),
   };
 
   // The site first; then the categories waiting to be made (a failure skips one) and the
-  // return-on-investment figures, which have a command of their own.
-  const save = async () => {
-    let id: Id;
-    try {
-      id = await api.saveSite({ site });
-    } catch (e) {
-      if (alive()) setMessage(`✗ ${errorText(e)}`);
-      return;
-    }
-    if (!alive()) return;
+  // return-on-investment figures, which have a command of their own. A failure shows beside
+  // Save.
+  const save = useAction(async () => {
+    const id = await api.saveSite({ site });
     // A second Save after a failure below updates this site instead of adding one.
     setSite((s) => ({ ...s, id }));
     for (const c of categories) {
@@ -138,16 +140,11 @@ export function SiteEditor({
     setCategories([]);
     const roiArgs = roiArguments(site, roi);
     if (roiArgs) {
-      try {
-        await api.analyticsSetRoiConfig({ siteId: id, ...roiArgs });
-      } catch (e) {
-        if (alive()) setMessage(`✗ ${errorText(e)}`);
-        return;
-      }
+      await api.analyticsSetRoiConfig({ siteId: id, ...roiArgs });
       setRoi({});
     }
     if (alive()) onSaved();
-  };
+  });
 
   const title = site.id ? t('Edit {name}', { name: site.name ?? '' }) : t('Connect a website');
   const steps = [
@@ -215,14 +212,15 @@ export function SiteEditor({
           </button>
         )}
         {flagged && <span className="bad small">{t('Fix the red fields first.')}</span>}
-        <button
-          type="button"
+        <ActionNotice action={save} />
+        <ActionButton
+          action={save}
           className="button primary"
           disabled={String(site.name ?? '') === '' || flagged}
-          onClick={() => void save()}
+          onClick={() => void save.run()}
         >
           {t('Save')}
-        </button>
+        </ActionButton>
       </div>
     </Modal>
   );

@@ -1,11 +1,15 @@
 import { useState } from 'react';
-import { api, errorText, useLiveData, type ContentLanguage, type Site } from '../../bridge';
+import { api, useLiveData, type ContentLanguage, type Site } from '../../bridge';
 import {
+  ActionButton,
+  ActionNotice,
   EmptyState,
   Loaded,
   Notice,
   Page,
+  actedOn,
   askConfirm,
+  useAction,
   useLoads,
   type ScreenProps,
 } from '../../frame';
@@ -21,16 +25,19 @@ export function SitesScreen({ go }: ScreenProps) {
   const [editing, setEditing] = useState<EditedSite | null>(null);
   const [notice, setNotice] = useState('');
 
-  const optimise = (site: Site, secondaryOnly: boolean) =>
-    api.optimizeKeywords({ siteId: site.id, topicId: null, secondaryOnly }).then(
-      (n) =>
+  // Both buttons of a card share one action: its failure shows on the card acted on.
+  const optimise = useAction((siteId: Site['id'], secondaryOnly: boolean) =>
+    api
+      .optimizeKeywords({ siteId, topicId: null, secondaryOnly })
+      .then((n) =>
         setNotice('✓ ' + t('Optimising keywords of {n} pending briefs in the background…', { n })),
-      (e) => setNotice(`✗ ${errorText(e)}`),
-    );
+      ),
+  );
 
+  const removal = useAction((id: Site['id']) => api.deleteSite({ id }).then(reload));
   const remove = async (site: Site) => {
     if (!(await askConfirm(t('Remove {name}?', { name: site.name })))) return;
-    api.deleteSite({ id: site.id }).then(reload, (e) => setNotice(`✗ ${errorText(e)}`));
+    await removal.run(site.id);
   };
 
   return (
@@ -85,30 +92,41 @@ export function SitesScreen({ go }: ScreenProps) {
                     </button>
                     {(site.pending_count ?? 0) > 0 && (
                       <>
-                        <button
-                          type="button"
-                          className="button"
-                          onClick={() => void optimise(site, false)}
+                        <ActionButton
+                          action={optimise}
+                          busy={
+                            optimise.busy &&
+                            actedOn(optimise, site.id) &&
+                            optimise.args?.[1] === false
+                          }
+                          onClick={() => void optimise.run(site.id, false)}
                         >
                           {t('Optimise keywords')}
-                        </button>
-                        <button
-                          type="button"
-                          className="button"
-                          onClick={() => void optimise(site, true)}
+                        </ActionButton>
+                        <ActionButton
+                          action={optimise}
+                          busy={
+                            optimise.busy &&
+                            actedOn(optimise, site.id) &&
+                            optimise.args?.[1] === true
+                          }
+                          onClick={() => void optimise.run(site.id, true)}
                         >
                           {t('Fix secondary')}
-                        </button>
+                        </ActionButton>
                       </>
                     )}
-                    <button
-                      type="button"
+                    <ActionButton
+                      action={removal}
+                      busy={removal.busy && actedOn(removal, site.id)}
                       className="button danger"
                       onClick={() => void remove(site)}
                     >
                       {t('Remove')}
-                    </button>
+                    </ActionButton>
                   </div>
+                  <ActionNotice action={optimise} shown={actedOn(optimise, site.id)} />
+                  <ActionNotice action={removal} shown={actedOn(removal, site.id)} />
                 </section>
               );
             })}

@@ -1,3 +1,4 @@
+import { Select } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { getSetting, setSetting } from './site';
@@ -15,6 +16,7 @@ export function TranslationsStep({ editor }: { editor: Editor }) {
   const versions = (Array.isArray(value) ? value : []) as LanguageVersion[];
   const save = (next: LanguageVersion[]) =>
     update((s) => setSetting(s, ['language_versions'], next));
+  const codes = editor.languages.map((l) => ({ value: l.code, label: l.code }));
   const change = (i: number, patch: Partial<LanguageVersion>) =>
     save(versions.map((v, j) => (j === i ? { ...v, ...patch } : v)));
 
@@ -30,13 +32,13 @@ export function TranslationsStep({ editor }: { editor: Editor }) {
         <div key={i} className="version-row">
           <label className="field">
             <span className="field-label">{t('Language')}</span>
-            <select value={v.language} onChange={(e) => change(i, { language: e.target.value })}>
-              {editor.languages.map((l) => (
-                <option key={l.code} value={l.code}>
-                  {l.code}
-                </option>
-              ))}
-            </select>
+            <Select
+              value={v.language}
+              options={
+                codes.length > 0 ? codes : [{ value: v.language, label: String(v.language) }]
+              }
+              onChange={(language) => change(i, { language })}
+            />
           </label>
           <label className="field grow">
             <span className="field-label">{t('Plugin webhook URL')}</span>

@@ -1,3 +1,4 @@
+import type { Action } from '../../frame';
 import type { EditedSite } from './site';
 
 export interface NewCategory {
@@ -19,6 +20,8 @@ export interface Editor {
   openStep: (step: number) => void;
   // Tests the connection with the form's values, or with the values given.
   runTest: (values?: { platform: string; webhookUrl: string; apiKey: string }) => void;
+  // The running test: busy, and the notice when the core has not answered.
+  testing: Pick<Action<never, unknown>, 'busy' | 'notice'>;
   test: ConnectionTest;
   clearTest: () => void;
   setHelp: (help: Help) => void;
@@ -31,6 +34,5 @@ export interface ConnectionTest {
 }
 
 export interface Help {
-  loading: boolean;
   text: string;
 }

@@ -6,6 +6,7 @@ import {
   listText,
   newSiteDefaults,
   platformOf,
+  sameSite,
   setSetting,
   stepFlags,
   withPlatform,
@@ -227,5 +228,35 @@ describe('a proposal', () => {
       max_posts_per_day: 3,
       total_posts_target: 60,
     });
+  });
+});
+
+describe('sameSite', () => {
+  const intents = (list: string[]) => JSON.stringify({ search_intents: list });
+  it.each<[string, Partial<EditedSite>, Partial<EditedSite>, boolean]>([
+    [
+      'intents unticked and ticked again, in another order',
+      { settings: intents(['informational', 'practical']) },
+      { settings: intents(['practical', 'informational']) },
+      true,
+    ],
+    [
+      'days unticked and ticked again, in another order',
+      { excluded_days: '[0,6]' },
+      { excluded_days: '[6,0]' },
+      true,
+    ],
+    ['no intents and an emptied list', { settings: '{}' }, { settings: intents([]) }, true],
+    ['no days and an emptied list', { excluded_days: '' }, { excluded_days: '[]' }, true],
+    [
+      'another intent',
+      { settings: intents(['informational']) },
+      { settings: intents(['practical']) },
+      false,
+    ],
+    ['another day', { excluded_days: '[0]' }, { excluded_days: '[1]' }, false],
+    ['paused', { is_active: 1 }, { is_active: 0 }, false],
+  ])('%s', (_what, a, b, same) => {
+    expect(sameSite({ ...newSiteDefaults, ...a }, { ...newSiteDefaults, ...b })).toBe(same);
   });
 });

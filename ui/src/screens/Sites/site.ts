@@ -1,5 +1,5 @@
 import type { SiteInput } from '../../bridge';
-import { parseJsonOr } from '../../frame';
+import { parseJsonOr, sameForm } from '../../frame';
 import {
   checkAddress,
   checkDomain,
@@ -151,4 +151,21 @@ export function stepFlags(site: EditedSite, storedKey: unknown): StepFlags {
       ),
     );
   return [isError(checkDomain(domain)), connect, false, schedule, false];
+}
+
+// Whether two sites would be stored alike: the settings read, an empty value as no value, and
+// the ticked search intents and weekdays as sets, in whatever order they were ticked.
+export function sameSite(a: EditedSite, b: EditedSite): boolean {
+  const stored = (site: EditedSite) => {
+    const settings = settingsOf(site);
+    const intents = settings.search_intents;
+    return {
+      ...site,
+      settings: Array.isArray(intents)
+        ? { ...settings, search_intents: intents.map(String).sort() }
+        : settings,
+      excluded_days: weekdays(site).sort((x, y) => x - y),
+    };
+  };
+  return sameForm(stored(a), stored(b));
 }
