@@ -71,12 +71,14 @@ int64_t thread_cpu_ns() {
 // that, with a floor for small inputs. Time: CPU time per byte is no property of the input (it
 // grows several times when other processes share the caches and the memory bus), so a parse may
 // take as long as kTimesPlain times as many bytes of ordinary paragraphs, with a floor, take on
-// the same thread at the same moment. Input that makes the tree builder re-create or rescan
-// elements over and over needs thousands of times as much.
+// the same thread at the same moment. Valid and sloppy articles take up to ~2 times that per byte
+// (megabytes of "<p>a" or "<td>1"), 500 formatting elements re-created in each of a hundred
+// paragraphs ~0.3 MB of it; input that makes the tree builder rescan elements over and over needs
+// far more (a megabyte of text after 20,000 open elements, ~28 times its size).
 constexpr size_t kMemoryFloor = size_t{32} << 20;
 constexpr size_t kMemoryPerByte = 128;
-constexpr double kTimesPlain = 6;
-constexpr double kPlainFloorBytes = 4 << 20;
+constexpr double kTimesPlain = 4;
+constexpr double kPlainFloorBytes = 2 << 20;
 // Only a last guard, far above the time anything stored takes even on a machine many times
 // slower: the measure above decides.
 constexpr int64_t kGuardNs = 60'000'000'000;

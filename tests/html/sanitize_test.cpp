@@ -251,7 +251,7 @@ TEST(Sanitize, SlowerClocksChangeNoAnswer) {
   }
   expect_whole(valid_rows());
   try {
-    sanitize::article_html(repeat("<div>", 30'000) + "<b>" + std::string(900'000, 'x'));
+    sanitize::article_html(repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'));
     ADD_FAILURE() << "text after deep nesting stored";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), sanitize::kTooComplex);
@@ -325,9 +325,9 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
         after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
         after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
         // past the CPU budget in a run of text, where gumbo allocates nothing
-        repeat("<div>", 30'000) + "<b>" + std::string(900'000, 'x'),
-        repeat("<em>", 30'000) + repeat("<", 900'000),
-        repeat("<em>", 30'000) + repeat("x'>", 300'000)}) {
+        repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
+        repeat("<em>", 40'000) + repeat("<", 900'000),
+        repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
     try {
       sanitize::article_html(html);
       ADD_FAILURE() << "stored " << html.substr(html.size() - 40);
@@ -365,9 +365,9 @@ TEST(SanitizeDeathTest, WithoutACpuTimer) {
       std::fprintf(stderr, "answered %s\n", answer.c_str());
       ++failed;
     }
-    for (const std::string& html : {repeat("<div>", 30'000) + "<b>" + std::string(900'000, 'x'),
-                                    repeat("<em>", 30'000) + repeat("<", 900'000),
-                                    repeat("<em>", 30'000) + repeat("x'>", 300'000)}) {
+    for (const std::string& html : {repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
+                                    repeat("<em>", 40'000) + repeat("<", 900'000),
+                                    repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
       try {
         sanitize::article_html(html);
         std::fprintf(stderr, "stored %s\n", html.substr(html.size() - 20).c_str());
