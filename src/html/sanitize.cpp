@@ -49,9 +49,10 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 // The test seams: every reading of elapsed CPU time is this many times what the thread used, and
-// this many more starts of the Watcher's thread fail.
+// this many more starts of the Watcher's thread fail; and how often paragraphs were timed.
 std::atomic<int> g_slowdown{1};
 std::atomic<int> g_failed_watcher_starts{0};
+std::atomic<int> g_plain_timings{0};
 
 // A CPU clock as the budgets read it.
 int64_t read_clock(clockid_t clock) {
@@ -79,6 +80,10 @@ constexpr size_t kMemoryFloor = size_t{32} << 20;
 constexpr size_t kMemoryPerByte = 128;
 constexpr double kTimesPlain = 4;
 constexpr double kPlainFloorBytes = 2 << 20;
+// A parse first runs this long without that measure: a small part of what the floor's paragraphs
+// take on any machine at rest, and load only slows them, so a parse ending within it would be
+// stored anyway. Most parses do, and time no paragraphs.
+constexpr int64_t kUnmeasuredNs = 5'000'000;
 // Only a last guard, far above the time anything stored takes even on a machine many times
 // slower: the measure above decides.
 constexpr int64_t kGuardNs = 60'000'000'000;
@@ -384,6 +389,7 @@ double plain_ns_per_byte(int runs) {
     while (s.size() < (4 << 10)) s += "<p>x</p>";
     return s;
   }();
+  ++g_plain_timings;
   std::vector<int64_t> took;
   for (int i = 0; i < runs; ++i) {
     Stop stop;  // nothing signals it: no timer is armed
@@ -977,27 +983,36 @@ class Cleaner {
   }
 
  private:
-  // Parses src_ within its budgets, with the tree in arena_. A parse stopped at its time is tried
-  // again when this thread turns out to have slowed down meanwhile (the machine got busier), with
-  // the time measured anew.
+  // Parses src_ within its budgets, with the tree in arena_. A parse that outlasts kUnmeasuredNs
+  // runs again with its time measured against paragraphs; one stopped at that time is tried again
+  // when this thread turns out to have slowed down meanwhile (the machine got busier), with the
+  // time measured anew.
   GumboOutput* parse(size_t bytes) {
+    if (GumboOutput* parsed = parse_once({bytes, kUnmeasuredNs})) return parsed;
+    if (stop_->out_of_memory) throw Error(kTooComplex);
+    arena_.reset();  // its memory goes before paragraphs are timed
     double plain = plain_ns_per_byte(3);
     for (int attempt = 1;; ++attempt) {
-      const Budget budget{bytes, time_budget(src_.size(), plain)};
-      arena_.reset();  // the last attempt's memory goes before the next takes any
-      stop_ = std::make_unique<Stop>();
-      arena_ = std::make_unique<Arena>(*stop_, src_.size(), budget);
-      CpuTimer timer(*stop_, budget.cpu_ns);
-      // Unmeasured, a run of text after deep nesting could take hours.
-      if (!timer.armed()) throw Error(kNoWatcher);
-      GumboOutput* parsed = parse_within_budget(*stop_, options_for(*arena_), src_);
-      timer.disarm();
-      if (parsed) return parsed;
+      if (GumboOutput* parsed = parse_once({bytes, time_budget(src_.size(), plain)})) return parsed;
       if (stop_->out_of_memory || attempt == kAttempts) throw Error(kTooComplex);
+      arena_.reset();
       const double now = plain_ns_per_byte(5);
       if (now < plain * kSlowedDown) throw Error(kTooComplex);
       plain = now;
     }
+  }
+
+  // One parse within `budget`, or nullptr when it was stopped.
+  GumboOutput* parse_once(const Budget& budget) {
+    arena_.reset();  // the last attempt's memory goes before the next takes any
+    stop_ = std::make_unique<Stop>();
+    arena_ = std::make_unique<Arena>(*stop_, src_.size(), budget);
+    CpuTimer timer(*stop_, budget.cpu_ns);
+    // Unwatched, a run of text after deep nesting could take hours.
+    if (!timer.armed()) throw Error(kNoWatcher);
+    GumboOutput* parsed = parse_within_budget(*stop_, options_for(*arena_), src_);
+    timer.disarm();
+    return parsed;
   }
 
   static constexpr int kAttempts = 2;
@@ -1644,6 +1659,10 @@ bool plainly_clean(std::string_view html) {
 void set_test_seams(const TestSeams& seams) {
   g_slowdown = std::max(1, seams.clock_slowdown);
   g_failed_watcher_starts = seams.failed_watcher_starts;
+}
+
+int plain_timings() {
+  return g_plain_timings.load();
 }
 
 }  // namespace sanitize

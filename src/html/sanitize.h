@@ -37,10 +37,10 @@ inline constexpr const char* kNoWatcher =
 // mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
 // past the 64th go and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
 // no change is copied as it was: clean input comes back identical. The parse may use time and
-// memory in proportion to the input, its time measured against ordinary paragraphs parsed on the
-// same thread just before, so the answer depends on the input alone; past that it throws
-// Error(kTooComplex), and nothing of the input is kept as text instead of markup. Input that needs
-// the parser and is larger than kMaxParsedBytes throws Error(kTooLarge) at once.
+// memory in proportion to the input, its time (past a few milliseconds) measured against ordinary
+// paragraphs parsed on the same thread just then, so the answer depends on the input alone; past
+// that it throws Error(kTooComplex), and nothing of the input is kept as text instead of markup.
+// Input that needs the parser and is larger than kMaxParsedBytes throws Error(kTooLarge) at once.
 // Every parse running at once shares one ceiling on memory.
 std::string article_html(std::string_view html);
 
@@ -64,5 +64,8 @@ struct TestSeams {
   int failed_watcher_starts = 0;
 };
 void set_test_seams(const TestSeams& seams);
+
+// How many times parses have timed ordinary paragraphs to measure themselves against.
+int plain_timings();
 
 }  // namespace sanitize

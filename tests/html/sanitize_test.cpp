@@ -259,6 +259,20 @@ TEST(Sanitize, SlowerClocksChangeNoAnswer) {
   sanitize::set_test_seams({});
 }
 
+// A parse that ends within a few milliseconds would end within the floor's time on any machine: it
+// times no paragraphs. A longer one (here by clocks that read a hundred times what the thread
+// used) times them, and is stored all the same.
+TEST(Sanitize, OnlyLongerParsesTimeParagraphs) {
+  const int before = sanitize::plain_timings();
+  EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
+  EXPECT_EQ(sanitize::plain_timings(), before);
+  sanitize::set_test_seams({.clock_slowdown = 100});
+  const std::string article = repeat("<p>a", 2'500);
+  EXPECT_TRUE(sanitize::parsed_article_html(article) == article);
+  sanitize::set_test_seams({});
+  EXPECT_GT(sanitize::plain_timings(), before);
+}
+
 // One parse takes in at most kMaxParsedBytes, refused at once past that; a large hostile input is
 // refused within its memory budget, four at once within the ceiling they share, one after another,
 // and conforming HTML of several megabytes is stored whole. Their peak memory is measured in
