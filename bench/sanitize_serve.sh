@@ -5,10 +5,11 @@
 # the time of saving the stored form again, and the server's peak resident memory. Reports only;
 # it never fails on a figure.
 #   ROUNDS=3 MEM_LIMIT_MB=6000 sanitize_serve.sh <quillory binary> [<another binary> ...]
-#     [-- shape:bytes ...]
+#     [-- shape:bytes[xN] ...]
 # MEM_LIMIT_MB caps each server's address space, for builds that would otherwise take tens of
 # gigabytes; a server that dies of it gives no answer. SIGPENDING=0 leaves the server no room for
-# queued signals, so it can make no CPU timer.
+# queued signals, so it can make no CPU timer. A case ending in xN makes N saves of it at once
+# (the answers joined with '/', the time of the slowest).
 # Shapes:
 #   b500      <p> with 500 distinct unclosed <b a0>..<b a499>, x, then "</p><p>x" repeated
 #   attr64    one <b> with 64 attributes, x, then "</p><p>x" repeated
@@ -21,6 +22,7 @@
 #   cards     linked <div> cards; pictures: <p><a><picture>..</picture></a></p>; items:
 #             <li><strong>Name: text</li> (valid or sloppy articles, for what they keep)
 #   plain     ordinary paragraphs ("<P>x" then "</p><p>x"), for comparison
+#   bp        "<b><p>x" repeated
 #   pa        "<p>a" repeated; lia: <ul>, then "<li>a" repeated; tda: <table><tr>, then "<td>1"
 #             repeated; dtdd: <dl>, then "<dt>a<dd>b" repeated (valid, end tags left out)
 set -euo pipefail
@@ -30,7 +32,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do bins+=("$(realpath "$1")"); shift; do
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(cards:49500 pictures:67500 items:14400 plain:100000 b500:100000
   longattr:300000 plain:1000000 longattr:1000000 attr64:1000000 deeptext:1000000 divs:500000
-  deepem:1000000 deeplt:1000000 deepquote:1000000 plain:4000000 sqrtb:4000000)
+  deepem:1000000 deeplt:1000000 deepquote:1000000 plain:4000000 sqrtb:4000000 pa:4000000
+  bp:6000000 b500:4000000x4 plain:7000000)
 rounds=${ROUNDS:-3}
 limit_kb=$((${MEM_LIMIT_MB:-6000} * 1024))
 for tool in curl sqlite3 python3 /usr/bin/time; do
@@ -86,6 +89,8 @@ elif shape == "pictures":
 elif shape == "items":
     html = "<ul>\n" + "".join(f"<li><strong>Name {i}: what it is</li>\n"
                               for i in range(size // 36)) + "</ul>"
+elif shape == "bp":
+    html = fill("<b><p>x")
 elif shape == "pa":
     html = fill("<p>a")
 elif shape == "lia":
@@ -100,17 +105,24 @@ print(json.dumps({"article": {"id": 1, "content": html}}))
 PY
 }
 
-answer() {  # url file -> "status seconds"
-  curl -s -o "$tmp/answer" -w '%{http_code} %{time_total}\n' -X POST \
-    -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
-    --data-binary @"$2" "$1" || echo "- no-answer"
+answer() {  # url file [copies] -> "status seconds", for several at once "s1/s2/.. slowest"
+  local n=${3:-1} i
+  for i in $(seq "$n"); do
+    curl -s -o "$tmp/answer$i" -w '%{http_code} %{time_total}\n' -X POST \
+      -H "Authorization: Bearer $token" -H 'Content-Type: application/json' \
+      --data-binary @"$2" "$1" >"$tmp/status$i" || echo "- no-answer" >"$tmp/status$i" &
+  done
+  wait
+  for i in $(seq "$n"); do cat "$tmp/status$i"; done |
+    awk '{ s = s (NR > 1 ? "/" : "") $1; if ($2 > t) t = $2 } END { print s, t }'
 }
 
 printf '%-5s %-16s %-28s %6s %9s %8s %9s %8s\n' round case binary answer save_s escaped again_s peak_MB
 for round in $(seq "$rounds"); do
   echo "# round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
   for c in "${cases[@]}"; do
-    shape=${c%%:*} size=${c##*:}
+    shape=${c%%:*} size=${c##*:} copies=1
+    [[ $size == *x* ]] && copies=${size##*x} size=${size%%x*}
     body "$shape" "$size" >"$tmp/body"
     for bin in "${bins[@]}"; do
       rm -rf "$tmp/home" && mkdir -p "$tmp/home/config"
@@ -127,7 +139,7 @@ for round in $(seq "$rounds"); do
       db=$(find "$tmp/home/config" -name quillory.db)
       sqlite3 "$db" "INSERT INTO sites (name, domain) VALUES ('S', 'example.com');
                      INSERT INTO articles (site_id, title, content) VALUES (1, 'A', '');"
-      read -r status first < <(answer "$base/invoke/update_article" "$tmp/body")
+      read -r status first < <(answer "$base/invoke/update_article" "$tmp/body" "$copies")
       escaped=- again=-
       if [ "$status" = 200 ]; then
         escaped=$(sqlite3 "$db" "SELECT (length(content) - length(replace(content, '&lt;', '')))

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,25 +48,65 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// What one parse may use, in proportion to its input. Conforming HTML takes up to ~88 bytes of
-// gumbo's allocations per input byte (one-letter paragraphs whose end tags are left out, "<p>a";
-// list items, terms and table cells so written take ~71) and ~0.25 s of CPU time per MB; the
-// budgets leave room above that, with a floor for small inputs. Input that makes the tree builder
-// re-create or rescan elements over and over needs thousands of times as much.
+// The test seams: every reading of elapsed CPU time is this many times what the thread used, and
+// this many more starts of the Watcher's thread fail; and how often paragraphs were timed.
+std::atomic<int> g_slowdown{1};
+std::atomic<int> g_failed_watcher_starts{0};
+std::atomic<int> g_plain_timings{0};
+
+// A CPU clock as the budgets read it.
+int64_t read_clock(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return (static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec) *
+         g_slowdown.load(std::memory_order_relaxed);
+}
+
+int64_t thread_cpu_ns() {
+  return read_clock(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// What one parse may use, in proportion to its input. Memory: conforming HTML takes up to ~88
+// bytes of gumbo's allocations per input byte (one-letter paragraphs whose end tags are left out,
+// "<p>a"; list items, terms and table cells so written take ~71); the budget leaves room above
+// that, with a floor for small inputs. Time: CPU time per byte is no property of the input (it
+// grows several times when other processes share the caches and the memory bus), so a parse may
+// take as long as kTimesPlain times as many bytes of ordinary paragraphs, with a floor, take on
+// the same thread at the same moment. Valid and sloppy articles take up to ~2 times that per byte
+// (megabytes of "<p>a" or "<td>1"), 500 formatting elements re-created in each of a hundred
+// paragraphs ~0.3 MB of it; input that makes the tree builder rescan elements over and over needs
+// far more (a megabyte of text after 20,000 open elements, ~28 times its size).
+constexpr size_t kMemoryFloor = size_t{32} << 20;
+constexpr size_t kMemoryPerByte = 128;
+constexpr double kTimesPlain = 4;
+constexpr double kPlainFloorBytes = 2 << 20;
+// A parse first runs this long without that measure: a small part of what the floor's paragraphs
+// take on any machine at rest, and load only slows them, so a parse ending within it would be
+// stored anyway. Most parses do, and time no paragraphs.
+constexpr int64_t kUnmeasuredNs = 5'000'000;
+// Only a last guard, far above the time anything stored takes even on a machine many times
+// slower: the measure above decides.
+constexpr int64_t kGuardNs = 60'000'000'000;
+constexpr int64_t kGuardNsPerByte = 50'000;
+
+// Arena blocks stop doubling here, so what is reserved stays close to what is used.
+constexpr size_t kMaxBlock = size_t{16} << 20;
+
+constexpr size_t memory_budget(size_t input) {
+  return kMemoryFloor + kMemoryPerByte * input;
+}
+
+int64_t time_budget(size_t input, double plain_ns_per_byte) {
+  const double measured =
+      plain_ns_per_byte * (kTimesPlain * static_cast<double>(input) + kPlainFloorBytes);
+  const int64_t guard = kGuardNs + kGuardNsPerByte * static_cast<int64_t>(input);
+  return measured >= static_cast<double>(guard) ? guard : static_cast<int64_t>(measured);
+}
+
 struct Budget {
   size_t bytes;
   int64_t cpu_ns;
 };
-
-Budget budget_for(size_t input) {
-  return {(size_t{32} << 20) + 128 * input, 250'000'000 + 1'500 * static_cast<int64_t>(input)};
-}
-
-int64_t thread_cpu_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 // Where a parse past its budget is abandoned. Gumbo has no way to stop a parse and its
 // allocator may neither fail nor throw (its C frames carry no unwinding), so the parse is left
@@ -75,10 +116,11 @@ int64_t thread_cpu_ns() {
 // is taken up when the allocator returns.
 struct Stop {
   sigjmp_buf at;
-  int64_t cpu_until_ns = 0;                // the thread's CPU time at which the budget runs out
-  volatile sig_atomic_t parsing = 0;       // `at` is set and gumbo runs
-  volatile sig_atomic_t in_allocator = 0;  // our allocator runs
-  volatile sig_atomic_t due = 0;           // the time budget ran out while it did
+  int64_t cpu_until_ns = 0;                 // the thread's CPU time at which the budget runs out
+  volatile sig_atomic_t parsing = 0;        // `at` is set and gumbo runs
+  volatile sig_atomic_t in_allocator = 0;   // our allocator runs
+  volatile sig_atomic_t due = 0;            // the time budget ran out while it did
+  volatile sig_atomic_t out_of_memory = 0;  // the memory budget ran out
 };
 
 [[noreturn]] void abandon(Stop& stop) {
@@ -122,24 +164,36 @@ bool handle(int signal) {
   return sigaction(signal, &action, nullptr) == 0;
 }
 
+// Whether the test seam fails this start of the Watcher's thread.
+bool start_fails_by_seam() {
+  int left = g_failed_watcher_starts.load();
+  while (left > 0 && !g_failed_watcher_starts.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
+
 // One thread that, while parses without a timer run, reads their threads' CPU clocks every few
 // milliseconds and pokes those past their budget until they stop.
 class Watcher {
  public:
-  // Nullptr when the thread cannot be started.
+  // Nullptr when the thread cannot be started now (threads may run short for a while); the next
+  // call tries again.
   static Watcher* get() {
-    static Watcher* const watcher = [] {
-      if (!handle(kPokeSignal)) return static_cast<Watcher*>(nullptr);
-      auto* w = new Watcher;  // lives as long as its thread, to the end of the process
-      try {
-        std::thread([w] { w->run(); }).detach();
-      } catch (const std::system_error&) {
-        delete w;
-        return static_cast<Watcher*>(nullptr);
-      }
-      return w;
-    }();
-    return watcher;
+    static std::mutex starting;
+    static std::atomic<Watcher*> started{nullptr};
+    if (Watcher* w = started.load(std::memory_order_acquire)) return w;
+    std::lock_guard lock(starting);
+    if (Watcher* w = started.load(std::memory_order_acquire)) return w;
+    if (!handle(kPokeSignal) || start_fails_by_seam()) return nullptr;
+    auto* w = new Watcher;  // lives as long as its thread, to the end of the process
+    try {
+      std::thread([w] { w->run(); }).detach();
+    } catch (const std::system_error&) {
+      delete w;
+      return nullptr;
+    }
+    started.store(w, std::memory_order_release);
+    return w;
   }
 
   bool watch(const Stop* stop) {
@@ -169,12 +223,8 @@ class Watcher {
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return !parses_.empty(); });
-      for (const Parse& p : parses_) {
-        timespec ts{};
-        if (clock_gettime(p.clock, &ts) == 0 &&
-            static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec >= p.until_ns)
-          pthread_kill(p.thread, kPokeSignal);
-      }
+      for (const Parse& p : parses_)
+        if (read_clock(p.clock) >= p.until_ns) pthread_kill(p.thread, kPokeSignal);
       wake_.wait_for(lock, kInterval);
     }
   }
@@ -209,9 +259,11 @@ class CpuTimer {
     t_stop = &stop;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (timer_armed_) {
+      // The timer runs on the thread's own clock, which the seam does not slow.
+      const int64_t real = std::max<int64_t>(1, ns / g_slowdown.load());
       itimerspec at{};
-      at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-      at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+      at.it_value.tv_sec = static_cast<time_t>(real / 1'000'000'000);
+      at.it_value.tv_nsec = static_cast<long>(real % 1'000'000'000);
       timer_settime(timer_, 0, &at, nullptr);
     } else if (!watcher_->watch(&stop)) {
       watcher_ = nullptr;
@@ -252,7 +304,8 @@ class CpuTimer {
 // Gumbo makes many small allocations. One arena per parse frees them together and lets us skip
 // gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input. It also
 // measures the parse: the allocator is called for every token and node, so it counts the bytes
-// and, every so many calls, the thread's CPU time, and past either budget abandons the parse.
+// and, every so many calls, the thread's CPU time, and past either budget abandons the parse. Its
+// blocks never hold more than the byte budget and one block.
 class Arena {
  public:
   Arena(Stop& stop, size_t input, Budget budget)
@@ -265,13 +318,17 @@ class Arena {
     stop_.in_allocator = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     n = (n + 15) & ~size_t{15};
-    if (n > left_) grow(n);
+    const bool fits = used_ + n <= budget_.bytes && (n <= left_ || grow(n));
     std::byte* p = cur_;
-    cur_ += n;
-    left_ -= n;
-    used_ += n;
-    const bool over = used_ > budget_.bytes || (++calls_ % kCallsPerClockRead == 0 &&
-                                                thread_cpu_ns() - start_ns_ > budget_.cpu_ns);
+    if (fits) {
+      cur_ += n;
+      left_ -= n;
+      used_ += n;
+    } else {
+      stop_.out_of_memory = 1;
+    }
+    const bool over = !fits || (++calls_ % kCallsPerClockRead == 0 &&
+                                thread_cpu_ns() - start_ns_ > budget_.cpu_ns);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     stop_.in_allocator = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -286,27 +343,65 @@ class Arena {
   // A clock read costs a system call; the tree builder's slowest work between two allocations
   // is one scan of the open elements.
   static constexpr unsigned kCallsPerClockRead = 256;
-  // Blocks stop doubling here, so what is reserved stays close to what is used.
-  static constexpr size_t kMaxBlock = size_t{16} << 20;
 
-  void grow(size_t n) {
+  bool grow(size_t n) {
     size_t size = std::max(next_size_, n);
+    if (held_ + size > budget_.bytes + kMaxBlock) return false;
     blocks_.emplace_back(new std::byte[size]);
+    held_ += size;
     cur_ = blocks_.back().get();
     left_ = size;
     next_size_ = std::min(size * 2, kMaxBlock);
+    return true;
   }
 
   Stop& stop_;
   Budget budget_;
   int64_t start_ns_;
   size_t used_ = 0;
+  size_t held_ = 0;  // the blocks' bytes
   unsigned calls_ = 0;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* cur_ = nullptr;
   size_t left_ = 0;
   size_t next_size_;
 };
+
+GumboOptions options_for(Arena& arena) {
+  GumboOptions options = kGumboDefaultOptions;
+  options.allocator = &Arena::allocate_cb;
+  options.deallocator = &Arena::free_cb;
+  options.userdata = &arena;
+  // Gumbo copies the stack of open elements into every parse error it records, which costs
+  // quadratic time and memory on deeply nested input, so it records none. Without a recorded
+  // error it also skips a reset after a duplicate attribute and reports the next attribute with
+  // a span covering both; emit_start_tag drops such spans.
+  options.max_errors = 0;
+  return options;
+}
+
+// The CPU time per byte that this thread takes now to parse ordinary paragraphs, each allocation
+// through an arena as in every parse: the median of `runs` short parses, so that neither a quiet
+// nor a busy instant decides.
+double plain_ns_per_byte(int runs) {
+  static const std::string plain = [] {
+    std::string s = "<body>";
+    while (s.size() < (4 << 10)) s += "<p>x</p>";
+    return s;
+  }();
+  ++g_plain_timings;
+  std::vector<int64_t> took;
+  for (int i = 0; i < runs; ++i) {
+    Stop stop;  // nothing signals it: no timer is armed
+    Arena arena(stop, plain.size(), {kMemoryFloor, INT64_MAX});
+    const GumboOptions options = options_for(arena);
+    const int64_t start = thread_cpu_ns();
+    gumbo_parse_with_options(&options, plain.data(), plain.size());
+    took.push_back(std::max<int64_t>(thread_cpu_ns() - start, 1));
+  }
+  std::nth_element(took.begin(), took.begin() + runs / 2, took.end());
+  return static_cast<double>(took[runs / 2]) / static_cast<double>(plain.size());
+}
 
 // Runs gumbo, or answers nullptr when the parse was abandoned past its budget. Holds nothing
 // that siglongjmp would have to destroy.
@@ -321,6 +416,68 @@ GumboOutput* parse_within_budget(Stop& stop, const GumboOptions& options, std::s
   std::atomic_signal_fence(std::memory_order_seq_cst);
   return parsed;
 }
+
+// One ceiling on the memory of every parse running at once, however many saves, jobs and exports
+// run together. A parse reserves all it may use before it starts, so none waits while holding a
+// part, and waits its turn, first come first served, while the rest would not fit.
+constexpr size_t kCeiling = size_t{1} << 30;
+constexpr auto kLongestWait = std::chrono::seconds(60);
+// Besides the arena, per input byte: the input's copies, the output and the tree's pieces.
+constexpr size_t kCleanerPerByte = 24;
+
+constexpr size_t reservation_for(size_t input) {
+  return memory_budget(input) + kMaxBlock + kCleanerPerByte * input;
+}
+static_assert(reservation_for(kMaxParsedBytes + 64) <= kCeiling);
+
+class Ceiling {
+ public:
+  static Ceiling& get() {
+    static Ceiling ceiling;
+    return ceiling;
+  }
+
+  // False when n bytes did not fit within kLongestWait.
+  bool reserve(size_t n) {
+    std::unique_lock lock(mutex_);
+    const uint64_t ticket = next_ticket_++;
+    queue_.push_back(ticket);
+    const bool got = turn_.wait_for(
+        lock, kLongestWait, [&] { return queue_.front() == ticket && held_ + n <= kCeiling; });
+    std::erase(queue_, ticket);
+    if (got) held_ += n;
+    turn_.notify_all();
+    return got;
+  }
+
+  void release(size_t n) {
+    {
+      std::lock_guard lock(mutex_);
+      held_ -= n;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  size_t held_ = 0;
+  uint64_t next_ticket_ = 0;
+  std::deque<uint64_t> queue_;
+};
+
+class Reservation {
+ public:
+  explicit Reservation(size_t n) : n_(n) {
+    if (!Ceiling::get().reserve(n)) throw Error(kBusy);
+  }
+  ~Reservation() { Ceiling::get().release(n_); }
+  Reservation(const Reservation&) = delete;
+  Reservation& operator=(const Reservation&) = delete;
+
+ private:
+  size_t n_;
+};
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -811,25 +968,7 @@ class Cleaner {
   }
 
   std::string run(std::optional<size_t> byte_budget) {
-    Budget budget = budget_for(src_.size());
-    if (byte_budget) budget.bytes = *byte_budget;
-    Stop stop;
-    Arena arena(stop, src_.size(), budget);
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &Arena::allocate_cb;
-    options.deallocator = &Arena::free_cb;
-    options.userdata = &arena;
-    // Gumbo copies the stack of open elements into every parse error it records, which costs
-    // quadratic time and memory on deeply nested input, so it records none. Without a recorded
-    // error it also skips a reset after a duplicate attribute and reports the next attribute with
-    // a span covering both; emit_start_tag drops such spans.
-    options.max_errors = 0;
-    CpuTimer timer(stop, budget.cpu_ns);
-    // Unmeasured, a run of text after deep nesting could take hours.
-    if (!timer.armed()) throw Error(kTooComplex);
-    GumboOutput* parsed = parse_within_budget(stop, options, src_);
-    timer.disarm();
-    if (!parsed) throw Error(kTooComplex);
+    GumboOutput* parsed = parse(byte_budget.value_or(memory_budget(src_.size())));
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);
@@ -844,6 +983,41 @@ class Cleaner {
   }
 
  private:
+  // Parses src_ within its budgets, with the tree in arena_. A parse that outlasts kUnmeasuredNs
+  // runs again with its time measured against paragraphs; one stopped at that time is tried again
+  // when this thread turns out to have slowed down meanwhile (the machine got busier), with the
+  // time measured anew.
+  GumboOutput* parse(size_t bytes) {
+    if (GumboOutput* parsed = parse_once({bytes, kUnmeasuredNs})) return parsed;
+    if (stop_->out_of_memory) throw Error(kTooComplex);
+    arena_.reset();  // its memory goes before paragraphs are timed
+    double plain = plain_ns_per_byte(3);
+    for (int attempt = 1;; ++attempt) {
+      if (GumboOutput* parsed = parse_once({bytes, time_budget(src_.size(), plain)})) return parsed;
+      if (stop_->out_of_memory || attempt == kAttempts) throw Error(kTooComplex);
+      arena_.reset();
+      const double now = plain_ns_per_byte(5);
+      if (now < plain * kSlowedDown) throw Error(kTooComplex);
+      plain = now;
+    }
+  }
+
+  // One parse within `budget`, or nullptr when it was stopped.
+  GumboOutput* parse_once(const Budget& budget) {
+    arena_.reset();  // the last attempt's memory goes before the next takes any
+    stop_ = std::make_unique<Stop>();
+    arena_ = std::make_unique<Arena>(*stop_, src_.size(), budget);
+    CpuTimer timer(*stop_, budget.cpu_ns);
+    // Unwatched, a run of text after deep nesting could take hours.
+    if (!timer.armed()) throw Error(kNoWatcher);
+    GumboOutput* parsed = parse_within_budget(*stop_, options_for(*arena_), src_);
+    timer.disarm();
+    return parsed;
+  }
+
+  static constexpr int kAttempts = 2;
+  static constexpr double kSlowedDown = 2;
+
   // Where a piece of gumbo's output points into our buffer, as offsets; false when it does not.
   bool span_of(const GumboStringPiece& p, size_t& begin, size_t& end) const {
     if (p.length == 0 || !p.data) return false;
@@ -1165,6 +1339,11 @@ class Cleaner {
   }
 
   static constexpr std::string_view kBodyPrefix = "<body>";
+
+ public:
+  static constexpr size_t kPrefixBytes = kBodyPrefix.size();
+
+ private:
   std::string prefixed_;
   std::string_view src_;
   size_t start_ = 0;  // where the caller's input begins in src_
@@ -1176,6 +1355,8 @@ class Cleaner {
   std::array<std::vector<size_t>, kRawTextNames.size()> closers_;
   std::vector<AttrSpan> attrs_;
   std::vector<bool> keep_;
+  std::unique_ptr<Stop> stop_;
+  std::unique_ptr<Arena> arena_;  // holds gumbo's tree
 };
 
 // The quick test for input in a plain subset of HTML, for which the parser's tree is exactly the
@@ -1463,6 +1644,8 @@ std::string parsed_article_html(std::string_view html) {
 }
 
 std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget) {
+  if (html.size() > kMaxParsedBytes) throw Error(kTooLarge);
+  const Reservation held(reservation_for(html.size() + Cleaner::kPrefixBytes));
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
   if (auto trimmed = drop_excess_attributes(html)) return Cleaner(*trimmed).run(byte_budget);
@@ -1471,6 +1654,15 @@ std::string parsed_article_html(std::string_view html, std::optional<size_t> byt
 
 bool plainly_clean(std::string_view html) {
   return quick::plainly_clean(html);
+}
+
+void set_test_seams(const TestSeams& seams) {
+  g_slowdown = std::max(1, seams.clock_slowdown);
+  g_failed_watcher_starts = seams.failed_watcher_starts;
+}
+
+int plain_timings() {
+  return g_plain_timings.load();
 }
 
 }  // namespace sanitize

@@ -14,14 +14,34 @@ inline constexpr const char* kTooComplex =
     "This HTML is too complex to check safely: it would take far more time or memory than HTML "
     "of its length needs. Simplify deeply nested or repeated formatting and try again.";
 
+// The most one parse takes in, and the error for more.
+inline constexpr size_t kMaxParsedBytes = size_t{6} << 20;
+inline constexpr const char* kTooLarge =
+    "This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the "
+    "article and try again.";
+
+// The error when the parses already running hold all the memory checks may use, for longer than
+// a parse waits for its turn.
+inline constexpr const char* kBusy =
+    "Other large articles are being checked right now and this one does not fit beside them. Try "
+    "again in a moment.";
+
+// The error when nothing could be started to hold the parse to its time (no thread to spare).
+inline constexpr const char* kNoWatcher =
+    "This HTML could not be checked now: no thread could be started to limit how long the check "
+    "takes. Try again in a moment.";
+
 // Removes script, style, iframe, frame, object, embed, link, meta and base elements with their
 // content, every on* attribute, srcdoc, and URL attributes (href, src, srcset, action,
 // formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
 // mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
 // past the 64th go and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
 // no change is copied as it was: clean input comes back identical. The parse may use time and
-// memory in proportion to the input; past that it throws Error(kTooComplex), and nothing of the
-// input is kept as text instead of markup.
+// memory in proportion to the input, its time (past a few milliseconds) measured against ordinary
+// paragraphs parsed on the same thread just then, so the answer depends on the input alone; past
+// that it throws Error(kTooComplex), and nothing of the input is kept as text instead of markup.
+// Input that needs the parser and is larger than kMaxParsedBytes throws Error(kTooLarge) at once.
+// Every parse running at once shares one ceiling on memory.
 std::string article_html(std::string_view html);
 
 // The quick test article_html makes first: true only for input in a plain subset of HTML (known
@@ -35,5 +55,17 @@ std::string parsed_article_html(std::string_view html);
 // The same with the parse's memory budget given in bytes, for tests that stop a parse at any
 // point; nullopt measures it from the input.
 std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget);
+
+// Test seams: the sanitiser reads every span of CPU time as `clock_slowdown` times what the thread
+// used (as on a machine that much slower or busier), and the next `failed_watcher_starts` starts
+// of the thread that watches parses without a CPU timer fail.
+struct TestSeams {
+  int clock_slowdown = 1;
+  int failed_watcher_starts = 0;
+};
+void set_test_seams(const TestSeams& seams);
+
+// How many times parses have timed ordinary paragraphs to measure themselves against.
+int plain_timings();
 
 }  // namespace sanitize

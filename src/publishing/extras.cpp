@@ -94,16 +94,24 @@ std::string comment_text(std::string_view value) {
   return out;
 }
 
-// The sanitiser's one refusal, naming the article so the user knows which one to simplify.
+// The sanitiser's refusals of the article itself name it, so the user knows which one to change.
 constexpr std::string_view kArticleTooComplex =
     "The HTML of the article \"{}\" (id {}) is too complex to check safely, so the site was not "
     "exported. Simplify its deeply nested or repeated formatting and export again.";
+constexpr std::string_view kArticleTooLarge =
+    "The HTML of the article \"{}\" (id {}) is larger than 6 MB, the most that can be checked "
+    "safely at once, so the site was not exported. Shorten it and export again.";
 
 std::string page_content(const json& row) {
   try {
     return sanitize::article_html(render_markers(text_of(row, "content")));
-  } catch (const Error&) {
-    throw Error(fmt::format(kArticleTooComplex, text_of(row, "title"),
+  } catch (const Error& e) {
+    const std::string_view why = e.what();
+    const std::string_view* named = why == sanitize::kTooComplex ? &kArticleTooComplex
+                                    : why == sanitize::kTooLarge ? &kArticleTooLarge
+                                                                 : nullptr;
+    if (!named) throw;  // a busy moment, not the article: said as it is
+    throw Error(fmt::format(fmt::runtime(*named), text_of(row, "title"),
                             db::int_member(row, "id").value_or(0)));
   }
 }

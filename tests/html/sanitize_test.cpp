@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fuzz/sanitize_oracle.h"
@@ -185,22 +186,16 @@ TEST(Sanitize, ParserRepairsAreNotWritten) {
   for (const std::string& s : same) EXPECT_EQ(sanitize::article_html(s), s) << s;
 }
 
-// A valid document of `unit` repeated after `head`.
-struct Omitted {
-  std::string name, unit, head;
-  size_t bytes;
-};
-
-// Valid and plausibly sloppy articles at real sizes come back byte for byte, through the parser
-// too: every link, tag and text, none of it escaped. Among them the shapes a parser re-creates
+// Valid and plausibly sloppy articles at real sizes. Among them the shapes a parser re-creates
 // formatting elements for (a link around blocks, unclosed <strong> or <b> in every item), deep
-// nesting, and many siblings.
-TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
+// nesting, and many siblings; and, past the memory budget's floor, end tags left out where they
+// may be: the shapes that take the most of the parser's memory per byte.
+std::vector<testsupport::ArticleShape> valid_rows() {
   const std::string paragraph =
       "<p>Words about tents, a <a href=\"/gear/\">link</a> and <em>stress</em>.</p>\n";
-  std::vector<testsupport::ArticleShape> shapes = testsupport::valid_article_shapes();
-  shapes.insert(
-      shapes.end(),
+  std::vector<testsupport::ArticleShape> rows = testsupport::valid_article_shapes();
+  rows.insert(
+      rows.end(),
       {
           {"nested_divs", repeat("<div>", 2000) + "x" + repeat("</div>", 2000)},
           {"siblings", repeat("<p>a</p>", 600) + "<ul>" + repeat("<li>a", 600) + "</ul>"},
@@ -210,8 +205,17 @@ TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
                                 repeat(paragraph, 2000)},
           {"unclosed_formatting", "<p><strong><em>unclosed " + repeat(paragraph, 2000)},
           {"commented_out_markup", repeat("<p>a</p><!-- <h3>D</h3> <p>b</p> -->\n", 2000)},
+          {"paragraphs_omitted", repeat("<p>a", 250'000)},
+          {"items_omitted", "<ul>" + repeat("<li>a", 300'000)},
+          {"cells_omitted", "<table><tr>" + repeat("<td>1", 300'000)},
       });
-  for (const auto& [name, html] : shapes) {
+  return rows;
+}
+
+// Each comes back byte for byte, through the parser too: every link, tag and text, none of it
+// escaped.
+void expect_whole(const std::vector<testsupport::ArticleShape>& rows) {
+  for (const auto& [name, html] : rows) {
     std::string out;
     try {
       out = sanitize::parsed_article_html(html);
@@ -225,20 +229,81 @@ TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
                              << out.substr(same, 80);
     EXPECT_TRUE(sanitize::article_html(html) == html) << name;
   }
-  // End tags left out where they may be: the shapes that take the most of the parser's memory per
-  // byte, at sizes past the memory budget's floor.
-  for (const auto& [name, unit, head, bytes] : std::vector<Omitted>{
-           {"paragraphs", "<p>a", "", 1'000'000},
-           {"items", "<li>a", "<ul>", 1'500'000},
-           {"cells", "<td>1", "<table><tr>", 1'500'000},
-       }) {
-    std::string html = head + repeat(unit, static_cast<int>(bytes / unit.size()));
+}
+
+TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
+  expect_whole(valid_rows());
+}
+
+// Whether HTML is stored or refused depends on the input alone: on a machine ten times slower or
+// busier, as the clocks the sanitiser reads tell it, every case and every valid shape gives the
+// same answer, and a parse past its time is still refused.
+TEST(Sanitize, SlowerClocksChangeNoAnswer) {
+  sanitize::set_test_seams({.clock_slowdown = 10});
+  for (const std::string& name : testsupport::case_names(kCases, ".html", ".out.html")) {
     try {
-      EXPECT_TRUE(sanitize::article_html(html) == html) << name;
+      EXPECT_EQ(sanitize::parsed_article_html(read_file(kCases / (name + ".html"))),
+                read_file(kCases / (name + ".out.html")))
+          << name;
     } catch (const Error& e) {
       ADD_FAILURE() << name << ": " << e.what();
     }
   }
+  expect_whole(valid_rows());
+  try {
+    sanitize::article_html(repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'));
+    ADD_FAILURE() << "text after deep nesting stored";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), sanitize::kTooComplex);
+  }
+  sanitize::set_test_seams({});
+}
+
+// A parse that ends within a few milliseconds would end within the floor's time on any machine: it
+// times no paragraphs. A longer one (here by clocks that read a hundred times what the thread
+// used) times them, and is stored all the same.
+TEST(Sanitize, OnlyLongerParsesTimeParagraphs) {
+  const int before = sanitize::plain_timings();
+  EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
+  EXPECT_EQ(sanitize::plain_timings(), before);
+  sanitize::set_test_seams({.clock_slowdown = 100});
+  const std::string article = repeat("<p>a", 2'500);
+  EXPECT_TRUE(sanitize::parsed_article_html(article) == article);
+  sanitize::set_test_seams({});
+  EXPECT_GT(sanitize::plain_timings(), before);
+}
+
+// One parse takes in at most kMaxParsedBytes, refused at once past that; a large hostile input is
+// refused within its memory budget, four at once within the ceiling they share, one after another,
+// and conforming HTML of several megabytes is stored whole. Their peak memory is measured in
+// bench/sanitize_serve.sh.
+TEST(Sanitize, LargeInputsWithinTheCeiling) {
+  std::string b500 = "<p>";
+  for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
+  b500 += "x";
+  while (b500.size() < (4 << 20)) b500 += "</p><p>x";
+  const std::string conforming = repeat("<p>a", 1 << 20);  // 4 MiB
+  std::string past_limit = conforming;
+  while (past_limit.size() <= sanitize::kMaxParsedBytes) past_limit += "<p>a";
+
+  auto answer = [](const std::string& html) {
+    try {
+      return sanitize::article_html(html) == html ? std::string("whole") : std::string("changed");
+    } catch (const Error& e) {
+      return std::string(e.what());
+    }
+  };
+  EXPECT_EQ(answer(b500), sanitize::kTooComplex);
+  EXPECT_EQ(answer(conforming), "whole");
+  EXPECT_EQ(answer(past_limit), sanitize::kTooLarge);
+  EXPECT_NE(std::string(sanitize::kTooLarge).find("6 MB"), std::string::npos);
+
+  std::vector<std::string> answers(4);
+  std::vector<std::thread> saves;
+  for (std::string& a : answers) saves.emplace_back([&] { a = answer(b500); });
+  for (std::thread& t : saves) t.join();
+  for (const std::string& a : answers) EXPECT_EQ(a, sanitize::kTooComplex);
+  EXPECT_EQ(answer("<p><b>x</p>"), "whole");
 }
 
 // Inputs that make the parser's work grow far beyond their size are stored whole or refused with
@@ -274,9 +339,9 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
         after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
         after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
         // past the CPU budget in a run of text, where gumbo allocates nothing
-        repeat("<div>", 20'000) + "<b>" + std::string(900'000, 'x'),
-        repeat("<em>", 20'000) + repeat("<", 900'000),
-        repeat("<em>", 20'000) + repeat("x'>", 300'000)}) {
+        repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
+        repeat("<em>", 40'000) + repeat("<", 900'000),
+        repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
     try {
       sanitize::article_html(html);
       ADD_FAILURE() << "stored " << html.substr(html.size() - 40);
@@ -289,7 +354,9 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
 // Where this thread's CPU clock can drive no timer (every timer reserves room for one queued
 // signal, and RLIMIT_SIGPENDING 0 leaves none), the parse is still measured: runs of text after
 // deep nesting, where the parser allocates nothing, are refused as they are with the timer, and
-// valid articles come back whole. In a child process, which the limit binds alone.
+// valid articles come back whole. When the thread that measures it cannot be started, the parse
+// is refused for that, not for the article, and the next parse starts it. In a child process,
+// which the limit binds alone.
 TEST(SanitizeDeathTest, WithoutACpuTimer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto check = [] {
@@ -300,9 +367,21 @@ TEST(SanitizeDeathTest, WithoutACpuTimer) {
     timer_t timer;
     if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer) == 0) std::_Exit(11);
     int failed = 0;
-    for (const std::string& html : {repeat("<div>", 20'000) + "<b>" + std::string(900'000, 'x'),
-                                    repeat("<em>", 20'000) + repeat("<", 900'000),
-                                    repeat("<em>", 20'000) + repeat("x'>", 300'000)}) {
+    sanitize::set_test_seams({.failed_watcher_starts = 1});
+    for (const char* expected : {sanitize::kNoWatcher, "<p><b>x</p>"}) {
+      std::string answer;
+      try {
+        answer = sanitize::article_html("<p><b>x</p>");
+      } catch (const Error& e) {
+        answer = e.what();
+      }
+      if (answer == expected) continue;
+      std::fprintf(stderr, "answered %s\n", answer.c_str());
+      ++failed;
+    }
+    for (const std::string& html : {repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
+                                    repeat("<em>", 40'000) + repeat("<", 900'000),
+                                    repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
       try {
         sanitize::article_html(html);
         std::fprintf(stderr, "stored %s\n", html.substr(html.size() - 20).c_str());

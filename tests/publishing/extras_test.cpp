@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "html/sanitize.h"
 #include "platform/regex.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
@@ -204,23 +205,40 @@ TEST_F(ExportTest, UnknownSiteWritesNothing) {
   EXPECT_TRUE(fs::is_empty(downloads()));
 }
 
-// An article whose HTML is too complex to check (formatting a parser re-creates in every
-// paragraph) stops the export with a text that names it; no archive is left.
-TEST_F(ExportTest, AnArticleTooComplexToCheckIsNamed) {
-  const auto site = make_site("S");
-  std::string content = "<p>";
-  for (int i = 0; i < 500; ++i) content += "<b a" + std::to_string(i) + ">";
-  content += "x";
-  while (content.size() < 100'000) content += "</p><p>x";
-  exec("INSERT INTO articles (site_id, title, slug, content) VALUES (?1,'Fine','fine','<p>x</p>')",
-       {site});
-  exec("INSERT INTO articles (site_id, title, slug, content) VALUES (?1,'Zeg \"ja\"','z',?2)",
-       {site, content});
-  EXPECT_EQ(fails("export_site_zip", {{"siteId", site}}),
-            "The HTML of the article \"Zeg \"ja\"\" (id 2) is too complex to check safely, so the "
-            "site was not exported. Simplify its deeply nested or repeated formatting and export "
-            "again.");
-  EXPECT_TRUE(fs::is_empty(downloads()));
+// An article whose HTML the sanitiser refuses (too complex to check: formatting a parser
+// re-creates in every paragraph; larger than one check takes in) stops the export with a text that
+// names it; no archive is left.
+TEST_F(ExportTest, AnArticleTheSanitiserRefusesIsNamed) {
+  std::string complex = "<p>";
+  for (int i = 0; i < 500; ++i) complex += "<b a" + std::to_string(i) + ">";
+  complex += "x";
+  while (complex.size() < 100'000) complex += "</p><p>x";
+  std::string large;
+  while (large.size() <= sanitize::kMaxParsedBytes) large += "<p>a";
+  const struct {
+    std::string content, error;
+  } rows[] = {
+      {complex,
+       "The HTML of the article \"Zeg \"ja\"\" (id 2) is too complex to check safely, so the site "
+       "was not exported. Simplify its deeply nested or repeated formatting and export again."},
+      {large,
+       "The HTML of the article \"Zeg \"ja\"\" (id 4) is larger than 6 MB, the most that can be "
+       "checked safely at once, so the site was not exported. Shorten it and export again."},
+  };
+  int id = 0;
+  for (const auto& [content, error] : rows) {
+    const auto site = make_site("S");
+    exec(
+        "INSERT INTO articles (id, site_id, title, slug, content) "
+        "VALUES (?1, ?2, 'Fine', 'fine', '<p>x</p>')",
+        {++id, site});
+    exec(
+        "INSERT INTO articles (id, site_id, title, slug, content) "
+        "VALUES (?1, ?2, 'Zeg \"ja\"', 'z', ?3)",
+        {++id, site, content});
+    EXPECT_EQ(fails("export_site_zip", {{"siteId", site}}), error);
+    EXPECT_TRUE(fs::is_empty(downloads()));
+  }
 }
 
 // The export reads its own view beside the writer: a writer busy for the whole export does

@@ -161,9 +161,9 @@ TEST_F(ArticlesTest, UpdateSanitisesContent) {
   EXPECT_NE(content.find("Hi"), std::string::npos);
 }
 
-// Valid and sloppy articles are stored and read back whole. Input whose parse would cost far more
-// than its size (500 distinct formatting elements re-created in every paragraph: some 15,000 times
-// its size) is refused, and nothing of that edit is stored.
+// Valid and sloppy articles are stored and read back whole. Input the sanitiser refuses (500
+// distinct formatting elements re-created in every paragraph: some 15,000 times its size; more
+// than one check takes in) is refused with its text, and nothing of that edit is stored.
 TEST_F(ArticlesTest, UpdateStoresArticlesWholeOrRefusesThem) {
   for (const auto& [name, html] : testsupport::valid_article_shapes()) {
     ok("update_article", {{"article", {{"id", 1}, {"content", html}}}});
@@ -175,11 +175,16 @@ TEST_F(ArticlesTest, UpdateStoresArticlesWholeOrRefusesThem) {
   for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
   b500 += "x";
   while (b500.size() < 100'000) b500 += "</p><p>x";
-  EXPECT_EQ(
-      fails("update_article", {{"article", {{"id", 1}, {"title", "Changed"}, {"content", b500}}}}),
-      sanitize::kTooComplex);
-  EXPECT_EQ(article()["title"], "T");
-  EXPECT_EQ(article()["content"], "<p>Body</p>");
+  std::string large;
+  while (large.size() <= sanitize::kMaxParsedBytes) large += "<p>a";
+  for (const auto& [html, error] :
+       {std::pair{b500, sanitize::kTooComplex}, std::pair{large, sanitize::kTooLarge}}) {
+    EXPECT_EQ(fails("update_article",
+                    {{"article", {{"id", 1}, {"title", "Changed"}, {"content", html}}}}),
+              error);
+    EXPECT_EQ(article()["title"], "T");
+    EXPECT_EQ(article()["content"], "<p>Body</p>");
+  }
   EXPECT_EQ(events(), before);
 }
 

@@ -92,6 +92,11 @@ describe('the core texts of a connection test, a send and an export', () => {
       'De HTML van het artikel "Zeg "ja": nu" (id 12) is te complex om veilig te controleren, dus de site is niet geëxporteerd. Vereenvoudig de diep geneste of herhaalde opmaak ervan en exporteer opnieuw.',
       'El HTML del artículo "Zeg "ja": nu" (id 12) es demasiado complejo para comprobarlo con seguridad, así que el sitio no se exportó. Simplifica su formato muy anidado o repetido y vuelve a exportar.',
     ],
+    [
+      'The HTML of the article "Tents" (id 3) is larger than 6 MB, the most that can be checked safely at once, so the site was not exported. Shorten it and export again.',
+      'De HTML van het artikel "Tents" (id 3) is groter dan 6 MB, het meeste dat in één keer veilig gecontroleerd kan worden, dus de site is niet geëxporteerd. Maak het korter en exporteer opnieuw.',
+      'El HTML del artículo "Tents" (id 3) ocupa más de 6 MB, lo máximo que se puede comprobar con seguridad de una vez, así que el sitio no se exportó. Acórtalo y vuelve a exportar.',
+    ],
   ])('%s', (core, dutch, spanish) => {
     expect([translate('nl', core), translate('es', core), translate('en', core)]).toEqual([
       dutch,

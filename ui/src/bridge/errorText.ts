@@ -30,6 +30,7 @@ export const CORE_TEXT_SHAPES: readonly string[] = [
   '{url} does not answer as the Quillory Laravel package does. Check the address articles are sent to (Sites → Edit).',
   '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).',
   'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.',
+  'The HTML of the article "{title}" (id {id}) is larger than 6 MB, the most that can be checked safely at once, so the site was not exported. Shorten it and export again.',
   '{url} answered {status}',
   'Request to {host} failed: {reason}',
   'Request failed with status {status}',

@@ -904,6 +904,8 @@ export const es: Record<string, string> = {
     '{url} no responde como el paquete de Laravel de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
   '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).':
     '{url} no responde como la app de Shopify de Quillory. Revisa la dirección a la que se envían los artículos (Sitios → Editar).',
+  'The HTML of the article "{title}" (id {id}) is larger than 6 MB, the most that can be checked safely at once, so the site was not exported. Shorten it and export again.':
+    'El HTML del artículo "{title}" (id {id}) ocupa más de 6 MB, lo máximo que se puede comprobar con seguridad de una vez, así que el sitio no se exportó. Acórtalo y vuelve a exportar.',
   'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.':
     'El HTML del artículo "{title}" (id {id}) es demasiado complejo para comprobarlo con seguridad, así que el sitio no se exportó. Simplifica su formato muy anidado o repetido y vuelve a exportar.',
   '{url} answered {status}': '{url} respondió {status}',
@@ -1352,6 +1354,13 @@ export const es: Record<string, string> = {
   created: 'creado',
   'Delete this article?': '¿Eliminar este artículo?',
   'Edit article': 'Editar artículo',
+  // The core's other refusals of article HTML: too large, no room beside other checks, no thread.
+  'This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the article and try again.':
+    'Este HTML ocupa más de 6 MB, lo máximo que se puede comprobar con seguridad de una vez. Acorta el artículo e inténtalo de nuevo.',
+  'Other large articles are being checked right now and this one does not fit beside them. Try again in a moment.':
+    'Ahora se están comprobando otros artículos grandes y este no cabe a su lado. Inténtalo de nuevo en un momento.',
+  'This HTML could not be checked now: no thread could be started to limit how long the check takes. Try again in a moment.':
+    'Este HTML no se pudo comprobar ahora: no se pudo iniciar un hilo que limite cuánto dura la comprobación. Inténtalo de nuevo en un momento.',
   // The core's refusal of article HTML whose check would cost far more than its length.
   'This HTML is too complex to check safely: it would take far more time or memory than HTML of its length needs. Simplify deeply nested or repeated formatting and try again.':
     'Este HTML es demasiado complejo para comprobarlo con seguridad: requeriría mucho más tiempo o memoria de lo que necesita un HTML de esta longitud. Simplifica el formato muy anidado o repetido e inténtalo de nuevo.',

@@ -907,6 +907,8 @@ export const nl: Record<string, string> = {
     '{url} antwoordt niet zoals het Laravel-pakket van Quillory. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
   '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).':
     '{url} antwoordt niet zoals de Shopify-app van Quillory. Controleer het adres waar artikelen naartoe gaan (Sites → Bewerken).',
+  'The HTML of the article "{title}" (id {id}) is larger than 6 MB, the most that can be checked safely at once, so the site was not exported. Shorten it and export again.':
+    'De HTML van het artikel "{title}" (id {id}) is groter dan 6 MB, het meeste dat in één keer veilig gecontroleerd kan worden, dus de site is niet geëxporteerd. Maak het korter en exporteer opnieuw.',
   'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.':
     'De HTML van het artikel "{title}" (id {id}) is te complex om veilig te controleren, dus de site is niet geëxporteerd. Vereenvoudig de diep geneste of herhaalde opmaak ervan en exporteer opnieuw.',
   '{url} answered {status}': '{url} antwoordde {status}',
@@ -1355,6 +1357,13 @@ export const nl: Record<string, string> = {
   created: 'gemaakt',
   'Delete this article?': 'Dit artikel verwijderen?',
   'Edit article': 'Artikel bewerken',
+  // The core's other refusals of article HTML: too large, no room beside other checks, no thread.
+  'This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the article and try again.':
+    'Deze HTML is groter dan 6 MB, het meeste dat in één keer veilig gecontroleerd kan worden. Maak het artikel korter en probeer het opnieuw.',
+  'Other large articles are being checked right now and this one does not fit beside them. Try again in a moment.':
+    'Er worden nu andere grote artikelen gecontroleerd en dit artikel past er niet naast. Probeer het zo opnieuw.',
+  'This HTML could not be checked now: no thread could be started to limit how long the check takes. Try again in a moment.':
+    'Deze HTML kon nu niet gecontroleerd worden: er kon geen thread gestart worden om de duur van de controle te begrenzen. Probeer het zo opnieuw.',
   // The core's refusal of article HTML whose check would cost far more than its length.
   'This HTML is too complex to check safely: it would take far more time or memory than HTML of its length needs. Simplify deeply nested or repeated formatting and try again.':
     'Deze HTML is te complex om veilig te controleren: dat kost veel meer tijd of geheugen dan HTML van deze lengte nodig heeft. Vereenvoudig diep geneste of herhaalde opmaak en probeer het opnieuw.',
