@@ -134,3 +134,12 @@ export function ActionButton({
     </button>
   );
 }
+
+// After the row `id` of `list` (its `li` children carry `data-id`) is removed: the focus goes to
+// the row after it, else the one before, else the list, never to the page body.
+export function focusNextRow(list: HTMLElement | null, id: number | string): void {
+  const rows = [...(list?.querySelectorAll<HTMLElement>(':scope > li') ?? [])];
+  const at = rows.findIndex((r) => r.dataset.id === String(id));
+  const next = rows[at + 1] ?? rows[at - 1];
+  (next?.querySelector<HTMLElement>('button') ?? list)?.focus();
+}

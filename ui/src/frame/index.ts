@@ -23,7 +23,14 @@ export {
   type LoadState,
   type Stored,
 } from './form';
-export { ActionButton, ActionNotice, actedOn, useAction, type Action } from './action';
+export {
+  ActionButton,
+  ActionNotice,
+  actedOn,
+  focusNextRow,
+  useAction,
+  type Action,
+} from './action';
 export { Modal } from './Modal';
 export { Opening } from './Opening';
 export { Select, shownValue, type SelectOption } from './Select';

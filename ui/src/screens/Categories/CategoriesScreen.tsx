@@ -12,6 +12,7 @@ import {
   chosenSite,
   useAction,
   useLoads,
+  focusNextRow,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { parseCategoryFile } from './csv';
@@ -49,13 +50,9 @@ export function CategoriesScreen() {
     reload();
   });
 
-  // A deleted row's place goes to the row after it, else the one before, else the list.
   const remove = useAction((id: number) =>
     api.deleteCategory({ id }).then(() => {
-      const rows = [...(list.current?.querySelectorAll<HTMLElement>(':scope > li') ?? [])];
-      const at = rows.findIndex((r) => r.dataset.id === String(id));
-      const next = rows[at + 1] ?? rows[at - 1];
-      (next?.querySelector<HTMLElement>('button') ?? list.current)?.focus();
+      focusNextRow(list.current, id);
       reload();
     }),
   );

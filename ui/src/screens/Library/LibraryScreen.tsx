@@ -14,6 +14,7 @@ import {
   formatNumber,
   useAction,
   useLoads,
+  focusNextRow,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
@@ -105,13 +106,9 @@ export function LibraryScreen() {
   });
   const busy = addFiles.busy || addPasted.busy;
 
-  // A deleted row's place goes to the row after it, else the one before, else the list.
   const remove = useAction((id: number) =>
     api.deleteStyleDocument({ id }).then(() => {
-      const rows = [...(list.current?.querySelectorAll<HTMLElement>(':scope > li') ?? [])];
-      const at = rows.findIndex((r) => r.dataset.id === String(id));
-      const next = rows[at + 1] ?? rows[at - 1];
-      (next?.querySelector<HTMLElement>('button') ?? list.current)?.focus();
+      focusNextRow(list.current, id);
       reload();
     }),
   );
