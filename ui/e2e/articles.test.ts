@@ -58,7 +58,8 @@ async function startWordPress(): Promise<WordPressStub> {
       return;
     }
     res.writeHead(200, { 'Content-Type': 'application/json' });
-    res.end(JSON.stringify({ success: true, post_id: 42, url: 'https://alpha.test/best-tents/' }));
+    // The plug-in's own answer to an article.
+    res.end(JSON.stringify({ wordpress_post_id: 42, url: 'https://alpha.test/best-tents/' }));
   });
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const wp: WordPressStub = {

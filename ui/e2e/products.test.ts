@@ -284,7 +284,8 @@ describe('the product pages, served', () => {
     const wp = await startStub(() => ({
       status: 200,
       headers: { 'Content-Type': 'application/json' },
-      body: '{"success":true}',
+      // The plug-in's own answer to a price update.
+      body: '{"updated":true,"wordpress_post_id":42}',
     }));
     const cdp = await browser.context.newCDPSession(page());
     const before = bol.received.length;
