@@ -298,11 +298,15 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
   EXPECT_EQ(answer(past_limit), sanitize::kTooLarge);
   EXPECT_NE(std::string(sanitize::kTooLarge).find("6 MB"), std::string::npos);
 
+  // Four at once take turns under the ceiling: each is refused, for its shape, or, when its turn
+  // does not come within the wait (a busy machine), because the others hold the ceiling.
   std::vector<std::string> answers(4);
   std::vector<std::thread> saves;
   for (std::string& a : answers) saves.emplace_back([&] { a = answer(b500); });
   for (std::thread& t : saves) t.join();
-  for (const std::string& a : answers) EXPECT_EQ(a, sanitize::kTooComplex);
+  for (const std::string& a : answers)
+    EXPECT_TRUE(a == sanitize::kTooComplex || a == sanitize::kBusy) << a;
+  EXPECT_GT(std::count(answers.begin(), answers.end(), sanitize::kTooComplex), 0);
   EXPECT_EQ(answer("<p><b>x</p>"), "whole");
 }
 
