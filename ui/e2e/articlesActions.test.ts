@@ -35,7 +35,7 @@ describe('typed work on the pipeline screen, served', () => {
     await name.fill('Write it well');
     await held[0].continue();
 
-    await page.getByText('✓ Saved. New articles use this pipeline.').waitFor();
+    await page.locator('main').getByText('✓ Saved. New articles use this pipeline.').waitFor();
     await page.locator('main .load-waiting').waitFor({ state: 'detached' });
     expect(await name.inputValue()).toBe('Write it well');
     expect(await card('images').getByRole('switch').isChecked()).toBe(false);
