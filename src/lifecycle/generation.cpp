@@ -35,8 +35,8 @@ struct Loaded {
   std::uint32_t max_external_references = 0;
 };
 
-// An error that ends the pass after the brief already shows writing or quality_check: the
-// status stays for the stale reset, and the log says why.
+// An error that ends the pass after the brief already shows quality_check: the status stays
+// for the stale reset, and the log says why.
 [[noreturn]] void fail_logged(db::Db& db, std::int64_t brief_id, const std::exception& e) {
   {
     auto lk = db.lock();
@@ -260,7 +260,9 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     article_id =
         store(db, brief_id, site_id, brief, v, env.focus_keyword, env.secondary_keywords, intent);
   } catch (const std::exception& e) {
-    fail_logged(db, brief_id, e);
+    // Nothing was stored; a brief left in writing would wait half an hour for the stale reset.
+    set_status(db, brief_id, "failed", std::string(e.what()));
+    throw Error(e.what());
   }
 
   lifecycle::services().record_lesson_usage(db, article_id, state.lesson_ids);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <iterator>
 
 #include "html/cleanup.h"
 #include "html/sanitize.h"
@@ -13,6 +14,7 @@
 #include "platform/http.h"
 #include "platform/json.h"
 #include "platform/regex.h"
+#include "platform/runtime.h"
 #include "platform/strings.h"
 #include "platform/unicode.h"
 #include "prompts/cluster_prompts.h"
@@ -117,8 +119,24 @@ Vars vars_for(const Env& env, const State& state) {
   return v;
 }
 
+bool not_checked_now(const std::exception& e) {
+  const std::string_view text = e.what();
+  return text == sanitize::kBusy || text == sanitize::kNoWatcher;
+}
+
 std::string stored_content(std::string_view content) {
-  return sanitize::article_html(html::strip_wrapper(content));
+  using namespace std::chrono_literals;
+  // The text is usually a paid model answer: a moment of waiting beats losing it.
+  static constexpr std::chrono::milliseconds kPauses[] = {1s, 5s};
+  const std::string stripped = html::strip_wrapper(content);
+  for (std::size_t attempt = 0;; ++attempt) {
+    try {
+      return sanitize::article_html(stripped);
+    } catch (const std::exception& e) {
+      if (!not_checked_now(e) || attempt == std::size(kPauses)) throw;
+    }
+    platform::runtime::sleep(kPauses[attempt]);
+  }
 }
 
 Llm llm_for(const Env& env, const json& config) {

@@ -3,6 +3,7 @@
 // the helpers the steps share. Runs block on network calls; call them from a task, never while
 // holding the database lock.
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -46,8 +47,12 @@ std::string render_json(std::string_view tmpl, const Vars& vars);
 Vars vars_for(const Env& env, const State& state);
 
 // The article content as it is stored: without a document wrapper, sanitised. Throws the
-// sanitiser's error for content it refuses.
+// sanitiser's error for content it refuses; a refusal that only says the sanitiser cannot check
+// now is tried again twice, after a pause, before it is thrown.
 std::string stored_content(std::string_view content);
+// Whether an error of stored_content says the HTML could not be checked now (the sanitiser is
+// busy, or has no thread to watch the parse), not that it is unusable.
+bool not_checked_now(const std::exception& e);
 
 // The step's model client from its "provider" and "model"; throws the client's error when the
 // provider's key is missing. Takes the database lock briefly.

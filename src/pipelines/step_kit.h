@@ -38,10 +38,11 @@ using platform::unicode::count_words;
 std::string strip_code_fences(std::string_view text);
 // The key when present and not blank.
 std::optional<std::string> present_key(const std::optional<std::string>& key);
-// Throws the sanitiser's error for content it would refuse, so a model's reply that could not be
-// stored fails the step that puts it into the article, under that step's on_error rule. The
-// reply itself goes on as written: the later steps work on its own text (a source placeholder
-// is no markup to an HTML parser), and the article is sanitised where it is stored or sent.
+// Throws the sanitiser's error for content it would refuse as stored (stored_content), so a
+// reply that could not be stored fails the step that puts it into the article, under that step's
+// on_error rule. The reply itself goes on as written: the later steps work on its own text (a
+// source placeholder is no markup to an HTML parser), and the article is sanitised where it is
+// stored or sent. When the sanitiser cannot check now, the reply goes on unchecked.
 void check_sanitisable(std::string_view content);
 // A number from the config, else the fallback.
 double temperature_of(const nlohmann::json& config, double fallback);

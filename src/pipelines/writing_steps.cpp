@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "html/cleanup.h"
-#include "html/sanitize.h"
 #include "pipelines/engine.h"
 #include "pipelines/operations.h"
 #include "pipelines/step_kit.h"
@@ -41,7 +40,12 @@ double temperature_of(const json& config, double fallback) {
 }
 
 void check_sanitisable(std::string_view content) {
-  static_cast<void>(sanitize::article_html(content));
+  try {
+    static_cast<void>(stored_content(content));
+  } catch (const std::exception& e) {
+    // Not checked is not refused: the answer goes on, and the store checks it again.
+    if (!not_checked_now(e)) throw;
+  }
 }
 
 namespace {

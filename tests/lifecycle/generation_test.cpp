@@ -1,12 +1,19 @@
 #include "lifecycle/generation.h"
 
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "html/sanitize.h"
 #include "lifecycle/quality_run.h"
 #include "lifecycle/scheduler.h"
 #include "lifecycle/status.h"
 #include "lifecycle_fixture.h"
+#include "pipelines/step_types.h"
 #include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "platform/unicode.h"
+#include "support/complex_replies.h"
 #include "support/endpoints_env.h"
 #include "support/files.h"
 
@@ -268,6 +275,119 @@ TEST_F(Generation, ImperfectModelRepliesStoreNoArticle) {
   generate(id);
   EXPECT_EQ(brief(id)["status"], "pending_approval");
   EXPECT_EQ(article_of(id)["title"], "Tents");
+}
+
+// A pass that stores nothing never leaves its brief in writing: text a step would put into the
+// article that is not usable as stored fails that step under its own on_error, and what the store
+// itself refuses fails the brief with its text.
+TEST_F(Generation, NoFailedPassLeavesTheBriefWriting) {
+  StubServer hook;
+  hook.reply("POST", "/merge", 200, json{{"content", testsupport::too_complex_reply()}}.dump());
+  struct KeepTable {
+    const flow::StepTable saved = flow::step_table();
+    ~KeepTable() { flow::step_table() = saved; }
+  } keep_table;
+  // A type a subsystem above may add, putting its HTML in unchecked.
+  flow::register_step_type(
+      {"raw",
+       [](const flow::Step&, const flow::Env&, flow::State& state, const std::string&) {
+         state.article["content"] = testsupport::too_complex_reply();
+         return std::string();
+       },
+       {{"type", "raw"},
+        {"label", "Raw"},
+        {"group", "Custom"},
+        {"llm_calls", 0},
+        {"help", ""},
+        {"fields", json::array()}},
+       true});
+  const json write = testsupport::pipeline_step("write", "Write");
+  auto merge = [&](json config) {
+    config["url"] = hook.url() + "/merge";
+    config["merge_json"] = true;
+    return testsupport::pipeline_step("http_request", "Merge", config);
+  };
+  const std::string complex = sanitize::kTooComplex;
+  struct Case {
+    const char* what;
+    std::string reply_content;
+    json steps;
+    const char* status;
+    std::string error;
+  } cases[] = {
+      {"a reply too complex once its wrapper is stripped",
+       testsupport::too_complex_once_unwrapped(), json::array({write}), "failed",
+       "Write: " + complex},
+      {"a service's answer merged by a step that stops", "",
+       json::array({write, merge({{"on_error", "stop"}})}), "failed", "Merge: " + complex},
+      {"a service's answer merged by a step that goes on", "", json::array({write, merge({})}),
+       "pending_approval", ""},
+      {"a step that puts unchecked HTML in", "",
+       json::array({write, testsupport::pipeline_step("raw", "Raw")}), "failed", complex},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reply_ = article_reply();
+    if (!c.reply_content.empty()) reply_["content"] = c.reply_content;
+    pipeline("article", c.steps);
+    auto id = make_brief(site_);
+    generate(id);
+    json b = brief(id);
+    EXPECT_EQ(b["status"], c.status);
+    EXPECT_EQ(b["error"], c.error.empty() ? json() : json(c.error));
+    if (c.error.empty())
+      EXPECT_EQ(json(query("SELECT content FROM articles WHERE brief_id=?1", {id})),
+                json::array({{{"content", "<h2>Intro</h2><p>" + prose(160) + "</p>"}}}));
+    else
+      EXPECT_EQ(last_line(id), "status -> failed: " + c.error);
+  }
+}
+
+// Where the sanitiser cannot check an article now (here: no CPU timer, and the thread that would
+// watch the parse cannot start), that says nothing about the article: the check is tried again,
+// the writer's answer goes on to the store, which checks it again, and the one paid answer
+// becomes the article. Only when the store still cannot check does the brief fail, with that
+// text. In a child process, which the limit binds alone.
+using GenerationDeathTest = Generation;
+TEST_F(GenerationDeathTest, AnArticleThatCannotBeCheckedNowIsNotThrownAway) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int failed_starts;
+    const char* status;
+    std::string error;
+  } cases[] = {
+      {1, "pending_approval", ""},  // the step's second try checks it
+      {3, "pending_approval", ""},  // the store's first try checks it
+      {6, "failed", sanitize::kNoWatcher},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failed_starts);
+    auto child = [&] {
+      rlimit none{0, 0};
+      if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) std::_Exit(10);
+      platform::runtime::set_sleeper([](std::chrono::milliseconds) {});
+      sanitize::set_test_seams({.failed_watcher_starts = c.failed_starts});
+      auto id = make_brief(site_);
+      generate(id);
+      int failed = 0;
+      auto expect = [&](bool good, const std::string& what) {
+        if (good) return;
+        std::fprintf(stderr, "%s\n", what.c_str());
+        ++failed;
+      };
+      json b = brief(id);
+      expect(b["status"] == c.status, "status " + b.dump());
+      expect(b["error"] == (c.error.empty() ? json() : json(c.error)), "error " + b.dump());
+      expect(stub_.count("POST", "/v1/chat/completions") == 1, "the model was asked again");
+      if (c.error.empty()) {
+        const json stored = query("SELECT content FROM articles WHERE brief_id=?1", {id});
+        expect(stored == json::array({{{"content", "<h2>Intro</h2><p>" + prose(160) + "</p>"}}}),
+               "stored " + stored.dump());
+      }
+      std::_Exit(failed);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(Generation, MissingKeyFailsWithoutWriting) {

@@ -10,6 +10,7 @@
 #include "pipeline_fixture.h"
 #include "pipelines/operations.h"
 #include "platform/error.h"
+#include "support/complex_replies.h"
 #include "support/endpoints_env.h"
 #include "support/proxy_stub.h"
 
@@ -22,15 +23,8 @@ using testsupport::RecordedRequest;
 using testsupport::StubReply;
 using testsupport::words;
 
-// A reply whose parse would cost far more than its size: 500 distinct formatting elements a
-// parser re-creates in every paragraph.
-std::string too_complex_html() {
-  std::string html = "<p>";
-  for (int i = 0; i < 500; ++i) html += "<b a" + std::to_string(i) + ">";
-  html += "x";
-  while (html.size() < 100'000) html += "</p><p>x";
-  return html;
-}
+using testsupport::too_complex_once_unwrapped;
+using testsupport::too_complex_reply;
 
 class SitePipelineRun : public PipelineTest {
  protected:
@@ -49,13 +43,23 @@ class SitePipelineRun : public PipelineTest {
     hook_.reply("POST", "/hook", 200, R"({"slug": "best-tents", "title": null})");
     hook_.reply("POST", "/fail", 500, "boom", "text/plain");
 
+    hook_.reply("POST", "/complex", 200, json{{"content", too_complex_reply()}}.dump());
+    hook_.reply("POST", "/wrapped", 200, json{{"content", too_complex_once_unwrapped()}}.dump());
+    hook_.reply("POST", "/list", 200, R"({"content": ["x"], "slug": "s"})");
+    hook_.reply("POST", "/blank", 200, R"({"content": " ", "slug": "s"})");
+
     llm_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
-      // A step set to the model "hostile" gets a reply too complex to check: an article when
-      // JSON was asked for, else the HTML alone.
-      if (r.json()["model"] == "hostile")
+      // A step set to one of these models gets that content: in an article when JSON was asked
+      // for, else alone.
+      const json unusable = {{"hostile", too_complex_reply()},
+                             {"wrapped", too_complex_once_unwrapped()},
+                             {"list", json::array({"x"})},
+                             {"number", 5},
+                             {"object", {{"a", "b"}}}};
+      if (auto it = unusable.find(r.json()["model"].get<std::string>()); it != unusable.end())
         return r.json().contains("response_format")
-                   ? openai_reply(json{{"title", "Tents"}, {"content", too_complex_html()}}.dump())
-                   : openai_reply(too_complex_html());
+                   ? openai_reply(json{{"title", "Tents"}, {"content", *it}}.dump())
+                   : openai_reply(it->get<std::string>());
       auto [system, user] = pipetest::prompts_of(r);
       if (system == "You summarise.") return openai_reply("Short \"quoted\" summary\nin two lines");
       return openai_reply(json{{"title", "Tents \"2026\""},
@@ -239,9 +243,9 @@ TEST_F(SitePipelineRun, AFailingWriterStopsTheRun) {
   EXPECT_TRUE(chats().empty());
 }
 
-// Every step that puts a model's reply into the content fails on a reply the sanitiser would
-// refuse, under its own on_error rule: a step that stops ends the run there, one that goes on
-// leaves the article as it was.
+// Every step that puts a model's or a service's text into the content fails on text that is not
+// usable content as it would be stored, under its own on_error rule: a step that stops ends the
+// run there, one that goes on leaves the article as it was.
 TEST_F(SitePipelineRun, AReplyTooComplexToCheckFailsTheStepThatTakesIt) {
   // The refinement and product subsystems are not installed here: their rewrites and polish
   // stand in as one model call each, through the step's client.
@@ -256,44 +260,66 @@ TEST_F(SitePipelineRun, AReplyTooComplexToCheckFailsTheStepThatTakesIt) {
   flow::operations().final_polish = [](const flow::RefineCtx& ctx, const auto&...) {
     return ctx.llm.json("Polish.", "", 0.3);
   };
-  auto hostile = [](json config) {
-    config["model"] = "hostile";
+  auto model = [](const char* name, json config) {
+    config["model"] = name;
     return config;
   };
-  auto own = [&](const char* output, json config) {
+  auto hostile = [&](json config) { return model("hostile", std::move(config)); };
+  auto own = [&](const char* output, json config, const char* answer = "hostile") {
     config["user"] = "Improve {{content}}";
     config["output"] = output;
-    return hostile(config);
+    return model(answer, config);
   };
+  auto call = [&](const char* path, json config = json::object()) {
+    config["url"] = hook_.url() + path;
+    config["merge_json"] = true;
+    config["var_name"] = "kept";
+    return config;
+  };
+  const std::string not_text = "The answer's \"content\" is not text";
   struct Row {
     const char* type;
     const char* label;
     json config;
     bool stops;
+    std::string error = sanitize::kTooComplex;
   } rows[] = {
       {"write", "Write the article", hostile({}), true},
+      {"write", "Write the article", model("wrapped", {}), true},
       {"rewrite", "Rewrite", hostile({}), true},
       {"rewrite", "Rewrite", hostile({{"on_error", "continue"}}), false},
       {"tailored_rewrite", "Fix", hostile({}), false},
       {"tailored_rewrite", "Fix", hostile({{"on_error", "stop"}}), true},
+      {"tailored_rewrite", "Fix", model("wrapped", {}), false},
       {"final_polish", "Polish", hostile({}), false},
       {"final_polish", "Polish", hostile({{"on_error", "stop"}}), true},
       {"custom_llm", "Own", own("content", {}), false},
       {"custom_llm", "Own", own("content", {{"on_error", "stop"}}), true},
+      {"custom_llm", "Own", own("content", {}, "wrapped"), false},
       {"custom_llm", "Own", own("json", {}), false},
       {"custom_llm", "Own", own("json", {{"on_error", "stop"}}), true},
+      {"custom_llm", "Own", own("json", {}, "wrapped"), false},
+      {"custom_llm", "Own", own("json", {}, "list"), false, not_text},
+      {"custom_llm", "Own", own("json", {}, "number"), false, not_text},
+      {"custom_llm", "Own", own("json", {{"on_error", "stop"}}, "object"), true, not_text},
+      {"http_request", "Call", call("/complex"), false},
+      {"http_request", "Call", call("/complex", {{"on_error", "stop"}}), true},
+      {"http_request", "Call", call("/wrapped"), false},
+      {"http_request", "Call", call("/list"), false, not_text},
+      {"http_request", "Call", call("/blank"), false, "The answer's \"content\" is empty"},
   };
   const json send = send_step(R"({"t": "{{title}}"})");
+  auto sends = [&] { return hook_.count("POST", "/hook"); };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.label) + " " + row.config.dump());
     const std::int64_t brief = make_brief(site_);
-    const std::size_t sent_before = hook_.requests().size();
+    const std::size_t sent_before = sends();
     const json step = {
         {"id", "s"}, {"type", row.type}, {"label", row.label}, {"config", row.config}};
     json steps = std::string(row.type) == "write" ? json::array({step, send})
                                                   : json::array({site_steps()[0], step, send});
     ok("save_pipeline", {{"kind", "article"}, {"siteId", site_}, {"steps", steps}});
-    const std::string failed = fmt::format("\u2717 {} (#s): {}", row.label, sanitize::kTooComplex);
+    const std::string failed = fmt::format("\u2717 {} (#s): {}", row.label, row.error);
 
     std::optional<flow::State> state;
     try {
@@ -302,17 +328,19 @@ TEST_F(SitePipelineRun, AReplyTooComplexToCheckFailsTheStepThatTakesIt) {
       state = flow::run(env, flow::load_steps(*db_, "article", site_).steps);
     } catch (const Error& e) {
       EXPECT_TRUE(row.stops) << e.what();
-      EXPECT_EQ(std::string(e.what()), fmt::format("{}: {}", row.label, sanitize::kTooComplex));
+      EXPECT_EQ(std::string(e.what()), fmt::format("{}: {}", row.label, row.error));
     }
     const auto lines = log_lines(brief);
     EXPECT_NE(std::find(lines.begin(), lines.end(), failed), lines.end());
     if (row.stops) {
       EXPECT_FALSE(state) << "the run went on";
       EXPECT_EQ(lines.back(), failed);
-      EXPECT_EQ(hook_.requests().size(), sent_before);
+      EXPECT_EQ(sends(), sent_before);
     } else if (state) {
       EXPECT_TRUE(state->article["content"] == article_html()) << "the article changed";
-      EXPECT_EQ(hook_.requests().size(), sent_before + 1);
+      EXPECT_FALSE(state->article.contains("slug"));
+      EXPECT_FALSE(state->vars.contains("kept")) << "the failed step kept the answer";
+      EXPECT_EQ(sends(), sent_before + 1);
     }
   }
 }
