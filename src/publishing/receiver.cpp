@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "platform/json.h"
 #include "platform/unicode.h"
 #include "publishing/send.h"
+#include "publishing/translate.h"
 
 namespace publish {
 namespace {
@@ -60,22 +62,28 @@ enum class Reading {
   json_or_raw,  // any JSON value; else {"raw": the start of the body}
 };
 
+// What was sent, for the answer to be checked against.
+struct Sent {
+  const http::Request& request;
+  const std::optional<std::string>& updating;  // the post an update names
+};
+
 // Whether a passing status and its body parsed as JSON (discarded when it is not) are the
-// receiver's own answer.
-using Confirms = bool (*)(long status, const json& body);
+// receiver's own answer to this request.
+using Confirms = bool (*)(long status, const json& body, const Sent& sent);
 
 bool is_plugin(const json& body) {
   return body.is_object() && platform::text_member(body, "plugin") == "quillory";
 }
 
 // {"plugin":"quillory","version":…,"status":"ok"}
-bool plugin_health(long, const json& body) {
+bool plugin_health(long, const json& body, const Sent&) {
   return is_plugin(body);
 }
 
 // The article route answers the signed empty body as the health route does; a plug-in before
 // that refused it as an incomplete article, once the secret had passed.
-bool plugin_probe(long status, const json& body) {
+bool plugin_probe(long status, const json& body, const Sent&) {
   if (status == 422)
     return body.is_object() && platform::text_member(body, "code") == "quillory_incomplete";
   return is_plugin(body);
@@ -85,8 +93,9 @@ bool plugin_probe(long status, const json& body) {
 enum class Kind {
   integer,
   text,
-  id,   // an integer or a non-empty text
-  yes,  // true
+  address,  // an http(s) address
+  id,       // an integer or a non-empty text
+  yes,      // true
 };
 
 struct Member {
@@ -100,7 +109,7 @@ struct Member {
 // more, writes no such answer.
 constexpr Member kPluginArticle[] = {
     {"wordpress_post_id", Kind::integer},
-    {"url", Kind::text},
+    {"url", Kind::address},
     {"image_error", Kind::text, false},
 };
 constexpr Member kPluginUpdate[] = {{"wordpress_post_id", Kind::integer}, {"updated", Kind::yes}};
@@ -112,6 +121,8 @@ bool has_kind(const json& value, Kind kind) {
       return value.is_number_integer();
     case Kind::text:
       return value.is_string();
+    case Kind::address:
+      return value.is_string() && is_web_address(value.get_ref<const std::string&>());
     case Kind::id:
       return value.is_number_integer() ||
              (value.is_string() && !value.get_ref<const std::string&>().empty());
@@ -137,26 +148,61 @@ bool answers_as(const json& body, std::span<const Member> answer) {
   return found == body.size();
 }
 
-// The plug-in's article answer, or its update answer.
-bool plugin_post(long, const json& body) {
-  return (answers_as(body, kPluginArticle) || answers_as(body, kPluginUpdate)) &&
-         !wordpress_remote_id(body).empty();
+// Whether a remote id (the text a reply reader made of it) names the post of this request: the
+// one an update sent, else a new post, whose integer id is positive. Another post's answer, or
+// 0 and -1 (nothing stored), confirm nothing.
+bool is_sent_post(const std::string& remote_id, const json& id,
+                  const std::optional<std::string>& updating) {
+  if (remote_id.empty()) return false;
+  if (updating) return remote_id == *updating;
+  if (id.is_number_unsigned()) return id.get<std::uint64_t>() > 0;
+  if (id.is_number_integer()) return id.get<std::int64_t>() > 0;
+  return true;
 }
 
-// The price route answers only with the update answer.
-bool plugin_update(long, const json& body) {
-  return answers_as(body, kPluginUpdate);
+// The plug-in's article answer, or its update answer.
+bool plugin_post(long, const json& body, const Sent& sent) {
+  return (answers_as(body, kPluginArticle) || answers_as(body, kPluginUpdate)) &&
+         is_sent_post(wordpress_remote_id(body), stored(body, "wordpress_post_id"), sent.updating);
+}
+
+// The price route answers only with the update answer, for the post in its address.
+bool plugin_update(long, const json& body, const Sent& sent) {
+  return answers_as(body, kPluginUpdate) &&
+         is_sent_post(wordpress_remote_id(body), stored(body, "wordpress_post_id"), sent.updating);
 }
 
 // The package's and the app's answer.
-bool ingest_post(long, const json& body) {
-  return answers_as(body, kIngestPost) && !ingest_remote_id(body).empty();
+bool ingest_post(long, const json& body, const Sent& sent) {
+  return answers_as(body, kIngestPost) &&
+         is_sent_post(ingest_remote_id(body), stored(body, "post_id"), sent.updating);
 }
 
 // The empty article is refused with the framework's validation object, or stored and named.
-bool ingest_probe(long status, const json& body) {
+bool ingest_probe(long status, const json& body, const Sent& sent) {
   if (status == 422) return body.is_object();
-  return ingest_post(status, body);
+  return ingest_post(status, body, sent);
+}
+
+// Whether the answer holds every member of the request's JSON body as sent: a server that sends
+// the request back, with or without more, has stored nothing.
+bool repeats(const json& body, const http::Request& request) {
+  const json sent = platform::read_json(request.body.data);
+  if (!body.is_object() || !sent.is_object() || sent.empty()) return false;
+  for (const auto& [key, value] : sent.items()) {
+    auto it = body.find(key);
+    if (it == body.end() || *it != value) return false;
+  }
+  return true;
+}
+
+// A language version's site is any receiver: its answer names the post by an id or an http(s)
+// address, read as translations read it; an update's id must be the one sent.
+bool translation_post(long, const json& body, const Sent& sent) {
+  if (repeats(body, sent.request)) return false;
+  const translate::RemotePost post = translate::parse_publish_response(body);
+  if (post.remote_id && sent.updating && *post.remote_id != *sent.updating) return false;
+  return post.remote_id || post.url;
 }
 
 struct Row {
@@ -173,8 +219,7 @@ struct Row {
 
 constexpr std::span<const Refusal> kNoRefusals{};
 
-// One row per exchange. The user's own API and a language version's site answer as they please:
-// their statuses decide.
+// One row per exchange. The user's own API answers as it pleases: its status decides.
 constexpr Row kRows[] = {
     {Exchange::wordpress_health, Passing::any_2xx, kNoRefusals, Failing::address_status, "", 0,
      true, Reading::object, plugin_health},
@@ -182,9 +227,8 @@ constexpr Row kRows[] = {
      0, true, Reading::object, plugin_probe},
     {Exchange::wordpress_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site",
      200, true, Reading::object, plugin_post},
-    // The price push follows redirects, each hop checked: a 3xx left over fails as its status.
     {Exchange::wordpress_prices, Passing::any_2xx, kNoRefusals, Failing::who_status_body,
-     "WordPress", 200, false, Reading::object, plugin_update},
+     "WordPress", 200, true, Reading::object, plugin_update},
     {Exchange::ingest_probe, Passing::probe, kIngestProbeRefusals, Failing::bare_number, "", 0,
      true, Reading::object, ingest_probe},
     {Exchange::ingest_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site", 300,
@@ -192,7 +236,7 @@ constexpr Row kRows[] = {
     {Exchange::custom_send, Passing::any_2xx, kNoRefusals, Failing::who_number_body, "Your API",
      300, false, Reading::json_or_raw, nullptr},
     {Exchange::translation_send, Passing::any_2xx, kNoRefusals, Failing::who_status_body,
-     "Target site", 200, false, Reading::object, nullptr},
+     "Target site", 200, false, Reading::object, translation_post},
 };
 
 // The receiver each platform sends to, as the texts name it.
@@ -237,7 +281,13 @@ std::string failure(const Row& row, const http::Response& res, const std::string
 
 }  // namespace
 
-Answer receive(const http::Request& req, Exchange exchange, std::string_view platform) {
+bool is_web_address(std::string_view text) {
+  auto url = http::parse_url(text);
+  return url && (url->scheme == "http" || url->scheme == "https") && !url->host.empty();
+}
+
+Answer receive(const http::Request& req, Exchange exchange, std::string_view platform,
+               const std::optional<std::string>& updating) {
   const Row& row = row_of(exchange);
   http::Response res = http::send(req);
   const long status = res.status;
@@ -252,7 +302,7 @@ Answer receive(const http::Request& req, Exchange exchange, std::string_view pla
   if (!passes(row.passing, status)) throw Error(failure(row, res, req.url));
 
   json body = platform::read_json(res.body);
-  if (row.confirms && !row.confirms(status, body))
+  if (row.confirms && !row.confirms(status, body, Sent{req, updating}))
     throw Error(fmt::format(kNotOurReceiver, http::redact_url(req.url), receiver_name(platform)));
   if (row.reading == Reading::json_or_raw) {
     if (body.is_discarded())

@@ -4,6 +4,8 @@
 // site. One table decides, for the connection test, its probe and every send, whether an answer
 // confirms the request; a static host or a front-end's catch-all route answers 200 as well.
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/http.h"
@@ -35,11 +37,17 @@ struct Answer {
   nlohmann::json reply;
 };
 
+// An http(s) address with a host: the only kind of address a receiver's answer may give a post.
+bool is_web_address(std::string_view text);
+
 // Sends the request (which follows no redirect) and checks the answer against the exchange's
 // row. Throws Error with the text to show: a refusal, a failing status, where a redirect leads,
 // or that the address does not answer as our receiver of the site's `platform` (the ingest
-// route serves "laravel" and "shopify").
+// route serves "laravel" and "shopify"). `updating`: the remote id of the post the request
+// updates, which the answer must name; none for a create, which the answer names with a
+// positive id.
 Answer receive(const platform::http::Request& req, Exchange exchange,
-               std::string_view platform = "wordpress");
+               std::string_view platform = "wordpress",
+               const std::optional<std::string>& updating = std::nullopt);
 
 }  // namespace publish

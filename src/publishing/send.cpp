@@ -180,8 +180,11 @@ http::Request signed_post(const std::string& url, const std::string& key, const 
 }
 
 json post(const json& site, const json& body) {
+  // A re-publish names the post it updates; the plug-in must answer for that post.
+  std::optional<std::string> updating = as_text(stored(body, "wordpress_post_id"));
+  if (updating->empty()) updating.reset();
   return receive(signed_post(webhook_url(site), site_secret(site), body.dump(), kSendTimeout),
-                 Exchange::wordpress_send)
+                 Exchange::wordpress_send, "wordpress", updating)
       .reply;
 }
 

@@ -144,7 +144,8 @@ RemotePost parse_publish_response(const json& reply) {
   RemotePost out;
   for (const char* key : {"/data/link", "/url", "/wordpress_url", "/link"}) {
     const json* v = at(key);
-    if (v && v->is_string() && !v->get_ref<const std::string&>().empty()) {
+    // The address is stored and listed as a link: only an http(s) one is kept.
+    if (v && v->is_string() && publish::is_web_address(v->get_ref<const std::string&>())) {
       out.url = v->get<std::string>();
       break;
     }
@@ -178,7 +179,7 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   body["content"] = sanitize::article_html(body["content"].get<std::string>());
   json answer =
       publish::receive(publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
-                       publish::Exchange::translation_send)
+                       publish::Exchange::translation_send, "wordpress", job.remote_id)
           .reply;
   RemotePost post = parse_publish_response(answer);
   return {post.remote_id, post.url, std::move(body)};

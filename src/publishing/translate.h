@@ -51,6 +51,8 @@ struct RemotePost {
   std::optional<std::string> remote_id;
   std::optional<std::string> url;
 };
+// The post a target's reply names: the first id that is a number or a non-empty text, and the
+// first address that is http(s), each under the keys the known receivers write.
 RemotePost parse_publish_response(const nlohmann::json& reply);
 
 // One attempt for one version: prompt, model call, body, request, reply. Throws Error with the

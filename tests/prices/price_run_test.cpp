@@ -325,6 +325,12 @@ TEST_F(PriceRunTest, APushConfirmedByAnythingButThePlugInFailsAndStaysOwed) {
        {200},
        false,
        testsupport::echo_with({{"updated", true}, {"wordpress_post_id", 7}})},
+      // The update answer, but for another post than the 7 in the address, or for none.
+      {"the update answer of another post",
+       {200, R"({"updated":true,"wordpress_post_id":78})"},
+       false},
+      {"the update answer of post 0", {200, R"({"updated":true,"wordpress_post_id":0})"}, false},
+      {"the update answer of post -5", {200, R"({"updated":true,"wordpress_post_id":-5})"}, false},
   };
   for (auto& impostor : testsupport::impostors())
     if (!impostor.redirect) impostors.push_back(std::move(impostor));
@@ -345,6 +351,28 @@ TEST_F(PriceRunTest, APushConfirmedByAnythingButThePlugInFailsAndStaysOwed) {
   EXPECT_EQ(run(false), json({{"updated", 1}, {"failed", 0}, {"skipped", 0}}));
   EXPECT_EQ(logs().back()["message"], "price update sent to WordPress");
   EXPECT_EQ(pending_of(id), 0);
+}
+
+// A redirect is not followed: libcurl would turn the POST into a body-less GET (302) or send the
+// signed body to wherever it leads (307). The push fails naming the target and stays owed.
+TEST_F(PriceRunTest, ARedirectedPushFailsNamingWhereItLeads) {
+  for (const int status : {302, 307}) {
+    SCOPED_TRACE(status);
+    const auto id = article(kOneOffer);
+    wp.reply("POST", "/wp-json/quillory/v1/update-prices/*",
+             StubReply{.status = status, .headers = {{"Location", "/elsewhere?token=abc"}}});
+    // Where it leads answers as the plug-in would: still no confirmation.
+    for (const char* method : {"GET", "POST"})
+      wp.reply(method, "/elsewhere", 200, testsupport::kPluginPriceUpdate);
+    EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
+    EXPECT_EQ(logs().back(),
+              json({{"brief_id", brief_of(id)},
+                    {"message", "WordPress price update failed: " +
+                                    testsupport::sent_on(wp.url() + "/elsewhere?token=***")}}));
+    EXPECT_EQ(wp.count("GET", "/elsewhere") + wp.count("POST", "/elsewhere"), 0u);
+    EXPECT_EQ(pending_of(id), 1);
+    exec("DELETE FROM articles WHERE id=?1", {id});
+  }
 }
 
 // The network and the site on one server that keeps connections: the push does not ride the one
@@ -388,10 +416,9 @@ TEST_F(PriceRunTest, APushToTheTypedDomainIsNotRedirectedIntoThisMachine) {
   EXPECT_EQ(run(false), json({{"updated", 0}, {"failed", 1}, {"skipped", 0}}));
   EXPECT_EQ(wp.count("POST", "/wp-json/quillory/v1/update-prices/7"), 1u);
   EXPECT_TRUE(inside.requests().empty());
-  EXPECT_EQ(logs().back(),
-            json({{"brief_id", brief_of(id)},
-                  {"message", "WordPress price update failed: Refusing to fetch " + inside.url() +
-                                  "/prices: it leads to the local address 127.0.0.1"}}));
+  EXPECT_EQ(logs().back(), json({{"brief_id", brief_of(id)},
+                                 {"message", "WordPress price update failed: " +
+                                                 testsupport::sent_on(inside.url() + "/prices")}}));
 }
 
 TEST_F(PriceRunTest, AFailedWriteUndoesOnlyItsOwnArticle) {

@@ -10,6 +10,7 @@
 #include "store/open.h"
 #include "support/builders.h"
 #include "support/fixture.h"
+#include "support/receivers.h"
 #include "support/stub_server.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
 }
 
 TEST_F(TranslateTest, LanguageListChoosesTheVersions) {
-  stub_.reply("POST", "/t", 200, "{}");
+  stub_.reply("POST", "/t", 201, R"({"id":5})");
   versions(json::array(
       {{{"language", "de"}, {"url", target("/t")}}, {{"language", "fr"}, {"url", target("/t")}}}));
   struct Case {
@@ -214,6 +215,93 @@ TEST_F(TranslateTest, RefusedAttemptsSendNothing) {
     EXPECT_EQ(row["error"], c.error);
   }
   EXPECT_EQ(requests_to("/t").size(), 0u);
+}
+
+// A 2xx is not enough: the answer must name the post, by an id or an http(s) address, and an
+// update must be answered for the post that was sent. A failure keeps what an earlier attempt
+// stored.
+TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
+  struct Case {
+    const char* name;
+    json earlier_id;  // of an earlier attempt, sent again so the target updates that post
+    StubReply reply;
+    const char* status;
+    json id, url;              // stored afterwards
+    testsupport::Echo echo{};  // set: the reply's body is the request's made over so
+  };
+  const std::string html = "<!doctype html><html><body><div id=\"root\"></div></body></html>";
+  std::vector<Case> cases = {
+      {"an empty object", nullptr, {200, "{}"}, "failed", nullptr, nullptr},
+      {"a bare success", nullptr, {200, R"({"ok":true})"}, "failed", nullptr, nullptr},
+      {"a page", nullptr, {200, html, "text/html"}, "failed", nullptr, nullptr},
+      {"only a script address",
+       nullptr,
+       {201, R"x({"url":"javascript:alert(1)"})x"},
+       "failed",
+       nullptr,
+       nullptr},
+      {"an id and a script address",
+       nullptr,
+       {201, R"x({"link":"javascript:alert(1)","wordpress_post_id":9})x"},
+       "done",
+       "9",
+       nullptr},
+      {"only a web address",
+       nullptr,
+       {201, R"({"url":"https://de.test/zelte/"})"},
+       "done",
+       nullptr,
+       "https://de.test/zelte/"},
+      {"an update answered for its post",
+       "41",
+       {200, R"({"url":"https://de.test/zelte/","wordpress_post_id":41})"},
+       "done",
+       "41",
+       "https://de.test/zelte/"},
+      {"an update answered for another post",
+       "41",
+       {201, R"({"url":"https://de.test/zelte-2/","wordpress_post_id":42})"},
+       "failed",
+       "41",
+       nullptr},
+  };
+  // A server that sends the request back names no post of its own, even with an id added.
+  cases.push_back({"the request sent back with an id",
+                   nullptr,
+                   {201},
+                   "failed",
+                   nullptr,
+                   nullptr,
+                   testsupport::echo_with({{"id", 101}})});
+  cases.push_back({"an update sent back", "41", {200}, "failed", "41", nullptr, [](json sent) {
+                     return sent;
+                   }});
+  versions(json::array({{{"language", "de"}, {"url", target("/t")}}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM translations");
+    if (!c.earlier_id.is_null())
+      exec(
+          "INSERT INTO translations (article_id, language, status, wordpress_post_id) VALUES "
+          "(?1,'de','done',?2)",
+          {article_, c.earlier_id.get<std::string>()});
+    if (c.echo)
+      stub_.on("POST", "/t", [&c](const RecordedRequest& r) {
+        StubReply echoed = c.reply;
+        echoed.body = c.echo(r.json()).dump();
+        return echoed;
+      });
+    else
+      stub_.reply("POST", "/t", c.reply);
+    translate(json::object());
+    const json row = query("SELECT * FROM translations")[0];
+    EXPECT_EQ(row["status"], c.status);
+    EXPECT_EQ(row["wordpress_post_id"], c.id);
+    EXPECT_EQ(row["url"], c.url);
+    EXPECT_EQ(ok("list_translations", {{"articleId", article_}})[0]["url"], c.url);
+    if (std::string(c.status) == "failed")
+      EXPECT_EQ(row["error"], testsupport::not_our_receiver(target("/t")));
+  }
 }
 
 TEST_F(TranslateTest, ARetranslationUpdatesThePostItMade) {
@@ -394,8 +482,20 @@ TEST(TranslateReply, IdAndAddressRules) {
   const std::vector<Case> cases = {
       {{{"data", {{"id", 77}, {"link", "https://x.test/a"}}}}, "77", "https://x.test/a"},
       {{{"wordpress_post_id", ""}, {"post_id", 5}}, "5", std::nullopt},
-      {{{"wordpress_post_id", "wp9"}, {"id", 1}, {"url", ""}, {"link", "L"}}, "wp9", "L"},
-      {{{"id", 2.5}, {"wordpress_url", "W"}, {"link", "L"}}, "2.5", "W"},
+      {{{"wordpress_post_id", "wp9"}, {"id", 1}, {"url", ""}, {"link", "https://x.test/l"}},
+       "wp9",
+       "https://x.test/l"},
+      {{{"id", 2.5}, {"wordpress_url", "http://x.test/w"}, {"link", "https://x.test/l"}},
+       "2.5",
+       "http://x.test/w"},
+      // Only an http(s) address is kept: it is listed as a link.
+      {{{"id", 3}, {"url", "javascript:alert(1)"}, {"link", "https://x.test/l"}},
+       "3",
+       "https://x.test/l"},
+      {{{"id", 3}, {"url", "JavaScript:alert(1)"}}, "3", std::nullopt},
+      {{{"id", 3}, {"url", "data:text/html,<script>x()</script>"}}, "3", std::nullopt},
+      {{{"id", 3}, {"url", "/beste-zelte"}}, "3", std::nullopt},
+      {{{"id", 3}, {"url", "https://"}}, "3", std::nullopt},
       {{{"post_id", nullptr}, {"data", "x"}}, std::nullopt, std::nullopt},
       {json::object(), std::nullopt, std::nullopt},
   };
