@@ -191,6 +191,22 @@ describe('typed work and the actions that would drop it, served', () => {
       },
     ],
     [
+      'text pasted into the library, then the other kind of document chosen: asks, and Cancel keeps it',
+      'Library',
+      'en',
+      async (p) => {
+        await p.getByText('…or paste text').click();
+        const text = p.locator('.paste-form textarea');
+        await text.fill('Tents keep campers dry.');
+        await p.getByRole('tab', { name: 'Style & tone' }).click();
+        await answerDiscard(p, 'Cancel');
+        expect(await p.getByRole('tab', { name: 'Knowledge' }).getAttribute('aria-selected')).toBe(
+          'true',
+        );
+        expect(await text.inputValue()).toBe('Tents keep campers dry.');
+      },
+    ],
+    [
       'credentials typed, then another network chosen: asks',
       'Affiliate import',
       'en',
