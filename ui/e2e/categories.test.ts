@@ -1,5 +1,6 @@
+import type { Request } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { LANGS, addSite, ok, shot, text, visit } from './screens';
+import { LANGS, addSite, answerDiscard, ok, shot, text, visit } from './screens';
 import { openBrowser, startCore, type Browser, type Core } from './support';
 
 interface CategoryRow {
@@ -67,18 +68,28 @@ describe('the categories screen, served', () => {
     expect(await name.evaluate((field) => field === document.activeElement)).toBe(true);
   });
 
-  // A first start has no site: the refusal names what is missing, in the user's language.
-  it.each(['nl', 'es'] as const)('refuses a category without a site in %s', async (lang) => {
+  // A first start has no site: Add sends nothing, says a site is needed and shows the way to
+  // Sites, in the user's language.
+  it.each(LANGS)('asks for a site first when none exists, in %s', async (lang) => {
     const { page } = browser;
     for (const site of (await ok(core, 'list_sites')) as { id: number }[])
       await ok(core, 'delete_site', { id: site.id });
+    let sent = 0;
+    const count = (r: Request) => {
+      if (r.url().includes('/invoke/save_category')) sent += 1;
+    };
+    page.on('request', count);
     await visit(page, core, 'Categories', lang);
     await page.getByLabel(text(lang, 'Name'), { exact: true }).fill('Fietsen');
     await page.getByRole('button', { name: text(lang, 'Add'), exact: true }).click();
     await failure()
-      .getByText(`✗ ${text(lang, 'The field {field} is required', { field: 'site_id' })}`)
+      .getByText(`✗ ${text(lang, 'Add a site first.')}`)
       .waitFor();
-    expect(await failure().textContent()).not.toMatch(/constraint|NOT NULL/);
+    expect(sent).toBe(0);
+    page.off('request', count);
+    await page.getByRole('button', { name: text(lang, 'No sites yet') }).click();
+    await answerDiscard(page, 'OK', lang);
+    await page.locator('main h1', { hasText: text(lang, 'Sites') }).waitFor();
     expect(await stored()).toEqual([]);
   });
 

@@ -1,7 +1,16 @@
 import type { Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { SLOW, answerDiscard, visit } from './screens';
-import { addBriefs, chromiumForFile, startWriter, writeBrief, type Writer } from './support';
+import {
+  addBriefs,
+  chromiumForFile,
+  ok,
+  siteBriefs,
+  startWriter,
+  waitUntil,
+  writeBrief,
+  type Writer,
+} from './support';
 
 const ARTICLE = {
   title: 'Written',
@@ -79,6 +88,27 @@ describe('the content queue and the library, acted on', () => {
     await twoFrames(page);
     expect(await row(page, 'Late waiting').count()).toBe(0);
     expect(await row(page, 'Late pending').count()).toBe(1);
+  });
+
+  it("reads a failed brief's step name in the language shown", async () => {
+    const rows = await briefs('failing one | Failed while written');
+    const failed = rows['Failed while written'];
+    const reply = writer.stub.reply;
+    writer.stub.reply = () => '';
+    try {
+      await ok(writer.core, 'generate_brief', { id: failed.id });
+      await waitUntil(
+        'the brief failing',
+        async () => (await siteBriefs(writer.core, writer.siteId)).find((b) => b.id === failed.id)!,
+        (b) => b.status === 'failed',
+      );
+    } finally {
+      writer.stub.reply = reply;
+    }
+    const { page } = await chromium.open();
+    await visit(page, writer.core, 'Content queue', 'nl');
+    const error = row(page, 'Failed while written').locator('.bad');
+    await expect.poll(() => error.textContent(), SLOW).toMatch(/^Het artikel schrijven: /);
   });
 
   // Typed work the screen's own actions must leave in place.

@@ -177,6 +177,36 @@ describe('typed work and the actions that would drop it, served', () => {
       },
     ],
     [
+      'a rule typed, then another site picked: asks, Cancel keeps the rule where it was typed, and leaving asks',
+      'Learned rules',
+      'en',
+      async (p) => {
+        const rule = field(p, 'Add your own rule');
+        await rule.fill('Open every article with a concrete example.');
+        await p.locator('.site-picker').selectOption({ label: 'Beta' });
+        await answerDiscard(p, 'Cancel');
+        expect(await p.locator('.site-picker').inputValue()).toBe('');
+        expect(await rule.inputValue()).toBe('Open every article with a concrete example.');
+        expect(await leaves(p)).toBe(true);
+      },
+    ],
+    [
+      'text pasted into the library, then the other kind of document chosen: asks, and Cancel keeps it',
+      'Library',
+      'en',
+      async (p) => {
+        await p.getByText('…or paste text').click();
+        const text = p.locator('.paste-form textarea');
+        await text.fill('Tents keep campers dry.');
+        await p.getByRole('tab', { name: 'Style & tone' }).click();
+        await answerDiscard(p, 'Cancel');
+        expect(await p.getByRole('tab', { name: 'Knowledge' }).getAttribute('aria-selected')).toBe(
+          'true',
+        );
+        expect(await text.inputValue()).toBe('Tents keep campers dry.');
+      },
+    ],
+    [
       'credentials typed, then another network chosen: asks',
       'Affiliate import',
       'en',
@@ -388,6 +418,22 @@ describe('typed work and the actions that would drop it, served', () => {
         await roi.fill('');
         await roi.fill(shown);
         expect(await escape(p)).toBe(false);
+      },
+    ],
+    [
+      'a letter typed into the Anthropic key, the field left, and the letter deleted on coming back: no question',
+      'Settings',
+      'en',
+      async (p) => {
+        const key = field(p, 'Anthropic API key');
+        await key.click();
+        await p.keyboard.press('End');
+        await p.keyboard.type('x');
+        await field(p, 'Serper API key (optional, enables competitor analysis)').click();
+        await key.click();
+        await p.keyboard.press('End');
+        await p.keyboard.press('Backspace');
+        expect(await leaves(p)).toBe(false);
       },
     ],
     [

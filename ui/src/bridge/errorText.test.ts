@@ -169,6 +169,17 @@ describe('the core texts of refusals', () => {
     ],
     // A failure quoted inside another reads in the same language.
     ['Brief 2: Topic not found', 'Brief 2: Onderwerp niet gevonden', 'Brief 2: Tema no encontrado'],
+    // A step's failure: the step's name reads in the same language, a name of the user's as it is.
+    [
+      'Write the article: Request to api.test failed: timed out',
+      'Het artikel schrijven: Het verzoek aan api.test is mislukt: er kwam niet op tijd antwoord',
+      'Escribir el artículo: La solicitud a api.test falló: no llegó respuesta a tiempo',
+    ],
+    [
+      'My own step: Topic not found',
+      'My own step: Onderwerp niet gevonden',
+      'My own step: Tema no encontrado',
+    ],
     [
       'invalid args `id` for command `get_brief`: command get_brief missing required key id',
       'ongeldige invoer `id` voor opdracht `get_brief`: command get_brief missing required key id',

@@ -49,6 +49,8 @@ export const CORE_TEXT_SHAPES: readonly string[] = [
   'WordPress answered {status}: {reply}',
   'Pixabay HTTP {status}',
   'Brief {n}: {error}',
+  // A pipeline step's failure, led by the step's name (a built-in step's is a table key).
+  '{step}: {error}',
 ];
 
 // What each value may hold: an address, host or field is one word; a status is its number, with
@@ -63,6 +65,7 @@ const VALUE: Record<string, string> = {
   n: '\\d+',
   status: '\\d+(?: [^:]+)?',
   id: '\\d+',
+  step: '[^:\\n]+',
 };
 
 const escape = (s: string) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');

@@ -1,10 +1,12 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n';
 import { STORAGE_KEY } from '../i18n/translate';
 import { deferred } from '../testing/fakeDoor';
 import { ActionButton, useAction } from './action';
-import { LOAD_PATIENCE_MS, kept, sameForm, useForm } from './form';
+import { DialogHost } from './dialogs';
+import { LOAD_PATIENCE_MS, kept, sameForm, useDraft, useForm } from './form';
 import { Page } from './layout';
 import { holdsUnsaved, settleFields } from './unsaved';
 
@@ -280,5 +282,80 @@ describe('what counts as unsaved', () => {
       meta: 'Old meta',
       image: 'data:image/png',
     });
+  });
+});
+
+// A new rule typed for the site shown: its field is not drawn while the list loads, another
+// site drops the draft at the user's word, Add (with `sent`) stores what it was given.
+function RuleDraft() {
+  const [site, setSite] = useState('All');
+  const [listed, setListed] = useState(true);
+  const draft = useDraft({ rule: '' });
+  const [sending, setSending] = useState('');
+  return (
+    <>
+      <p>site {site}</p>
+      {listed && (
+        <input
+          aria-label="rule"
+          value={draft.form.rule}
+          onChange={(e) => draft.set('rule', e.target.value)}
+        />
+      )}
+      <button type="button" onClick={() => draft.drop(() => setSite('Beta'))}>
+        Beta
+      </button>
+      <button type="button" onClick={() => setListed((l) => !l)}>
+        reload
+      </button>
+      <button type="button" onClick={() => setSending(draft.form.rule)}>
+        Add
+      </button>
+      <button type="button" onClick={() => draft.sent({ rule: sending })}>
+        answer
+      </button>
+      <DialogHost />
+    </>
+  );
+}
+
+describe('typed work that loads nothing', () => {
+  const click = (name: string) => act(() => screen.getByRole('button', { name }).click());
+  const rule = () => screen.getByLabelText<HTMLInputElement>('rule').value;
+
+  it.each<[string, string, string, string]>([
+    ['Cancel keeps the work for the site it was typed for', 'Cancel', 'site All', 'Short'],
+    ['OK drops it before the other site shows', 'OK', 'site Beta', ''],
+  ])('another site asks first: %s', async (_what, answer, site, left) => {
+    render(<RuleDraft />);
+    type('rule', 'Short');
+    click('Beta');
+    await screen.findByText('You have unsaved changes. Leave without saving?');
+    await act(async () => screen.getByRole('button', { name: answer }).click());
+    screen.getByText(site);
+    expect(rule()).toBe(left);
+    expect(holdsUnsaved()).toBe(left !== '');
+  });
+
+  it('holds the work while its field is not drawn', () => {
+    render(<RuleDraft />);
+    type('rule', 'Short');
+    click('reload');
+    expect(holdsUnsaved()).toBe(true);
+    click('reload');
+    expect(rule()).toBe('Short');
+  });
+
+  it.each<[string, string[], string]>([
+    ['empties what was sent', ['Short'], ''],
+    ['keeps what was typed over while it was on its way', ['Short', 'Shorter'], 'Shorter'],
+  ])('an answered Add %s', (_what, typed, left) => {
+    render(<RuleDraft />);
+    type('rule', typed[0]);
+    click('Add');
+    type('rule', ...typed.slice(1));
+    click('answer');
+    expect(rule()).toBe(left);
+    expect(holdsUnsaved()).toBe(left !== '');
   });
 });

@@ -283,3 +283,44 @@ export function kept<T>(form: T, stored: T, fresh: T): T {
   for (const key of Object.keys(f)) if (!sameForm(f[key], s[key])) out[key] = f[key];
   return out as T;
 }
+
+export interface Draft<T> {
+  // What the fields show.
+  form: T;
+  set: <K extends keyof T>(key: K, value: T[K]) => void;
+  dirty: boolean;
+  // Runs `then` now, or after asking when the draft (or a control where it is drawn) holds
+  // unsaved work; once the user agrees, the draft is emptied first. Every choice that would
+  // file the work elsewhere (another site, another kind) goes through it.
+  drop: (then: () => void) => void;
+  // `value`, as sent, is stored: the fields empty again, except those typed over meanwhile.
+  sent: (value: T) => void;
+  scope: RefObject<HTMLElement | null>;
+}
+
+// The one pattern of typed work that loads nothing (a new entry's fields): unsaved while it
+// differs from `empty`, kept in the screen's state whether its fields are drawn or not.
+export function useDraft<T extends object>(
+  empty: T,
+  same: (a: T, b: T) => boolean = sameForm,
+): Draft<T> {
+  const [blank] = useState(empty);
+  const [form, setForm] = useState(blank);
+  const scope = useRef<HTMLElement>(null);
+  const dirty = !same(form, blank);
+  const guard = useUnsavedChanges(dirty, scope);
+  const set = useCallback(
+    <K extends keyof T>(key: K, value: T[K]) => setForm((f) => ({ ...f, [key]: value })),
+    [],
+  );
+  const drop = useCallback(
+    (then: () => void) =>
+      guard(() => {
+        setForm(blank);
+        then();
+      }),
+    [guard, blank],
+  );
+  const sent = useCallback((value: T) => setForm((f) => kept(f, value, blank)), [blank]);
+  return { form, set, dirty, drop, sent, scope };
+}

@@ -232,3 +232,39 @@ describe('a form settles its own controls, where it was drawn', () => {
     expect(holdsUnsaved()).toBe(false);
   });
 });
+
+// A form with one text field, loaded empty, typed into as a browser reports it: input events
+// while typing, and a change event when the field loses the focus with another value.
+function NameForm() {
+  const form = useForm(() => Promise.resolve({ name: '' }), []);
+  return (
+    <input
+      aria-label="name"
+      value={form.form?.name ?? ''}
+      onChange={(e) => form.set('name', e.target.value, '')}
+    />
+  );
+}
+function visit(field: HTMLInputElement, value: string) {
+  fireEvent.pointerDown(field);
+  act(() => field.focus());
+  fireEvent.input(field, { target: { value } });
+  // The press that takes the focus elsewhere comes first, then the field's change.
+  fireEvent.pointerDown(document.body);
+  fireEvent.change(field);
+  act(() => field.blur());
+}
+
+describe('unsaved work is what differs from what is stored, however the field was visited', () => {
+  it.each<[string, string[], boolean]>([
+    ['typed, left, and put back on a second visit', ['x', ''], false],
+    ['typed and left', ['x'], true],
+    ['put back, then typed again on a third visit', ['x', '', 'y'], true],
+  ])('%s: unsaved %s', async (_what, visits, unsaved) => {
+    render(<NameForm />);
+    const field = await screen.findByLabelText<HTMLInputElement>('name');
+    await act(async () => {});
+    for (const value of visits) visit(field, value);
+    expect(holdsUnsaved()).toBe(unsaved);
+  });
+});

@@ -75,9 +75,22 @@ function remember(e: Event) {
 // announced (assistive technology, automation) is not known, and the change counts.
 const UNKNOWN = '\u0000';
 
+// Controls that announced their changes by input events since they last took the focus: the
+// change event a text field fires when it loses the focus repeats those, and is no new change
+// (the field may have been settled since, by its form becoming unchanged again).
+const typed = new WeakSet<Control>();
+
+function focused(e: Event) {
+  const field = watched(e.target);
+  if (field) typed.delete(field);
+  remember(e);
+}
+
 function changed(e: Event) {
   const field = watched(e.target);
   if (!field) return;
+  if (e.type === 'input') typed.add(field);
+  else if (typed.has(field)) return;
   const key = keyOf(field);
   const seen = fields.get(key);
   if (seen) seen.chosen = shown(field);
@@ -158,7 +171,7 @@ if (typeof document !== 'undefined') {
   // Before the value changes: focus comes first from the keyboard, a press from the mouse
   // (a checkbox or a label takes no focus in every browser), a paste or a drop still
   // announces itself.
-  document.addEventListener('focusin', remember, true);
+  document.addEventListener('focusin', focused, true);
   document.addEventListener('pointerdown', remember, true);
   document.addEventListener('beforeinput', remember, true);
   document.addEventListener('input', changed, true);

@@ -57,11 +57,12 @@ export function translate(lang: Lang, key: string, params?: Params): string {
   if (table && !(key in table) && !params && lang !== 'en') {
     const core = coreTextKey(key);
     if (core && core.key in table) {
-      // A failure quoted inside another ("Brief 2: Topic not found") reads in the same language.
+      // A failure quoted inside another ("Brief 2: Topic not found"), and the step it failed
+      // in, read in the same language.
       const params = Object.fromEntries(
         Object.entries(core.params).map(([name, value]) => [
           name,
-          name === 'error' ? translate(lang, value) : value,
+          name === 'error' || name === 'step' ? translate(lang, value) : value,
         ]),
       );
       return translate(lang, core.key, params);

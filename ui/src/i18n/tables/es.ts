@@ -1469,6 +1469,7 @@ export const es: Record<string, string> = {
   'WordPress answered {status}: {reply}': 'WordPress respondió {status}: {reply}',
   'Pixabay HTTP {status}': 'Pixabay HTTP {status}',
   'Brief {n}: {error}': 'Brief {n}: {error}',
+  '{step}: {error}': '{step}: {error}',
   'Amazon API rate limit exceeded. Please try again later.':
     'Se superó el límite de la API de Amazon. Inténtalo de nuevo más tarde.',
   'Bol.com API rate limit exceeded. Please try again later.':

@@ -1472,6 +1472,7 @@ export const nl: Record<string, string> = {
   'WordPress answered {status}: {reply}': 'WordPress antwoordde {status}: {reply}',
   'Pixabay HTTP {status}': 'Pixabay HTTP {status}',
   'Brief {n}: {error}': 'Brief {n}: {error}',
+  '{step}: {error}': '{step}: {error}',
   'Amazon API rate limit exceeded. Please try again later.':
     'De limiet van de Amazon-API is bereikt. Probeer het later opnieuw.',
   'Bol.com API rate limit exceeded. Please try again later.':

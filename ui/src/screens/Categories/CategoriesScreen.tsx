@@ -1,3 +1,4 @@
+import { ArrowRight } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { api, useLiveData, type Category, type Site } from '../../bridge';
 import { FilePicker } from '../../components';
@@ -11,6 +12,8 @@ import {
   actedOn,
   chosenSite,
   useAction,
+  useDraft,
+  useGo,
   useLoads,
   focusNextRow,
 } from '../../frame';
@@ -26,22 +29,24 @@ export function CategoriesScreen() {
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const load = useLoads(sitesLoad, categoriesLoad);
   const [siteId, setSiteId] = useState<number | null>(null);
-  const [name, setName] = useState('');
-  const [description, setDescription] = useState('');
+  const draft = useDraft({ name: '', description: '' });
+  const { name, description } = draft.form;
+  const go = useGo();
   const [notice, setNotice] = useState('');
   const site = chosenSite(sites, siteId);
   const nameField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
 
-  const add = useAction(() =>
-    api.saveCategory({ category: { site_id: site?.id ?? null, name, description } }).then(() => {
-      setName('');
-      setDescription('');
+  // A category belongs to a site: without one nothing is sent, and the way to Sites is shown.
+  const add = useAction((sent: { name: string; description: string }) => {
+    if (site === null) return Promise.reject(new Error('Add a site first.'));
+    return api.saveCategory({ category: { site_id: site.id, ...sent } }).then(() => {
+      draft.sent(sent);
       // "Add" is disabled once the name is emptied: the next name is typed where the last was.
       nameField.current?.focus();
       reload();
-    }),
-  );
+    });
+  });
 
   const importFile = useAction(async (file: File) => {
     const rows = parseCategoryFile(await file.text());
@@ -63,31 +68,45 @@ export function CategoriesScreen() {
       <Loaded load={load}>
         <section className="card">
           <div className="field-row bottom">
-            <Field label={t('Site')}>
-              <select
-                data-view
-                aria-label={t('Site')}
-                value={site ? String(site.id) : ''}
-                onChange={(e) => setSiteId(Number(e.target.value))}
-              >
-                {sites.map((s) => (
-                  <option key={s.id} value={String(s.id)}>
-                    {s.name}
-                  </option>
-                ))}
-              </select>
-            </Field>
+            {sites.length === 0 ? (
+              <button type="button" className="button" onClick={() => go('sites')}>
+                {t('No sites yet')}
+                <ArrowRight size={15} aria-hidden="true" />
+              </button>
+            ) : (
+              <Field label={t('Site')}>
+                <select
+                  data-view
+                  aria-label={t('Site')}
+                  value={site ? String(site.id) : ''}
+                  onChange={(e) => setSiteId(Number(e.target.value))}
+                >
+                  {sites.map((s) => (
+                    <option key={s.id} value={String(s.id)}>
+                      {s.name}
+                    </option>
+                  ))}
+                </select>
+              </Field>
+            )}
             <Field label={t('Name')}>
-              <input ref={nameField} value={name} onChange={(e) => setName(e.target.value)} />
+              <input
+                ref={nameField}
+                value={name}
+                onChange={(e) => draft.set('name', e.target.value)}
+              />
             </Field>
             <Field label={t('Description')}>
-              <input value={description} onChange={(e) => setDescription(e.target.value)} />
+              <input
+                value={description}
+                onChange={(e) => draft.set('description', e.target.value)}
+              />
             </Field>
             <ActionButton
               action={add}
               className="button primary"
               disabled={name === ''}
-              onClick={() => void add.run()}
+              onClick={() => void add.run({ name, description })}
             >
               {t('Add')}
             </ActionButton>

@@ -18,6 +18,7 @@ import {
   actedOn,
   formatDateTime,
   useAction,
+  useDraft,
   useLoads,
   type Action,
 } from '../../frame';
@@ -42,7 +43,9 @@ export function LearningScreen() {
   );
   const load = useLoads(sitesLoad, overviewLoad);
   const [notice, setNotice] = useState('');
-  const [rule, setRule] = useState('');
+  // The rule typed belongs to the site it was typed for: another site asks first.
+  const draft = useDraft({ rule: '' });
+  const rule = draft.form.rule;
 
   // Every action reloads the overview when it succeeds, with its success in the notice; a
   // failure shows where the action was started.
@@ -64,7 +67,7 @@ export function LearningScreen() {
   );
   const add = useAction((text: string) =>
     api.learningAdd({ siteId, rule: text }).then(() => {
-      setRule('');
+      draft.sent({ rule: text });
       done(t('Rule added'))();
     }),
   );
@@ -83,7 +86,7 @@ export function LearningScreen() {
       load={sitesLoad}
       value={siteId}
       allLabel={t('All sites')}
-      onChange={setSiteId}
+      onChange={(id) => draft.drop(() => setSiteId(id))}
     />
   );
   if (!overview || load.status === 'failed') {
@@ -275,7 +278,7 @@ export function LearningScreen() {
               placeholder={t(
                 'Add your own rule, e.g. "Open every article with a concrete example, never with a definition."',
               )}
-              onChange={(e) => setRule(e.target.value)}
+              onChange={(e) => draft.set('rule', e.target.value)}
             />
             <ActionButton
               action={add}

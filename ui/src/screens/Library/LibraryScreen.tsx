@@ -13,6 +13,7 @@ import {
   formatDateTime,
   formatNumber,
   useAction,
+  useDraft,
   useLoads,
   focusNextRow,
 } from '../../frame';
@@ -41,8 +42,9 @@ export function LibraryScreen() {
   );
   const load = useLoads(sitesLoad, docsLoad);
   const [notice, setNotice] = useState('');
-  const [name, setName] = useState('');
-  const [text, setText] = useState('');
+  // Pasted text belongs to the site and kind it was typed for: choosing another asks first.
+  const pasted = useDraft({ name: '', text: '' });
+  const { name, text } = pasted.form;
   const [pasting, setPasting] = useState(false);
   const [query, setQuery] = useState('');
   const [hits, setHits] = useState<Hit[] | null>(null);
@@ -96,8 +98,7 @@ export function LibraryScreen() {
         kind,
       });
       setNotice(`✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`);
-      setName((now) => (now === sent.name ? '' : now));
-      setText((now) => (now === sent.text ? '' : now));
+      pasted.sent(sent);
       reload();
     } catch (e) {
       setNotice('');
@@ -143,20 +144,24 @@ export function LibraryScreen() {
           load={sitesLoad}
           value={siteId}
           allLabel={t('All sites (shared)')}
-          onChange={(id) => {
-            setSiteId(id);
-            setHits(null);
-          }}
+          onChange={(id) =>
+            pasted.drop(() => {
+              setSiteId(id);
+              setHits(null);
+            })
+          }
         />
       }
     >
       <Tabs
         tabs={KINDS.map((k) => KIND_LABELS[k])}
         value={KIND_LABELS[kind]}
-        onChange={(label) => {
-          setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'knowledge');
-          setHits(null);
-        }}
+        onChange={(label) =>
+          pasted.drop(() => {
+            setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'knowledge');
+            setHits(null);
+          })
+        }
       />
       <p className="muted intro">
         {explanation} {scope}
@@ -200,10 +205,14 @@ export function LibraryScreen() {
         >
           <summary>{t('…or paste text')}</summary>
           <Field label={t('Name')}>
-            <input value={name} onChange={(e) => setName(e.target.value)} />
+            <input value={name} onChange={(e) => pasted.set('name', e.target.value)} />
           </Field>
           <Field label={t('Text')}>
-            <textarea className="tall" value={text} onChange={(e) => setText(e.target.value)} />
+            <textarea
+              className="tall"
+              value={text}
+              onChange={(e) => pasted.set('text', e.target.value)}
+            />
           </Field>
           <ActionButton
             action={addPasted}
