@@ -14,7 +14,7 @@ import {
   formatNumber,
   useAction,
   useLoads,
-  focusNextRow,
+  useRowFocus,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
@@ -106,9 +106,12 @@ export function LibraryScreen() {
   });
   const busy = addFiles.busy || addPasted.busy;
 
+  // The list goes with its last document: the section holding it takes the focus then.
+  const docsCard = useRef<HTMLElement>(null);
+  const rowGone = useRowFocus(list, { fallback: () => docsCard.current });
   const remove = useAction((id: number) =>
     api.deleteStyleDocument({ id }).then(() => {
-      focusNextRow(list.current, id);
+      rowGone(id);
       reload();
     }),
   );
@@ -215,7 +218,7 @@ export function LibraryScreen() {
           </ActionButton>
           <ActionNotice action={addPasted} />
         </details>
-        <section className="card">
+        <section className="card" ref={docsCard} tabIndex={-1} aria-label={t('Library')}>
           {docs.length === 0 ? (
             <p className="muted">{t('No documents yet.')}</p>
           ) : (

@@ -82,6 +82,7 @@ export function TopicWindow({
   siteId,
   categories,
   onDone,
+  onDeleted,
   onClose,
 }: {
   initial: Topic;
@@ -89,6 +90,8 @@ export function TopicWindow({
   categories: readonly Category[];
   // A job started or the topic deleted: the screen says so and lists again.
   onDone: (success?: string) => void;
+  // Before onDone, when the topic was deleted.
+  onDeleted?: () => void;
   onClose: () => void;
 }) {
   const { t, tc } = useLang();
@@ -174,6 +177,7 @@ export function TopicWindow({
       setMessage(`✓ ${t('Saved')}`);
       return;
     }
+    if (button === 'delete') onDeleted?.();
     onDone(SUCCESS[button] || undefined);
     if (button !== 'optimise') onClose();
   };
