@@ -1,7 +1,14 @@
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ok, visit } from './screens';
-import { addBriefs, chromiumForFile, startWriter, writeBrief, type Writer } from './support';
+import {
+  addBriefs,
+  answered,
+  chromiumForFile,
+  startWriter,
+  writeBrief,
+  type Writer,
+} from './support';
 
 // What the model answers to every prompt; Autofill reads its plan keys.
 const PLAN = {
@@ -85,6 +92,96 @@ describe('the planning screens, served', () => {
 
   const row = (page: Page, name: string) =>
     page.locator('main li').filter({ has: page.getByText(name, { exact: true }) });
+
+  // An action's notice says only what happened, beside its control, and the next action's
+  // replaces it.
+  const articleOpen = async (page: Page, title: string) => {
+    await visit(page, writer.core, 'Articles');
+    await row(page, title).getByRole('button', { name: 'Open' }).click();
+    await page.locator('main').getByRole('button', { name: 'Translate now' }).waitFor();
+  };
+  const panel = (page: Page, heading: string) =>
+    page.locator('main .panel').filter({ has: page.getByRole('heading', { name: heading }) });
+  const written = async ({ core, siteId, stub }: Writer, title: string) => {
+    const plan = stub.reply;
+    try {
+      stub.reply = () => JSON.stringify(article(title));
+      const briefs = await addBriefs(core, siteId, `${title.toLowerCase()} | ${title}`);
+      await writeBrief(core, briefs[title]);
+    } finally {
+      stub.reply = plan;
+    }
+  };
+  it.each<[string, (page: Page) => Promise<void>]>([
+    [
+      '"Translate now" on a site without language versions says nothing was translated, in its panel',
+      async (page) => {
+        await written(writer, 'Tent flies');
+        await articleOpen(page, 'Tent flies');
+        await panel(page, 'Translations').getByRole('button', { name: 'Translate now' }).click();
+        await panel(page, 'Translations')
+          .getByText(
+            'This site has no language versions: nothing was translated. Add them in the site settings.',
+          )
+          .waitFor();
+        expect(await page.locator('main').getByText('Translating in the background…').count()).toBe(
+          0,
+        );
+      },
+    ],
+    [
+      '"Learn from this" shows what it learned in the Quality panel',
+      async (page) => {
+        await written(writer, 'Tent vents');
+        await page.route('**/invoke/learning_learn_now', (route) =>
+          route.fulfill({ status: 200, contentType: 'application/json', body: '2' }),
+        );
+        await articleOpen(page, 'Tent vents');
+        await panel(page, 'Quality').getByRole('button', { name: 'Learn from this' }).click();
+        await panel(page, 'Quality').getByText('✓ 2 new rule(s) learned').waitFor();
+        expect(await panel(page, 'Images').getByText('✓ 2 new rule(s) learned').count()).toBe(0);
+      },
+    ],
+    [
+      'a topic\'s failed save replaces its earlier "✓ Saved"',
+      async (page) => {
+        await ok(writer.core, 'save_topic', {
+          topic: { site_id: writer.siteId, name: 'Pegs', keywords: [] },
+        });
+        await visit(page, writer.core, 'Topics');
+        await row(page, 'Pegs').getByRole('button', { name: 'Open' }).click();
+        const win = page.locator('.modal');
+        await win.getByLabel('Name').waitFor();
+        const save = win.getByRole('button', { name: 'Save', exact: true });
+        await save.click();
+        await win.getByText('✓ Saved').waitFor();
+        await answered(page, 'save_topic', 'fails');
+        await save.click();
+        await win.getByText('✗ database is locked').waitFor();
+        expect(await win.getByText('✓ Saved').count()).toBe(0);
+      },
+    ],
+    [
+      'deleting the document just added takes "✓ 1 document(s) added" away',
+      async (page) => {
+        await visit(page, writer.core, 'Library');
+        await page.locator('main .load-waiting').first().waitFor({ state: 'detached' });
+        await page.locator('main input[type="file"]').setInputFiles({
+          name: 'guylines.txt',
+          mimeType: 'text/plain',
+          buffer: Buffer.from('A guyline keeps the tent up in wind. '.repeat(20)),
+        });
+        const added = page.locator('main').getByText('✓ 1 document(s) added');
+        await added.waitFor();
+        await row(page, 'guylines.txt').getByRole('button', { name: 'Delete' }).click();
+        await row(page, 'guylines.txt').waitFor({ state: 'detached' });
+        expect(await added.count()).toBe(0);
+      },
+    ],
+  ])('%s', async (_what, steps) => {
+    const { page } = await chromium.open();
+    await steps(page);
+  });
 
   // Where the focus goes when a window closes or a row goes: back to what the user pressed,
   // or to the nearest row.
@@ -183,7 +280,7 @@ describe('the planning screens, served', () => {
         await confirmed(page);
         await row(page, 'Tent pegs').waitFor({ state: 'detached' });
       },
-      back: (page) => row(page, 'Tent poles').locator('button'),
+      back: (page) => page.locator('main li').filter({ hasNotText: 'Tent pegs' }).locator('button'),
     },
     {
       // The list goes with its last document.

@@ -68,7 +68,7 @@ export function useFocusBack(): (control: HTMLElement | null) => void {
       kept.current = null;
       return;
     }
-    if (control.matches(':disabled')) return;
+    if (control.matches(':disabled') || control.closest('fieldset[disabled]') !== null) return;
     kept.current = null;
     const at = document.activeElement;
     if (at === null || at === document.body || at === control) control.focus();

@@ -13,6 +13,7 @@ import {
   formatDateTime,
   formatNumber,
   useAction,
+  useActionNotices,
   useLoads,
   useRowFocus,
 } from '../../frame';
@@ -40,7 +41,8 @@ export function LibraryScreen() {
     [kind, siteId],
   );
   const load = useLoads(sitesLoad, docsLoad);
-  const [notice, setNotice] = useState('');
+  // What the last add did, beside the control that added; any later action replaces it.
+  const notices = useActionNotices<'files' | 'paste'>();
   const [name, setName] = useState('');
   const [text, setText] = useState('');
   const [pasting, setPasting] = useState(false);
@@ -55,7 +57,10 @@ export function LibraryScreen() {
     let added = 0;
     try {
       for (const file of files) {
-        setNotice(t('Reading {name} and embedding it… this can take a while', { name: file.name }));
+        notices.show(
+          'files',
+          t('Reading {name} and embedding it… this can take a while', { name: file.name }),
+        );
         try {
           if (isPdf(file.name)) {
             const bytes = new Uint8Array(await file.arrayBuffer());
@@ -74,7 +79,7 @@ export function LibraryScreen() {
             });
           }
         } catch (e) {
-          setNotice('');
+          notices.clear();
           throw new Error(`${file.name}: ${errorText(e)}`);
         }
         added += 1;
@@ -82,12 +87,12 @@ export function LibraryScreen() {
     } finally {
       reload();
     }
-    setNotice(`✓ ${t('{n} document(s) added', { n: added })}`);
+    notices.show('files', `✓ ${t('{n} document(s) added', { n: added })}`);
   });
 
   // What was sent is emptied once stored, unless it was typed over meanwhile.
   const addPasted = useAction(async (sent: { name: string; text: string }) => {
-    setNotice(t('Embedding… this takes a few seconds'));
+    notices.show('paste', t('Embedding… this takes a few seconds'));
     try {
       const n = await call<number>('add_style_document', {
         siteId,
@@ -95,12 +100,15 @@ export function LibraryScreen() {
         text: sent.text,
         kind,
       });
-      setNotice(`✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`);
+      notices.show(
+        'paste',
+        `✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`,
+      );
       setName((now) => (now === sent.name ? '' : now));
       setText((now) => (now === sent.text ? '' : now));
       reload();
     } catch (e) {
-      setNotice('');
+      notices.clear();
       throw e;
     }
   });
@@ -109,14 +117,16 @@ export function LibraryScreen() {
   // The list goes with its last document: the section holding it takes the focus then.
   const docsCard = useRef<HTMLElement>(null);
   const rowGone = useRowFocus(list, { fallback: () => docsCard.current });
-  const remove = useAction((id: number) =>
-    api.deleteStyleDocument({ id }).then(() => {
+  const remove = useAction((id: number) => {
+    notices.clear();
+    return api.deleteStyleDocument({ id }).then(() => {
       rowGone(id);
       reload();
-    }),
-  );
+    });
+  });
 
   const search = useAction(async (asked: string) => {
+    notices.clear();
     const target = siteId ?? sites[0]?.id;
     if (target === undefined) return;
     setHits(await call<Hit[]>('library_search', { siteId: target, query: asked, kind }));
@@ -164,7 +174,6 @@ export function LibraryScreen() {
       <p className="muted intro">
         {explanation} {scope}
       </p>
-      <Notice text={notice} />
       {/* Adding needs the site list: it goes where the picker says. */}
       <Loaded load={load}>
         <button
@@ -194,6 +203,7 @@ export function LibraryScreen() {
             if (files.length > 0) void addFiles.run(files);
           }}
         />
+        <Notice text={notices.at('files')} />
         <ActionNotice action={addFiles} />
         {/* Open as the user left it when the list loads again (another tab or site). */}
         <details
@@ -216,6 +226,7 @@ export function LibraryScreen() {
           >
             {t('Add to library')}
           </ActionButton>
+          <Notice text={notices.at('paste')} />
           <ActionNotice action={addPasted} />
         </details>
         <section className="card" ref={docsCard} tabIndex={-1} aria-label={t('Library')}>
