@@ -82,6 +82,9 @@ describe('screen code reaches the core only through the hooks', () => {
   });
 
   // The project's own configuration: every folder but the bridge and the hooks' own files.
+  // One linter for the rows, so the type information is built once.
+  let linted: ESLint | null = null;
+  const projectLint = () => (linted ??= new ESLint({ cwd: join(__dirname, '..') }));
   it.each([
     ['a screen', 'screens/Categories/CategoriesScreen.tsx', true],
     ['a frame module', 'frame/Sidebar.tsx', true],
@@ -90,12 +93,11 @@ describe('screen code reaches the core only through the hooks', () => {
   ])(
     'the project lint of %s that calls the bridge on a press',
     async (_, path, flagged) => {
-      const root = join(__dirname, '..');
       const file = join(__dirname, path);
       const source =
         "import { bridge as door } from '../bridge';\nexport const probe = () => door();\n" +
         readFileSync(file, 'utf8');
-      const [result] = await new ESLint({ cwd: root }).lintText(source, { filePath: file });
+      const [result] = await projectLint().lintText(source, { filePath: file });
       expect(result.messages.map((m) => m.ruleId).includes('quillory/bridge-through-hooks')).toBe(
         flagged,
       );
