@@ -83,10 +83,19 @@ export default [
       ],
     },
   },
-  // Screen code sends to the core only through the load and action hooks.
+  // Code in every folder sends to the core only through the load and action hooks; the bridge
+  // and the hooks themselves (loads and saves, actions, the updater's plug-in calls) are where
+  // it is sent from, and the test doors install fakes in its place.
   {
-    files: ['src/screens/**/*.{ts,tsx}', 'src/components/**/*.{ts,tsx}'],
-    ignores: ['**/*.test.{ts,tsx}'],
+    files: ['src/*/**/*.{ts,tsx}'],
+    ignores: [
+      '**/*.test.{ts,tsx}',
+      'src/bridge/**',
+      'src/testing/**',
+      'src/frame/form.tsx',
+      'src/frame/action.tsx',
+      'src/frame/updater.ts',
+    ],
     plugins: { quillory: { rules: { 'bridge-through-hooks': bridgeThroughHooks } } },
     rules: { 'quillory/bridge-through-hooks': 'error' },
   },

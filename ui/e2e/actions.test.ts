@@ -185,6 +185,22 @@ const ACTIONS: ActionRow[] = [
     },
     act: press(name),
     near: (p) => (panel ? p.locator('main .panel', { hasText: panel }) : p.locator('main')),
+    // A site without language versions has nothing to translate, and nothing is sent.
+    setup:
+      cmd === 'translate_article'
+        ? ({ core, siteId }) =>
+            ok(core, 'save_site', {
+              site: {
+                id: siteId,
+                name: 'Alpha',
+                domain: 'alpha.test',
+                language: 'en',
+                settings: JSON.stringify({
+                  language_versions: [{ language: 'de', url: 'https://de.alpha.test' }],
+                }),
+              },
+            }).then(() => undefined)
+        : undefined,
   })),
   {
     place: "the pipeline's Save",

@@ -1,7 +1,14 @@
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ok, visit } from './screens';
-import { chromiumForFile, startWriter, type Writer } from './support';
+import {
+  addBriefs,
+  answered,
+  chromiumForFile,
+  startWriter,
+  writeBrief,
+  type Writer,
+} from './support';
 
 // What the model answers to every prompt; Autofill reads its plan keys.
 const PLAN = {
@@ -14,7 +21,26 @@ const PLAN = {
 const REPLACE =
   'Replace the description, keywords, cluster ideas and sizes in the form with the generated plan?';
 
-const focused = (l: Locator) => l.evaluate((e) => e === document.activeElement);
+// Whether one of the elements `l` finds holds the focus.
+const focused = (l: Locator) =>
+  l.evaluateAll((all) => all.some((e) => e === document.activeElement));
+
+// An article the model writes for a brief, under its own title.
+const article = (title: string) => ({
+  title,
+  content: `<h2>Intro</h2><p>${'Tents keep campers dry on the trail. '.repeat(40)}</p>`,
+  meta_title: title,
+  meta_description: 'All about tents.',
+  excerpt: '',
+  faq_items: [],
+});
+
+// Answers the confirmation question with OK.
+const confirmed = async (page: Page) => {
+  const dialog = page.locator('.dialog');
+  await dialog.getByRole('button', { name: 'OK' }).click();
+  await dialog.waitFor({ state: 'detached' });
+};
 
 // One program for the file: the site Alpha whose model answers with PLAN.
 describe('the planning screens, served', () => {
@@ -67,6 +93,96 @@ describe('the planning screens, served', () => {
   const row = (page: Page, name: string) =>
     page.locator('main li').filter({ has: page.getByText(name, { exact: true }) });
 
+  // An action's notice says only what happened, beside its control, and the next action's
+  // replaces it.
+  const articleOpen = async (page: Page, title: string) => {
+    await visit(page, writer.core, 'Articles');
+    await row(page, title).getByRole('button', { name: 'Open' }).click();
+    await page.locator('main').getByRole('button', { name: 'Translate now' }).waitFor();
+  };
+  const panel = (page: Page, heading: string) =>
+    page.locator('main .panel').filter({ has: page.getByRole('heading', { name: heading }) });
+  const written = async ({ core, siteId, stub }: Writer, title: string) => {
+    const plan = stub.reply;
+    try {
+      stub.reply = () => JSON.stringify(article(title));
+      const briefs = await addBriefs(core, siteId, `${title.toLowerCase()} | ${title}`);
+      await writeBrief(core, briefs[title]);
+    } finally {
+      stub.reply = plan;
+    }
+  };
+  it.each<[string, (page: Page) => Promise<void>]>([
+    [
+      '"Translate now" on a site without language versions says nothing was translated, in its panel',
+      async (page) => {
+        await written(writer, 'Tent flies');
+        await articleOpen(page, 'Tent flies');
+        await panel(page, 'Translations').getByRole('button', { name: 'Translate now' }).click();
+        await panel(page, 'Translations')
+          .getByText(
+            'This site has no language versions: nothing was translated. Add them in the site settings.',
+          )
+          .waitFor();
+        expect(await page.locator('main').getByText('Translating in the background…').count()).toBe(
+          0,
+        );
+      },
+    ],
+    [
+      '"Learn from this" shows what it learned in the Quality panel',
+      async (page) => {
+        await written(writer, 'Tent vents');
+        await page.route('**/invoke/learning_learn_now', (route) =>
+          route.fulfill({ status: 200, contentType: 'application/json', body: '2' }),
+        );
+        await articleOpen(page, 'Tent vents');
+        await panel(page, 'Quality').getByRole('button', { name: 'Learn from this' }).click();
+        await panel(page, 'Quality').getByText('✓ 2 new rule(s) learned').waitFor();
+        expect(await panel(page, 'Images').getByText('✓ 2 new rule(s) learned').count()).toBe(0);
+      },
+    ],
+    [
+      'a topic\'s failed save replaces its earlier "✓ Saved"',
+      async (page) => {
+        await ok(writer.core, 'save_topic', {
+          topic: { site_id: writer.siteId, name: 'Pegs', keywords: [] },
+        });
+        await visit(page, writer.core, 'Topics');
+        await row(page, 'Pegs').getByRole('button', { name: 'Open' }).click();
+        const win = page.locator('.modal');
+        await win.getByLabel('Name').waitFor();
+        const save = win.getByRole('button', { name: 'Save', exact: true });
+        await save.click();
+        await win.getByText('✓ Saved').waitFor();
+        await answered(page, 'save_topic', 'fails');
+        await save.click();
+        await win.getByText('✗ database is locked').waitFor();
+        expect(await win.getByText('✓ Saved').count()).toBe(0);
+      },
+    ],
+    [
+      'deleting the document just added takes "✓ 1 document(s) added" away',
+      async (page) => {
+        await visit(page, writer.core, 'Library');
+        await page.locator('main .load-waiting').first().waitFor({ state: 'detached' });
+        await page.locator('main input[type="file"]').setInputFiles({
+          name: 'guylines.txt',
+          mimeType: 'text/plain',
+          buffer: Buffer.from('A guyline keeps the tent up in wind. '.repeat(20)),
+        });
+        const added = page.locator('main').getByText('✓ 1 document(s) added');
+        await added.waitFor();
+        await row(page, 'guylines.txt').getByRole('button', { name: 'Delete' }).click();
+        await row(page, 'guylines.txt').waitFor({ state: 'detached' });
+        expect(await added.count()).toBe(0);
+      },
+    ],
+  ])('%s', async (_what, steps) => {
+    const { page } = await chromium.open();
+    await steps(page);
+  });
+
   // Where the focus goes when a window closes or a row goes: back to what the user pressed,
   // or to the nearest row.
   const FOCUS: {
@@ -108,6 +224,121 @@ describe('the planning screens, served', () => {
       },
       act: (page) => row(page, 'Pans').getByRole('button', { name: 'Delete' }).click(),
       back: (page) => row(page, 'Pots').getByRole('button', { name: 'Delete' }),
+    },
+    {
+      place: 'deleting an article template',
+      screen: 'Article templates',
+      seed: async ({ core }) => {
+        for (const name of ['Tarp list', 'Rope list'])
+          await ok(core, 'save_template', {
+            template: { name, site_id: null, description: '', instructions: '' },
+          });
+      },
+      act: async (page) => {
+        const card = page.locator('main .template-card', { hasText: 'Tarp list' });
+        await card.getByRole('button', { name: 'Delete' }).click();
+        await confirmed(page);
+        await card.waitFor({ state: 'detached' });
+      },
+      back: (page) =>
+        page.locator('main .template-card', { hasText: 'Rope list' }).locator('button'),
+    },
+    {
+      place: 'deleting a topic in its window',
+      screen: 'Topics',
+      seed: async ({ core, siteId }) => {
+        for (const name of ['Ropes', 'Knots'])
+          await ok(core, 'save_topic', { topic: { site_id: siteId, name, keywords: [] } });
+      },
+      act: async (page) => {
+        await row(page, 'Ropes').getByRole('button', { name: 'Open' }).click();
+        const win = page.locator('.modal');
+        await win.getByLabel('Name').waitFor();
+        await win.getByRole('button', { name: 'Delete', exact: true }).click();
+        await confirmed(page);
+        await row(page, 'Ropes').waitFor({ state: 'detached' });
+      },
+      back: (page) => page.locator('main li').filter({ hasNotText: 'Ropes' }).locator('button'),
+    },
+    {
+      place: 'deleting an article from the list',
+      screen: 'Articles',
+      seed: async ({ core, siteId, stub }) => {
+        const plan = stub.reply;
+        try {
+          for (const title of ['Tent pegs', 'Tent poles']) {
+            stub.reply = () => JSON.stringify(article(title));
+            const briefs = await addBriefs(core, siteId, `${title.toLowerCase()} | ${title}`);
+            await writeBrief(core, briefs[title]);
+          }
+        } finally {
+          stub.reply = plan;
+        }
+      },
+      act: async (page) => {
+        await page.getByRole('button', { name: '✕ Tent pegs' }).click();
+        await confirmed(page);
+        await row(page, 'Tent pegs').waitFor({ state: 'detached' });
+      },
+      back: (page) => page.locator('main li').filter({ hasNotText: 'Tent pegs' }).locator('button'),
+    },
+    {
+      // The list goes with its last document.
+      place: 'deleting the last library document',
+      screen: 'Library',
+      seed: ({ core }) =>
+        ok(core, 'add_style_document', {
+          siteId: null,
+          name: 'Knot notes',
+          text: 'A bowline holds under load and unties after. '.repeat(20),
+          kind: 'knowledge',
+        }),
+      act: async (page) => {
+        await row(page, 'Knot notes').getByRole('button', { name: 'Delete' }).click();
+        await page.getByText('No documents yet.').waitFor();
+      },
+      back: (page) => page.locator('main section.card', { hasText: 'No documents yet.' }),
+    },
+    {
+      // The new research's page replaces the form: the main area holds the focus.
+      place: 'starting keyword research',
+      screen: 'Keyword research',
+      seed: () => Promise.resolve(),
+      act: async (page) => {
+        // Started without a session to show, and without asking the suggestion service.
+        await page.route('**/invoke/kr_create_session', (route) =>
+          route.fulfill({ status: 200, contentType: 'application/json', body: 'null' }),
+        );
+        await page.getByRole('button', { name: '+ New research' }).first().click();
+        await page.getByLabel(/^Seed keywords/).fill('tarps');
+        await page.getByRole('button', { name: 'Start research' }).click();
+        await page.getByRole('button', { name: '+ New research' }).first().waitFor();
+      },
+      back: (page) => page.locator('main'),
+    },
+    {
+      place: 'saving affiliate credentials',
+      screen: 'Affiliate import',
+      seed: () => Promise.resolve(),
+      act: async (page) => {
+        await page.getByLabel('Client ID *').fill('trail-id');
+        await page.getByLabel('Client Secret *').fill('trail-secret-1');
+        await page.locator('main').getByRole('button', { name: 'Save', exact: true }).click();
+        await page.locator('main').getByText('✓ Credentials saved').waitFor();
+      },
+      back: (page) => page.locator('main').getByRole('button', { name: 'Save', exact: true }),
+    },
+    {
+      // Add is disabled once the field is emptied.
+      place: 'adding a learned rule',
+      screen: 'Learned rules',
+      seed: () => Promise.resolve(),
+      act: async (page) => {
+        await page.getByLabel('Add your own rule').fill('Name the knot in the first line.');
+        await page.locator('main').getByRole('button', { name: 'Add', exact: true }).click();
+        await page.getByText('Name the knot in the first line.').waitFor();
+      },
+      back: (page) => page.getByLabel('Add your own rule'),
     },
   ];
 

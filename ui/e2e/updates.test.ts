@@ -133,7 +133,9 @@ describe.skipIf(kit === null)('installing an update from the Updates panel', () 
     tampered[tampered.length - 3] ^= 1;
     updates.package = tampered;
     await main.click();
-    await panel.getByText('Could not check for updates right now.').waitFor();
+    // The updater's own reason shows beside the button, not a failed check.
+    await panel.getByText("✗ The update's signature is not valid").waitFor();
+    expect(await panel.getByText('Could not check for updates right now.').count()).toBe(0);
     expect(await main.isEnabled()).toBe(true);
     expect(await panel.locator('.update-version').textContent()).toBe(
       'Version 0.1.2 is available.',

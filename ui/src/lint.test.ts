@@ -30,6 +30,34 @@ const rows: [string, string, boolean][] = [
     '<Opening title={api.listSites.name} loader={() => null} />;',
     false,
   ],
+  [
+    'a chain and a batch awaited inside a sender',
+    'useAction((ids: number[]) => Promise.all(ids.map((id) => api.deleteCategory({ id }))).then(() => call("list_sites", {})));',
+    true,
+  ],
+  ['a re-export of a type', "export type { Site } from '../../bridge';", true],
+  ['a re-export under another name', "export { api as core } from '../../bridge';", false],
+  ['a re-export of everything', "export * from '../../bridge';", false],
+  [
+    'a dynamic import',
+    "useAction(async () => (await import('../../bridge')).api.listSites());",
+    false,
+  ],
+  [
+    'a timer set up inside a sender',
+    'useAction(async () => { setTimeout(() => void api.listSites(), 10); });',
+    false,
+  ],
+  [
+    'a listener set up inside a sender',
+    'useLiveData(() => { addEventListener("focus", () => void call("list_sites", {})); return api.listSites(); }, []);',
+    false,
+  ],
+  [
+    'a handler kept aside inside a sender',
+    'useAction(async () => { const again = () => api.listSites(); document.onvisibilitychange = again; });',
+    false,
+  ],
 ];
 
 describe('screen code reaches the core only through the hooks', () => {
@@ -53,13 +81,27 @@ describe('screen code reaches the core only through the hooks', () => {
     );
   });
 
-  it('fails the project lint for a screen that calls the bridge on a press', async () => {
-    const root = join(__dirname, '..');
-    const file = join(__dirname, 'screens/Categories/CategoriesScreen.tsx');
-    const source =
-      "import { api as core } from '../../bridge';\nexport const probe = () => core.listSites();\n" +
-      readFileSync(file, 'utf8');
-    const [result] = await new ESLint({ cwd: root }).lintText(source, { filePath: file });
-    expect(result.messages.map((m) => m.ruleId)).toContain('quillory/bridge-through-hooks');
-  }, 60_000);
+  // The project's own configuration: every folder but the bridge and the hooks' own files.
+  // One linter for the rows, so the type information is built once.
+  let linted: ESLint | null = null;
+  const projectLint = () => (linted ??= new ESLint({ cwd: join(__dirname, '..') }));
+  it.each([
+    ['a screen', 'screens/Categories/CategoriesScreen.tsx', true],
+    ['a frame module', 'frame/Sidebar.tsx', true],
+    ['a shared component', 'components/Switch.tsx', true],
+    ["the updater's hook", 'frame/updater.ts', false],
+  ])(
+    'the project lint of %s that calls the bridge on a press',
+    async (_, path, flagged) => {
+      const file = join(__dirname, path);
+      const source =
+        "import { bridge as door } from '../bridge';\nexport const probe = () => door();\n" +
+        readFileSync(file, 'utf8');
+      const [result] = await projectLint().lintText(source, { filePath: file });
+      expect(result.messages.map((m) => m.ruleId).includes('quillory/bridge-through-hooks')).toBe(
+        flagged,
+      );
+    },
+    60_000,
+  );
 });

@@ -10,7 +10,17 @@ export {
   splitLines,
   parseJsonOr,
 } from './format';
-export { Page, EmptyState, Field, Loaded, Notice, Tabs, focusFirstInvalid } from './layout';
+export {
+  Page,
+  EmptyState,
+  Field,
+  Loaded,
+  Notice,
+  Tabs,
+  focusFirstInvalid,
+  useActionNotices,
+  type ActionNotices,
+} from './layout';
 export {
   LOAD_PATIENCE_MS,
   kept,
@@ -25,14 +35,8 @@ export {
   type LoadState,
   type Stored,
 } from './form';
-export {
-  ActionButton,
-  ActionNotice,
-  actedOn,
-  focusNextRow,
-  useAction,
-  type Action,
-} from './action';
+export { ActionButton, ActionNotice, actedOn, useAction, type Action } from './action';
+export { focusMain, focusNextRow, useFocusBack, useRowFocus } from './focus';
 export { Modal } from './Modal';
 export { Opening } from './Opening';
 export { Select, shownValue, type SelectOption } from './Select';

@@ -1,5 +1,5 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
-import { useId, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useCallback, useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
 import type { LoadState } from './form';
 import { useAnnounce } from './live';
@@ -175,6 +175,26 @@ export function Notice({ text }: { text: string | null | undefined }) {
   useAnnounce(text);
   if (!text) return null;
   return <div className={text.startsWith('✗') ? 'notice notice-error' : 'notice'}>{text}</div>;
+}
+
+// The one notice of a screen's or window's actions: what the last action did, shown beside the
+// control that started it (its `area`), so it is read where the user acted. Showing the next
+// action's notice, wherever that goes, replaces it; `clear` when an action starts takes the
+// last one away before the new one answers.
+export interface ActionNotices<Area extends string> {
+  at: (area: Area) => string;
+  show: (area: Area, text: string) => void;
+  clear: () => void;
+}
+
+export function useActionNotices<Area extends string>(): ActionNotices<Area> {
+  const [shown, setShown] = useState<{ area: Area; text: string } | null>(null);
+  const show = useCallback(
+    (area: Area, text: string) => setShown(text === '' ? null : { area, text }),
+    [],
+  );
+  const clear = useCallback(() => setShown(null), []);
+  return { at: (area) => (shown?.area === area ? shown.text : ''), show, clear };
 }
 
 // A row of tabs labelled with the translation of their values. Arrow keys move between

@@ -82,6 +82,7 @@ describe('checking', () => {
       version: '0.1.2',
       notes: 'Faster start.',
       error: 'update endpoint did not respond with a successful status code',
+      failed: 'check',
     });
     // The kept offer can still be installed.
     void p.updater.install();
@@ -162,6 +163,7 @@ describe('installing', () => {
       status: 'error',
       version: '0.1.2',
       error: 'signature verification failed',
+      failed: 'install',
     });
   });
 });
@@ -205,6 +207,7 @@ describe('the Updates panel', () => {
     status: 'idle',
     progress: 0,
     error: null,
+    failed: null,
     lastChecked: null,
     checkNow: async () => {},
     install: async () => {},
@@ -235,16 +238,30 @@ describe('the Updates panel', () => {
     ['idle', { status: 'idle' as const }, 'Update and restart', false],
     ['downloading', { status: 'downloading' as const, progress: 42 }, 'Downloading 42%', true],
     ['installing', { status: 'installing' as const, progress: 100 }, 'Installing…', true],
-    ['after a failure', { status: 'error' as const }, 'Update and restart', false],
-  ])('with an offer, %s', (_name, over, label, disabled) => {
+    [
+      'after a failed check',
+      { status: 'error' as const, error: 'Server down', failed: 'check' as const },
+      'Update and restart',
+      false,
+      'Could not check for updates right now.',
+    ],
+    [
+      'after a refused package',
+      { status: 'error' as const, error: 'Bad signature', failed: 'install' as const },
+      'Update and restart',
+      false,
+      '✗ Bad signature',
+    ],
+  ])('with an offer, %s', (_name, over, label, disabled, failure?: string) => {
     show(
       state({ version: '0.1.2', notes: 'Line one\nLine two', lastChecked: new Date(), ...over }),
     );
     expect(screen.getByText('Version 0.1.2 is available.')).toBeTruthy();
     expect(screen.getByText(/Line one/).textContent).toBe('Line one\nLine two');
     expect((screen.getByText(label) as HTMLButtonElement).disabled).toBe(disabled);
-    expect(screen.queryByText('Could not check for updates right now.') !== null).toBe(
-      over.status === 'error',
+    const lines = ['Could not check for updates right now.', '✗ Bad signature'];
+    expect(lines.filter((line) => screen.queryByText(line) !== null)).toEqual(
+      failure === undefined ? [] : [failure],
     );
   });
 

@@ -9,6 +9,8 @@ export interface UpdateSnapshot {
   status: UpdateStatus;
   progress: number;
   error: string | null;
+  // What `error` came from: a check, or the download and install of the offer.
+  failed: 'check' | 'install' | null;
   lastChecked: Date | null;
 }
 
@@ -42,6 +44,7 @@ const START: UpdateSnapshot = {
   status: 'idle',
   progress: 0,
   error: null,
+  failed: null,
   lastChecked: null,
 };
 
@@ -97,7 +100,7 @@ export class Updater {
   };
 
   checkNow = async (): Promise<void> => {
-    this.set({ status: 'checking', error: null });
+    this.set({ status: 'checking', error: null, failed: null });
     try {
       const result = await this.deps.invoke('plugin:updater|check', {});
       const info = result !== null && typeof result === 'object' ? (result as UpdateInfo) : null;
@@ -110,14 +113,14 @@ export class Updater {
       });
     } catch (e) {
       // The earlier offer stays: a failed check says nothing about it.
-      this.set({ status: 'error', error: errorText(e), lastChecked: this.now() });
+      this.set({ status: 'error', error: errorText(e), failed: 'check', lastChecked: this.now() });
     }
   };
 
   install = async (): Promise<void> => {
     const handle = this.handle;
     if (!handle) return;
-    this.set({ status: 'downloading', progress: 0, error: null });
+    this.set({ status: 'downloading', progress: 0, error: null, failed: null });
     let total = 0;
     let received = 0;
     const onMessage = (raw: unknown) => {
@@ -142,7 +145,7 @@ export class Updater {
       });
       await this.deps.invoke('plugin:process|restart', {});
     } catch (e) {
-      this.set({ status: 'error', error: errorText(e) });
+      this.set({ status: 'error', error: errorText(e), failed: 'install' });
     } finally {
       channel?.close();
     }

@@ -1392,6 +1392,8 @@ export const es: Record<string, string> = {
   Visual: 'Visual',
   'Translate now': 'Traducir ahora',
   'Translating in the background…': 'Traduciendo en segundo plano…',
+  'This site has no language versions: nothing was translated. Add them in the site settings.':
+    'Este sitio no tiene versiones de idioma: no se ha traducido nada. Añádelas en los ajustes del sitio.',
   'No translations yet. Add language versions in the site settings.':
     'Aún no hay traducciones. Añade versiones de idioma en los ajustes del sitio.',
   FAQ: 'FAQ',

@@ -1395,6 +1395,8 @@ export const nl: Record<string, string> = {
   Visual: 'Visueel',
   'Translate now': 'Nu vertalen',
   'Translating in the background…': 'Vertalen op de achtergrond…',
+  'This site has no language versions: nothing was translated. Add them in the site settings.':
+    'Deze site heeft geen taalversies: er is niets vertaald. Voeg ze toe in de site-instellingen.',
   'No translations yet. Add language versions in the site settings.':
     'Nog geen vertalingen. Voeg taalversies toe in de site-instellingen.',
   FAQ: 'FAQ',

@@ -25,6 +25,7 @@ import {
   useAction,
   useLeaveUnsaved,
   useLoads,
+  useFocusBack,
   useStored,
   useUnsavedChanges,
 } from '../../frame';
@@ -175,7 +176,9 @@ export function AffiliateScreen() {
       setSelection([]);
     });
 
-  // "Save" sends the form, "Remove" an empty one.
+  // "Save" sends the form, "Remove" an empty one. The form is disabled while the stored state
+  // loads again: Save takes the focus back after.
+  const focusBack = useFocusBack();
   const save = useAction(
     fresh((creds: AffiliateCredentials) =>
       api
@@ -454,7 +457,10 @@ export function AffiliateScreen() {
                         action={save}
                         className="button primary"
                         disabled={waits(save)}
-                        onClick={() => void save.run(form)}
+                        onClick={(e) => {
+                          const button = e.currentTarget;
+                          void save.run(form).then(() => focusBack(button));
+                        }}
                       >
                         {t('Save')}
                       </ActionButton>

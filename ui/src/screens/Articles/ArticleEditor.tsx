@@ -21,12 +21,19 @@ import {
   kept,
   sameForm,
   useAction,
-  useAnnounce,
+  useActionNotices,
   useStored,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
-import { ARTICLE_TYPES, checkLabel, isFuture, parseFaq, type FaqItem } from './article';
+import {
+  ARTICLE_TYPES,
+  checkLabel,
+  isFuture,
+  parseFaq,
+  translationTargets,
+  type FaqItem,
+} from './article';
 import { PublishDateField } from './PublishDateField';
 import { RichTextEditor } from './RichTextEditor';
 
@@ -87,7 +94,8 @@ export function ArticleEditor({
   const [mode, setMode] = useState<'visual' | 'html'>('visual');
   const [generation, setGeneration] = useState(0);
   const [message, setMessage] = useState('');
-  const [toolMessage, setToolMessage] = useState('');
+  // What the panels' tools did, beside the tool's panel.
+  const notices = useActionNotices<'images' | 'quality' | 'translations'>();
 
   const id = article.id;
   const translationsLoad = useStored<Translation[]>(
@@ -147,11 +155,11 @@ export function ArticleEditor({
   });
   const progress = flow.busy && flow.args ? PROGRESS[flow.args[0]] : undefined;
 
-  // The tools of the panels; a new run clears the last tool message.
+  // The tools of the panels; a new run clears the last tool's notice.
   const tool =
     <A extends unknown[]>(action: { run: (...args: A) => Promise<unknown> }) =>
     (...args: A) => {
-      setToolMessage('');
+      notices.clear();
       void action.run(...args);
     };
   const searchStock = useAction(async () => {
@@ -163,7 +171,7 @@ export function ArticleEditor({
     const fresh = await api.getArticle({ id });
     editStored({ featured_image: fresh.featured_image });
     setStock(null);
-    setToolMessage(`✓ ${t('Featured image set')}`);
+    notices.show('images', `✓ ${t('Featured image set')}`);
   });
   const generateAlt = useAction(async () => {
     const alt = await api.generateFeaturedAlt({ articleId: id });
@@ -172,12 +180,15 @@ export function ArticleEditor({
   const createImages = useAction(async () => {
     const result = await api.regenerateImages({ articleId: id });
     // An empty log: every image was there already.
-    setToolMessage(`✓ ${result === '' ? t('No images were missing; none were created.') : result}`);
+    notices.show(
+      'images',
+      `✓ ${result === '' ? t('No images were missing; none were created.') : result}`,
+    );
     takeFresh(await api.getArticle({ id }));
   });
   const learn = useAction(async () => {
     const n = await api.learningLearnNow({ articleId: id });
-    setToolMessage(`✓ ${t('{n} new rule(s) learned', { n })}`);
+    notices.show('quality', `✓ ${t('{n} new rule(s) learned', { n })}`);
   });
   const recheck = useAction(async () => {
     await api.checkQuality({ id });
@@ -186,12 +197,23 @@ export function ArticleEditor({
     editStored({ quality_score: a.quality_score });
     onChanged();
   });
+  // The core answers at once and translates into the site's language versions, if any: with
+  // none, nothing is sent and the notice says why.
   const translate = useAction(async () => {
+    const site = (await api.listSites()).find((s) => s.id === article.site_id);
+    if (site === undefined || translationTargets(site) === 0) {
+      notices.show(
+        'translations',
+        t(
+          'This site has no language versions: nothing was translated. Add them in the site settings.',
+        ),
+      );
+      return;
+    }
     await api.translateArticle({ articleId: id });
-    setToolMessage(t('Translating in the background…'));
+    notices.show('translations', t('Translating in the background…'));
   });
-  const toolLine = createImages.busy ? t('Creating images…') : toolMessage;
-  useAnnounce(toolLine);
+  const imagesLine = createImages.busy ? t('Creating images…') : notices.at('images');
 
   const siteCategories = categories.filter((c) => c.site_id === article.site_id);
   const future = isFuture(article.publish_at);
@@ -344,7 +366,7 @@ export function ArticleEditor({
               </ActionButton>
             </div>
           </div>
-          {toolLine && <p className="small">{toolLine}</p>}
+          <Notice text={imagesLine} />
           <ActionNotice action={searchStock} />
           <ActionNotice action={generateAlt} />
           <ActionNotice action={createImages} />
@@ -388,15 +410,12 @@ export function ArticleEditor({
               <ActionButton action={learn} className="button small" onClick={tool(learn)}>
                 {t('Learn from this')}
               </ActionButton>
-              <ActionButton
-                action={recheck}
-                className="button small"
-                onClick={() => void recheck.run()}
-              >
+              <ActionButton action={recheck} className="button small" onClick={tool(recheck)}>
                 {t('Re-check')}
               </ActionButton>
             </div>
           </div>
+          <Notice text={notices.at('quality')} />
           <ActionNotice action={learn} />
           <ActionNotice action={recheck} />
           <div className="grid-2 checks">
@@ -457,6 +476,7 @@ export function ArticleEditor({
               {t('Translate now')}
             </ActionButton>
           </div>
+          <Notice text={notices.at('translations')} />
           <ActionNotice action={translate} />
           <Loaded load={translationsLoad}>
             {translations.length === 0 ? (

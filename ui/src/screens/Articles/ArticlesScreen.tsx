@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import {
   api,
   useLiveData,
@@ -19,6 +19,7 @@ import {
   formatDateTime,
   useAction,
   useLoads,
+  useRowFocus,
   useStored,
   useSubView,
   type ScreenProps,
@@ -35,8 +36,15 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
   );
   const load = useLoads(articlesLoad, categoriesLoad);
   const [opening, setOpening] = useState<number | null>(initialArticle);
-  // A failure shows at the row, which stays.
-  const remove = useAction((id: number) => api.deleteArticle({ id }).then(reload));
+  // A failure shows at the row, which stays; a row gone leaves the focus on a neighbour.
+  const list = useRef<HTMLUListElement>(null);
+  const rowGone = useRowFocus(list);
+  const remove = useAction((id: number) =>
+    api.deleteArticle({ id }).then(() => {
+      rowGone(id);
+      reload();
+    }),
+  );
 
   if (opening !== null) {
     return (
@@ -57,9 +65,14 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
         {articles.length === 0 ? (
           <EmptyState>{t('No articles yet. Generate one from the content queue.')}</EmptyState>
         ) : (
-          <ul className="card plain-list article-list">
+          <ul
+            className="card plain-list article-list"
+            ref={list}
+            tabIndex={-1}
+            aria-label={t('Articles')}
+          >
             {articles.map((a) => (
-              <li key={a.id} className="row-spread">
+              <li key={a.id} className="row-spread" data-id={a.id}>
                 <span>
                   <strong>{a.title}</strong>
                   <br />

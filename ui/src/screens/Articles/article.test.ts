@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { CalendarDateTime } from '@internationalized/date';
-import { checkLabel, fromLocalValue, isFuture, parseFaq, toLocalValue } from './article';
+import {
+  checkLabel,
+  fromLocalValue,
+  isFuture,
+  parseFaq,
+  toLocalValue,
+  translationTargets,
+} from './article';
 
 // The tests run in Europe/Amsterdam (vite.config.ts); the zone is given as the field gives it.
 const ZONE = 'Europe/Amsterdam';
@@ -49,5 +56,29 @@ describe('the rest of the form', () => {
 
   it('names a check by its type', () => {
     expect(checkLabel('tone_of_voice')).toBe('tone of voice');
+  });
+});
+
+describe('the language versions an article is translated into', () => {
+  const site = (settings: unknown) => ({ language: 'nl', settings });
+  it.each([
+    ['no settings', site(null), 0],
+    ['settings that are no JSON', site('{'), 0],
+    ['no language versions', site('{"platform":"wordpress"}'), 0],
+    ['an empty list', site('{"language_versions":[]}'), 0],
+    ['a list that is no list', site('{"language_versions":{"language":"de"}}'), 0],
+    [
+      "the site's own language and an entry without one",
+      site('{"language_versions":[{"language":"nl"},{"url":"https://x.test"}]}'),
+      0,
+    ],
+    [
+      'two versions beside the own language',
+      site('{"language_versions":[{"language":"de"},{"language":"nl"},{"language":"fr"}]}'),
+      2,
+    ],
+    ['settings already read', site({ language_versions: [{ language: 'de' }] }), 1],
+  ])('%s', (_name, s, n) => {
+    expect(translationTargets(s)).toBe(n);
   });
 });

@@ -1,6 +1,7 @@
 // Pure parts of the article editor.
 
 import { fromDate, toCalendarDateTime, type CalendarDateTime } from '@internationalized/date';
+import { parseJsonOr } from '../../frame/format';
 
 export const ARTICLE_TYPES = ['pillar', 'cluster', 'general', 'product'] as const;
 
@@ -52,3 +53,18 @@ export function parseFaq(text: string | null | undefined): FaqItem[] {
 
 // A check's name is its type with the underscores shown as spaces ("tone of voice").
 export const checkLabel = (checkType: string) => checkType.replace(/_/g, ' ');
+
+// How many language versions of `site` an article is translated into: entries of its settings'
+// `language_versions` with a language other than the site's own, as the core picks them.
+export function translationTargets(site: { language?: unknown; settings?: unknown }): number {
+  const settings: unknown =
+    typeof site.settings === 'string' ? parseJsonOr<unknown>(site.settings, null) : site.settings;
+  if (settings === null || typeof settings !== 'object' || Array.isArray(settings)) return 0;
+  const versions = (settings as Record<string, unknown>).language_versions;
+  if (!Array.isArray(versions)) return 0;
+  return versions.filter((v: unknown) => {
+    const language =
+      v !== null && typeof v === 'object' ? (v as Record<string, unknown>).language : undefined;
+    return typeof language === 'string' && language !== '' && language !== site.language;
+  }).length;
+}

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import {
   api,
   useLiveData,
@@ -65,8 +65,11 @@ export function LearningScreen() {
   const rollBack = useAction((id: number) =>
     api.learningRollback({ id }).then(done(t('Rolled back'))),
   );
+  // Add is disabled once the field is emptied: the field takes the focus for the next rule.
+  const ruleField = useRef<HTMLInputElement>(null);
   const add = useAction((text: string) =>
     api.learningAdd({ siteId, rule: text }).then(() => {
+      ruleField.current?.focus();
       draft.sent({ rule: text });
       done(t('Rule added'))();
     }),
@@ -273,6 +276,7 @@ export function LearningScreen() {
         <section className="card">
           <div className="field-row">
             <input
+              ref={ruleField}
               aria-label={t('Add your own rule')}
               value={rule}
               placeholder={t(

@@ -13,9 +13,10 @@ import {
   formatDateTime,
   formatNumber,
   useAction,
+  useActionNotices,
   useDraft,
   useLoads,
-  focusNextRow,
+  useRowFocus,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
@@ -41,7 +42,8 @@ export function LibraryScreen() {
     [kind, siteId],
   );
   const load = useLoads(sitesLoad, docsLoad);
-  const [notice, setNotice] = useState('');
+  // What the last add did, beside the control that added; any later action replaces it.
+  const notices = useActionNotices<'files' | 'paste'>();
   // Pasted text belongs to the site and kind it was typed for: choosing another asks first.
   const pasted = useDraft({ name: '', text: '' });
   const { name, text } = pasted.form;
@@ -57,7 +59,10 @@ export function LibraryScreen() {
     let added = 0;
     try {
       for (const file of files) {
-        setNotice(t('Reading {name} and embedding it… this can take a while', { name: file.name }));
+        notices.show(
+          'files',
+          t('Reading {name} and embedding it… this can take a while', { name: file.name }),
+        );
         try {
           if (isPdf(file.name)) {
             const bytes = new Uint8Array(await file.arrayBuffer());
@@ -76,7 +81,7 @@ export function LibraryScreen() {
             });
           }
         } catch (e) {
-          setNotice('');
+          notices.clear();
           throw new Error(`${file.name}: ${errorText(e)}`);
         }
         added += 1;
@@ -84,12 +89,12 @@ export function LibraryScreen() {
     } finally {
       reload();
     }
-    setNotice(`✓ ${t('{n} document(s) added', { n: added })}`);
+    notices.show('files', `✓ ${t('{n} document(s) added', { n: added })}`);
   });
 
   // What was sent is emptied once stored, unless it was typed over meanwhile.
   const addPasted = useAction(async (sent: { name: string; text: string }) => {
-    setNotice(t('Embedding… this takes a few seconds'));
+    notices.show('paste', t('Embedding… this takes a few seconds'));
     try {
       const n = await call<number>('add_style_document', {
         siteId,
@@ -97,24 +102,32 @@ export function LibraryScreen() {
         text: sent.text,
         kind,
       });
-      setNotice(`✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`);
+      notices.show(
+        'paste',
+        `✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`,
+      );
       pasted.sent(sent);
       reload();
     } catch (e) {
-      setNotice('');
+      notices.clear();
       throw e;
     }
   });
   const busy = addFiles.busy || addPasted.busy;
 
-  const remove = useAction((id: number) =>
-    api.deleteStyleDocument({ id }).then(() => {
-      focusNextRow(list.current, id);
+  // The list goes with its last document: the section holding it takes the focus then.
+  const docsCard = useRef<HTMLElement>(null);
+  const rowGone = useRowFocus(list, { fallback: () => docsCard.current });
+  const remove = useAction((id: number) => {
+    notices.clear();
+    return api.deleteStyleDocument({ id }).then(() => {
+      rowGone(id);
       reload();
-    }),
-  );
+    });
+  });
 
   const search = useAction(async (asked: string) => {
+    notices.clear();
     const target = siteId ?? sites[0]?.id;
     if (target === undefined) return;
     setHits(await call<Hit[]>('library_search', { siteId: target, query: asked, kind }));
@@ -166,7 +179,6 @@ export function LibraryScreen() {
       <p className="muted intro">
         {explanation} {scope}
       </p>
-      <Notice text={notice} />
       {/* Adding needs the site list: it goes where the picker says. */}
       <Loaded load={load}>
         <button
@@ -196,6 +208,7 @@ export function LibraryScreen() {
             if (files.length > 0) void addFiles.run(files);
           }}
         />
+        <Notice text={notices.at('files')} />
         <ActionNotice action={addFiles} />
         {/* Open as the user left it when the list loads again (another tab or site). */}
         <details
@@ -222,9 +235,10 @@ export function LibraryScreen() {
           >
             {t('Add to library')}
           </ActionButton>
+          <Notice text={notices.at('paste')} />
           <ActionNotice action={addPasted} />
         </details>
-        <section className="card">
+        <section className="card" ref={docsCard} tabIndex={-1} aria-label={t('Library')}>
           {docs.length === 0 ? (
             <p className="muted">{t('No documents yet.')}</p>
           ) : (

@@ -17,6 +17,7 @@ import {
   Page,
   SitePicker,
   chosenSite,
+  focusMain,
   formatDateTime,
   leaveUnsaved,
   useAction,
@@ -187,7 +188,11 @@ function NewSession({
         maxKeywords,
         maxSerpAnalysis: maxSerp,
       })
-      .then((id) => onStarted(typeof id === 'number' ? id : null)),
+      .then((id) => {
+        // Start goes with this view: the keyboard goes on from the session's page.
+        focusMain();
+        onStarted(typeof id === 'number' ? id : null);
+      }),
   );
 
   return (

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { api, useLiveData, type Site, type Template } from '../../bridge';
 import {
   ActionButton,
@@ -14,6 +14,7 @@ import {
   sameForm,
   useAction,
   useLoads,
+  useRowFocus,
   useUnsavedChanges,
   type Action,
 } from '../../frame';
@@ -38,8 +39,16 @@ export function TemplatesScreen() {
   const load = useLoads(templatesLoad, sitesLoad);
   const [editing, setEditing] = useState<Draft | null>(null);
 
-  // The cards share one delete: a card shows its own state.
-  const remove = useAction((id: number) => api.deleteTemplate({ id }).then(reload));
+  // The cards share one delete: a card shows its own state. A card gone leaves the focus on
+  // a neighbour.
+  const grid = useRef<HTMLDivElement>(null);
+  const cardGone = useRowFocus(grid, { rows: ':scope > .template-card' });
+  const remove = useAction((id: number) =>
+    api.deleteTemplate({ id }).then(() => {
+      cardGone(id);
+      reload();
+    }),
+  );
   const confirmRemove = async (id: number) => {
     if (!(await askConfirm(t('Delete this template? Articles using it fall back to automatic.'))))
       return;
@@ -76,9 +85,9 @@ export function TemplatesScreen() {
         {templates.length === 0 ? (
           <EmptyState>{t('No templates yet.')}</EmptyState>
         ) : (
-          <div className="card-grid">
+          <div className="card-grid" ref={grid}>
             {templates.map((tpl) => (
-              <article key={tpl.id} className="card template-card">
+              <article key={tpl.id} className="card template-card" data-id={tpl.id}>
                 <div className="row-spread">
                   <strong>{tpl.name}</strong>
                   <span className="muted small">{tpl.site_name ?? t('All sites')}</span>

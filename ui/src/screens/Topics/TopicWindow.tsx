@@ -16,6 +16,7 @@ import {
   kept,
   sameForm,
   useAction,
+  useActionNotices,
   useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -82,6 +83,7 @@ export function TopicWindow({
   siteId,
   categories,
   onDone,
+  onDeleted,
   onClose,
 }: {
   initial: Topic;
@@ -89,6 +91,8 @@ export function TopicWindow({
   categories: readonly Category[];
   // A job started or the topic deleted: the screen says so and lists again.
   onDone: (success?: string) => void;
+  // Before onDone, when the topic was deleted.
+  onDeleted?: () => void;
   onClose: () => void;
 }) {
   const { t, tc } = useLang();
@@ -96,7 +100,8 @@ export function TopicWindow({
   // The form as last stored, to tell what the user changed since.
   const [stored, setStored] = useState(form);
   const close = useUnsavedChanges(!sameForm(form, stored));
-  const [message, setMessage] = useState('');
+  // What Autofill or the footer's last press did, beside it; the next press replaces it.
+  const notices = useActionNotices<'fill' | 'footer'>();
   const { topic } = form;
   const id = topic.id;
   const suggestions = listOf<Suggestion>(topic.content_suggestions);
@@ -169,22 +174,24 @@ export function TopicWindow({
   };
   // The jobs and the delete close the window, except the keyword optimisation.
   const press = async (button: Button, count?: number) => {
+    notices.clear();
     if (!(await act.run(button, count))) return;
     if (button === 'save') {
-      setMessage(`✓ ${t('Saved')}`);
+      notices.show('footer', `✓ ${t('Saved')}`);
       return;
     }
+    if (button === 'delete') onDeleted?.();
     onDone(SUCCESS[button] || undefined);
     if (button !== 'optimise') onClose();
   };
 
   const autofill = useAction((name: string) => api.autofillTopic({ siteId, name }));
   const fill = async () => {
-    setMessage(t('Generating topic plan…'));
+    notices.show('fill', t('Generating topic plan…'));
     const answer = await autofill.run(topic.name);
     const now = current.current;
     if (answer === undefined || now === null) {
-      setMessage('');
+      notices.clear();
       return;
     }
     // Typed or loaded values are replaced only when the user says so.
@@ -196,11 +203,11 @@ export function TopicWindow({
         ),
       ))
     ) {
-      setMessage('');
+      notices.clear();
       return;
     }
     setForm((f) => filledIn(f, answer));
-    setMessage(`✓ ${t('Filled in. Review and save.')}`);
+    notices.show('fill', `✓ ${t('Filled in. Review and save.')}`);
   };
 
   const expand = async () => {
@@ -235,7 +242,6 @@ export function TopicWindow({
 
   return (
     <Modal title={topic.name || t('New topic')} wide onClose={() => close(onClose)}>
-      <Notice text={message} />
       <div className="field-row bottom">
         <Field label={t('Name')}>
           <input value={topic.name} onChange={(e) => edit({ name: e.target.value })} />
@@ -245,6 +251,7 @@ export function TopicWindow({
           {t('Autofill')}
         </ActionButton>
       </div>
+      <Notice text={notices.at('fill')} />
       <ActionNotice action={autofill} />
       <Field label={t('Description')}>
         <textarea
@@ -388,6 +395,7 @@ export function TopicWindow({
             </ActionButton>
           )}
         </div>
+        <Notice text={notices.at('footer')} />
         <ActionNotice action={act} shown={!actedOn(act, 'approved')} />
       </div>
 

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Sparkles } from 'lucide-react';
 import {
   api,
@@ -24,6 +24,7 @@ import {
   parseJsonOr,
   useAction,
   useLoads,
+  useRowFocus,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isRunning, type Idea, type Job, intentLabel, stuckJob, toggledIdeas } from './topic';
@@ -64,6 +65,9 @@ export function TopicsScreen() {
   const [notice, setNotice] = useState('');
   // The topic window: a new topic, or a stored one it loads.
   const [open, setOpen] = useState<{ key: number | 'new'; title: string } | null>(null);
+  // A topic deleted in its window leaves the focus on a neighbouring row.
+  const list = useRef<HTMLUListElement>(null);
+  const rowGone = useRowFocus(list);
 
   // Every action of the screen and its window ends here when it went through: its success
   // text, and the list again.
@@ -193,9 +197,9 @@ export function TopicsScreen() {
           {topics.length === 0 ? (
             <p className="muted">{t('No topics yet.')}</p>
           ) : (
-            <ul className="plain-list">
+            <ul className="plain-list" ref={list} tabIndex={-1} aria-label={t('Topics')}>
               {topics.map((topic) => (
-                <li key={topic.id} className="row-spread">
+                <li key={topic.id} className="row-spread" data-id={topic.id}>
                   <span>
                     <strong>{topic.name}</strong>
                     <br />
@@ -269,6 +273,7 @@ export function TopicsScreen() {
               siteId={siteId}
               categories={categories}
               onDone={done}
+              onDeleted={() => rowGone(open.key)}
               onClose={() => setOpen(null)}
             />
           )}

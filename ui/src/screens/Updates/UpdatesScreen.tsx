@@ -1,4 +1,4 @@
-import { Page, type ScreenProps } from '../../frame';
+import { Notice, Page, type ScreenProps } from '../../frame';
 import { useLang } from '../../i18n';
 
 export function UpdatesScreen({ updaterState: u }: ScreenProps) {
@@ -28,11 +28,17 @@ export function UpdatesScreen({ updaterState: u }: ScreenProps) {
             >
               {action}
             </button>
+            {/* A refused package says why, beside the button that asked for it. */}
+            {u.failed === 'install' && u.status === 'error' && (
+              <div className="action-notice">
+                <Notice text={`✗ ${t(u.error || '?')}`} />
+              </div>
+            )}
           </>
         ) : (
           <p>{state}</p>
         )}
-        {u.status === 'error' && (
+        {u.status === 'error' && u.failed !== 'install' && (
           <p className="muted small">{t('Could not check for updates right now.')}</p>
         )}
         <div>
