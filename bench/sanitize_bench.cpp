@@ -104,6 +104,15 @@ void BM_SanitizeHostileArticle(benchmark::State& state) {
 }
 BENCHMARK(BM_SanitizeHostileArticle)->Unit(benchmark::kMillisecond);
 
+// Valid paragraphs whose end tags are left out ("<p>a"), the shape that holds the parser's memory
+// the most, at 64 KB and 4 MB: what a byte costs should not grow with the input.
+void BM_SanitizeOmittedEndTags(benchmark::State& state) {
+  std::string html;
+  while (html.size() < static_cast<size_t>(state.range(0))) html += "<p>a";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeOmittedEndTags)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // n nested <div>s: the tree builder's scope checks cost time quadratic in the depth, and the

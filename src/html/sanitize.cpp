@@ -267,9 +267,12 @@ class CpuTimer {
 // abandons the parse past the limit: the count is the same on every machine and in every build.
 class Arena {
  public:
-  Arena(Stop& stop, size_t input, size_t limit)
+  // `limit` bounds what it holds; `in_use_limit` what gumbo has of it at once, which tests set
+  // lower to stop a parse at any allocation.
+  Arena(Stop& stop, size_t input, size_t limit, size_t in_use_limit)
       : stop_(stop),
         limit_(limit),
+        in_use_limit_(in_use_limit),
         next_chunk_(std::clamp<size_t>(input * 4, 4 * kSlab, kMaxChunk)) {
     chunks_.reserve(limit / kMaxChunk + 16);  // no allocation of ours inside gumbo's frames
   }
@@ -286,7 +289,12 @@ class Arena {
 
   void* allocate(size_t n) {
     enter();
-    void* p = n > kLargest ? allocate_large(n) : allocate_small(class_of(n));
+    const size_t size = n > kLargest ? n : size_of(class_of(n));
+    void* p = nullptr;
+    if (in_use_ + size > in_use_limit_)
+      stop_.out_of_memory = 1;
+    else if ((p = n > kLargest ? allocate_large(n) : allocate_small(class_of(n))))
+      in_use_ += size;
     leave(p == nullptr);
     return p;
   }
@@ -299,10 +307,12 @@ class Arena {
       (slab->prev ? slab->prev->next : large_) = slab->next;
       if (slab->next) slab->next->prev = slab->prev;
       held_ -= slab->size;
+      in_use_ -= slab->in_use;
       std::free(slab);
     } else {
       *static_cast<void**>(p) = free_[slab->cls];
       free_[slab->cls] = p;
+      in_use_ -= size_of(slab->cls);
     }
     leave(false);
   }
@@ -316,8 +326,9 @@ class Arena {
  private:
   struct alignas(64) Slab {
     uint32_t cls;
-    size_t size;  // of a large one, with this header
-    Slab* prev;   // the large ones, for the end
+    size_t size;    // of a large one, with this header
+    size_t in_use;  // of that, asked for
+    Slab* prev;     // the large ones, for the end
     Slab* next;
   };
   static constexpr size_t kSlab = 64 << 10;
@@ -409,7 +420,7 @@ class Arena {
       held_ -= size;
       return nullptr;
     }
-    *l = {kLargeClass, size, nullptr, large_};
+    *l = {kLargeClass, size, n, nullptr, large_};
     if (large_) large_->prev = l;
     large_ = l;
     return l + 1;
@@ -417,7 +428,9 @@ class Arena {
 
   Stop& stop_;
   size_t limit_;
+  size_t in_use_limit_;
   size_t held_ = 0;
+  size_t in_use_ = 0;
   size_t peak_ = 0;
   size_t next_chunk_;
   std::vector<void*> chunks_;
@@ -944,9 +957,10 @@ class Cleaner {
     }
   }
 
-  // Parses within `memory` bytes held and the CPU guard; throws Error(kTooComplex) past either.
-  std::string run(size_t memory, int64_t guard_ns) {
-    GumboOutput* parsed = parse(memory, guard_ns);
+  // Parses within `memory` bytes held (`in_use` of them in gumbo's hands at once) and the CPU
+  // guard; throws Error(kTooComplex) past either.
+  std::string run(size_t memory, size_t in_use, int64_t guard_ns) {
+    GumboOutput* parsed = parse(memory, in_use, guard_ns);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);
@@ -964,9 +978,9 @@ class Cleaner {
   size_t held_at_most() const { return arena_->peak(); }
 
  private:
-  GumboOutput* parse(size_t memory, int64_t guard_ns) {
+  GumboOutput* parse(size_t memory, size_t in_use, int64_t guard_ns) {
     stop_ = std::make_unique<Stop>();
-    arena_ = std::make_unique<Arena>(*stop_, src_.size(), memory);
+    arena_ = std::make_unique<Arena>(*stop_, src_.size(), memory, in_use);
     CpuTimer timer(*stop_, guard_ns);
     // Unwatched, a parse the counts misjudged could run for hours.
     if (!timer.armed()) throw Error(kNoWatcher);
@@ -1606,7 +1620,7 @@ namespace {
 
 // The fix-ups before parsing, then the count of the tree builder's steps, then the parse under
 // the ceiling.
-std::string parse_and_clean(std::string_view html, std::optional<size_t> memory,
+std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
                             size_t* held_at_most) {
   if (html.size() > kMaxParsedBytes) throw Error(kTooLarge);
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
@@ -1615,18 +1629,18 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> memory,
   if (trimmed) html = *trimmed;
   if (!within_steps(html)) throw Error(kTooComplex);
   const Limits limits = limits_for(html.size());
-  const size_t held = memory.value_or(limits.memory);
-  const Reservation reserved(limits.reservation - limits.memory + held);
+  const Reservation reserved(limits.reservation);
   Cleaner cleaner(html);
-  std::string out = cleaner.run(held, limits.guard_ns);
+  std::string out = cleaner.run(limits.memory, std::min(limits.memory, in_use.value_or(SIZE_MAX)),
+                                limits.guard_ns);
   if (held_at_most) *held_at_most = cleaner.held_at_most();
   return out;
 }
 
 }  // namespace
 
-std::string parsed_article_html(std::string_view html, std::optional<size_t> memory) {
-  return parse_and_clean(html, memory, nullptr);
+std::string parsed_article_html(std::string_view html, std::optional<size_t> in_use) {
+  return parse_and_clean(html, in_use, nullptr);
 }
 
 size_t parse_memory(std::string_view html) {

@@ -52,9 +52,9 @@ bool plainly_clean(std::string_view html);
 // article_html without the quick test: every input goes through the parser. For tests.
 std::string parsed_article_html(std::string_view html);
 
-// The same with the memory the parser may hold given in bytes, for tests that stop a parse at
-// any point; nullopt takes it from the input's size.
-std::string parsed_article_html(std::string_view html, std::optional<size_t> memory);
+// The same with the bytes the parser may have in use at once given, for tests that stop a parse
+// at any allocation; nullopt takes the limit from the input's size.
+std::string parsed_article_html(std::string_view html, std::optional<size_t> in_use);
 
 // The most the parser held at once for html, which must be stored; for tests and benchmarks.
 size_t parse_memory(std::string_view html);
