@@ -274,7 +274,8 @@ class Model {
   void start_tag(const NameInfo& tag, std::string_view attributes, bool self_closing) {
     charge(depth_ + live_);
     if (foreign_ > 0) {
-      if (!self_closing) push(tag, -1);
+      // Foreign elements put no marker and close nothing on their own.
+      if (!self_closing) push({tag.name, tag.flags & kForeign}, -1);
       if (tag.flags & kForeign) ++foreign_;
       return;
     }
