@@ -65,12 +65,12 @@ int64_t thread_cpu_ns() {
   return read_clock(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// Where a parse past its budget is abandoned. Gumbo has no way to stop a parse and its
-// allocator may neither fail nor throw (its C frames carry no unwinding), so the parse is left
-// with siglongjmp: everything gumbo holds lives in the arena, which the caller frees, and gumbo
-// keeps no other state, takes no lock and calls no allocator but ours. Only our own allocator's
-// frames may not be left mid-way (they may be inside malloc): a guard signal that arrives there
-// is taken up when the allocator returns.
+// Where a parse past its memory limit or the CPU guard is abandoned. Gumbo has no way to stop a
+// parse and its allocator may neither fail nor throw (its C frames carry no unwinding), so the
+// parse is left with siglongjmp: everything gumbo holds lives in the arena, which the caller frees,
+// and gumbo keeps no other state, takes no lock and calls no allocator but ours. Only our own
+// allocator's frames may not be left mid-way (they may be inside malloc): a guard signal that
+// arrives there is taken up when the allocator returns.
 struct Stop {
   sigjmp_buf at;
   int64_t cpu_until_ns = 0;                 // the thread's CPU time at which the guard fires
@@ -131,7 +131,7 @@ bool start_fails_by_seam() {
 }
 
 // One thread that, while parses without a timer run, reads their threads' CPU clocks every few
-// milliseconds and pokes those past their budget until they stop.
+// milliseconds and pokes those past their guard until they stop.
 class Watcher {
  public:
   // Nullptr when the thread cannot be started now (threads may run short for a while); the next
@@ -192,7 +192,7 @@ class Watcher {
   std::vector<Parse> parses_;
 };
 
-// Signals the parse at its CPU budget: by a timer on the thread's CPU clock, or else by the
+// Signals the parse at its CPU guard: by a timer on the thread's CPU clock, or else by the
 // Watcher.
 class CpuTimer {
  public:
@@ -230,7 +230,7 @@ class CpuTimer {
   CpuTimer(const CpuTimer&) = delete;
   CpuTimer& operator=(const CpuTimer&) = delete;
 
-  // Whether anything will signal the parse at its budget.
+  // Whether anything will signal the parse at its guard.
   bool armed() const { return timer_armed_ || watcher_; }
 
   // A signal still on its way then finds no parse.
@@ -1452,7 +1452,7 @@ bool holds_text(Holds h) {
   return h != Holds::table && h != Holds::rows && h != Holds::cells;
 }
 
-// Deeper nesting goes to the parser, whose cost grows with the depth and is measured there.
+// Deeper nesting goes to the parser, whose cost grows with the depth and is counted there.
 constexpr size_t kMaxOpen = 256;
 
 bool lower_alpha(char c) {

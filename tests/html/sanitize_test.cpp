@@ -314,7 +314,7 @@ TEST(Sanitize, HostileShapesAreAnsweredByTheirCounts) {
 }
 
 // One parse takes in at most kMaxParsedBytes, refused at once past that; a large hostile input is
-// refused within its memory budget, four at once within the ceiling they share, one after another,
+// refused by its counts, four at once as well, without holding the ceiling they share,
 // and conforming HTML of several megabytes is stored whole. Their peak memory is measured in
 // bench/sanitize_serve.sh.
 TEST(Sanitize, LargeInputsWithinTheCeiling) {
@@ -351,7 +351,7 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
 }
 
 // Gumbo asks the allocator for memory everywhere in a parse, and the arena may stop it at any of
-// those calls: inputs that pass the budget at every stage of the tokenizer and the tree builder
+// those calls: inputs that pass the limits at every stage of the tokenizer and the tree builder
 // (inside a tag, an attribute value, a comment, raw text, a table, foreign content) are refused
 // cleanly, with the input left in no state a parse could trip over.
 TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
@@ -367,7 +367,7 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
         after("<textarea>" + repeat("<b>", 20'000)), after("<table>" + repeat("<tr><td>x", 5'000)),
         after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
         after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
-        // past the CPU budget in a run of text, where gumbo allocates nothing
+        // past the steps counted for a run of text, where gumbo allocates nothing
         repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
         repeat("<em>", 40'000) + repeat("<", 900'000),
         repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
@@ -380,12 +380,6 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
   }
 }
 
-// Where this thread's CPU clock can drive no timer (every timer reserves room for one queued
-// signal, and RLIMIT_SIGPENDING 0 leaves none), the parse is still measured: runs of text after
-// deep nesting, where the parser allocates nothing, are refused as they are with the timer, and
-// valid articles come back whole. When the thread that measures it cannot be started, the parse
-// is refused for that, not for the article, and the next parse starts it. In a child process,
-// which the limit binds alone.
 // A reservation that fits beside those held goes at once, past a larger one that waits for room;
 // once that one has waited its patience, later ones leave it room, so it is not passed for ever.
 TEST(SanitizeCeiling, SmallReservationsPassLargeOnesUntilTheyWaitedLong) {
@@ -425,6 +419,11 @@ TEST(SanitizeCeiling, SmallReservationsPassLargeOnesUntilTheyWaitedLong) {
   }
 }
 
+// Where this thread's CPU clock can drive no timer (every timer reserves room for one queued
+// signal, and RLIMIT_SIGPENDING 0 leaves none), the Watcher guards the parse instead: runs of text
+// after deep nesting are refused by their count as with the timer, and valid articles come back
+// whole. When the Watcher's thread cannot be started, the parse is refused for that, not for the
+// article, and the next parse starts it. In a child process, which the limit binds alone.
 TEST(SanitizeDeathTest, WithoutACpuTimer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto check = [] {
