@@ -1643,10 +1643,10 @@ std::string parsed_article_html(std::string_view html, std::optional<size_t> in_
   return parse_and_clean(html, in_use, nullptr);
 }
 
-size_t parse_memory(std::string_view html) {
-  size_t held = 0;
-  parse_and_clean(html, std::nullopt, &held);
-  return held;
+Parsed parse_with_memory(std::string_view html) {
+  Parsed parsed{};
+  parsed.html = parse_and_clean(html, std::nullopt, &parsed.held);
+  return parsed;
 }
 
 bool plainly_clean(std::string_view html) {

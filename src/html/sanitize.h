@@ -56,8 +56,13 @@ std::string parsed_article_html(std::string_view html);
 // at any allocation; nullopt takes the limit from the input's size.
 std::string parsed_article_html(std::string_view html, std::optional<size_t> in_use);
 
-// The most the parser held at once for html, which must be stored; for tests and benchmarks.
-size_t parse_memory(std::string_view html);
+// What parsed_article_html gives, and the most the parser held at once for it; for tests and
+// benchmarks.
+struct Parsed {
+  std::string html;
+  size_t held;
+};
+Parsed parse_with_memory(std::string_view html);
 
 // Test seam: the next `failed_watcher_starts` starts of the thread that watches parses without a
 // CPU timer fail.

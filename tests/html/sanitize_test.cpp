@@ -248,8 +248,7 @@ class ValidShapeAtSize : public testing::TestWithParam<std::string> {};
 TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
   for (size_t size :
        {size_t{256} << 10, size_t{1} << 20, size_t{5} << 19, sanitize::kMaxParsedBytes}) {
-    std::string html = GetParam() == "sentences" ? "" : GetParam() == "items" ? "<ul>" : "";
-    if (GetParam() == "cells") html = "<table><tr>";
+    std::string html = GetParam() == "items" ? "<ul>" : GetParam() == "cells" ? "<table><tr>" : "";
     for (int i = 0; html.size() < size - 24; ++i) {
       if (GetParam() == "paragraphs")
         html += "<p>a";
@@ -264,17 +263,18 @@ TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
     const sanitize::Work work = sanitize::tree_builder_work(html);
     EXPECT_LE(work.steps * 4, limits.steps) << GetParam() << " " << size;
     EXPECT_LE(work.deepest, 8u) << GetParam() << " " << size;
-    size_t held = 0;
+    sanitize::Parsed parsed;
     try {
-      held = sanitize::parse_memory(html);
+      parsed = sanitize::parse_with_memory(html);
     } catch (const Error& e) {
       ADD_FAILURE() << GetParam() << " " << size << ": " << e.what();
       continue;
     }
-    EXPECT_LE(held * 5 / 4, limits.memory) << GetParam() << " " << size;
+    EXPECT_TRUE(parsed.html == html) << GetParam() << " " << size;
+    EXPECT_LE(parsed.held * 5 / 4, limits.memory) << GetParam() << " " << size;
     std::printf("%s %zu: %.1f steps and %.1f bytes held a byte\n", GetParam().c_str(), size,
-                double(work.steps) / double(html.size()), double(held) / double(html.size()));
-    EXPECT_TRUE(sanitize::parsed_article_html(html) == html) << GetParam() << " " << size;
+                double(work.steps) / double(html.size()),
+                double(parsed.held) / double(html.size()));
   }
 }
 
