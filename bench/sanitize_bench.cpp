@@ -104,10 +104,24 @@ void BM_SanitizeHostileArticle(benchmark::State& state) {
 }
 BENCHMARK(BM_SanitizeHostileArticle)->Unit(benchmark::kMillisecond);
 
+// Valid paragraphs whose end tags are left out ("<p>a"), the shape that holds the parser's memory
+// the most, at 64 KB and 4 MB: what a byte costs should not grow with the input. Release build,
+// CPU time, December 2026 on 8 cores at load 60-80 (memory-copying neighbours), three rounds
+// each: the build before (62ea8bf), whose arena reused nothing, took 1.6-2.2 us a byte at 64 KB
+// and refused 4 MB in every round (its clock measure ran out at 0.6-0.7 us a byte); this one takes
+// 0.4-1.6 us at 64 KB and 1.1-1.9 us at 4 MB, where gumbo with malloc alone took 0.6-1.5 us at
+// the same moments: at that load the machine, not the arena, sets what a large parse costs.
+void BM_SanitizeOmittedEndTags(benchmark::State& state) {
+  std::string html;
+  while (html.size() < static_cast<size_t>(state.range(0))) html += "<p>a";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeOmittedEndTags)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // n nested <div>s: the tree builder's scope checks cost time quadratic in the depth, and the
-// parse's CPU budget refuses 80,000 (about 400 kB) within a second or so.
+// count of its steps refuses 80,000 (about 400 kB) before parsing.
 void BM_SanitizeDeepNesting(benchmark::State& state) {
   std::string html;
   for (int64_t i = 0; i < state.range(0); ++i) html += "<div>";
@@ -146,7 +160,8 @@ BENCHMARK(BM_SanitizeManyAttributes)->Arg(128 << 10)->Arg(1 << 20)->Unit(benchma
 
 // n bytes of "</p><p>x" after a paragraph that opened formatting elements and left them open: 500
 // distinct <b>s (Arg 0) or one <b> of 64 attributes (Arg 1). A parser re-creates them in every
-// paragraph; the parse's byte budget refuses them long before that costs gigabytes.
+// paragraph; the memory the parser holds, or its steps, refuse them long before that costs
+// gigabytes.
 void BM_SanitizeRecreatedFormatting(benchmark::State& state) {
   std::string html = "<p>";
   if (state.range(0) == 0) {

@@ -15,10 +15,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include "html/escape.h"
+#include "html/memory_ceiling.h"
+#include "html/parse_limits.h"
 #include "platform/error.h"
 
 // How it works: gumbo parses the input as a browser would, and its tree tells where every tag,
@@ -48,79 +52,33 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// The test seams: every reading of elapsed CPU time is this many times what the thread used, and
-// this many more starts of the Watcher's thread fail; and how often paragraphs were timed.
-std::atomic<int> g_slowdown{1};
+// The test seam: this many more starts of the Watcher's thread fail.
 std::atomic<int> g_failed_watcher_starts{0};
-std::atomic<int> g_plain_timings{0};
 
-// A CPU clock as the budgets read it.
 int64_t read_clock(clockid_t clock) {
   timespec ts{};
   clock_gettime(clock, &ts);
-  return (static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec) *
-         g_slowdown.load(std::memory_order_relaxed);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 int64_t thread_cpu_ns() {
   return read_clock(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// What one parse may use, in proportion to its input. Memory: conforming HTML takes up to ~88
-// bytes of gumbo's allocations per input byte (one-letter paragraphs whose end tags are left out,
-// "<p>a"; list items, terms and table cells so written take ~71); the budget leaves room above
-// that, with a floor for small inputs. Time: CPU time per byte is no property of the input (it
-// grows several times when other processes share the caches and the memory bus), so a parse may
-// take as long as kTimesPlain times as many bytes of ordinary paragraphs, with a floor, take on
-// the same thread at the same moment. Valid and sloppy articles take up to ~2 times that per byte
-// (megabytes of "<p>a" or "<td>1"), 500 formatting elements re-created in each of a hundred
-// paragraphs ~0.3 MB of it; input that makes the tree builder rescan elements over and over needs
-// far more (a megabyte of text after 20,000 open elements, ~28 times its size).
-constexpr size_t kMemoryFloor = size_t{32} << 20;
-constexpr size_t kMemoryPerByte = 128;
-constexpr double kTimesPlain = 4;
-constexpr double kPlainFloorBytes = 2 << 20;
-// A parse first runs this long without that measure: a small part of what the floor's paragraphs
-// take on any machine at rest, and load only slows them, so a parse ending within it would be
-// stored anyway. Most parses do, and time no paragraphs.
-constexpr int64_t kUnmeasuredNs = 5'000'000;
-// Only a last guard, far above the time anything stored takes even on a machine many times
-// slower: the measure above decides.
-constexpr int64_t kGuardNs = 60'000'000'000;
-constexpr int64_t kGuardNsPerByte = 50'000;
-
-// Arena blocks stop doubling here, so what is reserved stays close to what is used.
-constexpr size_t kMaxBlock = size_t{16} << 20;
-
-constexpr size_t memory_budget(size_t input) {
-  return kMemoryFloor + kMemoryPerByte * input;
-}
-
-int64_t time_budget(size_t input, double plain_ns_per_byte) {
-  const double measured =
-      plain_ns_per_byte * (kTimesPlain * static_cast<double>(input) + kPlainFloorBytes);
-  const int64_t guard = kGuardNs + kGuardNsPerByte * static_cast<int64_t>(input);
-  return measured >= static_cast<double>(guard) ? guard : static_cast<int64_t>(measured);
-}
-
-struct Budget {
-  size_t bytes;
-  int64_t cpu_ns;
-};
-
-// Where a parse past its budget is abandoned. Gumbo has no way to stop a parse and its
-// allocator may neither fail nor throw (its C frames carry no unwinding), so the parse is left
-// with siglongjmp: everything gumbo holds lives in the arena, which the caller frees, and gumbo
-// keeps no other state, takes no lock and calls no allocator but ours. Only our own allocator's
-// frames may not be left mid-way (they may be inside malloc): a budget signal that arrives there
-// is taken up when the allocator returns.
+// Where a parse past its memory limit or the CPU guard is abandoned. Gumbo has no way to stop a
+// parse and its allocator may neither fail nor throw (its C frames carry no unwinding), so the
+// parse is left with siglongjmp: everything gumbo holds lives in the arena, which the caller frees,
+// and gumbo keeps no other state, takes no lock and calls no allocator but ours. Only our own
+// allocator's frames may not be left mid-way (they may be inside malloc): a guard signal that
+// arrives there is taken up when the allocator returns.
 struct Stop {
   sigjmp_buf at;
-  int64_t cpu_until_ns = 0;                 // the thread's CPU time at which the budget runs out
+  int64_t cpu_until_ns = 0;                 // the thread's CPU time at which the guard fires
   volatile sig_atomic_t parsing = 0;        // `at` is set and gumbo runs
   volatile sig_atomic_t in_allocator = 0;   // our allocator runs
-  volatile sig_atomic_t due = 0;            // the time budget ran out while it did
-  volatile sig_atomic_t out_of_memory = 0;  // the memory budget ran out
+  volatile sig_atomic_t due = 0;            // the guard fired while it did
+  volatile sig_atomic_t out_of_memory = 0;  // the parse held more than its memory limit
+  volatile sig_atomic_t no_memory = 0;      // the C library had none to give
 };
 
 [[noreturn]] void abandon(Stop& stop) {
@@ -128,21 +86,21 @@ struct Stop {
   siglongjmp(stop.at, 1);
 }
 
-// The CPU-time budget where gumbo calls no allocator: for every character of text the tree
-// builder may look through the open elements, and a long run of text allocates next to nothing.
-// A timer on this thread's CPU clock signals this thread at the budget. Where no timer can be
-// made (each reserves room for a queued signal, and RLIMIT_SIGPENDING may leave none), the Watcher
-// reads the thread's CPU clock from outside and pokes it with kPokeSignal, which needs no room.
+// The last guard on the parse's CPU time. The counts decide before it: nothing within them
+// comes near it. A timer on this thread's CPU clock signals this thread at the guard. Where no
+// timer can be made (each reserves room for a queued signal, and RLIMIT_SIGPENDING may leave
+// none), the Watcher reads the thread's CPU clock from outside and pokes it with kPokeSignal,
+// which needs no room.
 thread_local Stop* volatile t_stop = nullptr;
 
-int cpu_budget_signal() {
+int cpu_guard_signal() {
   return SIGRTMIN + 3;
 }
 
 // Ignored by default, and nothing here uses it otherwise.
 constexpr int kPokeSignal = SIGURG;
 
-extern "C" void on_cpu_budget(int signal, siginfo_t*, void*) {
+extern "C" void on_cpu_guard(int signal, siginfo_t*, void*) {
   Stop* stop = t_stop;
   if (!stop) return;
   // A poke may be late, meant for an earlier parse: the thread's own clock decides.
@@ -158,7 +116,7 @@ extern "C" void on_cpu_budget(int signal, siginfo_t*, void*) {
 
 bool handle(int signal) {
   struct sigaction action {};
-  action.sa_sigaction = &on_cpu_budget;
+  action.sa_sigaction = &on_cpu_guard;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
   return sigaction(signal, &action, nullptr) == 0;
@@ -173,7 +131,7 @@ bool start_fails_by_seam() {
 }
 
 // One thread that, while parses without a timer run, reads their threads' CPU clocks every few
-// milliseconds and pokes those past their budget until they stop.
+// milliseconds and pokes those past their guard until they stop.
 class Watcher {
  public:
   // Nullptr when the thread cannot be started now (threads may run short for a while); the next
@@ -234,18 +192,18 @@ class Watcher {
   std::vector<Parse> parses_;
 };
 
-// Signals the parse at its CPU budget: by a timer on the thread's CPU clock, or else by the
+// Signals the parse at its CPU guard: by a timer on the thread's CPU clock, or else by the
 // Watcher.
 class CpuTimer {
  public:
   CpuTimer(Stop& stop, int64_t ns) : stop_(stop) {
-    static const bool handled = handle(cpu_budget_signal());
+    static const bool handled = handle(cpu_guard_signal());
     stop.cpu_until_ns = thread_cpu_ns() + ns;
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = cpu_budget_signal();
+    event.sigev_signo = cpu_guard_signal();
     event._sigev_un._tid = gettid();
-    int signal = cpu_budget_signal();
+    int signal = cpu_guard_signal();
     if (handled && timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) == 0)
       timer_armed_ = true;
     else if ((watcher_ = Watcher::get()))
@@ -259,11 +217,9 @@ class CpuTimer {
     t_stop = &stop;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (timer_armed_) {
-      // The timer runs on the thread's own clock, which the seam does not slow.
-      const int64_t real = std::max<int64_t>(1, ns / g_slowdown.load());
       itimerspec at{};
-      at.it_value.tv_sec = static_cast<time_t>(real / 1'000'000'000);
-      at.it_value.tv_nsec = static_cast<long>(real % 1'000'000'000);
+      at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+      at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
       timer_settime(timer_, 0, &at, nullptr);
     } else if (!watcher_->watch(&stop)) {
       watcher_ = nullptr;
@@ -274,7 +230,7 @@ class CpuTimer {
   CpuTimer(const CpuTimer&) = delete;
   CpuTimer& operator=(const CpuTimer&) = delete;
 
-  // Whether anything will signal the parse at its budget.
+  // Whether anything will signal the parse at its guard.
   bool armed() const { return timer_armed_ || watcher_; }
 
   // A signal still on its way then finds no parse.
@@ -301,70 +257,189 @@ class CpuTimer {
   sigset_t mask_{};
 };
 
-// Gumbo makes many small allocations. One arena per parse frees them together and lets us skip
-// gumbo_destroy_output, whose recursion could exhaust the stack on deeply nested input. It also
-// measures the parse: the allocator is called for every token and node, so it counts the bytes
-// and, every so many calls, the thread's CPU time, and past either budget abandons the parse. Its
-// blocks never hold more than the byte budget and one block.
+// Gumbo makes many small allocations and frees much of what it grows (token buffers, vectors that
+// double). One arena per parse holds them all, frees them together (gumbo_destroy_output's
+// recursion could exhaust the stack on deeply nested input) and reuses what gumbo frees, so a
+// parse works on about what it holds live, whatever its size. Allocations up to kLargest come in
+// size classes, each from slabs of its own with a list of the freed ones; larger ones are the C
+// library's. Gumbo's free gives no size: the slab a pointer lies in, found by its alignment, tells
+// its class. The arena counts the bytes it holds (its chunks of slabs and the large ones) and
+// abandons the parse past the limit: the count is the same on every machine and in every build.
 class Arena {
  public:
-  Arena(Stop& stop, size_t input, Budget budget)
+  // `limit` bounds what it holds; `in_use_limit` what gumbo has of it at once, which tests set
+  // lower to stop a parse at any allocation.
+  Arena(Stop& stop, size_t input, size_t limit, size_t in_use_limit)
       : stop_(stop),
-        budget_(budget),
-        start_ns_(thread_cpu_ns()),
-        next_size_(std::clamp<size_t>(input * 8, 64 * 1024, kMaxBlock)) {}
+        limit_(limit),
+        in_use_limit_(in_use_limit),
+        next_chunk_(std::clamp<size_t>(input * 4, 4 * kSlab, kMaxChunk)) {
+    chunks_.reserve(limit / kMaxChunk + 16);  // no allocation of ours inside gumbo's frames
+  }
+  ~Arena() {
+    for (Slab* l = large_; l;) {
+      Slab* next = l->next;
+      std::free(l);
+      l = next;
+    }
+    for (void* c : chunks_) std::free(c);
+  }
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
 
   void* allocate(size_t n) {
-    stop_.in_allocator = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    n = (n + 15) & ~size_t{15};
-    const bool fits = used_ + n <= budget_.bytes && (n <= left_ || grow(n));
-    std::byte* p = cur_;
-    if (fits) {
-      cur_ += n;
-      left_ -= n;
-      used_ += n;
-    } else {
+    enter();
+    const size_t size = n > kLargest ? n : size_of(class_of(n));
+    void* p = nullptr;
+    if (in_use_ + size > in_use_limit_)
       stop_.out_of_memory = 1;
-    }
-    const bool over = !fits || (++calls_ % kCallsPerClockRead == 0 &&
-                                thread_cpu_ns() - start_ns_ > budget_.cpu_ns);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    stop_.in_allocator = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (over || stop_.due) abandon(stop_);
+    else if ((p = n > kLargest ? allocate_large(n) : allocate_small(class_of(n))))
+      in_use_ += size;
+    leave(p == nullptr);
     return p;
   }
 
+  void free(void* p) {
+    if (!p) return;
+    enter();
+    Slab* slab = slab_of(p);
+    if (slab->cls == kLargeClass) {
+      (slab->prev ? slab->prev->next : large_) = slab->next;
+      if (slab->next) slab->next->prev = slab->prev;
+      held_ -= slab->size;
+      in_use_ -= slab->in_use;
+      std::free(slab);
+    } else {
+      *static_cast<void**>(p) = free_[slab->cls];
+      free_[slab->cls] = p;
+      in_use_ -= size_of(slab->cls);
+    }
+    leave(false);
+  }
+
+  // The most it held at once.
+  size_t peak() const { return peak_; }
+
   static void* allocate_cb(void* self, size_t n) { return static_cast<Arena*>(self)->allocate(n); }
-  static void free_cb(void*, void*) {}
+  static void free_cb(void* self, void* p) { static_cast<Arena*>(self)->free(p); }
 
  private:
-  // A clock read costs a system call; the tree builder's slowest work between two allocations
-  // is one scan of the open elements.
-  static constexpr unsigned kCallsPerClockRead = 256;
+  struct alignas(64) Slab {
+    uint32_t cls;
+    size_t size;    // of a large one, with this header
+    size_t in_use;  // of that, asked for
+    Slab* prev;     // the large ones, for the end
+    Slab* next;
+  };
+  static constexpr size_t kSlab = 64 << 10;
+  // 16-byte steps up to 1 KiB, then powers of two up to kLargest.
+  static constexpr size_t kSteps = 64;
+  static constexpr size_t kLargest = 16 << 10;
+  static constexpr uint32_t kClasses = kSteps + 4;
+  static constexpr uint32_t kLargeClass = kClasses;
+  // Chunks of slabs stop doubling here, so what is held stays close to what is used.
+  static constexpr size_t kMaxChunk = size_t{4} << 20;
 
-  bool grow(size_t n) {
-    size_t size = std::max(next_size_, n);
-    if (held_ + size > budget_.bytes + kMaxBlock) return false;
-    blocks_.emplace_back(new std::byte[size]);
-    held_ += size;
-    cur_ = blocks_.back().get();
-    left_ = size;
-    next_size_ = std::min(size * 2, kMaxBlock);
+  static uint32_t class_of(size_t n) {
+    if (n <= kSteps * 16) return static_cast<uint32_t>(n == 0 ? 0 : (n - 1) / 16);
+    uint32_t c = kSteps;
+    for (size_t size = 2048; size < n; size *= 2) ++c;
+    return c;
+  }
+  static size_t size_of(uint32_t c) {
+    return c < kSteps ? (c + 1) * 16 : size_t{2048} << (c - kSteps);
+  }
+  static Slab* slab_of(void* p) {
+    return reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{kSlab - 1});
+  }
+
+  void enter() {
+    stop_.in_allocator = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  void leave(bool failed) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    stop_.in_allocator = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (failed || stop_.due) abandon(stop_);
+  }
+
+  // Counts n more bytes held; false, with the parse marked, past the limit.
+  bool hold(size_t n) {
+    if (held_ + n > limit_) {
+      stop_.out_of_memory = 1;
+      return false;
+    }
+    held_ += n;
+    peak_ = std::max(peak_, held_);
     return true;
   }
 
+  // Memory aligned to kSlab, or nullptr with the parse marked.
+  void* aligned(size_t size) {
+    void* p = std::aligned_alloc(kSlab, size);
+    if (!p) stop_.no_memory = 1;
+    return p;
+  }
+
+  void* allocate_small(uint32_t c) {
+    if (void* p = free_[c]) {
+      free_[c] = *static_cast<void**>(p);
+      return p;
+    }
+    const size_t size = size_of(c);
+    if (end_[c] - cur_[c] < static_cast<ptrdiff_t>(size)) {
+      if (chunk_left_ == 0) {
+        const size_t room = (limit_ - std::min(limit_, held_)) & ~(kSlab - 1);
+        const size_t chunk = std::max(kSlab, std::min(next_chunk_, room) & ~(kSlab - 1));
+        if (chunks_.size() == chunks_.capacity() || !hold(chunk)) return nullptr;
+        void* p = aligned(chunk);
+        if (!p) return nullptr;
+        chunks_.push_back(p);
+        chunk_cur_ = static_cast<std::byte*>(p);
+        chunk_left_ = chunk;
+        next_chunk_ = std::min(next_chunk_ * 2, kMaxChunk);
+      }
+      Slab* slab = reinterpret_cast<Slab*>(chunk_cur_);
+      slab->cls = c;
+      chunk_cur_ += kSlab;
+      chunk_left_ -= kSlab;
+      cur_[c] = reinterpret_cast<std::byte*>(slab + 1);
+      end_[c] = reinterpret_cast<std::byte*>(slab) + kSlab;
+    }
+    void* p = cur_[c];
+    cur_[c] += size;
+    return p;
+  }
+
+  void* allocate_large(size_t n) {
+    const size_t size = (sizeof(Slab) + n + kSlab - 1) & ~(kSlab - 1);
+    if (!hold(size)) return nullptr;
+    auto* l = static_cast<Slab*>(aligned(size));
+    if (!l) {
+      held_ -= size;
+      return nullptr;
+    }
+    *l = {kLargeClass, size, n, nullptr, large_};
+    if (large_) large_->prev = l;
+    large_ = l;
+    return l + 1;
+  }
+
   Stop& stop_;
-  Budget budget_;
-  int64_t start_ns_;
-  size_t used_ = 0;
-  size_t held_ = 0;  // the blocks' bytes
-  unsigned calls_ = 0;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  std::byte* cur_ = nullptr;
-  size_t left_ = 0;
-  size_t next_size_;
+  size_t limit_;
+  size_t in_use_limit_;
+  size_t held_ = 0;
+  size_t in_use_ = 0;
+  size_t peak_ = 0;
+  size_t next_chunk_;
+  std::vector<void*> chunks_;
+  std::byte* chunk_cur_ = nullptr;
+  size_t chunk_left_ = 0;
+  std::array<std::byte*, kClasses> cur_{};
+  std::array<std::byte*, kClasses> end_{};
+  std::array<void*, kClasses> free_{};
+  Slab* large_ = nullptr;
 };
 
 GumboOptions options_for(Arena& arena) {
@@ -380,29 +455,6 @@ GumboOptions options_for(Arena& arena) {
   return options;
 }
 
-// The CPU time per byte that this thread takes now to parse ordinary paragraphs, each allocation
-// through an arena as in every parse: the median of `runs` short parses, so that neither a quiet
-// nor a busy instant decides.
-double plain_ns_per_byte(int runs) {
-  static const std::string plain = [] {
-    std::string s = "<body>";
-    while (s.size() < (4 << 10)) s += "<p>x</p>";
-    return s;
-  }();
-  ++g_plain_timings;
-  std::vector<int64_t> took;
-  for (int i = 0; i < runs; ++i) {
-    Stop stop;  // nothing signals it: no timer is armed
-    Arena arena(stop, plain.size(), {kMemoryFloor, INT64_MAX});
-    const GumboOptions options = options_for(arena);
-    const int64_t start = thread_cpu_ns();
-    gumbo_parse_with_options(&options, plain.data(), plain.size());
-    took.push_back(std::max<int64_t>(thread_cpu_ns() - start, 1));
-  }
-  std::nth_element(took.begin(), took.begin() + runs / 2, took.end());
-  return static_cast<double>(took[runs / 2]) / static_cast<double>(plain.size());
-}
-
 // Runs gumbo, or answers nullptr when the parse was abandoned past its budget. Holds nothing
 // that siglongjmp would have to destroy.
 GumboOutput* parse_within_budget(Stop& stop, const GumboOptions& options, std::string_view src) {
@@ -416,68 +468,6 @@ GumboOutput* parse_within_budget(Stop& stop, const GumboOptions& options, std::s
   std::atomic_signal_fence(std::memory_order_seq_cst);
   return parsed;
 }
-
-// One ceiling on the memory of every parse running at once, however many saves, jobs and exports
-// run together. A parse reserves all it may use before it starts, so none waits while holding a
-// part, and waits its turn, first come first served, while the rest would not fit.
-constexpr size_t kCeiling = size_t{1} << 30;
-constexpr auto kLongestWait = std::chrono::seconds(60);
-// Besides the arena, per input byte: the input's copies, the output and the tree's pieces.
-constexpr size_t kCleanerPerByte = 24;
-
-constexpr size_t reservation_for(size_t input) {
-  return memory_budget(input) + kMaxBlock + kCleanerPerByte * input;
-}
-static_assert(reservation_for(kMaxParsedBytes + 64) <= kCeiling);
-
-class Ceiling {
- public:
-  static Ceiling& get() {
-    static Ceiling ceiling;
-    return ceiling;
-  }
-
-  // False when n bytes did not fit within kLongestWait.
-  bool reserve(size_t n) {
-    std::unique_lock lock(mutex_);
-    const uint64_t ticket = next_ticket_++;
-    queue_.push_back(ticket);
-    const bool got = turn_.wait_for(
-        lock, kLongestWait, [&] { return queue_.front() == ticket && held_ + n <= kCeiling; });
-    std::erase(queue_, ticket);
-    if (got) held_ += n;
-    turn_.notify_all();
-    return got;
-  }
-
-  void release(size_t n) {
-    {
-      std::lock_guard lock(mutex_);
-      held_ -= n;
-    }
-    turn_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable turn_;
-  size_t held_ = 0;
-  uint64_t next_ticket_ = 0;
-  std::deque<uint64_t> queue_;
-};
-
-class Reservation {
- public:
-  explicit Reservation(size_t n) : n_(n) {
-    if (!Ceiling::get().reserve(n)) throw Error(kBusy);
-  }
-  ~Reservation() { Ceiling::get().release(n_); }
-  Reservation(const Reservation&) = delete;
-  Reservation& operator=(const Reservation&) = delete;
-
- private:
-  size_t n_;
-};
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -967,8 +957,10 @@ class Cleaner {
     }
   }
 
-  std::string run(std::optional<size_t> byte_budget) {
-    GumboOutput* parsed = parse(byte_budget.value_or(memory_budget(src_.size())));
+  // Parses within `memory` bytes held (`in_use` of them in gumbo's hands at once) and the CPU
+  // guard; throws Error(kTooComplex) past either.
+  std::string run(size_t memory, size_t in_use, int64_t guard_ns) {
+    GumboOutput* parsed = parse(memory, in_use, guard_ns);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
     collect(parsed->document);
@@ -982,41 +974,22 @@ class Cleaner {
     return std::move(out_);  // the arena, and with it gumbo's tree, goes here
   }
 
- private:
-  // Parses src_ within its budgets, with the tree in arena_. A parse that outlasts kUnmeasuredNs
-  // runs again with its time measured against paragraphs; one stopped at that time is tried again
-  // when this thread turns out to have slowed down meanwhile (the machine got busier), with the
-  // time measured anew.
-  GumboOutput* parse(size_t bytes) {
-    if (GumboOutput* parsed = parse_once({bytes, kUnmeasuredNs})) return parsed;
-    if (stop_->out_of_memory) throw Error(kTooComplex);
-    arena_.reset();  // its memory goes before paragraphs are timed
-    double plain = plain_ns_per_byte(3);
-    for (int attempt = 1;; ++attempt) {
-      if (GumboOutput* parsed = parse_once({bytes, time_budget(src_.size(), plain)})) return parsed;
-      if (stop_->out_of_memory || attempt == kAttempts) throw Error(kTooComplex);
-      arena_.reset();
-      const double now = plain_ns_per_byte(5);
-      if (now < plain * kSlowedDown) throw Error(kTooComplex);
-      plain = now;
-    }
-  }
+  // The most the parse held at once.
+  size_t held_at_most() const { return arena_->peak(); }
 
-  // One parse within `budget`, or nullptr when it was stopped.
-  GumboOutput* parse_once(const Budget& budget) {
-    arena_.reset();  // the last attempt's memory goes before the next takes any
+ private:
+  GumboOutput* parse(size_t memory, size_t in_use, int64_t guard_ns) {
     stop_ = std::make_unique<Stop>();
-    arena_ = std::make_unique<Arena>(*stop_, src_.size(), budget);
-    CpuTimer timer(*stop_, budget.cpu_ns);
-    // Unwatched, a run of text after deep nesting could take hours.
+    arena_ = std::make_unique<Arena>(*stop_, src_.size(), memory, in_use);
+    CpuTimer timer(*stop_, guard_ns);
+    // Unwatched, a parse the counts misjudged could run for hours.
     if (!timer.armed()) throw Error(kNoWatcher);
     GumboOutput* parsed = parse_within_budget(*stop_, options_for(*arena_), src_);
     timer.disarm();
-    return parsed;
+    if (parsed) return parsed;
+    if (stop_->no_memory) throw std::bad_alloc();
+    throw Error(kTooComplex);
   }
-
-  static constexpr int kAttempts = 2;
-  static constexpr double kSlowedDown = 2;
 
   // Where a piece of gumbo's output points into our buffer, as offsets; false when it does not.
   bool span_of(const GumboStringPiece& p, size_t& begin, size_t& end) const {
@@ -1479,7 +1452,7 @@ bool holds_text(Holds h) {
   return h != Holds::table && h != Holds::rows && h != Holds::cells;
 }
 
-// Deeper nesting goes to the parser, whose cost grows with the depth and is measured there.
+// Deeper nesting goes to the parser, whose cost grows with the depth and is counted there.
 constexpr size_t kMaxOpen = 256;
 
 bool lower_alpha(char c) {
@@ -1643,13 +1616,37 @@ std::string parsed_article_html(std::string_view html) {
   return parsed_article_html(html, std::nullopt);
 }
 
-std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget) {
+namespace {
+
+// The fix-ups before parsing, then the count of the tree builder's steps, then the parse under
+// the ceiling.
+std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
+                            size_t* held_at_most) {
   if (html.size() > kMaxParsedBytes) throw Error(kTooLarge);
-  const Reservation held(reservation_for(html.size() + Cleaner::kPrefixBytes));
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
-  if (auto trimmed = drop_excess_attributes(html)) return Cleaner(*trimmed).run(byte_budget);
-  return Cleaner(html).run(byte_budget);
+  std::optional<std::string> trimmed = drop_excess_attributes(html);
+  if (trimmed) html = *trimmed;
+  if (!within_steps(html)) throw Error(kTooComplex);
+  const Limits limits = limits_for(html.size());
+  const Reservation reserved(limits.reservation);
+  Cleaner cleaner(html);
+  std::string out = cleaner.run(limits.memory, std::min(limits.memory, in_use.value_or(SIZE_MAX)),
+                                limits.guard_ns);
+  if (held_at_most) *held_at_most = cleaner.held_at_most();
+  return out;
+}
+
+}  // namespace
+
+std::string parsed_article_html(std::string_view html, std::optional<size_t> in_use) {
+  return parse_and_clean(html, in_use, nullptr);
+}
+
+Parsed parse_with_memory(std::string_view html) {
+  Parsed parsed{};
+  parsed.html = parse_and_clean(html, std::nullopt, &parsed.held);
+  return parsed;
 }
 
 bool plainly_clean(std::string_view html) {
@@ -1657,12 +1654,7 @@ bool plainly_clean(std::string_view html) {
 }
 
 void set_test_seams(const TestSeams& seams) {
-  g_slowdown = std::max(1, seams.clock_slowdown);
   g_failed_watcher_starts = seams.failed_watcher_starts;
-}
-
-int plain_timings() {
-  return g_plain_timings.load();
 }
 
 }  // namespace sanitize

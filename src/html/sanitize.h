@@ -8,7 +8,7 @@
 
 namespace sanitize {
 
-// The error article_html throws for input whose parse would take far more time or memory than
+// The error article_html throws for input whose parse would take far more steps or memory than
 // HTML of its size needs (deep nesting, formatting re-created in every later paragraph).
 inline constexpr const char* kTooComplex =
     "This HTML is too complex to check safely: it would take far more time or memory than HTML "
@@ -36,10 +36,10 @@ inline constexpr const char* kNoWatcher =
 // formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
 // mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
 // past the 64th go and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
-// no change is copied as it was: clean input comes back identical. The parse may use time and
-// memory in proportion to the input, its time (past a few milliseconds) measured against ordinary
-// paragraphs parsed on the same thread just then, so the answer depends on the input alone; past
-// that it throws Error(kTooComplex), and nothing of the input is kept as text instead of markup.
+// no change is copied as it was: clean input comes back identical. The parse may take steps and
+// memory in proportion to the input, counted the same on every machine (html/parse_limits.h), so
+// the answer depends on the input alone; past that it throws Error(kTooComplex), and nothing of
+// the input is kept as text instead of markup.
 // Input that needs the parser and is larger than kMaxParsedBytes throws Error(kTooLarge) at once.
 // Every parse running at once shares one ceiling on memory.
 std::string article_html(std::string_view html);
@@ -52,20 +52,23 @@ bool plainly_clean(std::string_view html);
 // article_html without the quick test: every input goes through the parser. For tests.
 std::string parsed_article_html(std::string_view html);
 
-// The same with the parse's memory budget given in bytes, for tests that stop a parse at any
-// point; nullopt measures it from the input.
-std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget);
+// The same with the bytes the parser may have in use at once given, for tests that stop a parse
+// at any allocation; nullopt takes the limit from the input's size.
+std::string parsed_article_html(std::string_view html, std::optional<size_t> in_use);
 
-// Test seams: the sanitiser reads every span of CPU time as `clock_slowdown` times what the thread
-// used (as on a machine that much slower or busier), and the next `failed_watcher_starts` starts
-// of the thread that watches parses without a CPU timer fail.
+// What parsed_article_html gives, and the most the parser held at once for it; for tests and
+// benchmarks.
+struct Parsed {
+  std::string html;
+  size_t held;
+};
+Parsed parse_with_memory(std::string_view html);
+
+// Test seam: the next `failed_watcher_starts` starts of the thread that watches parses without a
+// CPU timer fail.
 struct TestSeams {
-  int clock_slowdown = 1;
   int failed_watcher_starts = 0;
 };
 void set_test_seams(const TestSeams& seams);
-
-// How many times parses have timed ordinary paragraphs to measure themselves against.
-int plain_timings();
 
 }  // namespace sanitize

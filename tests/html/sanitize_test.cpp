@@ -6,10 +6,12 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "fuzz/sanitize_oracle.h"
+#include "html/memory_ceiling.h"
+#include "html/parse_limits.h"
 #include "platform/error.h"
 #include "support/article_shapes.h"
 #include "support/files.h"
@@ -46,6 +50,7 @@ TEST_P(SanitizeCase, MatchesExpectedOutput) {
   EXPECT_EQ(out, read_file(expected));
   EXPECT_EQ(sanitize::parsed_article_html(input), out);
   EXPECT_EQ(sanitize_oracle::violation(out), "");
+  EXPECT_TRUE(sanitize::within_steps(input));
   // Stored articles are sanitised again when edited or published; that must change nothing.
   EXPECT_EQ(sanitize::article_html(out), out);
 }
@@ -235,46 +240,81 @@ TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
   expect_whole(valid_rows());
 }
 
-// Whether HTML is stored or refused depends on the input alone: on a machine ten times slower or
-// busier, as the clocks the sanitiser reads tell it, every case and every valid shape gives the
-// same answer, and a parse past its time is still refused.
-TEST(Sanitize, SlowerClocksChangeNoAnswer) {
-  sanitize::set_test_seams({.clock_slowdown = 10});
-  for (const std::string& name : testsupport::case_names(kCases, ".html", ".out.html")) {
-    try {
-      EXPECT_EQ(sanitize::parsed_article_html(read_file(kCases / (name + ".html"))),
-                read_file(kCases / (name + ".out.html")))
-          << name;
-    } catch (const Error& e) {
-      ADD_FAILURE() << name << ": " << e.what();
+// Articles whose end tags are left out where they may be, the shapes that take the parser the most
+// memory per byte, from a quarter megabyte up to the size limit: stored whole, each with a wide
+// margin under both counts.
+class ValidShapeAtSize : public testing::TestWithParam<std::string> {};
+
+TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
+  for (size_t size :
+       {size_t{256} << 10, size_t{1} << 20, size_t{5} << 19, sanitize::kMaxParsedBytes}) {
+    std::string html = GetParam() == "items" ? "<ul>" : GetParam() == "cells" ? "<table><tr>" : "";
+    for (int i = 0; html.size() < size - 24; ++i) {
+      if (GetParam() == "paragraphs")
+        html += "<p>a";
+      else if (GetParam() == "items")
+        html += "<li>a";
+      else if (GetParam() == "cells")
+        html += "<td>1";
+      else
+        html += "<p>Zin " + std::to_string(i) + ".";
     }
+    const sanitize::Limits limits = sanitize::limits_for(html.size());
+    const sanitize::Work work = sanitize::tree_builder_work(html);
+    EXPECT_LE(work.steps * 4, limits.steps) << GetParam() << " " << size;
+    EXPECT_LE(work.deepest, 8u) << GetParam() << " " << size;
+    sanitize::Parsed parsed;
+    try {
+      parsed = sanitize::parse_with_memory(html);
+    } catch (const Error& e) {
+      ADD_FAILURE() << GetParam() << " " << size << ": " << e.what();
+      continue;
+    }
+    EXPECT_TRUE(parsed.html == html) << GetParam() << " " << size;
+    EXPECT_LE(parsed.held * 5 / 4, limits.memory) << GetParam() << " " << size;
+    std::printf("%s %zu: %.1f steps and %.1f bytes held a byte\n", GetParam().c_str(), size,
+                double(work.steps) / double(html.size()),
+                double(parsed.held) / double(html.size()));
   }
-  expect_whole(valid_rows());
-  try {
-    sanitize::article_html(repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'));
-    ADD_FAILURE() << "text after deep nesting stored";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), sanitize::kTooComplex);
-  }
-  sanitize::set_test_seams({});
 }
 
-// A parse that ends within a few milliseconds would end within the floor's time on any machine: it
-// times no paragraphs. A longer one (here by clocks that read a hundred times what the thread
-// used) times them, and is stored all the same.
-TEST(Sanitize, OnlyLongerParsesTimeParagraphs) {
-  const int before = sanitize::plain_timings();
+INSTANTIATE_TEST_SUITE_P(Shapes, ValidShapeAtSize,
+                         testing::Values("paragraphs", "items", "cells", "sentences"));
+
+// What decides for each input is a count, the same on every machine: the tree builder's steps,
+// counted before parsing, or the memory the parser holds.
+TEST(Sanitize, HostileShapesAreAnsweredByTheirCounts) {
+  enum class Answer { stored, steps, memory };
+  const std::map<std::string, Answer> expected = {
+      {"b500_100k", Answer::memory},
+      {"attr64_1m", Answer::memory},
+      {"long_attribute_300k", Answer::memory},
+      {"long_attribute_1m", Answer::memory},
+      {"sqrt_b_then_i_4m", Answer::steps},
+      {"nested_divs_500k", Answer::steps},
+      {"text_after_deep_nesting_1m", Answer::steps},
+  };
+  for (const auto& [name, html] : testsupport::hostile_article_shapes()) {
+    ASSERT_TRUE(expected.count(name)) << name;
+    Answer answer = Answer::stored;
+    if (!sanitize::within_steps(html)) {
+      answer = Answer::steps;
+    } else {
+      try {
+        EXPECT_EQ(sanitize::article_html(html).find("&lt;"), std::string::npos) << name;
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), sanitize::kTooComplex) << name;
+        answer = Answer::memory;
+      }
+    }
+    EXPECT_EQ(static_cast<int>(answer), static_cast<int>(expected.at(name))) << name;
+  }
+  // A refusal leaves nothing behind for the next input.
   EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
-  EXPECT_EQ(sanitize::plain_timings(), before);
-  sanitize::set_test_seams({.clock_slowdown = 100});
-  const std::string article = repeat("<p>a", 2'500);
-  EXPECT_TRUE(sanitize::parsed_article_html(article) == article);
-  sanitize::set_test_seams({});
-  EXPECT_GT(sanitize::plain_timings(), before);
 }
 
 // One parse takes in at most kMaxParsedBytes, refused at once past that; a large hostile input is
-// refused within its memory budget, four at once within the ceiling they share, one after another,
+// refused by its counts, four at once as well, without holding the ceiling they share,
 // and conforming HTML of several megabytes is stored whole. Their peak memory is measured in
 // bench/sanitize_serve.sh.
 TEST(Sanitize, LargeInputsWithinTheCeiling) {
@@ -310,23 +350,8 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
   EXPECT_EQ(answer("<p><b>x</p>"), "whole");
 }
 
-// Inputs that make the parser's work grow far beyond their size are stored whole or refused with
-// the error; nothing is ever kept as escaped text. Their time and memory are measured in bench/.
-TEST(Sanitize, HostileShapesAreStoredWholeOrRefused) {
-  for (const auto& [name, html] : testsupport::hostile_article_shapes()) {
-    try {
-      std::string out = sanitize::article_html(html);
-      EXPECT_EQ(out.find("&lt;"), std::string::npos) << name;
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), sanitize::kTooComplex) << name;
-    }
-  }
-  // A refusal leaves nothing behind for the next input.
-  EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
-}
-
 // Gumbo asks the allocator for memory everywhere in a parse, and the arena may stop it at any of
-// those calls: inputs that pass the budget at every stage of the tokenizer and the tree builder
+// those calls: inputs that pass the limits at every stage of the tokenizer and the tree builder
 // (inside a tag, an attribute value, a comment, raw text, a table, foreign content) are refused
 // cleanly, with the input left in no state a parse could trip over.
 TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
@@ -342,7 +367,7 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
         after("<textarea>" + repeat("<b>", 20'000)), after("<table>" + repeat("<tr><td>x", 5'000)),
         after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
         after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
-        // past the CPU budget in a run of text, where gumbo allocates nothing
+        // past the steps counted for a run of text, where gumbo allocates nothing
         repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
         repeat("<em>", 40'000) + repeat("<", 900'000),
         repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
@@ -355,12 +380,50 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
   }
 }
 
+// A reservation that fits beside those held goes at once, past a larger one that waits for room;
+// once that one has waited its patience, later ones leave it room, so it is not passed for ever.
+TEST(SanitizeCeiling, SmallReservationsPassLargeOnesUntilTheyWaitedLong) {
+  using std::chrono::milliseconds;
+  struct Case {
+    milliseconds patience;
+    bool small_waits;
+  };
+  for (const Case& c : {Case{milliseconds(3'600'000), false}, Case{milliseconds(0), true}}) {
+    sanitize::Ceiling ceiling(100, c.patience, milliseconds(120'000));
+    ASSERT_TRUE(ceiling.reserve(60));
+    std::thread large([&] {
+      EXPECT_TRUE(ceiling.reserve(50));
+      ceiling.release(50);
+    });
+    auto wait_for = [&](auto done) {
+      for (int i = 0; i < 60'000 && !done(); ++i)
+        std::this_thread::sleep_for(milliseconds(1));  // polls; the answer does not hang on it
+      return done();
+    };
+    ASSERT_TRUE(wait_for([&] { return ceiling.waiting() == 1; }));
+    std::thread small([&] {
+      EXPECT_TRUE(ceiling.reserve(30));
+      ceiling.release(30);
+    });
+    if (c.small_waits) {
+      EXPECT_TRUE(wait_for([&] { return ceiling.waiting() == 2; }));
+      EXPECT_EQ(ceiling.held(), 60u);
+    } else {
+      small.join();  // in a queue that serves the first first, it would wait out the large one
+      EXPECT_EQ(ceiling.waiting(), 1u) << "the large one still waits";
+    }
+    ceiling.release(60);
+    large.join();
+    if (small.joinable()) small.join();
+    EXPECT_EQ(ceiling.held(), 0u);
+  }
+}
+
 // Where this thread's CPU clock can drive no timer (every timer reserves room for one queued
-// signal, and RLIMIT_SIGPENDING 0 leaves none), the parse is still measured: runs of text after
-// deep nesting, where the parser allocates nothing, are refused as they are with the timer, and
-// valid articles come back whole. When the thread that measures it cannot be started, the parse
-// is refused for that, not for the article, and the next parse starts it. In a child process,
-// which the limit binds alone.
+// signal, and RLIMIT_SIGPENDING 0 leaves none), the Watcher guards the parse instead: runs of text
+// after deep nesting are refused by their count as with the timer, and valid articles come back
+// whole. When the Watcher's thread cannot be started, the parse is refused for that, not for the
+// article, and the next parse starts it. In a child process, which the limit binds alone.
 TEST(SanitizeDeathTest, WithoutACpuTimer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto check = [] {

@@ -1,0 +1,42 @@
+#pragma once
+// What the sanitiser lets one parse use, decided by counts that are the same on every machine
+// and in every build: the input's size, the work the tree builder will do (bounded from above
+// by one linear scan of the tags, before parsing) and the memory the parser holds (counted by
+// the parse's arena). The thread's CPU clock is only a last guard that nothing within these
+// counts reaches.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace sanitize {
+
+// The tree builder's work, in steps through its stack of open elements or its list of active
+// formatting elements: for every tag the depth of both (its scope checks walk them), for every
+// character of text the depth of the stack when formatting elements are active (each character
+// looks the last one up in the stack), and for every re-created formatting element one walk of
+// the stack. Every input byte counts one step besides. An upper bound: the scan models the end
+// tags the tree builder implies (p, li, dt/dd, cells and rows, options, headings) and the
+// formatting elements it re-creates, and where it cannot tell, it assumes the deeper tree.
+struct Work {
+  uint64_t steps = 0;
+  size_t deepest = 0;  // the most open elements, formatting elements included, at any point
+};
+
+// The scan stops counting once the steps pass `stop_past`; its cost is linear in what it counted.
+Work tree_builder_work(std::string_view html, uint64_t stop_past = UINT64_MAX);
+
+// What a parse of `input_bytes` may use. Articles take a few steps and up to ~80 bytes of held
+// memory per byte (megabytes of "<p>a", "<li>a" or "<td>1"), 2,000 nested elements a few million
+// steps; input that makes the tree builder rescan deep nesting needs thousands of steps per byte.
+struct Limits {
+  uint64_t steps;      // of the tree builder, counted before parsing
+  size_t memory;       // that the parser may hold at once
+  size_t reservation;  // of the shared ceiling: that memory, the input's copies and the output
+  int64_t guard_ns;    // the thread's CPU time: only a last guard
+};
+Limits limits_for(size_t input_bytes);
+
+// Whether a parse of `html` stays within its steps, decided before parsing.
+bool within_steps(std::string_view html);
+
+}  // namespace sanitize
