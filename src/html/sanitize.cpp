@@ -428,7 +428,7 @@ constexpr size_t kCleanerPerByte = 24;
 constexpr size_t reservation_for(size_t input) {
   return memory_budget(input) + kMaxBlock + kCleanerPerByte * input;
 }
-static_assert(reservation_for(kMaxParsedBytes + 64) <= kCeiling);
+static_assert(reservation_for(kMaxArticleBytes + 64) <= kCeiling);
 
 class Ceiling {
  public:
@@ -456,6 +456,11 @@ class Ceiling {
       held_ -= n;
     }
     turn_.notify_all();
+  }
+
+  CeilingCount count() {
+    std::lock_guard lock(mutex_);
+    return {held_, queue_.size()};
   }
 
  private:
@@ -1635,7 +1640,12 @@ bool plainly_clean(std::string_view s) {
 }  // namespace
 
 std::string article_html(std::string_view html) {
-  if (quick::plainly_clean(html)) return std::string(html);
+  if (html.size() > kMaxArticleBytes) throw Error(kTooLarge);
+  {
+    // The quick test's answer is a copy of the input: held within the ceiling like a parse.
+    const Reservation held(html.size());
+    if (quick::plainly_clean(html)) return std::string(html);
+  }
   return parsed_article_html(html);
 }
 
@@ -1644,7 +1654,7 @@ std::string parsed_article_html(std::string_view html) {
 }
 
 std::string parsed_article_html(std::string_view html, std::optional<size_t> byte_budget) {
-  if (html.size() > kMaxParsedBytes) throw Error(kTooLarge);
+  if (html.size() > kMaxArticleBytes) throw Error(kTooLarge);
   const Reservation held(reservation_for(html.size() + Cleaner::kPrefixBytes));
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
@@ -1663,6 +1673,14 @@ void set_test_seams(const TestSeams& seams) {
 
 int plain_timings() {
   return g_plain_timings.load();
+}
+
+CeilingCount ceiling_count() {
+  return Ceiling::get().count();
+}
+
+std::shared_ptr<void> hold_ceiling_but(size_t left) {
+  return std::make_shared<Reservation>(kCeiling - std::min(left, kCeiling));
 }
 
 }  // namespace sanitize

@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -273,10 +275,10 @@ TEST(Sanitize, OnlyLongerParsesTimeParagraphs) {
   EXPECT_GT(sanitize::plain_timings(), before);
 }
 
-// One parse takes in at most kMaxParsedBytes, refused at once past that; a large hostile input is
-// refused within its memory budget, four at once within the ceiling they share, one after another,
-// and conforming HTML of several megabytes is stored whole. Their peak memory is measured in
-// bench/sanitize_serve.sh.
+// Article HTML holds at most kMaxArticleBytes, plain or not, refused at once past that; a large
+// hostile input is refused within its memory budget, four at once within the ceiling they share,
+// one after another, and conforming HTML of several megabytes is stored whole. Their peak memory is
+// measured in bench/sanitize_serve.sh.
 TEST(Sanitize, LargeInputsWithinTheCeiling) {
   std::string b500 = "<p>";
   for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
@@ -284,7 +286,10 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
   while (b500.size() < (4 << 20)) b500 += "</p><p>x";
   const std::string conforming = repeat("<p>a", 1 << 20);  // 4 MiB
   std::string past_limit = conforming;
-  while (past_limit.size() <= sanitize::kMaxParsedBytes) past_limit += "<p>a";
+  while (past_limit.size() <= sanitize::kMaxArticleBytes) past_limit += "<p>a";
+  std::string plain_past_limit;
+  while (plain_past_limit.size() <= sanitize::kMaxArticleBytes) plain_past_limit += "<p>a</p>";
+  ASSERT_TRUE(sanitize::plainly_clean(plain_past_limit));
 
   auto answer = [](const std::string& html) {
     try {
@@ -296,6 +301,7 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
   EXPECT_EQ(answer(b500), sanitize::kTooComplex);
   EXPECT_EQ(answer(conforming), "whole");
   EXPECT_EQ(answer(past_limit), sanitize::kTooLarge);
+  EXPECT_EQ(answer(plain_past_limit), sanitize::kTooLarge);
   EXPECT_NE(std::string(sanitize::kTooLarge).find("6 MB"), std::string::npos);
 
   // Four at once take turns under the ceiling: each is refused, for its shape, or, when its turn
@@ -308,6 +314,36 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
     EXPECT_TRUE(a == sanitize::kTooComplex || a == sanitize::kBusy) << a;
   EXPECT_GT(std::count(answers.begin(), answers.end(), sanitize::kTooComplex), 0);
   EXPECT_EQ(answer("<p><b>x</p>"), "whole");
+}
+
+// Plain input holds its copy within the same ceiling as parses: while the ceiling is full it
+// waits its turn, and it takes it once room is freed.
+TEST(Sanitize, PlainInputWaitsForRoomInTheCeiling) {
+  const std::string plain = repeat("<p>a</p>", 1000);
+  ASSERT_TRUE(sanitize::plainly_clean(plain));
+  auto hold = sanitize::hold_ceiling_but(plain.size() - 1);
+  std::atomic<bool> done{false};
+  std::string out;
+  std::thread save([&] {
+    try {
+      out = sanitize::article_html(plain);
+    } catch (const Error& e) {
+      out = e.what();
+    }
+    done = true;
+  });
+  bool waited = false;
+  for (int i = 0; i < 6000 && !waited; ++i) {
+    waited = sanitize::ceiling_count().waiting == 1;
+    if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(done);
+  hold.reset();
+  save.join();
+  EXPECT_TRUE(out == plain);
+  EXPECT_EQ(sanitize::ceiling_count().held, 0u);
+  EXPECT_EQ(sanitize::ceiling_count().waiting, 0u);
 }
 
 // Inputs that make the parser's work grow far beyond their size are stored whole or refused with
