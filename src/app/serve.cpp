@@ -113,6 +113,7 @@ struct Exchange {
   std::string name;
   std::string body;
   bool too_large = false;
+  bool out_of_memory = false;  // the body did not fit in memory
   std::shared_ptr<Pending> pending;
   bool restart = false;
   json args;  // parsed by a network thread that then left the call to a worker
@@ -257,19 +258,28 @@ struct ServeMode::Impl {
 
   MHD_Result invoke(MHD_Connection* c, Exchange& ex, const char* upload, std::size_t* upload_size) {
     if (*upload_size > 0) {
-      // A body that grows past the limit is read to its end and dropped.
-      if (!ex.too_large && ex.body.size() + *upload_size <= kMaxBody)
-        ex.body.append(upload, *upload_size);
-      else
+      // A body that grows past the limit, or past the memory there is, is read to its end and
+      // dropped.
+      if (ex.too_large || ex.out_of_memory) {
+      } else if (ex.body.size() + *upload_size > kMaxBody) {
         ex.too_large = true;
+      } else {
+        try {
+          // Once the body comes, room for all it announced: growing by doubling would hold the
+          // old copy beside one twice its size.
+          if (const std::size_t announced = content_length(c); announced > ex.body.capacity())
+            ex.body.reserve(announced);
+          ex.body.append(upload, *upload_size);
+        } catch (const std::bad_alloc&) {
+          ex.out_of_memory = true;
+        }
+      }
+      if (ex.too_large || ex.out_of_memory) std::string().swap(ex.body);
       *upload_size = 0;
       return MHD_YES;
     }
-    if (ex.too_large) {
-      ex.body.clear();
-      ex.body.shrink_to_fit();
-      return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
-    }
+    if (ex.too_large) return queue(c, MHD_HTTP_CONTENT_TOO_LARGE);
+    if (ex.out_of_memory) return respond(c, false, platform::json_text(command::kOutOfMemory));
     // A record command is answered right here: the hop to a worker and back would cost more
     // than the command. One that writes does so only while the writer's lock is free: this
     // thread never waits behind a long holder, so its other connections (pages, streams,
@@ -376,13 +386,19 @@ struct ServeMode::Impl {
       pending->restart = restart;
       MHD_resume_connection(pending->connection);
     };
-    json args;
-    if (parsed) {
-      args = std::move(*parsed);
-    } else if (!parse_args(body, args, answered)) {
-      return;
+    try {
+      json args;
+      if (parsed) {
+        args = std::move(*parsed);
+      } else if (!parse_args(body, args, answered)) {
+        return;
+      }
+      invoke_caught(app, std::move(db), table, name, std::move(args), std::move(body), answered);
+    } catch (const std::exception& e) {
+      // Out of memory reading the body, or writing the answer: the connection still gets one.
+      std::string().swap(body);
+      answered(command::Answer{false, json(command::error_text(e))});
     }
-    invoke_caught(app, std::move(db), table, name, std::move(args), std::move(body), answered);
   }
 
   // The arguments from the body (an empty body means none); false when the call was refused

@@ -185,7 +185,7 @@ std::map<std::string, std::string> Args::text_map(const std::string& key) const 
     return out;
   });
 }
-json Args::value(const std::string& key) const {
+const json& Args::value(const std::string& key) const {
   return *member(key, true);
 }
 std::vector<json> Args::values(const std::string& key) const {

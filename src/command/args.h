@@ -24,7 +24,7 @@ class Args {
   std::vector<std::int64_t> integers(const std::string& key) const;
   std::vector<std::string> texts(const std::string& key) const;
   std::map<std::string, std::string> text_map(const std::string& key) const;
-  nlohmann::json value(const std::string& key) const;  // any JSON value, required
+  const nlohmann::json& value(const std::string& key) const;  // any JSON value, required
   std::vector<nlohmann::json> values(const std::string& key) const;
   // The raw member for readers of their own (list of Step); null when absent.
   const nlohmann::json& raw(const std::string& key) const;

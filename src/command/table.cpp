@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <new>
 
 #include "command/args.h"
 #include "platform/error.h"
@@ -48,6 +49,7 @@ std::vector<std::string> CommandTable::names() const {
 }
 
 std::string error_text(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return kOutOfMemory;
   return platform::unicode::valid_utf8(secrets::redact(e.what()));
 }
 

@@ -65,8 +65,12 @@ struct Answer {
   nlohmann::json value;  // the result, or the error text as a JSON string
 };
 
+// The answer of a call that ran out of memory, in place of the allocator's own word for it.
+inline constexpr const char* kOutOfMemory =
+    "Quillory ran out of memory for this request. Close other programs or try something smaller.";
+
 // The text a call that threw answers: secrets redacted, made valid UTF-8 (it may quote outside
-// bytes).
+// bytes); kOutOfMemory for an allocation that failed.
 std::string error_text(const std::exception& e);
 
 class CommandTable {

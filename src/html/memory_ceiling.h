@@ -26,6 +26,7 @@ class Ceiling {
   void release(size_t n);
 
   size_t held() const;
+  size_t size() const { return bytes_; }
   size_t waiting() const;
 
  private:

@@ -484,7 +484,7 @@ class Model {
 };
 
 // The largest parse fits the ceiling alone.
-static_assert(kMemoryFloor + (kMemoryPerByte + kCleanerPerByte) * (kMaxParsedBytes + 128) <=
+static_assert(kMemoryFloor + (kMemoryPerByte + kCleanerPerByte) * (kMaxArticleBytes + 128) <=
               size_t{1} << 30);
 
 }  // namespace scan

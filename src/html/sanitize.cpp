@@ -1608,7 +1608,12 @@ bool plainly_clean(std::string_view s) {
 }  // namespace
 
 std::string article_html(std::string_view html) {
-  if (quick::plainly_clean(html)) return std::string(html);
+  if (html.size() > kMaxArticleBytes) throw Error(kTooLarge);
+  {
+    // The quick test's answer is a copy of the input: held within the ceiling like a parse.
+    const Reservation held(html.size());
+    if (quick::plainly_clean(html)) return std::string(html);
+  }
   return parsed_article_html(html);
 }
 
@@ -1622,7 +1627,7 @@ namespace {
 // the ceiling.
 std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
                             size_t* held_at_most) {
-  if (html.size() > kMaxParsedBytes) throw Error(kTooLarge);
+  if (html.size() > kMaxArticleBytes) throw Error(kTooLarge);
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
   std::optional<std::string> trimmed = drop_excess_attributes(html);
@@ -1655,6 +1660,15 @@ bool plainly_clean(std::string_view html) {
 
 void set_test_seams(const TestSeams& seams) {
   g_failed_watcher_starts = seams.failed_watcher_starts;
+}
+
+CeilingCount ceiling_count() {
+  return {Ceiling::shared().held(), Ceiling::shared().waiting()};
+}
+
+std::shared_ptr<void> hold_ceiling_but(size_t left) {
+  const size_t all = Ceiling::shared().size();
+  return std::make_shared<Reservation>(all - std::min(left, all));
 }
 
 }  // namespace sanitize

@@ -2,6 +2,7 @@
 // The one sanitiser that article HTML from language models passes before it is stored, shown,
 // published or exported.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@ inline constexpr const char* kTooComplex =
     "This HTML is too complex to check safely: it would take far more time or memory than HTML "
     "of its length needs. Simplify deeply nested or repeated formatting and try again.";
 
-// The most one parse takes in, and the error for more.
-inline constexpr size_t kMaxParsedBytes = size_t{6} << 20;
+// The most article HTML may hold, plain or parsed, on every path that stores or sends it, and
+// the error for more.
+inline constexpr size_t kMaxArticleBytes = size_t{6} << 20;
 inline constexpr const char* kTooLarge =
     "This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the "
     "article and try again.";
@@ -40,8 +42,8 @@ inline constexpr const char* kNoWatcher =
 // memory in proportion to the input, counted the same on every machine (html/parse_limits.h), so
 // the answer depends on the input alone; past that it throws Error(kTooComplex), and nothing of
 // the input is kept as text instead of markup.
-// Input that needs the parser and is larger than kMaxParsedBytes throws Error(kTooLarge) at once.
-// Every parse running at once shares one ceiling on memory.
+// Input larger than kMaxArticleBytes throws Error(kTooLarge) at once, before the quick test.
+// Every check running at once, plain or parsed, holds what it uses within one ceiling on memory.
 std::string article_html(std::string_view html);
 
 // The quick test article_html makes first: true only for input in a plain subset of HTML (known
@@ -70,5 +72,14 @@ struct TestSeams {
   int failed_watcher_starts = 0;
 };
 void set_test_seams(const TestSeams& seams);
+
+// Test seams on the ceiling every check shares: the bytes held and the checks waiting for their
+// turn now, and a hold on all of it but `left` bytes for as long as the returned handle lives.
+struct CeilingCount {
+  size_t held = 0;
+  size_t waiting = 0;
+};
+CeilingCount ceiling_count();
+std::shared_ptr<void> hold_ceiling_but(size_t left);
 
 }  // namespace sanitize

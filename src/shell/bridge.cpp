@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "platform/json.h"
 #include "shell/invoke.h"
@@ -58,9 +59,10 @@ std::string event_script(const std::string& event, const json& payload) {
 
 namespace {
 
+// `id` receives the call's id as soon as it is read, for an answer to a failure after that.
 void run_message(command::App& app, db::DbPtr db, const command::CommandTable& table,
                  const std::string& label, std::string_view page_uri, std::string_view message,
-                 const std::function<void(std::string)>& reply) {
+                 const std::function<void(std::string)>& reply, std::optional<json>& id) {
   // The arguments sit one level down in the message.
   platform::JsonRead read = platform::read_json_checked(message, platform::kMaxJsonDepth + 1);
   json msg = std::move(read.value);
@@ -71,12 +73,14 @@ void run_message(command::App& app, db::DbPtr db, const command::CommandTable& t
     return;
   }
   if (!msg.is_object() || !msg.contains("id")) return;
-  json id = msg["id"];
+  id = msg["id"];
   auto fail = [&](const std::string& text) {
-    reply(resolve_script(id, command::Answer{false, json(text)}));
+    reply(resolve_script(*id, command::Answer{false, json(text)}));
   };
   if (!msg.contains("cmd") || !msg["cmd"].is_string()) return fail("The message names no command");
-  json args = msg.value("args", json::object());
+  // Moved out, not copied: it may hold a whole article.
+  auto given = msg.find("args");
+  json args = given == msg.end() ? json::object() : std::move(*given);
   if (args.is_null()) args = json::object();
   if (!args.is_object()) return fail("The command's arguments must be an object");
   acl::Caller caller{label, is_app_url(page_uri)};
@@ -84,7 +88,7 @@ void run_message(command::App& app, db::DbPtr db, const command::CommandTable& t
       command::Ctx{app, std::move(db),
                    std::make_shared<command::RequestText>(std::string(message), "args")},
       caller, msg["cmd"].get<std::string>(), std::move(args),
-      [id, reply](command::Answer a) { reply(resolve_script(id, a)); }, table);
+      [id = *id, reply](command::Answer a) { reply(resolve_script(id, a)); }, table);
 }
 
 }  // namespace
@@ -98,12 +102,19 @@ void handle_message(command::App& app, db::DbPtr db, const command::CommandTable
   auto once = [answered, reply = std::move(reply)](std::string script) {
     if (!answered->exchange(true)) reply(std::move(script));
   };
+  std::optional<json> id;
   try {
-    run_message(app, std::move(db), table, label, page_uri, message, once);
+    run_message(app, std::move(db), table, label, page_uri, message, once, id);
   } catch (const std::exception& e) {
-    json msg = platform::read_json(message, platform::kMaxJsonDepth + 1);
-    if (msg.is_object() && msg.contains("id"))
-      once(resolve_script(msg["id"], command::Answer{false, json(command::error_text(e))}));
+    try {
+      if (!id) {
+        // The reading itself failed: read again for the id.
+        json msg = platform::read_json(message, platform::kMaxJsonDepth + 1);
+        if (msg.is_object() && msg.contains("id")) id = msg["id"];
+      }
+      if (id) once(resolve_script(*id, command::Answer{false, json(command::error_text(e))}));
+    } catch (...) {
+    }
   } catch (...) {
   }
 }

@@ -68,7 +68,7 @@ static void check_moment(const char* name, const std::string& text) {
 }
 
 json update_article(Ctx& ctx, const Args& a) {
-  json article = a.value("article");
+  const json& article = a.value("article");
   auto id = db::int_member(article, "id");
   if (!id) throw Error("Missing id");
 
@@ -83,9 +83,10 @@ json update_article(Ctx& ctx, const Args& a) {
     std::string ph = "?" + std::to_string(params.size() + 1);
     switch (f.form) {
       case Form::text: {
-        std::string s = v.is_string() ? v.get<std::string>() : "";
-        if (col == "content") s = sanitize::article_html(s);
-        params.emplace_back(std::move(s));
+        // The content is read in place: the sanitiser's answer is its only copy.
+        static const std::string none;
+        const std::string& given = v.is_string() ? v.get_ref<const std::string&>() : none;
+        params.emplace_back(col == "content" ? sanitize::article_html(given) : given);
         sets += col + "=" + ph + ", ";
         break;
       }

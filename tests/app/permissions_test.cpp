@@ -181,6 +181,18 @@ TEST_F(WindowDoorTest, DeepArgumentsAreAnsweredWithTheirId) {
   EXPECT_NE(post(app_page, json{{"id", 1}, {"cmd", "list_sites"}}), "no answer");
 }
 
+// A call that runs out of memory is answered with a sentence, not the allocator's own word.
+TEST_F(WindowDoorTest, ACallOutOfMemoryIsAnsweredWithASentence) {
+  command::CommandTable t;
+  t.add({"fill", command::Mode::sync,
+         [](command::Ctx&, const command::Args&) -> json { throw std::bad_alloc(); }});
+  std::string script;
+  shell::bridge::handle_message(app_, db_, t, "main", app_page, R"({"id":3,"cmd":"fill"})",
+                                [&](std::string s) { script = std::move(s); });
+  EXPECT_EQ(script,
+            "window.__quillory.resolve(3,false," + json(command::kOutOfMemory).dump() + ")");
+}
+
 TEST_F(WindowDoorTest, ARepeatedStepMemberIsRefusedAndNothingStored) {
   // The same member names elsewhere in the message are no repetition of a step's.
   std::string message =

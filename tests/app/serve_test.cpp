@@ -476,7 +476,8 @@ TEST(ServeHostileAnswers, InvalidUtf8FromANetworkIsAnsweredAndServingGoesOn) {
   EXPECT_EQ(proc.stop(), 0);  // still running until told to stop
 }
 
-// Commands of a table of its own, served in this process: what no real command should do.
+// Commands of a table of its own, served in this process: what no real command should do, and
+// one that runs out of memory, answered with a sentence rather than the allocator's word.
 TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServing) {
   command::App app;
   command::CommandTable t;
@@ -492,6 +493,13 @@ TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServi
            return json(1).get<std::string>();  // the library's own exception
          }});
   t.add({"bad_bytes", command::Mode::sync, bad_bytes});
+  command::Handler out_of_memory = [](command::Ctx&, const command::Args&) -> json {
+    throw std::bad_alloc();
+  };
+  t.add({"out_of_memory", command::Mode::sync, out_of_memory});
+  t.add({"out_of_memory_async", command::Mode::async, out_of_memory});
+  t.add({"out_of_memory_briefly", command::Mode::sync, out_of_memory, command::Emits::nothing,
+         command::Runs::briefly});
   // The same, answered on the network thread.
   t.add({"throws_briefly", command::Mode::sync, throws, command::Emits::nothing,
          command::Runs::briefly});
@@ -513,6 +521,9 @@ TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServi
       {"bad_bytes", 200, {{"title", "A \xEF\xBF\xBD"}}},
       {"throws_briefly", 400, "broken \xEF\xBF\xBD state"},
       {"bad_bytes_briefly", 200, {{"title", "A \xEF\xBF\xBD"}}},
+      {"out_of_memory", 400, command::kOutOfMemory},
+      {"out_of_memory_async", 400, command::kOutOfMemory},
+      {"out_of_memory_briefly", 400, command::kOutOfMemory},
   };
   for (int round = 0; round < 2; ++round)
     for (const auto& k : cases) {

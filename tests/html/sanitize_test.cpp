@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -247,7 +248,7 @@ class ValidShapeAtSize : public testing::TestWithParam<std::string> {};
 
 TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
   for (size_t size :
-       {size_t{256} << 10, size_t{1} << 20, size_t{5} << 19, sanitize::kMaxParsedBytes}) {
+       {size_t{256} << 10, size_t{1} << 20, size_t{5} << 19, sanitize::kMaxArticleBytes}) {
     std::string html = GetParam() == "items" ? "<ul>" : GetParam() == "cells" ? "<table><tr>" : "";
     for (int i = 0; html.size() < size - 24; ++i) {
       if (GetParam() == "paragraphs")
@@ -313,10 +314,10 @@ TEST(Sanitize, HostileShapesAreAnsweredByTheirCounts) {
   EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
 }
 
-// One parse takes in at most kMaxParsedBytes, refused at once past that; a large hostile input is
-// refused by its counts, four at once as well, without holding the ceiling they share,
-// and conforming HTML of several megabytes is stored whole. Their peak memory is measured in
-// bench/sanitize_serve.sh.
+// Article HTML holds at most kMaxArticleBytes, plain or not, refused at once past that; a large
+// hostile input is refused by its counts, four at once as well, without holding the ceiling they
+// share, and conforming HTML of several megabytes is stored whole. Their peak memory is measured
+// in bench/sanitize_serve.sh.
 TEST(Sanitize, LargeInputsWithinTheCeiling) {
   std::string b500 = "<p>";
   for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
@@ -324,7 +325,10 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
   while (b500.size() < (4 << 20)) b500 += "</p><p>x";
   const std::string conforming = repeat("<p>a", 1 << 20);  // 4 MiB
   std::string past_limit = conforming;
-  while (past_limit.size() <= sanitize::kMaxParsedBytes) past_limit += "<p>a";
+  while (past_limit.size() <= sanitize::kMaxArticleBytes) past_limit += "<p>a";
+  std::string plain_past_limit;
+  while (plain_past_limit.size() <= sanitize::kMaxArticleBytes) plain_past_limit += "<p>a</p>";
+  ASSERT_TRUE(sanitize::plainly_clean(plain_past_limit));
 
   auto answer = [](const std::string& html) {
     try {
@@ -336,6 +340,7 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
   EXPECT_EQ(answer(b500), sanitize::kTooComplex);
   EXPECT_EQ(answer(conforming), "whole");
   EXPECT_EQ(answer(past_limit), sanitize::kTooLarge);
+  EXPECT_EQ(answer(plain_past_limit), sanitize::kTooLarge);
   EXPECT_NE(std::string(sanitize::kTooLarge).find("6 MB"), std::string::npos);
 
   // Four at once take turns under the ceiling: each is refused, for its shape, or, when its turn
@@ -348,6 +353,51 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
     EXPECT_TRUE(a == sanitize::kTooComplex || a == sanitize::kBusy) << a;
   EXPECT_GT(std::count(answers.begin(), answers.end(), sanitize::kTooComplex), 0);
   EXPECT_EQ(answer("<p><b>x</p>"), "whole");
+}
+
+// Plain input holds its copy within the same ceiling as parses: while the ceiling is full it
+// waits its turn, and it takes it once room is freed.
+TEST(Sanitize, PlainInputWaitsForRoomInTheCeiling) {
+  const std::string plain = repeat("<p>a</p>", 1000);
+  ASSERT_TRUE(sanitize::plainly_clean(plain));
+  auto hold = sanitize::hold_ceiling_but(plain.size() - 1);
+  std::atomic<bool> done{false};
+  std::string out;
+  std::thread save([&] {
+    try {
+      out = sanitize::article_html(plain);
+    } catch (const Error& e) {
+      out = e.what();
+    }
+    done = true;
+  });
+  bool waited = false;
+  for (int i = 0; i < 6000 && !waited; ++i) {
+    waited = sanitize::ceiling_count().waiting == 1;
+    if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(done);
+  hold.reset();
+  save.join();
+  EXPECT_TRUE(out == plain);
+  EXPECT_EQ(sanitize::ceiling_count().held, 0u);
+  EXPECT_EQ(sanitize::ceiling_count().waiting, 0u);
+}
+
+// Inputs that make the parser's work grow far beyond their size are stored whole or refused with
+// the error; nothing is ever kept as escaped text. Their time and memory are measured in bench/.
+TEST(Sanitize, HostileShapesAreStoredWholeOrRefused) {
+  for (const auto& [name, html] : testsupport::hostile_article_shapes()) {
+    try {
+      std::string out = sanitize::article_html(html);
+      EXPECT_EQ(out.find("&lt;"), std::string::npos) << name;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), sanitize::kTooComplex) << name;
+    }
+  }
+  // A refusal leaves nothing behind for the next input.
+  EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
 }
 
 // Gumbo asks the allocator for memory everywhere in a parse, and the arena may stop it at any of

@@ -214,7 +214,7 @@ TEST_F(ExportTest, AnArticleTheSanitiserRefusesIsNamed) {
   complex += "x";
   while (complex.size() < 100'000) complex += "</p><p>x";
   std::string large;
-  while (large.size() <= sanitize::kMaxParsedBytes) large += "<p>a";
+  while (large.size() <= sanitize::kMaxArticleBytes) large += "<p>a";
   const struct {
     std::string content, error;
   } rows[] = {

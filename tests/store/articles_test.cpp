@@ -163,7 +163,8 @@ TEST_F(ArticlesTest, UpdateSanitisesContent) {
 
 // Valid and sloppy articles are stored and read back whole. Input the sanitiser refuses (500
 // distinct formatting elements re-created in every paragraph: some 15,000 times its size; more
-// than one check takes in) is refused with its text, and nothing of that edit is stored.
+// than article HTML may hold, plain or not) is refused with its text, and nothing of that edit is
+// stored.
 TEST_F(ArticlesTest, UpdateStoresArticlesWholeOrRefusesThem) {
   for (const auto& [name, html] : testsupport::valid_article_shapes()) {
     ok("update_article", {{"article", {{"id", 1}, {"content", html}}}});
@@ -176,9 +177,12 @@ TEST_F(ArticlesTest, UpdateStoresArticlesWholeOrRefusesThem) {
   b500 += "x";
   while (b500.size() < 100'000) b500 += "</p><p>x";
   std::string large;
-  while (large.size() <= sanitize::kMaxParsedBytes) large += "<p>a";
+  while (large.size() <= sanitize::kMaxArticleBytes) large += "<p>a";
+  std::string plain_large;
+  while (plain_large.size() <= sanitize::kMaxArticleBytes) plain_large += "<p>a</p>";
   for (const auto& [html, error] :
-       {std::pair{b500, sanitize::kTooComplex}, std::pair{large, sanitize::kTooLarge}}) {
+       {std::pair{b500, sanitize::kTooComplex}, std::pair{large, sanitize::kTooLarge},
+        std::pair{plain_large, sanitize::kTooLarge}}) {
     EXPECT_EQ(fails("update_article",
                     {{"article", {{"id", 1}, {"title", "Changed"}, {"content", html}}}}),
               error);

@@ -1456,6 +1456,8 @@ export const es: Record<string, string> = {
   'The database refused this change': 'La base de datos rechazó este cambio',
   'Quillory has not answered yet.': 'Quillory aún no ha respondido.',
   'Quillory could not be reached': 'No se puede conectar con Quillory',
+  'Quillory ran out of memory for this request. Close other programs or try something smaller.':
+    'Quillory se quedó sin memoria para esta solicitud. Cierra otros programas o prueba con algo más pequeño.',
   'Request failed with status {status}': 'La solicitud falló con el estado {status}',
   'invalid args `{key}` for command `{command}`: {reason}':
     'argumentos no válidos `{key}` para el comando `{command}`: {reason}',

@@ -1459,6 +1459,8 @@ export const nl: Record<string, string> = {
   'The database refused this change': 'De database weigerde deze wijziging',
   'Quillory has not answered yet.': 'Quillory heeft nog niet geantwoord.',
   'Quillory could not be reached': 'Quillory is niet bereikbaar',
+  'Quillory ran out of memory for this request. Close other programs or try something smaller.':
+    "Quillory had niet genoeg geheugen voor dit verzoek. Sluit andere programma's of probeer iets kleiners.",
   'Request failed with status {status}': 'Het verzoek mislukte met status {status}',
   'invalid args `{key}` for command `{command}`: {reason}':
     'ongeldige invoer `{key}` voor opdracht `{command}`: {reason}',
