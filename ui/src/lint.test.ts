@@ -102,6 +102,7 @@ describe('screen code reaches the core only through the hooks', () => {
         flagged,
       );
     },
-    60_000,
+    // The first row builds the project's type information: minutes on a busy machine.
+    600_000,
   );
 });
