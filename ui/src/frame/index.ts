@@ -28,8 +28,10 @@ export {
   ActionNotice,
   actedOn,
   focusNextRow,
+  pending,
   useAction,
   type Action,
+  type ActionOptions,
 } from './action';
 export { Modal } from './Modal';
 export { Opening } from './Opening';

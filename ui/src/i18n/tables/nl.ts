@@ -1456,6 +1456,8 @@ export const nl: Record<string, string> = {
   'This entry already exists': 'Dit item bestaat al',
   'The database refused this change': 'De database weigerde deze wijziging',
   'Quillory has not answered yet.': 'Quillory heeft nog niet geantwoord.',
+  'Still busy with the previous one: press again once it has finished.':
+    'Nog bezig met de vorige: druk opnieuw zodra die klaar is.',
   'Quillory could not be reached': 'Quillory is niet bereikbaar',
   'Request failed with status {status}': 'Het verzoek mislukte met status {status}',
   'invalid args `{key}` for command `{command}`: {reason}':
