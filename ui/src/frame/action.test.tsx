@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { api, setBridge } from '../bridge';
+import { api, call, setBridge } from '../bridge';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import {
   ActionButton,
@@ -70,6 +70,36 @@ describe('an action a user starts', () => {
     expect([busy(1), busy(2)]).toEqual([null, 'true']);
     await act(async () => answers[1].resolve(null));
     expect([busy(1), busy(2)]).toEqual([null, null]);
+  });
+
+  it('sends a queued press with what was chosen when it was pressed', async () => {
+    const first = deferred<number>();
+    door.handlers.add_style_document = () =>
+      door.callsOf('add_style_document').length === 1 ? first.promise : 2;
+    function Upload({ siteId }: { siteId: number }) {
+      const add = useAction((name: string) => call('add_style_document', { siteId, name }), {
+        whileBusy: 'queue',
+      });
+      return (
+        <>
+          <button type="button" onClick={() => void add.run('a.md')}>
+            A
+          </button>
+          <button type="button" onClick={() => void add.run('b.md')}>
+            B
+          </button>
+        </>
+      );
+    }
+    const { rerender } = render(<Upload siteId={1} />);
+    press('A');
+    press('B');
+    rerender(<Upload siteId={2} />);
+    await act(async () => first.resolve(1));
+    expect(door.callsOf('add_style_document').map((c) => c.args)).toEqual([
+      { siteId: 1, name: 'a.md' },
+      { siteId: 1, name: 'b.md' },
+    ]);
   });
 
   it('refuses a press from elsewhere while it runs, saying why, and sends the next one', async () => {

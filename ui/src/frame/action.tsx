@@ -44,7 +44,9 @@ interface Going {
   scope: unknown;
 }
 
-interface Waiting<A, R> {
+interface Waiting<A extends unknown[], R> {
+  // The screen's `send` when pressed: a press waits with the choices it was made with.
+  send: (...args: A) => Promise<R>;
   args: A;
   scope: unknown;
   done: (answer: R | undefined) => void;
@@ -70,14 +72,12 @@ export function useAction<A extends unknown[], R>(
 ): Action<A, R> {
   const { t } = useLang();
   const latest = useRef(send);
-  useEffect(() => {
-    latest.current = send;
-  });
-  // The choice of the last drawn state: what a press is sent for, and what an answer is
-  // checked against when it comes. Set before any event of that state can press.
+  // The `send` and choice of the last drawn state: what a press is sent with and for, and what
+  // an answer is checked against when it comes. Set before any event of that state can press.
   const chosen = useRef(scope);
   const policy = useRef(whileBusy);
   useLayoutEffect(() => {
+    latest.current = send;
     chosen.current = scope;
     policy.current = whileBusy;
   });
@@ -106,7 +106,7 @@ export function useAction<A extends unknown[], R>(
   };
 
   const run = useCallback((...pressed: A): Promise<R | undefined> => {
-    async function start(args: A, asked: unknown): Promise<R | undefined> {
+    async function start(args: A, asked: unknown, send = latest.current): Promise<R | undefined> {
       const token = ++tokens.current;
       going.current = { token, scope: asked };
       const queued = waiting.current.filter((w) => Object.is(w.scope, asked)).map((w) => w.args);
@@ -122,7 +122,7 @@ export function useAction<A extends unknown[], R>(
       let answer: R | undefined;
       let failure = '';
       try {
-        answer = await latest.current(...args);
+        answer = await send(...args);
       } catch (e) {
         failure = errorText(e) || '?';
       }
@@ -140,7 +140,7 @@ export function useAction<A extends unknown[], R>(
     async function next() {
       for (let w = waiting.current.shift(); w !== undefined; w = waiting.current.shift()) {
         if (Object.is(w.scope, chosen.current)) {
-          w.done(await start(w.args, w.scope));
+          w.done(await start(w.args, w.scope, w.send));
           return;
         }
         w.done(undefined);
@@ -155,7 +155,7 @@ export function useAction<A extends unknown[], R>(
       return Promise.resolve(undefined);
     }
     return new Promise((done) => {
-      waiting.current.push({ args: pressed, scope: asked, done });
+      waiting.current.push({ send: latest.current, args: pressed, scope: asked, done });
       show((s) => ({ ...s, queued: [...s.queued, pressed] }));
     });
     // Everything it reads is a ref; `show` only sets state.
