@@ -109,9 +109,10 @@ describe('an action a user starts', () => {
     press('Delete 1');
     press('Delete 2');
     expect(door.callsOf('delete_category')).toHaveLength(1);
-    expect(
-      screen.getByText('✗ Still busy with the previous one: press again once it has finished.'),
-    ).toBeTruthy();
+    const refusal = screen.getByText(
+      '✗ Still busy with the previous one: press again once it has finished.',
+    );
+    expect(refusal.closest('li')?.textContent).toContain('Delete 2');
     await act(async () => answer.resolve(null));
     door.handlers.delete_category = () => null;
     press('Delete 2');
@@ -216,6 +217,18 @@ describe('an action for a choice', () => {
       expect(detectBusy()).toBeNull();
     },
   );
+
+  it('refuses a press that reaches it from elsewhere while it runs, and says so', async () => {
+    render(<Detect domain="old.test" />);
+    press('Detect');
+    press('Again');
+    expect(sent()).toEqual(['old.test']);
+    expect(
+      screen.getByText('✗ Still busy with the previous one: press again once it has finished.'),
+    ).toBeTruthy();
+    await act(async () => answers.get('old.test')!.resolve({ platform: 'wordpress' }));
+    expect(screen.queryByText(/✗/)).toBeNull();
+  });
 
   it('drops an answer that comes after the choice changed, though nothing was sent since', async () => {
     const { rerender } = render(<Detect domain="old.test" />);

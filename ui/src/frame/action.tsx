@@ -23,6 +23,8 @@ export interface Action<A extends unknown[], R> {
   args: A | null;
   // Presses waiting for the running one, in order.
   queued: A[];
+  // A press now would be refused (busy, and `whileBusy` is 'refuse').
+  refuses: boolean;
   // "✗ …" while the last run failed, the running one is late or a press was refused; else empty.
   notice: string;
   // Forgets a failure shown (the user moved on).
@@ -179,6 +181,7 @@ export function useAction<A extends unknown[], R>(
   return {
     run,
     busy,
+    refuses: busy && whileBusy === 'refuse',
     args: mine ? state.args : null,
     queued: mine && busy ? state.queued : [],
     notice,
@@ -222,7 +225,8 @@ export function ActionNotice({
 }
 
 // A button that starts `action`: busy while it runs, and a press then sends nothing. It stays
-// focusable (not disabled), so the keyboard keeps its place.
+// focusable (not disabled), so the keyboard keeps its place. When rows share the action, a
+// press on another row while it runs is queued, or refused with a notice beside this button.
 export function ActionButton({
   action,
   busy,
@@ -232,12 +236,17 @@ export function ActionButton({
   children,
   ...rest
 }: ButtonHTMLAttributes<HTMLButtonElement> & {
-  action: Pick<Action<never, unknown>, 'busy'>;
+  action: Pick<Action<never, unknown>, 'busy'> &
+    Partial<Pick<Action<unknown[], unknown>, 'refuses' | 'args'>>;
   // The busy state of this button when rows share one action.
   busy?: boolean;
 }) {
+  const { t } = useLang();
   const running = busy ?? action.busy;
-  return (
+  // The run a press here was refused during: the notice goes with that run.
+  const [refusedDuring, setRefusedDuring] = useState<unknown>(null);
+  const refused = action.busy && refusedDuring !== null && refusedDuring === action.args;
+  const button = (
     <button
       type="button"
       {...rest}
@@ -247,11 +256,26 @@ export function ActionButton({
       aria-disabled={running || undefined}
       onClick={(e) => {
         if (running) return;
+        if (action.refuses) {
+          setRefusedDuring(action.args ?? null);
+          return;
+        }
         onClick?.(e);
       }}
     >
       {children}
     </button>
+  );
+  if (!refused) return button;
+  return (
+    <>
+      {button}
+      <div className="action-notice">
+        <Notice
+          text={`✗ ${t('Still busy with the previous one: press again once it has finished.')}`}
+        />
+      </div>
+    </>
   );
 }
 
