@@ -843,17 +843,27 @@ describe('answers after the choice changed, and presses while one runs, served',
           [first, second].includes(String(a.apiKey)),
         );
         const key = p.getByLabel('Anthropic API key', { exact: true });
+        const keys = () => listing.sent().map((a) => a.apiKey);
+        const list = (id: string) => ({ recommended: [{ id, tag: 'Fast' }], all: [] });
+        // Both Claude pickers may list a key: the one with Refresh, and any whose list of the
+        // stored key was still on its way.
         await key.fill(first);
-        await button(p, 'Refresh list').first().click();
-        await expect.poll(() => listing.sent().length).toBe(1);
+        await p
+          .getByRole('button', { name: /^(Refresh list|Loading…)$/ })
+          .first()
+          .click({ force: true });
+        await expect.poll(keys).toContain(first);
         await key.fill(second);
-        await expect.poll(() => listing.sent().map((a) => a.apiKey), SLOW).toEqual([first, second]);
-        await listing.answer(1, { recommended: [{ id: 'claude-second', tag: 'Fast' }], all: [] });
+        await expect.poll(keys, SLOW).toContain(second);
+        const asked = keys();
+        for (const [i, k] of asked.entries())
+          if (k === second) await listing.answer(i, list('claude-second'));
         const models = p.getByLabel('Claude model', { exact: true }).locator('option');
         await expect
           .poll(() => models.allTextContents())
           .toContainEqual(expect.stringContaining('claude-second'));
-        await listing.answer(0, { recommended: [{ id: 'claude-first', tag: 'Fast' }], all: [] });
+        for (const [i, k] of asked.entries())
+          if (k === first) await listing.answer(i, list('claude-first'));
         expect((await models.allTextContents()).filter((m) => m.includes('claude-first'))).toEqual(
           [],
         );
