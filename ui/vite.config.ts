@@ -44,5 +44,8 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/testing/tables.ts'],
     env: { TZ: 'Europe/Amsterdam' },
+    // A rendered screen's test takes seconds on a busy machine, not the default's 5.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

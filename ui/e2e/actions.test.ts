@@ -1,7 +1,7 @@
-import type { Page, Request } from 'playwright-core';
+import type { Page, Request, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LOAD_PATIENCE_MS } from '../src/bridge/useLiveData';
-import { ok, until, visit } from './screens';
+import { SLOW, addSite, answerDiscard, ok, until, visit } from './screens';
 import {
   addBriefs,
   answered,
@@ -642,3 +642,378 @@ async function libraryDocument(page: Page) {
   await page.getByRole('tab', { name: 'Style & tone' }).click();
   await page.locator('main li', { hasText: 'Tent guide' }).waitFor();
 }
+
+// Holds the page's calls of `cmd` (those `which` picks; the others go to the core) until the
+// test answers them, one by one, in the order it wants.
+async function holdCalls(
+  page: Page,
+  cmd: string,
+  which: (args: Record<string, unknown>) => boolean = () => true,
+) {
+  const held: Route[] = [];
+  await page.route(`**/invoke/${cmd}`, (route) => {
+    if (which((route.request().postDataJSON() ?? {}) as Record<string, unknown>)) held.push(route);
+    else void route.continue();
+  });
+  return {
+    // The arguments of the calls held so far, answered or not.
+    sent: () => held.map((r) => r.request().postDataJSON() as Record<string, unknown>),
+    // Answers the `i`th call with `body`, or lets the core answer it; then two frames, so the
+    // answer has been drawn or dropped.
+    async answer(i: number, body: unknown | 'core' | { fails: string }) {
+      await expect.poll(() => held.length, SLOW).toBeGreaterThan(i);
+      const route = held[i];
+      const answered = page.waitForResponse((r) => r.request() === route.request());
+      if (body === 'core') await route.continue();
+      else if (body !== null && typeof body === 'object' && 'fails' in body)
+        await route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: JSON.stringify(body.fails),
+        });
+      else await route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) });
+      await answered;
+      for (let f = 0; f < 2; f++)
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+    },
+  };
+}
+
+// Answers the page's calls of `cmd` with `body` instead of the core.
+const answerWith = (page: Page, cmd: string, body: unknown) =>
+  page.route(`**/invoke/${cmd}`, (route) =>
+    route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }),
+  );
+
+const NETWORKS = [
+  {
+    id: 'bolcom',
+    label: 'Bol.com',
+    signup_url: 'https://partner.bol.com',
+    fields: [{ key: 'client_id', label: 'Client ID', type: 'text' }],
+    required: ['client_id'],
+  },
+  {
+    id: 'awin',
+    label: 'Awin',
+    signup_url: 'https://awin.com',
+    fields: [{ key: 'api_key', label: 'API Key', type: 'text' }],
+    required: ['api_key'],
+  },
+];
+const product = (ean: string, title: string) => ({
+  ean,
+  title,
+  description: null,
+  price: 100,
+  currency: 'EUR',
+  url: `https://shop.example/${ean}`,
+  image_url: null,
+  rating: null,
+  rating_count: null,
+  brand: 'Trail',
+  category: null,
+});
+const detection = (domain: string) => ({
+  platform: 'wordpress',
+  evidence: [],
+  plugin_installed: false,
+  suggested_url: `https://${domain}/wp-json/quillory/v1/article`,
+});
+const styleDoc = (id: number, name: string) => ({
+  id,
+  site_id: null,
+  site_name: null,
+  name,
+  kind: 'knowledge',
+  chunk_count: 1,
+  created_at: '2031-05-14 10:00:00',
+});
+
+const button = (p: Page, name: string | RegExp, within = 'main') =>
+  p.locator(within).getByRole('button', { name, exact: typeof name === 'string' });
+const pickSite = (p: Page, name: string) =>
+  p
+    .locator('main .page-actions')
+    .getByRole('combobox', { name: 'Site' })
+    .selectOption({ label: name });
+
+// An answer settles only the choice it was asked for, and a press while one runs is carried
+// out after it. Each row opens its page on `screen` and does the rest itself.
+describe('answers after the choice changed, and presses while one runs, served', () => {
+  const chromium = chromiumForFile();
+  let writer: Writer;
+
+  beforeAll(async () => {
+    writer = await startWriter({ provider: 'anthropic', article: ARTICLE });
+    await addSite(writer.core, 'Beta', 'en');
+    for (const name of ['Stakes', 'Poles'])
+      await ok(writer.core, 'save_category', {
+        category: { site_id: writer.siteId, name, description: '' },
+      });
+  });
+
+  afterAll(async () => {
+    await writer?.stop();
+  });
+
+  const rows: [string, string, (p: Page) => Promise<void>][] = [
+    [
+      'the connection assistant opened again for another domain asks about it and fills in its address',
+      'Sites',
+      async (p) => {
+        const detect = await holdCalls(p, 'detect_platform');
+        const editor = '.modal';
+        await button(p, 'Edit').first().click();
+        await p.getByRole('tab', { name: /Connect/ }).click();
+        await button(p, 'Help me connect', editor).click();
+        await expect.poll(() => detect.sent().length).toBe(1);
+        await button(p, 'Close', `${editor} .assistant`).click();
+        await p.getByRole('tab', { name: /Basics/ }).click();
+        await p.locator(editor).getByLabel('Domain', { exact: true }).fill('new.test');
+        await p.getByRole('tab', { name: /Connect/ }).click();
+        await button(p, 'Help me connect', editor).click();
+        await expect
+          .poll(() => detect.sent().map((a) => a.domain), SLOW)
+          .toEqual(['alpha.test', 'new.test']);
+        await detect.answer(1, detection('new.test'));
+        await detect.answer(0, detection('alpha.test'));
+        await button(p, 'Fill in the form for me', editor).click();
+        expect(await p.getByLabel('Address articles are sent to').inputValue()).toBe(
+          'https://new.test/wp-json/quillory/v1/article',
+        );
+      },
+    ],
+    [
+      "bol.com's validation answered after Awin is chosen tells nothing under Awin",
+      'Affiliate import',
+      async (p) => {
+        const validate = await holdCalls(p, 'affiliate_validate');
+        await button(p, 'Validate').click();
+        await expect.poll(() => validate.sent().length).toBe(1);
+        await p.getByLabel(/^Affiliate network/).selectOption('awin');
+        await p.getByText('Awin credentials').waitFor();
+        await button(p, 'Validate').click();
+        await expect
+          .poll(() => validate.sent().map((a) => a.provider), SLOW)
+          .toEqual(['bolcom', 'awin']);
+        await validate.answer(1, { valid: false, message: 'Unknown publisher' });
+        await p.locator('main').getByText('✗ Unknown publisher').waitFor();
+        await validate.answer(0, { valid: true });
+        expect(await p.locator('main').getByText('✓ Credentials are valid').count()).toBe(0);
+        expect(await p.locator('main').getByText('✗ Unknown publisher').count()).toBe(1);
+      },
+    ],
+    [
+      "bol.com's search answered after Back and Awin offers none of its products under Awin",
+      'Affiliate import',
+      async (p) => {
+        const search = await holdCalls(p, 'affiliate_search');
+        const find = async () => {
+          await button(p, 'Next', 'main .page-actions').click();
+          await p.getByLabel('Search', { exact: true }).fill('tent');
+          await p.getByLabel('Search', { exact: true }).press('Enter');
+        };
+        await find();
+        await expect.poll(() => search.sent().length).toBe(1);
+        await button(p, 'Back', 'main .page-actions').click();
+        await p.getByLabel(/^Affiliate network/).selectOption('awin');
+        await p.getByText('Awin credentials').waitFor();
+        await find();
+        await expect
+          .poll(() => search.sent().map((a) => a.provider), SLOW)
+          .toEqual(['bolcom', 'awin']);
+        await search.answer(1, { products: [product('8710000000002', 'Awin tent')], total: 1 });
+        await p.locator('.product-card', { hasText: 'Awin tent' }).waitFor();
+        await search.answer(0, { products: [product('8710000000001', 'Bol tent')], total: 1 });
+        expect(await p.locator('.product-card', { hasText: 'Bol tent' }).count()).toBe(0);
+        expect(await p.locator('.product-card', { hasText: 'Awin tent' }).count()).toBe(1);
+      },
+    ],
+    [
+      "the library's hits asked for Alpha and answered after Beta is chosen are not shown",
+      'Library',
+      async (p) => {
+        await answerWith(p, 'list_style_documents', [styleDoc(71, 'Tent guide')]);
+        const search = await holdCalls(p, 'library_search');
+        const query = p.getByLabel('Type an article topic or keyword');
+        await pickSite(p, 'Alpha');
+        await query.fill('tent');
+        await query.press('Enter');
+        await expect.poll(() => search.sent().length).toBe(1);
+        await pickSite(p, 'Beta');
+        await query.press('Enter');
+        await expect.poll(() => search.sent().length, SLOW).toBe(2);
+        await search.answer(1, [{ doc: 'Beta notes', text: 'Beta pitches tents.', score: 0.9 }]);
+        await p.locator('main').getByText('Beta notes').waitFor();
+        await search.answer(0, [{ doc: 'Alpha notes', text: 'Alpha pitches.', score: 0.9 }]);
+        expect(await p.locator('main').getByText('Alpha notes').count()).toBe(0);
+      },
+    ],
+    [
+      'the model picker lists the key typed while the list of the key before was on its way',
+      'Settings',
+      async (p) => {
+        const [first, second] = ['sk-ant-first-key-000001', 'sk-ant-second-key-000002'];
+        const listing = await holdCalls(p, 'list_models', (a) =>
+          [first, second].includes(String(a.apiKey)),
+        );
+        const key = p.getByLabel('Anthropic API key', { exact: true });
+        const keys = () => listing.sent().map((a) => a.apiKey);
+        const list = (id: string) => ({ recommended: [{ id, tag: 'Fast' }], all: [] });
+        // Both Claude pickers may list a key: the one with Refresh, and any whose list of the
+        // stored key was still on its way.
+        await key.fill(first);
+        await p
+          .getByRole('button', { name: /^(Refresh list|Loading…)$/ })
+          .first()
+          .click({ force: true });
+        await expect.poll(keys).toContain(first);
+        await key.fill(second);
+        await expect.poll(keys, SLOW).toContain(second);
+        const asked = keys();
+        for (const [i, k] of asked.entries())
+          if (k === second) await listing.answer(i, list('claude-second'));
+        const models = p.getByLabel('Claude model', { exact: true }).locator('option');
+        await expect
+          .poll(() => models.allTextContents())
+          .toContainEqual(expect.stringContaining('claude-second'));
+        for (const [i, k] of asked.entries())
+          if (k === first) await listing.answer(i, list('claude-first'));
+        expect((await models.allTextContents()).filter((m) => m.includes('claude-first'))).toEqual(
+          [],
+        );
+      },
+    ],
+    [
+      'a pipeline save answered after another site is chosen (and its edits dropped) tells nothing over that pipeline',
+      'Pipeline',
+      async (p) => {
+        const save = await holdCalls(p, 'save_pipeline');
+        await p.locator('.step-label').first().fill('Write it all');
+        await button(p, 'Save changes', 'main .page-actions').click();
+        await expect.poll(() => save.sent().length).toBe(1);
+        await p
+          .locator('main .page-actions')
+          .getByLabel('Site')
+          .selectOption({ label: 'Only Alpha' });
+        await answerDiscard(p, 'OK');
+        await button(p, 'Saved', 'main .page-actions').waitFor();
+        await save.answer(0, 'core');
+        expect(
+          await p.locator('main').getByText('✓ Saved. New articles use this pipeline.').count(),
+        ).toBe(0);
+      },
+    ],
+    [
+      'a second file chosen while the first is added is added after it',
+      'Library',
+      async (p) => {
+        const add = await holdCalls(p, 'add_style_document');
+        const chooser = p.locator('main input[type="file"]');
+        const file = (name: string) => ({
+          name,
+          mimeType: 'text/plain',
+          buffer: Buffer.from(name),
+        });
+        await chooser.setInputFiles(file('first.md'));
+        await expect.poll(() => add.sent().length).toBe(1);
+        await chooser.setInputFiles(file('second.md'));
+        await add.answer(0, 1);
+        await expect
+          .poll(() => add.sent().map((a) => a.name), SLOW)
+          .toEqual(['first.md', 'second.md']);
+        await add.answer(1, 1);
+        await p.locator('main').getByText('✓ 1 document(s) added').waitFor();
+      },
+    ],
+    [
+      "another category's Delete pressed while one is deleted deletes it after",
+      'Categories',
+      async (p) => {
+        const remove = await holdCalls(p, 'delete_category');
+        const row = (name: string) => p.locator('main li', { hasText: name });
+        await button(p, 'Delete', 'main li:has-text("Stakes")').click();
+        await expect.poll(() => remove.sent().length).toBe(1);
+        await row('Poles').getByRole('button', { name: 'Delete' }).click();
+        await remove.answer(0, 'core');
+        await expect.poll(() => remove.sent().length, SLOW).toBe(2);
+        await remove.answer(1, 'core');
+        await row('Poles').waitFor({ state: 'detached' });
+        await row('Stakes').waitFor({ state: 'detached' });
+      },
+    ],
+    [
+      "another library document's Delete pressed while one is deleted deletes it after",
+      'Library',
+      async (p) => {
+        await answerWith(p, 'list_style_documents', [styleDoc(81, 'Maps'), styleDoc(82, 'Knots')]);
+        const remove = await holdCalls(p, 'delete_style_document');
+        const row = (name: string) => p.locator('main li', { hasText: name });
+        // The list loads again for the site picked, with the documents above.
+        await pickSite(p, 'Alpha');
+        await row('Maps').getByRole('button', { name: 'Delete' }).click();
+        await expect.poll(() => remove.sent().length).toBe(1);
+        await row('Knots').getByRole('button', { name: 'Delete' }).click();
+        await remove.answer(0, null);
+        await expect.poll(() => remove.sent().map((a) => a.id), SLOW).toEqual([81, 82]);
+        await remove.answer(1, null);
+      },
+    ],
+    [
+      'the site editor keeps a category that failed to save, with its failure',
+      'Sites',
+      async (p) => {
+        await answerWith(p, 'site_setup_generate', {
+          tone_of_voice: { formality: 'informal', audience_type: 'campers', tone_descriptors: [] },
+          search_intents: ['informational'],
+          cluster_size: { min_articles: 4, max_articles: 8 },
+          review_mode: 'draft',
+          min_posts_per_day: 1,
+          max_posts_per_day: 1,
+          total_posts_target: 50,
+          categories: [
+            { name: 'Food', description: '' },
+            { name: 'Toys', description: '' },
+          ],
+          extra_instructions: '',
+        });
+        await answerWith(p, 'save_site', writer.siteId);
+        const saved = await holdCalls(p, 'save_category');
+        const editor = p.locator('.modal');
+        await button(p, 'Edit').first().click();
+        await p.getByRole('tab', { name: /Brand & style/ }).click();
+        await button(p, 'Start the assistant', '.modal').click();
+        await editor.locator('.assistant textarea').first().fill('Camping gear for families');
+        await button(p, 'Create my setup', '.modal').click();
+        await button(p, 'Use this setup', '.modal').click();
+        await button(p, 'Save', '.modal .editor-footer').click();
+        await saved.answer(0, { fails: 'This entry already exists' });
+        await saved.answer(1, 3);
+        await editor.getByText('✗ Food: This entry already exists').waitFor();
+        await editor.getByText('Categories that will be created when you save: Food').waitFor();
+      },
+    ],
+  ];
+
+  it.each(rows)('%s', async (_what, screen, act) => {
+    const { page } = await chromium.open();
+    await answerWith(page, 'affiliate_providers', NETWORKS);
+    await answerWith(page, 'affiliate_site_state', {
+      providers: ['bolcom', 'awin'],
+      masterfeed_provider: 'bolcom',
+      credentials: { bolcom: { client_id: 'stored-id' }, awin: { api_key: 'stored-key' } },
+      language: 'en',
+    });
+    await answerWith(page, 'affiliate_categories', []);
+    await visit(page, writer.core, screen);
+    await page.locator('main h1').first().waitFor();
+    await page.locator('.load-waiting').first().waitFor({ state: 'detached' });
+    // The import starts on a site chosen, with the stored credentials in the form.
+    if (screen === 'Affiliate import') {
+      await page.locator('main select').first().selectOption({ label: 'Alpha' });
+      await page.getByLabel('Client ID *').waitFor();
+    }
+    await act(page);
+  });
+});

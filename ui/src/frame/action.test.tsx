@@ -1,8 +1,16 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { api, setBridge } from '../bridge';
+import { api, call, setBridge } from '../bridge';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
-import { ActionButton, ActionNotice, actedOn, useAction } from './action';
+import {
+  ActionButton,
+  ActionNotice,
+  actedOn,
+  pending,
+  useAction,
+  type ActionOptions,
+} from './action';
 import { LOAD_PATIENCE_MS } from './form';
 
 let door: FakeDoor;
@@ -20,15 +28,15 @@ afterEach(() => {
 });
 
 // A list whose rows share one delete action, as the screens have them.
-function Rows({ ids }: { ids: number[] }) {
-  const remove = useAction((id: number) => api.deleteCategory({ id }));
+function Rows({ ids, whileBusy }: { ids: number[]; whileBusy?: ActionOptions['whileBusy'] }) {
+  const remove = useAction((id: number) => api.deleteCategory({ id }), { whileBusy });
   return (
     <ul>
       {ids.map((id) => (
         <li key={id}>
           <ActionButton
             action={remove}
-            busy={remove.busy && actedOn(remove, id)}
+            busy={pending(remove, id)}
             onClick={() => void remove.run(id)}
           >
             {`Delete ${id}`}
@@ -43,20 +51,74 @@ function Rows({ ids }: { ids: number[] }) {
 const press = (name: string) => act(() => screen.getByRole('button', { name }).click());
 
 describe('an action a user starts', () => {
-  it('is busy while it runs and a second press sends nothing', async () => {
+  it('is busy while it runs, sends nothing twice, and queues another row for after it', async () => {
+    const answers = [deferred<null>(), deferred<null>()];
+    door.handlers.delete_category = () =>
+      answers[door.callsOf('delete_category').length - 1].promise;
+    render(<Rows ids={[1, 2]} whileBusy="queue" />);
+    const busy = (id: number) =>
+      screen.getByRole('button', { name: `Delete ${id}` }).getAttribute('aria-busy');
+    press('Delete 1');
+    press('Delete 1');
+    press('Delete 2');
+    press('Delete 2');
+    expect(door.callsOf('delete_category')).toEqual([{ cmd: 'delete_category', args: { id: 1 } }]);
+    expect([busy(1), busy(2)]).toEqual(['true', 'true']);
+    expect(screen.queryByText(/✗/)).toBeNull();
+    await act(async () => answers[0].resolve(null));
+    expect(door.callsOf('delete_category').map((c) => c.args)).toEqual([{ id: 1 }, { id: 2 }]);
+    expect([busy(1), busy(2)]).toEqual([null, 'true']);
+    await act(async () => answers[1].resolve(null));
+    expect([busy(1), busy(2)]).toEqual([null, null]);
+  });
+
+  it('sends a queued press with what was chosen when it was pressed', async () => {
+    const first = deferred<number>();
+    door.handlers.add_style_document = () =>
+      door.callsOf('add_style_document').length === 1 ? first.promise : 2;
+    function Upload({ siteId }: { siteId: number }) {
+      const add = useAction((name: string) => call('add_style_document', { siteId, name }), {
+        whileBusy: 'queue',
+      });
+      return (
+        <>
+          <button type="button" onClick={() => void add.run('a.md')}>
+            A
+          </button>
+          <button type="button" onClick={() => void add.run('b.md')}>
+            B
+          </button>
+        </>
+      );
+    }
+    const { rerender } = render(<Upload siteId={1} />);
+    press('A');
+    press('B');
+    rerender(<Upload siteId={2} />);
+    await act(async () => first.resolve(1));
+    expect(door.callsOf('add_style_document').map((c) => c.args)).toEqual([
+      { siteId: 1, name: 'a.md' },
+      { siteId: 1, name: 'b.md' },
+    ]);
+  });
+
+  it('refuses a press from elsewhere while it runs, saying why, and sends the next one', async () => {
     const answer = deferred<null>();
     door.handlers.delete_category = () => answer.promise;
     render(<Rows ids={[1, 2]} />);
     press('Delete 1');
-    press('Delete 1');
     press('Delete 2');
-    expect(door.callsOf('delete_category')).toEqual([{ cmd: 'delete_category', args: { id: 1 } }]);
-    expect(screen.getByRole('button', { name: 'Delete 1' }).getAttribute('aria-busy')).toBe('true');
-    expect(screen.getByRole('button', { name: 'Delete 2' }).getAttribute('aria-busy')).toBeNull();
+    expect(door.callsOf('delete_category')).toHaveLength(1);
+    const refusal = screen.getByText(
+      '✗ Still busy with the previous one: press again once it has finished.',
+    );
+    expect(refusal.closest('li')?.textContent).toContain('Delete 2');
     await act(async () => answer.resolve(null));
-    expect(screen.getByRole('button', { name: 'Delete 1' }).getAttribute('aria-busy')).toBeNull();
+    door.handlers.delete_category = () => null;
     press('Delete 2');
-    expect(door.callsOf('delete_category')).toHaveLength(2);
+    await act(async () => {});
+    expect(door.callsOf('delete_category').map((c) => c.args)).toEqual([{ id: 1 }, { id: 2 }]);
+    expect(screen.queryByText(/✗/)).toBeNull();
   });
 
   it('shows its failure at the row acted on, and forgets it on the next run', async () => {
@@ -88,5 +150,105 @@ describe('an action a user starts', () => {
     await act(async () => answer.resolve(null));
     expect(screen.queryByText(/✗/)).toBeNull();
     expect(screen.getByRole('button', { name: 'Delete 1' }).getAttribute('aria-busy')).toBeNull();
+  });
+});
+
+// A detection for the domain now chosen; what it found shows only once `run` answered.
+function Detect({ domain, whileBusy }: { domain: string; whileBusy?: ActionOptions['whileBusy'] }) {
+  const [found, setFound] = useState('');
+  const detect = useAction((asked: string) => api.detectPlatform({ domain: asked }), {
+    scope: domain,
+    whileBusy,
+  });
+  return (
+    <>
+      <ActionButton
+        action={detect}
+        onClick={() =>
+          void detect.run(domain).then((d) => {
+            if (d) setFound(`${domain}: ${d.platform}`);
+          })
+        }
+      >
+        Detect
+      </ActionButton>
+      <button type="button" onClick={() => void detect.run(domain)}>
+        Again
+      </button>
+      <ActionNotice action={detect} />
+      <output>{found}</output>
+    </>
+  );
+}
+
+describe('an action for a choice', () => {
+  // The answers, per domain asked, the test gives when it wants.
+  let answers: Map<string, ReturnType<typeof deferred<unknown>>>;
+  beforeEach(() => {
+    answers = new Map();
+    door.handlers.detect_platform = (args) => {
+      const answer = deferred<unknown>();
+      answers.set(String(args.domain), answer);
+      return answer.promise;
+    };
+  });
+  const found = () => screen.getByRole('status').textContent;
+  const detectBusy = () => screen.getByRole('button', { name: 'Detect' }).getAttribute('aria-busy');
+  const sent = () => door.callsOf('detect_platform').map((c) => c.args.domain);
+
+  it.each([
+    ['answers', (a: ReturnType<typeof deferred<unknown>>) => a.resolve({ platform: 'wordpress' })],
+    ['fails', (a: ReturnType<typeof deferred<unknown>>) => a.reject('Timed out')],
+  ])(
+    "drops the old choice's answer when it %s, and sends for the new one at once",
+    async (_how, settle) => {
+      const { rerender } = render(<Detect domain="old.test" />);
+      press('Detect');
+      rerender(<Detect domain="new.test" />);
+      expect(detectBusy()).toBeNull();
+      press('Detect');
+      expect(sent()).toEqual(['old.test', 'new.test']);
+      await act(async () => settle(answers.get('old.test')!));
+      expect(found()).toBe('');
+      expect(screen.queryByText(/✗/)).toBeNull();
+      expect(detectBusy()).toBe('true');
+      await act(async () => answers.get('new.test')!.resolve({ platform: 'laravel' }));
+      expect(found()).toBe('new.test: laravel');
+      expect(detectBusy()).toBeNull();
+    },
+  );
+
+  it('refuses a press that reaches it from elsewhere while it runs, and says so', async () => {
+    render(<Detect domain="old.test" />);
+    press('Detect');
+    press('Again');
+    expect(sent()).toEqual(['old.test']);
+    expect(
+      screen.getByText('✗ Still busy with the previous one: press again once it has finished.'),
+    ).toBeTruthy();
+    await act(async () => answers.get('old.test')!.resolve({ platform: 'wordpress' }));
+    expect(screen.queryByText(/✗/)).toBeNull();
+  });
+
+  it('drops an answer that comes after the choice changed, though nothing was sent since', async () => {
+    const { rerender } = render(<Detect domain="old.test" />);
+    press('Detect');
+    rerender(<Detect domain="new.test" />);
+    await act(async () => answers.get('old.test')!.resolve({ platform: 'wordpress' }));
+    expect(found()).toBe('');
+    // Back on the old choice, nothing of the dropped run shows.
+    rerender(<Detect domain="old.test" />);
+    expect(detectBusy()).toBeNull();
+    expect(screen.queryByText(/✗/)).toBeNull();
+  });
+
+  it('never sends a press queued for a choice left before its turn', async () => {
+    const { rerender } = render(<Detect domain="old.test" whileBusy="queue" />);
+    press('Detect');
+    press('Again');
+    rerender(<Detect domain="new.test" whileBusy="queue" />);
+    await act(async () => answers.get('old.test')!.resolve({ platform: 'wordpress' }));
+    expect(sent()).toEqual(['old.test']);
+    expect(found()).toBe('');
   });
 });

@@ -10,32 +10,79 @@ import { errorText, useLate } from '../bridge';
 import { useLang } from '../i18n';
 import { Notice } from './layout';
 
-// What an action a user started stands at. `args` are those of the run now going or last
-// ended, so a list with one action for all its rows shows the state at the row acted on.
+// What an action a user started stands at, for the choice now shown (see `scope`). `args` are
+// those of the run now going or last ended, so a list with one action for all its rows shows
+// the state at the row acted on.
 export interface Action<A extends unknown[], R> {
-  // Sends unless a run is going (then nothing is sent). Resolves with the answer, or with
-  // undefined when the run failed (see `notice`) or was not sent; it never rejects.
+  // Sends, or (while a run for the same choice goes) queues or refuses the press as the
+  // action's `whileBusy` says. Resolves with the answer; with undefined when the run failed
+  // (see `notice`), was refused, or its answer was dropped because the choice changed
+  // meanwhile. It never rejects, so work after the answer goes after `run`, not in `send`.
   run: (...args: A) => Promise<R | undefined>;
   busy: boolean;
   args: A | null;
-  // "✗ …" while the last run failed or the running one is late; else empty.
+  // Presses waiting for the running one, in order.
+  queued: A[];
+  // A press now would be refused (busy, and `whileBusy` is 'refuse').
+  refuses: boolean;
+  // "✗ …" while the last run failed, the running one is late or a press was refused; else empty.
   notice: string;
   // Forgets a failure shown (the user moved on).
   clear: () => void;
 }
 
+export interface ActionOptions {
+  // The choice the action serves (a site, a network, a domain…), compared with Object.is: an
+  // answer that comes after it changed is dropped without a word, and a press for the new
+  // choice is sent at once, whatever still runs for the old one.
+  scope?: unknown;
+  // A press while a run for the same choice goes: 'queue' sends it after the running ones
+  // (another row's delete, another file), 'refuse' sends nothing and says why.
+  whileBusy?: 'queue' | 'refuse';
+}
+
+interface Going {
+  token: number;
+  scope: unknown;
+}
+
+interface Waiting<A extends unknown[], R> {
+  // The screen's `send` when pressed: a press waits with the choices it was made with.
+  send: (...args: A) => Promise<R>;
+  args: A;
+  scope: unknown;
+  done: (answer: R | undefined) => void;
+}
+
+interface Shown<A> {
+  scope: unknown;
+  busy: boolean;
+  args: A | null;
+  queued: A[];
+  failure: string;
+  refused: boolean;
+  n: number;
+}
+
 // The one way a screen sends a command from a user's action: while it runs the action is
-// busy and sends nothing more, a failure is kept in the user's language for `ActionNotice`
-// to show where the user acted, and a run that has not answered after `LOAD_PATIENCE_MS`
-// says so as a hung load does (its answer is still taken).
-export function useAction<A extends unknown[], R>(send: (...args: A) => Promise<R>): Action<A, R> {
+// busy and a press does not send it twice, a failure is kept in the user's language for
+// `ActionNotice` to show where the user acted, and a run that has not answered after
+// `LOAD_PATIENCE_MS` says so as a hung load does (its answer is still taken).
+export function useAction<A extends unknown[], R>(
+  send: (...args: A) => Promise<R>,
+  { scope, whileBusy = 'refuse' }: ActionOptions = {},
+): Action<A, R> {
   const { t } = useLang();
   const latest = useRef(send);
-  useEffect(() => {
+  // The `send` and choice of the last drawn state: what a press is sent with and for, and what
+  // an answer is checked against when it comes. Set before any event of that state can press.
+  const chosen = useRef(scope);
+  const policy = useRef(whileBusy);
+  useLayoutEffect(() => {
     latest.current = send;
+    chosen.current = scope;
+    policy.current = whileBusy;
   });
-  // Set before the first await, so a second press in the same moment is refused too.
-  const running = useRef(false);
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -43,39 +90,115 @@ export function useAction<A extends unknown[], R>(send: (...args: A) => Promise<
       mounted.current = false;
     };
   }, []);
-  const [state, setState] = useState<{ busy: boolean; args: A | null; failure: string; n: number }>(
-    { busy: false, args: null, failure: '', n: 0 },
-  );
+  // Set before the first await, so a second press in the same moment counts as busy too.
+  const going = useRef<Going | null>(null);
+  const waiting = useRef<Waiting<A, R>[]>([]);
+  const tokens = useRef(0);
+  const [state, setState] = useState<Shown<A>>({
+    scope,
+    busy: false,
+    args: null,
+    queued: [],
+    failure: '',
+    refused: false,
+    n: 0,
+  });
+  const show = (change: (s: Shown<A>) => Shown<A>) => {
+    if (mounted.current) setState(change);
+  };
 
-  const run = useCallback(async (...args: A): Promise<R | undefined> => {
-    if (running.current) return undefined;
-    running.current = true;
-    setState((s) => ({ busy: true, args, failure: '', n: s.n + 1 }));
-    try {
-      const answer = await latest.current(...args);
-      if (mounted.current) setState((s) => ({ ...s, busy: false }));
-      return answer;
-    } catch (e) {
-      if (mounted.current) setState((s) => ({ ...s, busy: false, failure: errorText(e) || '?' }));
-      return undefined;
-    } finally {
-      running.current = false;
+  const run = useCallback((...pressed: A): Promise<R | undefined> => {
+    async function start(args: A, asked: unknown, send = latest.current): Promise<R | undefined> {
+      const token = ++tokens.current;
+      going.current = { token, scope: asked };
+      const queued = waiting.current.filter((w) => Object.is(w.scope, asked)).map((w) => w.args);
+      show(() => ({
+        scope: asked,
+        busy: true,
+        args,
+        queued,
+        failure: '',
+        refused: false,
+        n: token,
+      }));
+      let answer: R | undefined;
+      let failure = '';
+      try {
+        answer = await send(...args);
+      } catch (e) {
+        failure = errorText(e) || '?';
+      }
+      // A newer run for another choice took over: this answer belongs to nothing shown.
+      if (going.current?.token !== token) return undefined;
+      going.current = null;
+      // Another choice now shown: the answer is dropped, its failure too.
+      const applies = Object.is(chosen.current, asked);
+      show((s) => ({ ...s, busy: false, failure: applies ? failure : '', refused: false }));
+      void next();
+      return applies && failure === '' ? answer : undefined;
     }
-  }, []);
-  const clear = useCallback(() => setState((s) => ({ ...s, failure: '' })), []);
 
-  const late = useLate(state.busy, [state.n]);
-  const notice = late
-    ? `✗ ${t('Quillory has not answered yet.')}`
-    : state.failure !== ''
-      ? `✗ ${t(state.failure)}`
-      : '';
-  return { run, busy: state.busy, args: state.args, notice, clear };
+    // Starts the first waiting press still for the choice shown; the others are dropped.
+    async function next() {
+      for (let w = waiting.current.shift(); w !== undefined; w = waiting.current.shift()) {
+        if (Object.is(w.scope, chosen.current)) {
+          w.done(await start(w.args, w.scope, w.send));
+          return;
+        }
+        w.done(undefined);
+      }
+    }
+
+    const asked = chosen.current;
+    const now = going.current;
+    if (now === null || !Object.is(now.scope, asked)) return start(pressed, asked);
+    if (policy.current === 'refuse') {
+      show((s) => ({ ...s, refused: true }));
+      return Promise.resolve(undefined);
+    }
+    return new Promise((done) => {
+      waiting.current.push({ send: latest.current, args: pressed, scope: asked, done });
+      show((s) => ({ ...s, queued: [...s.queued, pressed] }));
+    });
+    // Everything it reads is a ref; `show` only sets state.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  const clear = useCallback(() => setState((s) => ({ ...s, failure: '', refused: false })), []);
+
+  // What ran for another choice shows nothing here.
+  const mine = Object.is(state.scope, scope);
+  const busy = mine && state.busy;
+  const late = useLate(busy, [state.n]);
+  const notice = !mine
+    ? ''
+    : late
+      ? `✗ ${t('Quillory has not answered yet.')}`
+      : state.failure !== ''
+        ? `✗ ${t(state.failure)}`
+        : state.refused
+          ? `✗ ${t('Still busy with the previous one: press again once it has finished.')}`
+          : '';
+  return {
+    run,
+    busy,
+    refuses: busy && whileBusy === 'refuse',
+    args: mine ? state.args : null,
+    queued: mine && busy ? state.queued : [],
+    notice,
+    clear,
+  };
 }
 
 // Whether `action` last ran (or runs) for `key`, its first argument: a row's own state.
 export function actedOn<A extends unknown[]>(action: Action<A, unknown>, key: A[0]): boolean {
   return action.args !== null && Object.is(action.args[0], key);
+}
+
+// Whether a press for `key` runs or waits its turn: the row's control is busy.
+export function pending<A extends unknown[]>(action: Action<A, unknown>, key: A[0]): boolean {
+  return (
+    (action.busy && actedOn(action, key)) || action.queued.some((args) => Object.is(args[0], key))
+  );
 }
 
 // Where an action's failure or lateness shows: put it beside the control that started the
@@ -102,7 +225,8 @@ export function ActionNotice({
 }
 
 // A button that starts `action`: busy while it runs, and a press then sends nothing. It stays
-// focusable (not disabled), so the keyboard keeps its place.
+// focusable (not disabled), so the keyboard keeps its place. When rows share the action, a
+// press on another row while it runs is queued, or refused with a notice beside this button.
 export function ActionButton({
   action,
   busy,
@@ -112,12 +236,17 @@ export function ActionButton({
   children,
   ...rest
 }: ButtonHTMLAttributes<HTMLButtonElement> & {
-  action: Pick<Action<never, unknown>, 'busy'>;
+  action: Pick<Action<never, unknown>, 'busy'> &
+    Partial<Pick<Action<unknown[], unknown>, 'refuses' | 'args'>>;
   // The busy state of this button when rows share one action.
   busy?: boolean;
 }) {
+  const { t } = useLang();
   const running = busy ?? action.busy;
-  return (
+  // The run a press here was refused during: the notice goes with that run.
+  const [refusedDuring, setRefusedDuring] = useState<unknown>(null);
+  const refused = action.busy && refusedDuring !== null && refusedDuring === action.args;
+  const button = (
     <button
       type="button"
       {...rest}
@@ -127,19 +256,25 @@ export function ActionButton({
       aria-disabled={running || undefined}
       onClick={(e) => {
         if (running) return;
+        if (action.refuses) {
+          setRefusedDuring(action.args ?? null);
+          return;
+        }
         onClick?.(e);
       }}
     >
       {children}
     </button>
   );
-}
-
-// After the row `id` of `list` (its `li` children carry `data-id`) is removed: the focus goes to
-// the row after it, else the one before, else the list, never to the page body.
-export function focusNextRow(list: HTMLElement | null, id: number | string): void {
-  const rows = [...(list?.querySelectorAll<HTMLElement>(':scope > li') ?? [])];
-  const at = rows.findIndex((r) => r.dataset.id === String(id));
-  const next = rows[at + 1] ?? rows[at - 1];
-  (next?.querySelector<HTMLElement>('button') ?? list)?.focus();
+  if (!refused) return button;
+  return (
+    <>
+      {button}
+      <div className="action-notice">
+        <Notice
+          text={`✗ ${t('Still busy with the previous one: press again once it has finished.')}`}
+        />
+      </div>
+    </>
+  );
 }

@@ -35,7 +35,15 @@ export {
   type LoadState,
   type Stored,
 } from './form';
-export { ActionButton, ActionNotice, actedOn, useAction, type Action } from './action';
+export {
+  ActionButton,
+  ActionNotice,
+  actedOn,
+  pending,
+  useAction,
+  type Action,
+  type ActionOptions,
+} from './action';
 export { focusMain, focusNextRow, useFocusBack, useRowFocus } from './focus';
 export { Modal } from './Modal';
 export { Opening } from './Opening';

@@ -1455,6 +1455,8 @@ export const es: Record<string, string> = {
   'This entry already exists': 'Esta entrada ya existe',
   'The database refused this change': 'La base de datos rechazó este cambio',
   'Quillory has not answered yet.': 'Quillory aún no ha respondido.',
+  'Still busy with the previous one: press again once it has finished.':
+    'Todavía ocupado con la anterior: vuelve a pulsar cuando haya terminado.',
   'Quillory could not be reached': 'No se puede conectar con Quillory',
   'Quillory ran out of memory for this request. Close other programs or try something smaller.':
     'Quillory se quedó sin memoria para esta solicitud. Cierra otros programas o prueba con algo más pequeño.',

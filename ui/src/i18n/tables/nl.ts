@@ -1458,6 +1458,8 @@ export const nl: Record<string, string> = {
   'This entry already exists': 'Dit item bestaat al',
   'The database refused this change': 'De database weigerde deze wijziging',
   'Quillory has not answered yet.': 'Quillory heeft nog niet geantwoord.',
+  'Still busy with the previous one: press again once it has finished.':
+    'Nog bezig met de vorige: druk opnieuw zodra die klaar is.',
   'Quillory could not be reached': 'Quillory is niet bereikbaar',
   'Quillory ran out of memory for this request. Close other programs or try something smaller.':
     "Quillory had niet genoeg geheugen voor dit verzoek. Sluit andere programma's of probeer iets kleiners.",

@@ -9,6 +9,7 @@ import {
   type AffiliateProduct,
   type AffiliateSearchResult,
   type AffiliateSiteState,
+  type AffiliateValidation,
   type Category,
   type Site,
 } from '../../bridge';
@@ -176,68 +177,74 @@ export function AffiliateScreen() {
       setSelection([]);
     });
 
+  // The credential actions, the search and the briefs serve one site and network: an answer
+  // that comes after either changed is dropped, and what follows it runs only for its own.
+  const chosen = { scope: `${siteId}/${network}` };
+  const after =
+    <R,>(then: (answer: R) => void) =>
+    (answer: R | undefined) => {
+      if (answer !== undefined) then(answer);
+    };
+
   // "Save" sends the form, "Remove" an empty one. The form is disabled while the stored state
   // loads again: Save takes the focus back after.
   const focusBack = useFocusBack();
   const save = useAction(
     fresh((creds: AffiliateCredentials) =>
-      api
-        .affiliateSaveCredentials({ siteId, provider: network, creds })
-        .then(() => reloadState(t('Credentials saved'))),
+      api.affiliateSaveCredentials({ siteId, provider: network, creds }).then(() => true),
     ),
+    chosen,
   );
   const remove = useAction(
     fresh(() =>
-      api
-        .affiliateSaveCredentials({ siteId, provider: network, creds: {} })
-        .then(() => reloadState(t('Credentials removed'))),
+      api.affiliateSaveCredentials({ siteId, provider: network, creds: {} }).then(() => true),
     ),
+    chosen,
   );
 
   const validate = useAction(
-    fresh(() =>
-      api
-        .affiliateValidate({ siteId, provider: network })
-        .then((r) =>
-          setNotice(
-            r.valid
-              ? `✓ ${t('Credentials are valid')}`
-              : `✗ ${r.message ?? t('Invalid credentials')}`,
-          ),
-        ),
+    fresh(() => api.affiliateValidate({ siteId, provider: network })),
+    chosen,
+  );
+  const showValidation = after((r: AffiliateValidation) =>
+    setNotice(
+      r.valid ? `✓ ${t('Credentials are valid')}` : `✗ ${r.message ?? t('Invalid credentials')}`,
     ),
   );
 
   const makeDefault = useAction(
-    fresh(() =>
-      api
-        .affiliateSetMasterfeed({ siteId, provider: network })
-        .then(() => reloadState(t('Default network set'), true)),
-    ),
+    fresh(() => api.affiliateSetMasterfeed({ siteId, provider: network }).then(() => true)),
+    chosen,
   );
 
   const search = useAction(
     fresh(async (toPage: number, within: AffiliateCategory | null, text: string) => {
       const query = text.trim() || within?.name || '';
       if (query === '') throw new Error('Enter a search term or pick a category.');
-      setPage(toPage);
-      setResult(
-        await api.affiliateSearch({
-          siteId,
-          provider: network,
-          query,
-          categoryId: within?.id ?? null,
-          page: toPage,
-          pageSize: PAGE_SIZE,
-        }),
-      );
+      const found = await api.affiliateSearch({
+        siteId,
+        provider: network,
+        query,
+        categoryId: within?.id ?? null,
+        page: toPage,
+        pageSize: PAGE_SIZE,
+      });
+      return { toPage, found };
     }),
+    chosen,
   );
+  const runSearch = (toPage: number, within: AffiliateCategory | null, text: string) =>
+    void search.run(toPage, within, text).then(
+      after(({ toPage: shown, found }) => {
+        setPage(shown);
+        setResult(found);
+      }),
+    );
 
   const chooseCategory = (c: AffiliateCategory | null) => {
     setCategory(c);
     setSearchText('');
-    if (c) void search.run(1, c, '');
+    if (c) runSearch(1, c, '');
   };
 
   const toggle = (p: AffiliateProduct) => {
@@ -258,19 +265,17 @@ export function AffiliateScreen() {
 
   const create = useAction(
     fresh(() =>
-      api
-        .affiliateCreateBriefs({ siteId, provider: network, briefs: createPayload(proposals) })
-        .then((r) => {
-          setNotice(
-            `✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`,
-          );
-          setSelection([]);
-          setProposals([]);
-          setResult(null);
-          setStep(0);
-        }),
+      api.affiliateCreateBriefs({ siteId, provider: network, briefs: createPayload(proposals) }),
     ),
+    chosen,
   );
+  const created = after((r: { created: number }) => {
+    setNotice(`✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`);
+    setSelection([]);
+    setProposals([]);
+    setResult(null);
+    setStep(0);
+  });
   const busy =
     [save, remove, validate, makeDefault, search, create].some((a) => a.busy) ||
     (browsing && categories.status === 'loading');
@@ -345,7 +350,7 @@ export function AffiliateScreen() {
               action={create}
               className="button primary"
               disabled={waits(create) || proposals.length === 0}
-              onClick={() => void create.run()}
+              onClick={() => void create.run().then(created)}
             >
               {create.busy ? t('Creating…') : t('Create {n} brief(s)', { n: proposals.length })}
             </ActionButton>
@@ -459,7 +464,12 @@ export function AffiliateScreen() {
                         disabled={waits(save)}
                         onClick={(e) => {
                           const button = e.currentTarget;
-                          void save.run(form).then(() => focusBack(button));
+                          void save.run(form).then(
+                            after(() => {
+                              reloadState(t('Credentials saved'));
+                              focusBack(button);
+                            }),
+                          );
                         }}
                       >
                         {t('Save')}
@@ -468,7 +478,7 @@ export function AffiliateScreen() {
                         <ActionButton
                           action={validate}
                           disabled={waits(validate)}
-                          onClick={() => void validate.run()}
+                          onClick={() => void validate.run().then(showValidation)}
                         >
                           {validate.busy ? t('Checking…') : t('Validate')}
                         </ActionButton>
@@ -477,7 +487,11 @@ export function AffiliateScreen() {
                         <ActionButton
                           action={makeDefault}
                           disabled={waits(makeDefault)}
-                          onClick={() => void makeDefault.run()}
+                          onClick={() =>
+                            void makeDefault
+                              .run()
+                              .then(after(() => reloadState(t('Default network set'), true)))
+                          }
                         >
                           {t('Make default network')}
                         </ActionButton>
@@ -486,7 +500,11 @@ export function AffiliateScreen() {
                         <ActionButton
                           action={remove}
                           disabled={waits(remove)}
-                          onClick={() => void remove.run()}
+                          onClick={() =>
+                            void remove
+                              .run()
+                              .then(after(() => reloadState(t('Credentials removed'))))
+                          }
                         >
                           {t('Remove')}
                         </ActionButton>
@@ -513,7 +531,7 @@ export function AffiliateScreen() {
             onCategory={chooseCategory}
             searchText={searchText}
             onSearchText={setSearchText}
-            onSearch={(p) => void search.run(p, category, searchText)}
+            onSearch={(p) => runSearch(p, category, searchText)}
             search={search}
             busy={busy}
             result={result}

@@ -11,6 +11,7 @@ import {
   Page,
   actedOn,
   chosenSite,
+  pending,
   useAction,
   useDraft,
   useGo,
@@ -55,11 +56,14 @@ export function CategoriesScreen() {
     reload();
   });
 
-  const remove = useAction((id: number) =>
-    api.deleteCategory({ id }).then(() => {
-      focusNextRow(list.current, id);
-      reload();
-    }),
+  // Another row's delete pressed while one runs waits its turn.
+  const remove = useAction(
+    (id: number) =>
+      api.deleteCategory({ id }).then(() => {
+        focusNextRow(list.current, id);
+        reload();
+      }),
+    { whileBusy: 'queue' },
   );
 
   return (
@@ -143,7 +147,7 @@ export function CategoriesScreen() {
                   {/* Deleting needs no confirmation; a failure shows at the row. */}
                   <ActionButton
                     action={remove}
-                    busy={remove.busy && actedOn(remove, c.id)}
+                    busy={pending(remove, c.id)}
                     className="icon-button"
                     aria-label={t('Delete')}
                     onClick={() => void remove.run(c.id)}

@@ -16,6 +16,7 @@ import {
   useActionNotices,
   useDraft,
   useLoads,
+  pending,
   useRowFocus,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -24,6 +25,9 @@ import { isPdf, shortPassage, toBase64 } from './files';
 type Kind = 'knowledge' | 'style';
 const KINDS: readonly Kind[] = ['knowledge', 'style'];
 export const KIND_LABELS: Record<Kind, string> = { knowledge: 'Knowledge', style: 'Style & tone' };
+
+// Another file or row's delete pressed while one is sent waits its turn.
+const QUEUE = { whileBusy: 'queue' } as const;
 
 interface Hit {
   doc: string;
@@ -90,7 +94,7 @@ export function LibraryScreen() {
       reload();
     }
     notices.show('files', `✓ ${t('{n} document(s) added', { n: added })}`);
-  });
+  }, QUEUE);
 
   // What was sent is emptied once stored, unless it was typed over meanwhile.
   const addPasted = useAction(async (sent: { name: string; text: string }) => {
@@ -124,16 +128,23 @@ export function LibraryScreen() {
       rowGone(id);
       reload();
     });
-  });
+  }, QUEUE);
 
-  const search = useAction(async (asked: string) => {
-    notices.clear();
-    const target = siteId ?? sites[0]?.id;
-    if (target === undefined) return;
-    setHits(await call<Hit[]>('library_search', { siteId: target, query: asked, kind }));
-  });
+  // Hits belong to the site and kind they were asked for.
+  const search = useAction(
+    async (asked: string) => {
+      notices.clear();
+      const target = siteId ?? sites[0]?.id;
+      if (target === undefined) return null;
+      return call<Hit[]>('library_search', { siteId: target, query: asked, kind });
+    },
+    { scope: `${siteId}/${kind}` },
+  );
   const runSearch = () => {
-    if (query.trim() !== '') void search.run(query);
+    if (query.trim() !== '')
+      void search.run(query).then((found) => {
+        if (found) setHits(found);
+      });
   };
 
   const explanation =
@@ -184,7 +195,7 @@ export function LibraryScreen() {
         <button
           type="button"
           className="card upload-area"
-          disabled={busy}
+          disabled={addPasted.busy}
           onClick={() => chooser.current?.click()}
         >
           <strong>{busy ? t('Working…') : t('Choose PDF, text or Markdown files')}</strong>
@@ -201,7 +212,7 @@ export function LibraryScreen() {
           hidden
           accept=".pdf,.txt,.md"
           aria-label={t('Choose PDF, text or Markdown files')}
-          disabled={busy}
+          disabled={addPasted.busy}
           onChange={(e) => {
             const files = Array.from(e.target.files ?? []);
             e.target.value = '';
@@ -258,7 +269,7 @@ export function LibraryScreen() {
                   </span>
                   <ActionButton
                     action={remove}
-                    busy={remove.busy && actedOn(remove, d.id)}
+                    busy={pending(remove, d.id)}
                     className="icon-button"
                     aria-label={t('Delete')}
                     onClick={() => void remove.run(d.id)}

@@ -94,8 +94,12 @@ export function PipelineScreen() {
     patch(i, { config: { ...(steps[i].config ?? {}), [key]: value } });
 
   // What is sent is what counts as saved: steps edited meanwhile stay unsaved over the reload.
+  // Save and Reset serve the list shown: once another kind or site is chosen, their answers
+  // are not told over it (a save that reached the core is stored all the same).
+  const shown = { scope: `${kind}/${siteId}` };
   const save = useAction(
     pipeline.saving((sent) => api.savePipeline({ kind, siteId, steps: sent.steps })),
+    shown,
   );
   const onSave = async () => {
     setNotice('');
@@ -108,17 +112,15 @@ export function PipelineScreen() {
 
   // The user agreed to go back to the default: the edits go with the list they were made on.
   const reset = useAction(
-    pipeline.dropping(() =>
-      api.resetPipeline({ kind, siteId }).then(() => {
-        setOpen(null);
-        setNotice(`✓ ${t('Back to default')}`);
-      }),
-    ),
+    pipeline.dropping(() => api.resetPipeline({ kind, siteId }).then(() => true)),
+    shown,
   );
   const onReset = async () => {
     if (!(await askConfirm(t('Go back to the default pipeline?')))) return;
     setNotice('');
-    await reset.run();
+    if ((await reset.run()) === undefined) return;
+    setOpen(null);
+    setNotice(`✓ ${t('Back to default')}`);
   };
 
   const add = (type: string) => {

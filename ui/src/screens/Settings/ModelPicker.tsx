@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { api } from '../../bridge';
 import { Switch } from '../../components';
 import { ActionButton, useAction } from '../../frame';
@@ -45,25 +45,43 @@ export function ModelPicker({
     keyRef.current = apiKey;
   });
 
-  // A failed or late list leaves the standard one, and says so in the hint.
-  const listing = useAction((key: string) =>
-    api.listModels({ provider, apiKey: key === '' ? null : key }).then((answer) => {
-      const lists = fromAnswer(answer, provider, kind);
-      setRecommended(lists.recommended);
-      setAll(lists.all);
-      setLive(true);
-    }),
+  // A failed or late list leaves the standard one, and says so in the hint. A list belongs to
+  // the key it was asked with: an answer that comes after the key changed is dropped.
+  const key = apiKey.trim();
+  const listing = useAction(
+    (asked: string) => api.listModels({ provider, apiKey: asked === '' ? null : asked }),
+    { scope: `${provider}/${kind}/${key}` },
   );
   const { run } = listing;
-  const load = () => void run(keyRef.current.trim());
+  // The key whose list is on its way.
+  const asking = useRef<string | null>(null);
+  const list = useCallback(
+    (asked: string) => {
+      asking.current = asked;
+      void run(asked).then((answer) => {
+        if (asking.current === asked) asking.current = null;
+        if (answer === undefined) return;
+        const lists = fromAnswer(answer, provider, kind);
+        setRecommended(lists.recommended);
+        setAll(lists.all);
+        setLive(true);
+      });
+    },
+    [run, provider, kind],
+  );
+  const load = () => list(keyRef.current.trim());
 
   // Loads by itself when shown, when the provider changes and when the key becomes long
-  // enough; typing on in a long key does not ask again.
+  // enough; typing on in a long key does not ask again, unless a list was on its way for the
+  // key before: then the key now typed is asked instead.
   const long = isLongKey(apiKey);
   useEffect(() => {
     // The key crossing the boundary is only seen here, after the render that changed it.
-    if (long) void run(keyRef.current.trim());
-  }, [long, run, provider, kind]);
+    if (long) list(keyRef.current.trim());
+  }, [long, list]);
+  useEffect(() => {
+    if (long && asking.current !== null && asking.current !== key) list(key);
+  }, [long, key, list]);
 
   const { own, more } = choiceList(shown, recommended, all, showAll);
   let hint: string;

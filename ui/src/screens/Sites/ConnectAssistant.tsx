@@ -43,21 +43,14 @@ export function ConnectAssistant({ editor }: { editor: Editor }) {
   const domain = String(site.domain ?? '');
   const patch = (p: Partial<Assistant>) => setA((s) => ({ ...s, ...p }));
 
-  const detect = useAction((asked: string) =>
-    api.detectPlatform({ domain: asked }).then((detection) => {
-      const preset = (ANSWERABLE as readonly string[]).includes(detection.platform)
-        ? detection.platform
-        : '';
-      patch({
-        detection,
-        platform: preset,
-        installed: detection.plugin_installed ? 'yes' : preset === 'shopify' ? 'unsure' : 'no',
-      });
-    }),
-  );
+  // A detection serves the domain it was asked for: with another domain now in step 1, its
+  // answer is dropped and the new domain is asked at once.
+  const detect = useAction((asked: string) => api.detectPlatform({ domain: asked }), {
+    scope: domain,
+  });
   const detecting = detect.busy;
 
-  // Opened again while a detection runs, the panel waits for that one.
+  // Opened again while a detection of this domain runs, the panel waits for that one.
   const start = () => {
     patch({ open: true, err: '', filled: '' });
     if (detecting) return;
@@ -67,7 +60,17 @@ export function ConnectAssistant({ editor }: { editor: Editor }) {
       patch({ err: t('Fill in the domain in step 1 first, then I can look at your website.') });
       return;
     }
-    void detect.run(domain);
+    void detect.run(domain).then((detection) => {
+      if (!detection) return;
+      const preset = (ANSWERABLE as readonly string[]).includes(detection.platform)
+        ? detection.platform
+        : '';
+      patch({
+        detection,
+        platform: preset,
+        installed: detection.plugin_installed ? 'yes' : preset === 'shopify' ? 'unsure' : 'no',
+      });
+    });
   };
 
   const fill = () => {

@@ -83,22 +83,33 @@ describe('saving the site editor', { timeout: 30_000 }, () => {
     expect(onSaved).not.toHaveBeenCalled();
   });
 
-  it('creates each category with the new id, skipping a failure, and closes', async () => {
+  it('creates each category with the new id, keeps one that fails with its failure, and makes it on the next Save', async () => {
+    let foodFails = true;
     door.handlers = {
       site_setup_generate: () => PROPOSAL,
       save_site: () => 12,
       save_category: (args) => {
-        if ((args.category as { name: string }).name === 'Food') throw 'Category exists';
+        if ((args.category as { name: string }).name === 'Food' && foodFails)
+          throw 'Category exists';
         return 3;
       },
     };
     const { onSaved } = open();
     await takeProposal();
     click('Save');
-    await waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    await screen.findByText('✗ Food: Category exists');
     expect(calls('save_category')).toEqual([
       { category: { site_id: 12, name: 'Food', description: 'd1' } },
       { category: { site_id: 12, name: 'Toys', description: 'd2' } },
+    ]);
+    expect(screen.getByText('Categories that will be created when you save: Food')).toBeTruthy();
+    expect(onSaved).not.toHaveBeenCalled();
+
+    foodFails = false;
+    click('Save');
+    await waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    expect(calls('save_category').slice(2)).toEqual([
+      { category: { site_id: 12, name: 'Food', description: 'd1' } },
     ]);
     expect(calls('analytics_set_roi_config')).toEqual([]);
   });

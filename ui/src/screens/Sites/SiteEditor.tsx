@@ -1,6 +1,6 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
-import { api, failureText, type Id } from '../../bridge';
+import { api, errorText, failureText, type Id } from '../../bridge';
 import { ActionButton, ActionNotice, Modal, useAction, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
@@ -125,24 +125,32 @@ export function SiteEditor({
     setHelp: (help: Help) => setTest((s) => ({ ...s, help })),
   };
 
-  // The site first; then the categories waiting to be made (a failure skips one) and the
-  // return-on-investment figures, which have a command of their own. A failure shows beside
-  // Save.
+  // The site first; then the categories waiting to be made and the return-on-investment
+  // figures, which have a command of their own. A category that fails stays in the list, and
+  // the first failure shows beside Save, so Save again makes what is left.
   const save = useAction(async () => {
     const id = await api.saveSite({ site });
     // A second Save after a failure below updates this site instead of adding one.
     setSite((s) => ({ ...s, id }));
+    const failed: NewCategory[] = [];
+    let failure = '';
     for (const c of categories) {
-      await api
-        .saveCategory({ category: { site_id: id, name: c.name, description: c.description } })
-        .catch(() => {});
+      try {
+        await api.saveCategory({
+          category: { site_id: id, name: c.name, description: c.description },
+        });
+      } catch (e) {
+        failed.push(c);
+        failure ||= `${c.name}: ${errorText(e)}`;
+      }
     }
-    setCategories([]);
+    setCategories(failed);
     const roiArgs = roiArguments(site, roi);
     if (roiArgs) {
       await api.analyticsSetRoiConfig({ siteId: id, ...roiArgs });
       setRoi({});
     }
+    if (failure !== '') throw new Error(failure);
     if (alive()) onSaved();
   });
 
