@@ -38,10 +38,7 @@ namespace {
 
 constexpr std::size_t kMaxBody = 64u << 20;     // larger bodies answer 413
 constexpr std::size_t kInlineBody = 64u << 10;  // larger ones are parsed on a worker
-constexpr auto kHeaderTime = std::chrono::seconds(5);
-constexpr auto kBodyTime = std::chrono::seconds(30);
 constexpr auto kKeepAlive = std::chrono::seconds(15);
-constexpr unsigned kIdleSeconds = 30;  // a peer that stops reading or sending is dropped
 constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
 
 bool equals_ci(std::string_view a, std::string_view b) {
@@ -162,6 +159,7 @@ struct ServeMode::Impl {
   command::App& app;
   db::DbPtr db;
   const command::CommandTable& table;
+  const ServePatience patience;
   int listen_fd = -1;
   int port = 0;
   std::array<std::string, 2> hosts;  // 127.0.0.1:{port} and localhost:{port}
@@ -175,8 +173,8 @@ struct ServeMode::Impl {
   std::shared_ptr<Inflight> inflight = std::make_shared<Inflight>();
   std::vector<std::shared_ptr<Stream>> streams;
 
-  Impl(command::App& a, db::DbPtr d, const command::CommandTable& t)
-      : app(a), db(std::move(d)), table(t) {}
+  Impl(command::App& a, db::DbPtr d, const command::CommandTable& t, ServePatience p)
+      : app(a), db(std::move(d)), table(t), patience(p) {}
 
   static Connection* connection_of(MHD_Connection* c) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -237,7 +235,7 @@ struct ServeMode::Impl {
           return queue(c, status);
         }
       }
-      set_deadline(c, ex->route == Route::invoke ? Clock::now() + kBodyTime : kNoDeadline);
+      set_deadline(c, ex->route == Route::invoke ? Clock::now() + patience.body : kNoDeadline);
       if (ex->route == Route::invoke) {
         ex->body.reserve(std::min(content_length(c), kInlineBody));
         return MHD_YES;  // the body comes in the next calls
@@ -558,7 +556,7 @@ struct ServeMode::Impl {
       const MHD_ConnectionInfo* info =
           MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
       conn->fd = info ? info->connect_fd : -1;
-      conn->due(Clock::now() + kHeaderTime);
+      conn->due(Clock::now() + patience.headers);
       *socket_context = conn;
       std::lock_guard lk(mu);
       connections.insert(conn);
@@ -578,7 +576,7 @@ struct ServeMode::Impl {
     bool restart = ex && ex->restart && code == MHD_REQUEST_TERMINATED_COMPLETED_OK;
     delete ex;
     // A kept-alive connection owes the next request's headers.
-    set_deadline(c, Clock::now() + kHeaderTime);
+    set_deadline(c, Clock::now() + patience.headers);
     if (restart) {
       // A restart happens once its answer has been written.
       std::string error = shell::process::restart_now();
@@ -613,8 +611,9 @@ struct ServeMode::Impl {
   }
 };
 
-ServeMode::ServeMode(command::App& app, db::DbPtr db, const command::CommandTable& table)
-    : impl_(std::make_shared<Impl>(app, std::move(db), table)) {
+ServeMode::ServeMode(command::App& app, db::DbPtr db, const command::CommandTable& table,
+                     ServePatience patience)
+    : impl_(std::make_shared<Impl>(app, std::move(db), table, patience)) {
   impl_->token = platform::crypto::hex(platform::crypto::random_bytes(32));
   listener_ = app.listen(
       [weak = std::weak_ptr<Impl>(impl_)](const std::string& event, const json& payload) {
@@ -691,8 +690,9 @@ void ServeMode::listen() {
   im->daemon = MHD_start_daemon(
       MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
       nullptr, handler, im, MHD_OPTION_LISTEN_SOCKET, im->listen_fd, MHD_OPTION_THREAD_POOL_SIZE,
-      threads, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds, MHD_OPTION_NOTIFY_CONNECTION,
-      notify_connection, im, MHD_OPTION_NOTIFY_COMPLETED, completed, im, MHD_OPTION_END);
+      threads, MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(im->patience.idle.count()),
+      MHD_OPTION_NOTIFY_CONNECTION, notify_connection, im, MHD_OPTION_NOTIFY_COMPLETED, completed,
+      im, MHD_OPTION_END);
   if (!im->daemon) throw Error("Cannot serve on 127.0.0.1:" + std::to_string(im->port));
   im->housekeeping();  // until stop()
   im->release_connections();

@@ -1,5 +1,6 @@
 #pragma once
 // Serve mode: the command channel and the event stream over HTTP on 127.0.0.1.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,9 +11,18 @@
 
 namespace app {
 
+// How long a peer may take to send a request's headers, then a command's body, and how long a
+// connection may sit without a byte either way, before it is dropped.
+struct ServePatience {
+  std::chrono::seconds headers{5};
+  std::chrono::seconds body{30};
+  std::chrono::seconds idle{30};
+};
+
 class ServeMode {
  public:
-  ServeMode(command::App& app, db::DbPtr db, const command::CommandTable& table);
+  ServeMode(command::App& app, db::DbPtr db, const command::CommandTable& table,
+            ServePatience patience = {});
   ~ServeMode();
   // Binds 127.0.0.1 (port 0: any free port); throws Error when it cannot.
   void bind(int port);

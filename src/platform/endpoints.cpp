@@ -1,5 +1,6 @@
 #include "platform/endpoints.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@ struct Config {
   std::map<std::string, std::string, std::less<>> base;
   std::vector<std::string> connect_to;
   std::optional<std::string> ca_file;
+  std::chrono::milliseconds least_timeout{0};
 };
 
 // One line on stderr: there is no log file, and a broken seam must not stop the program.
@@ -57,6 +59,8 @@ std::unique_ptr<Config> load() {
   }
   if (auto it = doc.find("ca_file"); it != doc.end() && it->is_string() && !it->empty())
     config->ca_file = it->get<std::string>();
+  if (auto it = doc.find("least_timeout_ms"); it != doc.end() && it->is_number_unsigned())
+    config->least_timeout = std::chrono::milliseconds(it->get<std::int64_t>());
   return config;
 }
 
@@ -83,6 +87,10 @@ const std::vector<std::string>& connect_to() {
 
 std::optional<std::string> ca_file() {
   return config().ca_file;
+}
+
+std::chrono::milliseconds least_timeout() {
+  return config().least_timeout;
 }
 
 void reload_for_tests() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -912,6 +913,14 @@ std::optional<std::string> resolve_location(const std::string& base, const std::
   return u.get(CURLUPART_URL);
 }
 
+namespace {
+std::atomic<std::chrono::milliseconds::rep> g_least_timeout{0};
+}  // namespace
+
+std::chrono::milliseconds set_least_timeout(std::chrono::milliseconds least) {
+  return std::chrono::milliseconds(g_least_timeout.exchange(least.count()));
+}
+
 Response send(const Request& request) {
   auto url = parse_url(request.url);
   std::string host = url && !url->host.empty() ? url->host : redact_url(request.url);
@@ -927,7 +936,9 @@ Response send(const Request& request) {
   const std::string service = request.service.empty() ? host : request.service;
 
   global_init();
-  auto deadline = std::chrono::steady_clock::now() + request.timeout;
+  const auto timeout = std::max({request.timeout, std::chrono::milliseconds(g_least_timeout.load()),
+                                 endpoints::least_timeout()});
+  auto deadline = std::chrono::steady_clock::now() + timeout;
   Hop hop{with_query(request.url, request.query), *url, request.method, true};
   // Redirects are followed here rather than by libcurl so that every hop passes the origin
   // and address rules below.

@@ -108,6 +108,12 @@ struct Response {
   bool ok() const { return status >= 200 && status < 300; }
 };
 
+// Test seam for a busy machine: every request waits at least `least`, whatever it states, so a
+// stub that answers at once never loses a race with a short time-out; zero, the start, keeps
+// each time-out as stated (QUILLORY_ENDPOINTS' least_timeout_ms raises it for a whole program).
+// Returns the one it replaces.
+std::chrono::milliseconds set_least_timeout(std::chrono::milliseconds least);
+
 // Performs the request. Throws Error on a transport failure (time-out, DNS, refused, TLS), on a
 // body beyond max_body, on a missing time-out and on credentials bound for plain http to a
 // non-loopback host (before any connection). Any HTTP status is a Response, not an error.

@@ -12,7 +12,7 @@ using nlohmann::json;
 namespace {
 
 json call(const ServeProcess& p, const std::string& command, const json& args) {
-  httplib::Client c("127.0.0.1", p.port());
+  auto c = local_client(p.port());
   auto r = c.Post("/invoke/" + command, {{"Authorization", "Bearer " + p.token()}}, args.dump(),
                   "application/json");
   if (!r) return "no answer";

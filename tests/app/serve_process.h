@@ -1,5 +1,6 @@
 #pragma once
 // The real program in serve mode, started by a test as a user would start it.
+#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,23 +8,39 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "support/build_paths.h"
 #include "support/child_env.h"
+#include "support/stub_server.h"
 
 namespace {
+
+// A client of a server on this machine that waits for an answer as long as a busy machine
+// needs (the library's own limits for reading and writing are 5 s).
+inline httplib::Client local_client(int port) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(testsupport::kLeastTimeout);
+  c.set_write_timeout(testsupport::kLeastTimeout);
+  return c;
+}
 
 class ServeProcess {
  public:
   explicit ServeProcess(const std::filesystem::path& home,
                         const std::string& binary = testsupport::quillory_program(),
                         const std::string& endpoints = "") {
+    // The program gives the test's stubs as long as the test program does.
+    nlohmann::json seams =
+        endpoints.empty() ? nlohmann::json::object() : nlohmann::json::parse(endpoints);
+    seams["least_timeout_ms"] = testsupport::kLeastTimeout.count();
     std::map<std::string, std::optional<std::string>> changes{
-        {"XDG_CONFIG_HOME", (home / "config").string()}, {"HOME", home.string()}};
-    if (!endpoints.empty()) changes["QUILLORY_ENDPOINTS"] = endpoints;
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"HOME", home.string()},
+        {"QUILLORY_ENDPOINTS", seams.dump()}};
     const testsupport::ChildEnv env(changes);
     char* const argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>("--serve"), nullptr};
     int out[2];

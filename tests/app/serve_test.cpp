@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,12 @@ class RawClient {
   ~RawClient() { ::close(fd_); }
   bool send(std::string_view data) {
     return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // True while the connection is open and nothing has come back on it.
+  bool waiting() {
+    char c;
+    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+           (errno == EAGAIN || errno == EWOULDBLOCK);
   }
   // The status of the answer; 0 when none came.
   int status() {
@@ -97,7 +104,7 @@ class ServeTest : public ::testing::Test {
 
   httplib::Result invoke(const std::string& command, const json& args, httplib::Headers extra = {},
                          std::optional<std::string> token = {}) {
-    httplib::Client c("127.0.0.1", proc_.port());
+    auto c = local_client(proc_.port());
     httplib::Headers h = {{"Authorization", "Bearer " + token.value_or(proc_.token())}};
     for (auto& kv : extra) h.insert(kv);
     return c.Post("/invoke/" + command, h, args.dump(), "application/json");
@@ -137,7 +144,7 @@ TEST_F(ServeTest, PrintsItsAddressAndServesCommands) {
   EXPECT_EQ(r->status, 400);
 
   // An empty body means no arguments.
-  httplib::Client c("127.0.0.1", proc_.port());
+  auto c = local_client(proc_.port());
   auto empty = c.Post("/invoke/list_sites", {{"Authorization", "Bearer " + proc_.token()}}, "",
                       "application/json");
   ASSERT_TRUE(empty);
@@ -147,7 +154,7 @@ TEST_F(ServeTest, PrintsItsAddressAndServesCommands) {
   EXPECT_EQ(proc_.stop(), 0);
   // The data survives a restart.
   ServeProcess again(home_.path());
-  httplib::Client c2("127.0.0.1", again.port());
+  auto c2 = local_client(again.port());
   auto list = c2.Post("/invoke/list_briefs", {{"Authorization", "Bearer " + again.token()}}, "{}",
                       "application/json");
   ASSERT_TRUE(list);
@@ -175,7 +182,7 @@ TEST_F(ServeTest, RefusesWrongTokenHostAndOrigin) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status);
   }
-  httplib::Client c("127.0.0.1", proc_.port());
+  auto c = local_client(proc_.port());
   auto no_auth = c.Post("/invoke/list_sites", "{}", "application/json");
   EXPECT_EQ(no_auth->status, 401);
   EXPECT_EQ(c.Get("/events?token=wrong")->status, 401);
@@ -200,8 +207,7 @@ TEST_F(ServeTest, DeepArgumentsAreRefusedAndServingGoesOn) {
       {"save_settings", R"({"values":)" + deep + "}"},
       {"list_sites", deep},
   };
-  httplib::Client c("127.0.0.1", proc_.port());
-  c.set_read_timeout(60, 0);  // reading 2 MB of brackets is slow in a debug build
+  auto c = local_client(proc_.port());
   for (const auto& k : cases) {
     auto r = c.Post(std::string("/invoke/") + k.command,
                     {{"Authorization", "Bearer " + proc_.token()}}, k.body, "application/json");
@@ -214,7 +220,7 @@ TEST_F(ServeTest, DeepArgumentsAreRefusedAndServingGoesOn) {
 
 TEST_F(ServeTest, ARepeatedStepMemberIsRefusedAndNothingStored) {
   json before = ok("get_pipeline", {{"kind", "article"}});
-  httplib::Client c("127.0.0.1", proc_.port());
+  auto c = local_client(proc_.port());
   auto r = c.Post("/invoke/save_pipeline", {{"Authorization", "Bearer " + proc_.token()}},
                   R"({"kind":"article","steps":[{"id":"a","type":"write"},)"
                   R"({"id":"b","type":"write","label":"x","label":"y"}]})",
@@ -227,7 +233,7 @@ TEST_F(ServeTest, ARepeatedStepMemberIsRefusedAndNothingStored) {
 }
 
 TEST_F(ServeTest, ABodyThatIsNoObjectIsRefused) {
-  httplib::Client c("127.0.0.1", proc_.port());
+  auto c = local_client(proc_.port());
   for (std::string body : {"[1,2]", "\"x\"", "null", "3"}) {
     auto r = c.Post("/invoke/list_sites", {{"Authorization", "Bearer " + proc_.token()}}, body,
                     "application/json");
@@ -258,22 +264,6 @@ TEST_F(ServeTest, RepeatedHostAndOversizedBodyAreRefused) {
     ASSERT_TRUE(raw.send("POST /invoke/list_sites HTTP/1.1\r\n" + c.head));
     EXPECT_EQ(raw.status(), c.status) << c.head;
   }
-}
-
-TEST_F(ServeTest, OpenStreamsAndSlowClientsLeaveCommandsServed) {
-  std::string host = "Host: 127.0.0.1:" + std::to_string(proc_.port()) + "\r\n";
-  std::vector<std::unique_ptr<RawClient>> streams, slow;
-  for (int i = 0; i < 64; ++i) {
-    slow.push_back(std::make_unique<RawClient>(proc_.port()));
-    slow.back()->send("POST /invoke/list_sites HTTP/1.1\r\n");  // headers never finished
-    streams.push_back(std::make_unique<RawClient>(proc_.port()));
-    streams.back()->send("GET /events?token=" + proc_.token() + " HTTP/1.1\r\n" + host + "\r\n");
-  }
-  for (auto& s : streams) ASSERT_EQ(s->status(), 200);  // every stream is open
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(ok("list_sites").is_array());
-  // A starved command would wait for the slow clients' 5 s header time-out.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 // The token is checked on the headers: a large body without one is refused, not read into memory.
@@ -326,8 +316,7 @@ TEST_F(ServeTest, StreamsDataChanged) {
                     {"articleType", "general"},
                     {"contentIntent", "informational"},
                     {"schedule", false}});
-  httplib::Client events("127.0.0.1", proc_.port());
-  events.set_read_timeout(30, 0);
+  auto events = local_client(proc_.port());
   std::atomic<bool> connected{false};
   std::thread reader([&] {
     events.Get(
@@ -393,7 +382,7 @@ TEST_F(ServeTest, PluginCommandsPassThePermissionTables) {
 }
 
 TEST_F(ServeTest, ServesTheFrontEndWithItsPolicy) {
-  httplib::Client c("127.0.0.1", proc_.port());
+  auto c = local_client(proc_.port());
   for (const char* path : {"/", "/?token=abc", "/settings"}) {
     auto r = c.Get(path);
     ASSERT_TRUE(r);
@@ -452,7 +441,7 @@ TEST(ServeHostileAnswers, InvalidUtf8FromANetworkIsAnsweredAndServingGoesOn) {
   testsupport::TempDir home;
   ServeProcess proc(home.path(), testsupport::quillory_program(),
                     json{{"base", {{"cj", cj.url()}}}}.dump());
-  httplib::Client c("127.0.0.1", proc.port());
+  auto c = local_client(proc.port());
   const httplib::Headers auth = {{"Authorization", "Bearer " + proc.token()}};
   auto post = [&](const std::string& command, const json& args) {
     auto r = c.Post("/invoke/" + command, auth, args.dump(), "application/json");
@@ -508,7 +497,7 @@ TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServi
   app::ServeMode serve(app, nullptr, t);
   serve.bind(0);
   std::thread server([&] { serve.listen(); });
-  httplib::Client c("127.0.0.1", serve.port());
+  auto c = local_client(serve.port());
   const httplib::Headers auth = {{"Authorization", "Bearer " + serve.token()}};
   struct Case {
     const char* command;
@@ -532,6 +521,40 @@ TEST(ServeModeInProcess, ACommandThatThrowsOrAnswersBadBytesLeavesTheServerServi
       EXPECT_EQ(r->status, k.status) << k.command;
       EXPECT_EQ(json::parse(r->body), k.answer) << k.command;
     }
+  serve.stop();
+  server.join();
+}
+
+// Slow clients (their headers never finished) and open streams hold no thread that a command
+// needs: with a patience that outlasts the test, so that none of them is dropped to make room, a
+// command is answered while all of them are still there.
+TEST(ServeModeInProcess, OpenStreamsAndSlowClientsLeaveCommandsServed) {
+  testsupport::TempDir home;
+  db::DbPtr db = db::open_database(home.path());
+  secrets::init_with_key_file(home.path());
+  command::App app;
+  const command::CommandTable t = app::command_table();
+  constexpr std::chrono::seconds kLong = std::chrono::hours(1);
+  app::ServeMode serve(app, db, t, {.headers = kLong, .body = kLong, .idle = kLong});
+  serve.bind(0);
+  std::thread server([&] { serve.listen(); });
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(serve.port()) + "\r\n";
+  std::vector<std::unique_ptr<RawClient>> streams, slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<RawClient>(serve.port()));
+    ASSERT_TRUE(slow.back()->send("POST /invoke/list_sites HTTP/1.1\r\n" + host));
+    streams.push_back(std::make_unique<RawClient>(serve.port()));
+    ASSERT_TRUE(streams.back()->send("GET /events?token=" + serve.token() + " HTTP/1.1\r\n" + host +
+                                     "\r\n"));
+  }
+  for (auto& s : streams) ASSERT_EQ(s->status(), 200);  // every stream is open
+  auto c = local_client(serve.port());
+  auto r = c.Post("/invoke/list_sites", {{"Authorization", "Bearer " + serve.token()}}, "{}",
+                  "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(json::parse(r->body), json::array());
+  for (auto& s : slow) EXPECT_TRUE(s->waiting());
   serve.stop();
   server.join();
 }
@@ -719,8 +742,7 @@ TEST(ServeModeInProcess, LongReadsHoldNeitherTheNetworkThreadsNorTheWriter) {
     ASSERT_TRUE(reader.send(post(read)));
     EXPECT_EQ(reader.answer(), 200) << read;
   }
-  httplib::Client client("127.0.0.1", serve.port());
-  client.set_read_timeout(60);
+  auto client = local_client(serve.port());
   auto listed = client.Post("/invoke/list_articles", {{"Authorization", "Bearer " + serve.token()}},
                             "{}", "application/json");
   ASSERT_TRUE(listed);
@@ -807,8 +829,7 @@ TEST(UpdateRoundTripTest, InstallsAndRestartsIntoTheNewVersion) {
   json endpoints = {{"base", {{"updates", updates.url()}}}};
   ServeProcess proc(home.path(), exe.string(), endpoints.dump());
   auto call = [&](const std::string& cmd, const json& args) {
-    httplib::Client c("127.0.0.1", proc.port());
-    c.set_read_timeout(120, 0);
+    auto c = local_client(proc.port());
     auto r = c.Post("/invoke/" + cmd, {{"Authorization", "Bearer " + proc.token()}}, args.dump(),
                     "application/json");
     EXPECT_TRUE(r);
@@ -860,8 +881,7 @@ TEST(ServeHostileAnswers, AHugeSiteAnswerIsAnErrorAndServingGoesOn) {
       {"connect_to", {"shop.test:443:127.0.0.1:" + std::to_string(site.port())}},
       {"ca_file", certs.ca_file}};
   ServeProcess proc(home.path(), testsupport::quillory_program(), endpoints.dump());
-  httplib::Client c("127.0.0.1", proc.port());
-  c.set_read_timeout(60, 0);
+  auto c = local_client(proc.port());
   const httplib::Headers auth = {{"Authorization", "Bearer " + proc.token()}};
   auto r = c.Post("/invoke/detect_platform", auth, R"({"domain":"shop.test"})", "application/json");
   ASSERT_TRUE(r);

@@ -117,7 +117,7 @@ TEST(OneProcessPerFolderTest, ASecondServeRefusesAlsoAfterARestartAndStartsOnceT
     EXPECT_NE(elsewhere.port(), first.port());
 
     // The restart in place (an update's) holds the folder on in the new image.
-    httplib::Client c("127.0.0.1", first.port());
+    auto c = local_client(first.port());
     auto r = c.Post("/invoke/plugin%3Aprocess%7Crestart",
                     {{"Authorization", "Bearer " + first.token()}}, "{}", "application/json");
     ASSERT_TRUE(r);

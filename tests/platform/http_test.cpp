@@ -45,6 +45,22 @@ std::string error_of(const http::Request& r) {
   return "(no error)";
 }
 
+// Time-outs as each request states them, for the cases that show one firing: the test programs
+// keep every request waiting at least testsupport::kLeastTimeout.
+class StatedTimeouts {
+ public:
+  StatedTimeouts() : least_(http::set_least_timeout(0ms)) {}
+  ~StatedTimeouts() { http::set_least_timeout(least_); }
+  StatedTimeouts(const StatedTimeouts&) = delete;
+  StatedTimeouts& operator=(const StatedTimeouts&) = delete;
+
+ private:
+  std::chrono::milliseconds least_;
+};
+
+// Answers only once the server stops.
+const testsupport::StubReply kNever{.body = "late", .delay = 24h};
+
 class HttpTest : public ::testing::Test {
  protected:
   testsupport::StubServer stub;
@@ -159,12 +175,27 @@ TEST_F(HttpTest, ResponseStatusHeadersCookiesAndBody) {
   EXPECT_EQ(stub.count("GET", "/nothing-here"), 1u);
 }
 
-TEST_F(HttpTest, TimeOutFires) {
-  stub.reply("GET", "/slow", testsupport::StubReply{.body = "{}", .delay = 2s});
-  auto r = request("GET", stub.url() + "/slow");
-  r.timeout = 200ms;
-  // One text whichever phase libcurl was in, so the screens can word it.
-  EXPECT_EQ(error_of(r), "Request to 127.0.0.1 failed: timed out");
+// A stated time-out fires, with one text whichever phase libcurl was in so the screens can word
+// it; the least time-out, set in the process or by QUILLORY_ENDPOINTS, keeps a shorter one
+// waiting for the answer.
+TEST_F(HttpTest, TimeOuts) {
+  stub.reply("GET", "/never", kNever);
+  stub.reply("GET", "/late", testsupport::StubReply{.body = "late", .delay = 300ms});
+  StatedTimeouts stated;
+  auto never = request("GET", stub.url() + "/never");
+  never.timeout = 200ms;
+  EXPECT_EQ(error_of(never), "Request to 127.0.0.1 failed: timed out");
+
+  auto late = request("GET", stub.url() + "/late");
+  late.timeout = 1ms;
+  http::set_least_timeout(testsupport::kLeastTimeout);
+  EXPECT_EQ(http::send(late).body, "late");
+  http::set_least_timeout(0ms);
+  {
+    EndpointsEnv env(json{{"least_timeout_ms", testsupport::kLeastTimeout.count()}}.dump());
+    EXPECT_EQ(http::send(late).body, "late");
+  }
+  EXPECT_EQ(error_of(never), "Request to 127.0.0.1 failed: timed out");
 }
 
 TEST_F(HttpTest, TimeOutIsRequired) {
@@ -516,7 +547,7 @@ TEST(Http, ServicesReuseConnectionsOutsideAddressesOpenTheirOwn) {
   testsupport::StubServer stub(Connections::kept);
   stub.reply("GET", "/x", 200, "x");
   stub.reply("POST", "/x", 200, "{}");
-  stub.reply("GET", "/slow", testsupport::StubReply{.body = "late", .delay = 3s});
+  stub.reply("GET", "/slow", kNever);
   const std::string loopback = stub.url();
   const std::string named = "http://localhost:" + std::to_string(stub.port());
   stub.reply("GET", "/hop",
@@ -540,9 +571,12 @@ TEST(Http, ServicesReuseConnectionsOutsideAddressesOpenTheirOwn) {
     EXPECT_EQ(http::send(request("GET", loopback + "/x")).body, "x");
     EXPECT_EQ(ports(0).size(), 3u);  // the GETs' connection is still open
 
-    auto slow = request("GET", loopback + "/slow");
-    slow.timeout = 200ms;
-    EXPECT_NE(error_of(slow).find("timed out"), std::string::npos);
+    {
+      StatedTimeouts stated;
+      auto slow = request("GET", loopback + "/slow");
+      slow.timeout = 200ms;
+      EXPECT_NE(error_of(slow).find("timed out"), std::string::npos);
+    }
     EXPECT_EQ(http::send(request("GET", loopback + "/x")).body, "x");
 
     const std::size_t outside_from = stub.requests().size();

@@ -291,8 +291,10 @@ TEST_F(DbHelpersTest, AHoldWaitsOutAnotherHoldOnly) {
       else
         lock.emplace(db_->lock());
       taken.set_value();
-      // Far past the spin; a try_hold that gave up is seen at once.
-      tried_done.wait_for(std::chrono::milliseconds(50));
+      if (holder_holds_ahead)
+        tried_done.wait_for(std::chrono::milliseconds(50));  // far past the spin, then let go
+      else
+        tried_done.wait();  // held until the other gave up, however long that takes
     });
     taken.get_future().wait();
     db::Db::Hold hold = db_->try_hold();

@@ -68,12 +68,10 @@ std::string first(const Pairs& pairs, std::string_view name, bool any_case) {
   return {};
 }
 
-// Closes this server's end of the connection from `client_port` without a byte of answer.
-// httplib answers every request it reads, so the socket's descriptor is pointed at /dev/null:
-// the connection closes, and what httplib writes afterwards goes nowhere.
-void hang_up(int server_port, int client_port) {
-  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0) throw std::runtime_error("stub server: cannot open /dev/null");
+// The descriptors of this process's connections accepted on `server_port`, with their
+// clients' ports.
+std::vector<std::pair<int, int>> accepted_on(int server_port) {
+  std::vector<std::pair<int, int>> out;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
     int fd = std::atoi(entry.path().filename().c_str());
@@ -83,11 +81,22 @@ void hang_up(int server_port, int client_port) {
         getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0 ||
         local.sin_family != AF_INET)
       continue;
-    if (ntohs(local.sin_port) == server_port && ntohs(peer.sin_port) == client_port) {
+    if (ntohs(local.sin_port) == server_port) out.emplace_back(fd, ntohs(peer.sin_port));
+  }
+  return out;
+}
+
+// Closes this server's end of the connection from `client_port` without a byte of answer.
+// httplib answers every request it reads, so the socket's descriptor is pointed at /dev/null:
+// the connection closes, and what httplib writes afterwards goes nowhere.
+void hang_up(int server_port, int client_port) {
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) throw std::runtime_error("stub server: cannot open /dev/null");
+  for (auto [fd, port] : accepted_on(server_port))
+    if (port == client_port) {
       dup2(null, fd);
       break;
     }
-  }
   close(null);
 }
 
@@ -242,7 +251,11 @@ void StubServer::start(Connections connections) {
   // An answer's head and body go out at once, not held back until the head is acknowledged
   // (which a kept connection would wait for).
   server_->set_tcp_nodelay(true);
-  server_->set_keep_alive_timeout(1);
+  // A client on a busy machine may pause for seconds between requests or within one.
+  server_->set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(kLeastTimeout).count());
+  server_->set_read_timeout(kLeastTimeout);
+  server_->set_write_timeout(kLeastTimeout);
   httplib::Server::Handler handler = [this](const httplib::Request& req, httplib::Response& res) {
     StubReply reply = answer(record(req));
     if (reply.hang_up) return hang_up(port_, req.remote_port);
@@ -288,6 +301,9 @@ StubServer::~StubServer() {
   }
   stopping_cv_.notify_all();
   server_->stop();
+  // A kept connection's thread waits for the client's next request until the keep-alive
+  // time-out; ended here, it sees the connection close at once.
+  for (auto [fd, port] : accepted_on(port_)) ::shutdown(fd, SHUT_RDWR);
   if (thread_.joinable()) thread_.join();
 }
 

@@ -88,8 +88,8 @@ class StubServer {
     std::string key_file{};
   };
 
-  // One request per connection (stopping then never waits for an idle client), or connections
-  // kept open for more: stopping then waits up to a second for a client that keeps one idle.
+  // One request per connection, or connections kept open for more, however long a client
+  // leaves one idle (stopping ends the idle ones).
   enum class Connections { one_request, kept };
 
   // Binds 127.0.0.1 on a free port and serves on its own thread until destroyed.
@@ -135,6 +135,10 @@ class StubServer {
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   std::vector<RecordedRequest> requests_;
 };
+
+// The time-out no request of a test goes below, in the test programs and in the programs they
+// start: far past what a stub needs on a busy machine, well inside a test's own limit.
+inline constexpr std::chrono::milliseconds kLeastTimeout = std::chrono::minutes(2);
 
 // A loopback port the kernel had free a moment ago: nothing listens there (until someone binds
 // it), so connections are refused.
