@@ -36,9 +36,9 @@ void check_merged_content(const json& answer) {
   if (!answer.is_object()) return;
   auto it = answer.find("content");
   if (it == answer.end() || it->is_null()) return;
-  if (!it->is_string()) throw Error("The answer's \"content\" is not text");
+  if (!it->is_string()) throw Error("The answer's content is not text");
   const std::string& content = it->get_ref<const std::string&>();
-  if (uc::trim(content).empty()) throw Error("The answer's \"content\" is empty");
+  if (uc::trim(content).empty()) throw Error("The answer's content is empty");
   check_sanitisable(content);
 }
 

@@ -276,7 +276,7 @@ TEST_F(SitePipelineRun, AReplyTooComplexToCheckFailsTheStepThatTakesIt) {
     config["var_name"] = "kept";
     return config;
   };
-  const std::string not_text = "The answer's \"content\" is not text";
+  const std::string not_text = "The answer's content is not text";
   struct Row {
     const char* type;
     const char* label;
@@ -306,7 +306,7 @@ TEST_F(SitePipelineRun, AReplyTooComplexToCheckFailsTheStepThatTakesIt) {
       {"http_request", "Call", call("/complex", {{"on_error", "stop"}}), true},
       {"http_request", "Call", call("/wrapped"), false},
       {"http_request", "Call", call("/list"), false, not_text},
-      {"http_request", "Call", call("/blank"), false, "The answer's \"content\" is empty"},
+      {"http_request", "Call", call("/blank"), false, "The answer's content is empty"},
   };
   const json send = send_step(R"({"t": "{{title}}"})");
   auto sends = [&] { return hook_.count("POST", "/hook"); };

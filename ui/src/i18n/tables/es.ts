@@ -1541,6 +1541,8 @@ export const es: Record<string, string> = {
   'Give the variable a name': 'Dale un nombre a la variable',
   'The answer was too short to replace the article':
     'La respuesta era demasiado corta para sustituir el artículo',
+  "The answer's content is not text": 'El contenido de la respuesta no es texto',
+  "The answer's content is empty": 'El contenido de la respuesta está vacío',
   'This step has no URL': 'Este paso no tiene URL',
   'This step has no prompt': 'Este paso no tiene prompt',
   'missing field `id`': 'falta el campo `id`',

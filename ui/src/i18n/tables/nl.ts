@@ -1545,6 +1545,8 @@ export const nl: Record<string, string> = {
   'Give the variable a name': 'Geef de variabele een naam',
   'The answer was too short to replace the article':
     'Het antwoord was te kort om het artikel te vervangen',
+  "The answer's content is not text": 'Het antwoord bevat geen tekst als inhoud',
+  "The answer's content is empty": 'De inhoud van het antwoord is leeg',
   'This step has no URL': 'Deze stap heeft geen URL',
   'This step has no prompt': 'Deze stap heeft geen prompt',
   'missing field `id`': 'veld `id` ontbreekt',
