@@ -3,6 +3,7 @@
 #include <gumbo.h>
 #include <pthread.h>
 #include <setjmp.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +27,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "html/escape.h"
@@ -265,6 +268,40 @@ class CpuTimer {
 // library's. Gumbo's free gives no size: the slab a pointer lies in, found by its alignment, tells
 // its class. The arena counts the bytes it holds (its chunks of slabs and the large ones) and
 // abandons the parse past the limit: the count is the same on every machine and in every build.
+// Every parse, however small, takes its first chunks of slabs (one slab per size class it uses).
+// A thread keeps the first two for its next parse rather than handing them back to the C library,
+// which would map and unmap them each time; what the arena counts stays the same.
+class SpareChunks {
+ public:
+  static constexpr size_t kLargestKept = size_t{512} << 10;
+
+  ~SpareChunks() {
+    for (Spare& s : spare_) std::free(s.chunk);
+  }
+  void* take(size_t size) {
+    for (Spare& s : spare_)
+      if (s.chunk && s.size == size) return std::exchange(s.chunk, nullptr);
+    return nullptr;
+  }
+  bool keep(void* chunk, size_t size) {
+    if (size > kLargestKept) return false;
+    for (Spare& s : spare_)
+      if (!s.chunk) {
+        s = {chunk, size};
+        return true;
+      }
+    return false;
+  }
+
+ private:
+  struct Spare {
+    void* chunk = nullptr;
+    size_t size = 0;
+  };
+  std::array<Spare, 2> spare_{};
+};
+thread_local SpareChunks spare_chunks;
+
 class Arena {
  public:
   // `limit` bounds what it holds; `in_use_limit` what gumbo has of it at once, which tests set
@@ -273,8 +310,11 @@ class Arena {
       : stop_(stop),
         limit_(limit),
         in_use_limit_(in_use_limit),
-        next_chunk_(std::clamp<size_t>(input * 4, 4 * kSlab, kMaxChunk)) {
-    chunks_.reserve(limit / kMaxChunk + 16);  // no allocation of ours inside gumbo's frames
+        next_chunk_(std::clamp<size_t>(input * 4, 4 * kSlab, kMaxChunk)),
+        spare_(spare_chunks) {  // the thread's spares are set up here, outside gumbo's frames
+    // No allocation of ours inside gumbo's frames.
+    chunks_.reserve(limit / kMaxChunk + 16);
+    chunk_sizes_.reserve(chunks_.capacity());
   }
   ~Arena() {
     for (Slab* l = large_; l;) {
@@ -282,7 +322,8 @@ class Arena {
       std::free(l);
       l = next;
     }
-    for (void* c : chunks_) std::free(c);
+    for (size_t i = 0; i < chunks_.size(); ++i)
+      if (!spare_.keep(chunks_[i], chunk_sizes_[i])) std::free(chunks_[i]);
   }
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
@@ -339,6 +380,7 @@ class Arena {
   static constexpr uint32_t kLargeClass = kClasses;
   // Chunks of slabs stop doubling here, so what is held stays close to what is used.
   static constexpr size_t kMaxChunk = size_t{4} << 20;
+  static constexpr size_t kHugePage = size_t{2} << 20;
 
   static uint32_t class_of(size_t n) {
     if (n <= kSteps * 16) return static_cast<uint32_t>(n == 0 ? 0 : (n - 1) / 16);
@@ -375,10 +417,18 @@ class Arena {
     return true;
   }
 
-  // Memory aligned to kSlab, or nullptr with the parse marked.
+  // Memory aligned to kSlab, or nullptr with the parse marked. A large parse touches hundreds of
+  // megabytes once each; in huge pages that costs a fault per 2 MB instead of one per 4 KB.
   void* aligned(size_t size) {
-    void* p = std::aligned_alloc(kSlab, size);
-    if (!p) stop_.no_memory = 1;
+    // (aligned_alloc wants a size that is a multiple of the alignment)
+    void* p = std::aligned_alloc(size % kHugePage == 0 ? kHugePage : kSlab, size);
+    if (!p) {
+      stop_.no_memory = 1;
+      return nullptr;
+    }
+#ifdef MADV_HUGEPAGE
+    if (size >= kHugePage) madvise(p, size, MADV_HUGEPAGE);
+#endif
     return p;
   }
 
@@ -393,9 +443,10 @@ class Arena {
         const size_t room = (limit_ - std::min(limit_, held_)) & ~(kSlab - 1);
         const size_t chunk = std::max(kSlab, std::min(next_chunk_, room) & ~(kSlab - 1));
         if (chunks_.size() == chunks_.capacity() || !hold(chunk)) return nullptr;
-        void* p = aligned(chunk);
-        if (!p) return nullptr;
+        void* p = spare_.take(chunk);
+        if (!p && !(p = aligned(chunk))) return nullptr;
         chunks_.push_back(p);
+        chunk_sizes_.push_back(chunk);
         chunk_cur_ = static_cast<std::byte*>(p);
         chunk_left_ = chunk;
         next_chunk_ = std::min(next_chunk_ * 2, kMaxChunk);
@@ -434,6 +485,8 @@ class Arena {
   size_t peak_ = 0;
   size_t next_chunk_;
   std::vector<void*> chunks_;
+  std::vector<size_t> chunk_sizes_;
+  SpareChunks& spare_;
   std::byte* chunk_cur_ = nullptr;
   size_t chunk_left_ = 0;
   std::array<std::byte*, kClasses> cur_{};
@@ -963,6 +1016,7 @@ class Cleaner {
     GumboOutput* parsed = parse(memory, in_use, guard_ns);
     has_doctype_ = parsed->document->v.document.has_doctype;
     find_raw_text_closers();
+    pieces_.reserve(possible_pieces());
     collect(parsed->document);
     std::sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) {
       return a.begin != b.begin ? a.begin < b.begin : a.kind < b.kind;
@@ -998,6 +1052,17 @@ class Cleaner {
     begin = static_cast<size_t>(p.data - src_.data());
     end = begin + p.length;
     return true;
+  }
+
+  // Every piece begins with a '<' that a letter, '/', '!' or '?' follows: room for them all
+  // at once spares a large parse the copies of a growing list (at most 16 bytes per byte).
+  size_t possible_pieces() const {
+    size_t n = 0;
+    for (size_t i = src_.find('<'); i != npos && i + 1 < src_.size(); i = src_.find('<', i + 1)) {
+      const unsigned char c = static_cast<unsigned char>(src_[i + 1]);
+      n += std::isalpha(c) || c == '/' || c == '!' || c == '?';
+    }
+    return n;
   }
 
   // Offsets of every "</name" for the raw-text element names, in source order.
