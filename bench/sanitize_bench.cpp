@@ -106,11 +106,10 @@ BENCHMARK(BM_SanitizeHostileArticle)->Unit(benchmark::kMillisecond);
 
 // Valid paragraphs whose end tags are left out ("<p>a"), the shape that holds the parser's memory
 // the most, at 64 KB and 4 MB: what a byte costs should not grow with the input. Release build,
-// CPU time, December 2026 on 8 cores at load 60-80 (memory-copying neighbours), three rounds
-// each: the build before (62ea8bf), whose arena reused nothing, took 1.6-2.2 us a byte at 64 KB
-// and refused 4 MB in every round (its clock measure ran out at 0.6-0.7 us a byte); this one takes
-// 0.4-1.6 us at 64 KB and 1.1-1.9 us at 4 MB, where gumbo with malloc alone took 0.6-1.5 us at
-// the same moments: at that load the machine, not the arena, sets what a large parse costs.
+// CPU time, December 2026, 8 cores at load 1.1-1.2, three rounds side by side with the build
+// before (62ea8bf, whose arena reused nothing and whose clock refused 4 MB in 4 of 6 runs):
+// before 476-502 ns a byte at 64 KB and 339-412 ns at 4 MB where it stored it; now 148-157 ns at
+// 64 KB and 144-152 ns at 4 MB. Plain gumbo with malloc at the same load: 110 and 207 ns.
 void BM_SanitizeOmittedEndTags(benchmark::State& state) {
   std::string html;
   while (html.size() < static_cast<size_t>(state.range(0))) html += "<p>a";

@@ -22,6 +22,7 @@
 #   cards     linked <div> cards; pictures: <p><a><picture>..</picture></a></p>; items:
 #             <li><strong>Name: text</li> (valid or sloppy articles, for what they keep)
 #   plain     ordinary paragraphs ("<P>x" then "</p><p>x"), for comparison
+#   closed    "<p>A closed paragraph.</p>" lines: HTML the quick test passes without a parse
 #   bp        "<b><p>x" repeated
 #   pa        "<p>a" repeated; lia: <ul>, then "<li>a" repeated; tda: <table><tr>, then "<td>1"
 #             repeated; dtdd: <dl>, then "<dt>a<dd>b" repeated (valid, end tags left out)
@@ -99,6 +100,8 @@ elif shape == "tda":
     html = "<table><tr>" + fill("<td>1")
 elif shape == "dtdd":
     html = "<dl>" + fill("<dt>a<dd>b")
+elif shape == "closed":
+    html = fill("<p>A closed paragraph.</p>\n")
 else:
     html = paragraphs("<P>x")
 print(json.dumps({"article": {"id": 1, "content": html}}))

@@ -3,8 +3,8 @@
 #include <gumbo.h>
 #include <pthread.h>
 #include <setjmp.h>
-#include <sys/mman.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -276,7 +276,7 @@ class SpareChunks {
   static constexpr size_t kLargestKept = size_t{512} << 10;
 
   ~SpareChunks() {
-    for (Spare& s : spare_) std::free(s.chunk);
+    for (Spare& s : spare_) std::free(s.chunk);  // none is as large as a mapped one
   }
   void* take(size_t size) {
     for (Spare& s : spare_)
@@ -319,11 +319,11 @@ class Arena {
   ~Arena() {
     for (Slab* l = large_; l;) {
       Slab* next = l->next;
-      std::free(l);
+      release(l, l->size);
       l = next;
     }
     for (size_t i = 0; i < chunks_.size(); ++i)
-      if (!spare_.keep(chunks_[i], chunk_sizes_[i])) std::free(chunks_[i]);
+      if (!spare_.keep(chunks_[i], chunk_sizes_[i])) release(chunks_[i], chunk_sizes_[i]);
   }
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
@@ -349,7 +349,7 @@ class Arena {
       if (slab->next) slab->next->prev = slab->prev;
       held_ -= slab->size;
       in_use_ -= slab->in_use;
-      std::free(slab);
+      release(slab, slab->size);
     } else {
       *static_cast<void**>(p) = free_[slab->cls];
       free_[slab->cls] = p;
@@ -381,6 +381,7 @@ class Arena {
   // Chunks of slabs stop doubling here, so what is held stays close to what is used.
   static constexpr size_t kMaxChunk = size_t{4} << 20;
   static constexpr size_t kHugePage = size_t{2} << 20;
+  static_assert(SpareChunks::kLargestKept < kHugePage, "spares go back with free()");
 
   static uint32_t class_of(size_t n) {
     if (n <= kSteps * 16) return static_cast<uint32_t>(n == 0 ? 0 : (n - 1) / 16);
@@ -418,18 +419,34 @@ class Arena {
   }
 
   // Memory aligned to kSlab, or nullptr with the parse marked. A large parse touches hundreds of
-  // megabytes once each; in huge pages that costs a fault per 2 MB instead of one per 4 KB.
+  // megabytes once each: from 2 MB up it is mapped apart, in huge pages where the system has
+  // them (a fault per 2 MB instead of one per 4 KB), and unmapped when freed, so no thread's
+  // heap keeps it after the parse.
   void* aligned(size_t size) {
-    // (aligned_alloc wants a size that is a multiple of the alignment)
-    void* p = std::aligned_alloc(size % kHugePage == 0 ? kHugePage : kSlab, size);
-    if (!p) {
-      stop_.no_memory = 1;
-      return nullptr;
-    }
+    void* p = size >= kHugePage ? map(size) : std::aligned_alloc(kSlab, size);
+    if (!p) stop_.no_memory = 1;
+    return p;
+  }
+  static void* map(size_t size) {
+    const size_t span = size + kHugePage;
+    void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t start = (at + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    if (start > at) munmap(m, start - at);
+    if (const size_t tail = at + span - (start + size))
+      munmap(reinterpret_cast<void*>(start + size), tail);
+    void* p = reinterpret_cast<void*>(start);
 #ifdef MADV_HUGEPAGE
-    if (size >= kHugePage) madvise(p, size, MADV_HUGEPAGE);
+    madvise(p, size, MADV_HUGEPAGE);
 #endif
     return p;
+  }
+  static void release(void* p, size_t size) {
+    if (size >= kHugePage)
+      munmap(p, size);
+    else
+      std::free(p);
   }
 
   void* allocate_small(uint32_t c) {
