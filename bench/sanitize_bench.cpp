@@ -106,9 +106,9 @@ BENCHMARK(BM_SanitizeHostileArticle)->Unit(benchmark::kMillisecond);
 
 // Valid paragraphs whose end tags are left out ("<p>a"), the shape that holds the parser's memory
 // the most, at 64 KB and 4 MB: what a byte costs should not grow with the input. Release build,
-// CPU time, December 2026, 8 cores at load 1.1-1.2, three rounds side by side with the build
-// before (62ea8bf, whose arena reused nothing and whose clock refused 4 MB in 4 of 6 runs):
-// before 476-502 ns a byte at 64 KB and 339-412 ns at 4 MB where it stored it; now 148-157 ns at
+// CPU time, December 2026, 8 cores at load 0.9-1.2, rounds side by side with the build before
+// (62ea8bf, whose arena reused nothing and whose clock refused 4 MB in 8 of 14 runs at rest):
+// before 476-645 ns a byte at 64 KB and 468-604 ns at 4 MB where it stored it; now 148-157 ns at
 // 64 KB and 144-152 ns at 4 MB. Plain gumbo with malloc at the same load: 110 and 207 ns.
 void BM_SanitizeOmittedEndTags(benchmark::State& state) {
   std::string html;
