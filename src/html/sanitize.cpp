@@ -260,14 +260,6 @@ class CpuTimer {
   sigset_t mask_{};
 };
 
-// Gumbo makes many small allocations and frees much of what it grows (token buffers, vectors that
-// double). One arena per parse holds them all, frees them together (gumbo_destroy_output's
-// recursion could exhaust the stack on deeply nested input) and reuses what gumbo frees, so a
-// parse works on about what it holds live, whatever its size. Allocations up to kLargest come in
-// size classes, each from slabs of its own with a list of the freed ones; larger ones are the C
-// library's. Gumbo's free gives no size: the slab a pointer lies in, found by its alignment, tells
-// its class. The arena counts the bytes it holds (its chunks of slabs and the large ones) and
-// abandons the parse past the limit: the count is the same on every machine and in every build.
 // Every parse, however small, takes its first chunks of slabs (one slab per size class it uses).
 // A thread keeps the first two for its next parse rather than handing them back to the C library,
 // which would map and unmap them each time; what the arena counts stays the same.
@@ -302,6 +294,15 @@ class SpareChunks {
 };
 thread_local SpareChunks spare_chunks;
 
+// Gumbo makes many small allocations and frees much of what it grows (token buffers, vectors that
+// double). One arena per parse holds them all, frees them together (gumbo_destroy_output's
+// recursion could exhaust the stack on deeply nested input) and reuses what gumbo frees, so a
+// parse works on about what it holds live, whatever its size. Allocations up to kLargest come in
+// size classes, each from slabs of its own with a list of the freed ones; larger ones are the C
+// library's, or mapped apart from 2 MB up. Gumbo's free gives no size: the slab a pointer lies in,
+// found by its alignment, tells its class. The arena counts the bytes it holds (its chunks of slabs
+// and the large ones) and abandons the parse past the limit: the count is the same on every machine
+// and in every build.
 class Arena {
  public:
   // `limit` bounds what it holds; `in_use_limit` what gumbo has of it at once, which tests set
