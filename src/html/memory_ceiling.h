@@ -2,52 +2,55 @@
 // One ceiling on the memory that every check of article HTML running at once may hold, however
 // many saves, jobs and exports run together. Each reserves, before it starts, close to what it
 // may use, so none waits while it holds a part.
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace sanitize {
 
+// Whether a reservation of n bytes may go now in a ceiling of `capacity` bytes, beside the
+// `running` reservations, while `first` bytes wait longest (nullopt: none waits, or n is that
+// one). It may when it fits beside the running ones and, when another waits longer, whichever of
+// the running ones finish first, that one's turn comes no later with n running than without it:
+// n fits beside every set of running reservations beside which `first` would fit. So the one
+// that waited longest is never passed for ever, small ones pass large ones at once however long
+// those have waited, and nothing depends on a clock.
+bool may_go(size_t n, size_t capacity, std::span<const size_t> running,
+            std::optional<size_t> first);
+
 class Ceiling {
  public:
-  // A reservation that fits beside those held goes at once, even past others that wait for more
-  // room; once a waiter has waited `patience`, later ones also leave room for it, so none is
-  // passed over for ever. Past `longest_wait` a waiter gives up.
-  Ceiling(size_t bytes, std::chrono::milliseconds patience, std::chrono::milliseconds longest_wait);
+  explicit Ceiling(size_t bytes);
 
   // The one every check shares: 1 GiB.
   static Ceiling& shared();
 
-  // False when n bytes did not fit within the longest wait.
-  bool reserve(size_t n);
+  // Waits until n bytes may go (may_go, the waiters in their order of arrival), and holds them.
+  // n past the whole ceiling counts as all of it: it runs alone.
+  void reserve(size_t n);
   void release(size_t n);
 
   size_t held() const;
   size_t size() const { return bytes_; }
   size_t waiting() const;
+  // For tests: returns once `count` reservations wait.
+  void await_waiting(size_t count) const;
 
  private:
-  struct Waiter {
-    size_t n;
-    std::chrono::steady_clock::time_point since;
-  };
-  // Whether n fits now beside what is held and the room owed to waiters ahead that waited long.
-  bool fits(size_t n, std::list<Waiter>::const_iterator self,
-            std::chrono::steady_clock::time_point now) const;
+  bool may_go_now(std::list<size_t>::const_iterator self) const;
 
   const size_t bytes_;
-  const std::chrono::milliseconds patience_, longest_wait_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t held_ = 0;
-  std::list<Waiter> waiters_;  // oldest first
+  mutable std::condition_variable changed_;
+  std::vector<size_t> running_;
+  std::list<size_t> waiters_;  // oldest first
 };
 
-// n bytes of the shared ceiling, held while it lives; throws Error(kBusy) when they did not fit
-// within the longest wait.
+// n bytes of the shared ceiling, held while it lives; waits for its turn.
 class Reservation {
  public:
   explicit Reservation(size_t n, Ceiling& ceiling = Ceiling::shared());

@@ -1288,6 +1288,10 @@ CeilingCount ceiling_count() {
   return {Ceiling::shared().held(), Ceiling::shared().waiting()};
 }
 
+void await_ceiling_waiters(size_t count) {
+  Ceiling::shared().await_waiting(count);
+}
+
 std::shared_ptr<void> hold_ceiling_but(size_t left) {
   const size_t all = Ceiling::shared().size();
   return std::make_shared<Reservation>(all - std::min(left, all));

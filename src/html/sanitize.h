@@ -22,12 +22,6 @@ inline constexpr const char* kTooLarge =
     "This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the "
     "article and try again.";
 
-// The error when the parses already running hold all the memory checks may use, for longer than
-// a parse waits for its turn.
-inline constexpr const char* kBusy =
-    "Other large articles are being checked right now and this one does not fit beside them. Try "
-    "again in a moment.";
-
 // The error when nothing could be started to hold the parse to its time (no thread to spare).
 inline constexpr const char* kNoWatcher =
     "This HTML could not be checked now: no thread could be started to limit how long the check "
@@ -43,7 +37,8 @@ inline constexpr const char* kNoWatcher =
 // the answer depends on the input alone; past that it throws Error(kTooComplex), and nothing of
 // the input is kept as text instead of markup.
 // Input larger than kMaxArticleBytes throws Error(kTooLarge) at once, before the quick test.
-// Every check running at once, plain or parsed, holds what it uses within one ceiling on memory.
+// Every check running at once, plain or parsed, holds what it uses within one ceiling on memory,
+// and waits for its turn there however long that takes (html/memory_ceiling.h).
 std::string article_html(std::string_view html);
 
 // The quick test article_html makes first: true only for input in a plain subset of HTML (known
@@ -74,12 +69,14 @@ struct TestSeams {
 void set_test_seams(const TestSeams& seams);
 
 // Test seams on the ceiling every check shares: the bytes held and the checks waiting for their
-// turn now, and a hold on all of it but `left` bytes for as long as the returned handle lives.
+// turn now, a wait until `count` checks wait, and a hold on all of it but `left` bytes for as long
+// as the returned handle lives.
 struct CeilingCount {
   size_t held = 0;
   size_t waiting = 0;
 };
 CeilingCount ceiling_count();
+void await_ceiling_waiters(size_t count);
 std::shared_ptr<void> hold_ceiling_but(size_t left);
 
 }  // namespace sanitize

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 
@@ -119,23 +120,19 @@ Vars vars_for(const Env& env, const State& state) {
   return v;
 }
 
-bool not_checked_now(const std::exception& e) {
-  const std::string_view text = e.what();
-  return text == sanitize::kBusy || text == sanitize::kNoWatcher;
-}
-
 std::string stored_content(std::string_view content) {
   using namespace std::chrono_literals;
-  // The text is usually a paid model answer: a moment of waiting beats losing it.
-  static constexpr std::chrono::milliseconds kPauses[] = {1s, 5s};
+  // The text is usually a paid model answer and no one waits on this work: it waits until the
+  // sanitiser can check it rather than lose it, however long that takes.
+  static constexpr std::chrono::milliseconds kPauses[] = {1s, 5s, 30s};
   const std::string stripped = html::strip_wrapper(content);
   for (std::size_t attempt = 0;; ++attempt) {
     try {
       return sanitize::article_html(stripped);
     } catch (const std::exception& e) {
-      if (!not_checked_now(e) || attempt == std::size(kPauses)) throw;
+      if (std::string_view(e.what()) != sanitize::kNoWatcher) throw;
     }
-    platform::runtime::sleep(kPauses[attempt]);
+    platform::runtime::sleep(kPauses[std::min(attempt, std::size(kPauses) - 1)]);
   }
 }
 

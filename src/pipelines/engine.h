@@ -47,12 +47,10 @@ std::string render_json(std::string_view tmpl, const Vars& vars);
 Vars vars_for(const Env& env, const State& state);
 
 // The article content as it is stored: without a document wrapper, sanitised. Throws the
-// sanitiser's error for content it refuses; a refusal that only says the sanitiser cannot check
-// now is tried again twice, after a pause, before it is thrown.
+// sanitiser's error for content it refuses; while the sanitiser cannot check now (no thread to
+// watch the parse), it tries again after a pause, for as long as that lasts. For background work
+// only: a user may be kept waiting.
 std::string stored_content(std::string_view content);
-// Whether an error of stored_content says the HTML could not be checked now (the sanitiser is
-// busy, or has no thread to watch the parse), not that it is unusable.
-bool not_checked_now(const std::exception& e);
 
 // The step's model client from its "provider" and "model"; throws the client's error when the
 // provider's key is missing. Takes the database lock briefly.

@@ -42,7 +42,7 @@ std::optional<std::string> present_key(const std::optional<std::string>& key);
 // reply that could not be stored fails the step that puts it into the article, under that step's
 // on_error rule. The reply itself goes on as written: the later steps work on its own text (a
 // source placeholder is no markup to an HTML parser), and the article is sanitised where it is
-// stored or sent. When the sanitiser cannot check now, the reply goes on unchecked.
+// stored or sent.
 void check_sanitisable(std::string_view content);
 // A number from the config, else the fallback.
 double temperature_of(const nlohmann::json& config, double fallback);

@@ -40,12 +40,7 @@ double temperature_of(const json& config, double fallback) {
 }
 
 void check_sanitisable(std::string_view content) {
-  try {
-    static_cast<void>(stored_content(content));
-  } catch (const std::exception& e) {
-    // Not checked is not refused: the answer goes on, and the store checks it again.
-    if (!not_checked_now(e)) throw;
-  }
+  static_cast<void>(stored_content(content));
 }
 
 namespace {

@@ -343,15 +343,13 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
   EXPECT_EQ(answer(plain_past_limit), sanitize::kTooLarge);
   EXPECT_NE(std::string(sanitize::kTooLarge).find("6 MB"), std::string::npos);
 
-  // Four at once take turns under the ceiling: each is refused, for its shape, or, when its turn
-  // does not come within the wait (a busy machine), because the others hold the ceiling.
+  // Four at once take turns under the ceiling, however busy the machine: each is refused for its
+  // shape, none because the others hold the ceiling.
   std::vector<std::string> answers(4);
   std::vector<std::thread> saves;
   for (std::string& a : answers) saves.emplace_back([&] { a = answer(b500); });
   for (std::thread& t : saves) t.join();
-  for (const std::string& a : answers)
-    EXPECT_TRUE(a == sanitize::kTooComplex || a == sanitize::kBusy) << a;
-  EXPECT_GT(std::count(answers.begin(), answers.end(), sanitize::kTooComplex), 0);
+  for (const std::string& a : answers) EXPECT_EQ(a, sanitize::kTooComplex);
   EXPECT_EQ(answer("<p><b>x</p>"), "whole");
 }
 
@@ -371,12 +369,7 @@ TEST(Sanitize, PlainInputWaitsForRoomInTheCeiling) {
     }
     done = true;
   });
-  bool waited = false;
-  for (int i = 0; i < 6000 && !waited; ++i) {
-    waited = sanitize::ceiling_count().waiting == 1;
-    if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(waited);
+  sanitize::await_ceiling_waiters(1);
   EXPECT_FALSE(done);
   hold.reset();
   save.join();
@@ -427,45 +420,6 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), sanitize::kTooComplex);
     }
-  }
-}
-
-// A reservation that fits beside those held goes at once, past a larger one that waits for room;
-// once that one has waited its patience, later ones leave it room, so it is not passed for ever.
-TEST(SanitizeCeiling, SmallReservationsPassLargeOnesUntilTheyWaitedLong) {
-  using std::chrono::milliseconds;
-  struct Case {
-    milliseconds patience;
-    bool small_waits;
-  };
-  for (const Case& c : {Case{milliseconds(3'600'000), false}, Case{milliseconds(0), true}}) {
-    sanitize::Ceiling ceiling(100, c.patience, milliseconds(120'000));
-    ASSERT_TRUE(ceiling.reserve(60));
-    std::thread large([&] {
-      EXPECT_TRUE(ceiling.reserve(50));
-      ceiling.release(50);
-    });
-    auto wait_for = [&](auto done) {
-      for (int i = 0; i < 60'000 && !done(); ++i)
-        std::this_thread::sleep_for(milliseconds(1));  // polls; the answer does not hang on it
-      return done();
-    };
-    ASSERT_TRUE(wait_for([&] { return ceiling.waiting() == 1; }));
-    std::thread small([&] {
-      EXPECT_TRUE(ceiling.reserve(30));
-      ceiling.release(30);
-    });
-    if (c.small_waits) {
-      EXPECT_TRUE(wait_for([&] { return ceiling.waiting() == 2; }));
-      EXPECT_EQ(ceiling.held(), 60u);
-    } else {
-      small.join();  // in a queue that serves the first first, it would wait out the large one
-      EXPECT_EQ(ceiling.waiting(), 1u) << "the large one still waits";
-    }
-    ceiling.release(60);
-    large.join();
-    if (small.joinable()) small.join();
-    EXPECT_EQ(ceiling.held(), 0u);
   }
 }
 

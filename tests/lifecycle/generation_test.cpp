@@ -344,29 +344,20 @@ TEST_F(Generation, NoFailedPassLeavesTheBriefWriting) {
 }
 
 // Where the sanitiser cannot check an article now (here: no CPU timer, and the thread that would
-// watch the parse cannot start), that says nothing about the article: the check is tried again,
-// the writer's answer goes on to the store, which checks it again, and the one paid answer
-// becomes the article. Only when the store still cannot check does the brief fail, with that
-// text. In a child process, which the limit binds alone.
+// watch the parse cannot start), that says nothing about the article: the check is tried again
+// after a pause, however many times it takes, and the one paid answer becomes the article. In a
+// child process, which the limit binds alone.
 using GenerationDeathTest = Generation;
 TEST_F(GenerationDeathTest, AnArticleThatCannotBeCheckedNowIsNotThrownAway) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
-    int failed_starts;
-    const char* status;
-    std::string error;
-  } cases[] = {
-      {1, "pending_approval", ""},  // the step's second try checks it
-      {3, "pending_approval", ""},  // the store's first try checks it
-      {6, "failed", sanitize::kNoWatcher},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.failed_starts);
+  // The second try checks it, the fourth, the forty-first: no count of tries fails the brief.
+  for (int failed_starts : {1, 3, 40}) {
+    SCOPED_TRACE(failed_starts);
     auto child = [&] {
       rlimit none{0, 0};
       if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) std::_Exit(10);
       platform::runtime::set_sleeper([](std::chrono::milliseconds) {});
-      sanitize::set_test_seams({.failed_watcher_starts = c.failed_starts});
+      sanitize::set_test_seams({.failed_watcher_starts = failed_starts});
       auto id = make_brief(site_);
       generate(id);
       int failed = 0;
@@ -376,14 +367,12 @@ TEST_F(GenerationDeathTest, AnArticleThatCannotBeCheckedNowIsNotThrownAway) {
         ++failed;
       };
       json b = brief(id);
-      expect(b["status"] == c.status, "status " + b.dump());
-      expect(b["error"] == (c.error.empty() ? json() : json(c.error)), "error " + b.dump());
+      expect(b["status"] == "pending_approval", "status " + b.dump());
+      expect(b["error"].is_null(), "error " + b.dump());
       expect(stub_.count("POST", "/v1/chat/completions") == 1, "the model was asked again");
-      if (c.error.empty()) {
-        const json stored = query("SELECT content FROM articles WHERE brief_id=?1", {id});
-        expect(stored == json::array({{{"content", "<h2>Intro</h2><p>" + prose(160) + "</p>"}}}),
-               "stored " + stored.dump());
-      }
+      const json stored = query("SELECT content FROM articles WHERE brief_id=?1", {id});
+      expect(stored == json::array({{{"content", "<h2>Intro</h2><p>" + prose(160) + "</p>"}}}),
+             "stored " + stored.dump());
       std::_Exit(failed);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");

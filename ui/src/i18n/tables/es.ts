@@ -1354,11 +1354,9 @@ export const es: Record<string, string> = {
   created: 'creado',
   'Delete this article?': '¿Eliminar este artículo?',
   'Edit article': 'Editar artículo',
-  // The core's other refusals of article HTML: too large, no room beside other checks, no thread.
+  // The core's other refusals of article HTML: too large, no thread.
   'This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the article and try again.':
     'Este HTML ocupa más de 6 MB, lo máximo que se puede comprobar con seguridad de una vez. Acorta el artículo e inténtalo de nuevo.',
-  'Other large articles are being checked right now and this one does not fit beside them. Try again in a moment.':
-    'Ahora se están comprobando otros artículos grandes y este no cabe a su lado. Inténtalo de nuevo en un momento.',
   'This HTML could not be checked now: no thread could be started to limit how long the check takes. Try again in a moment.':
     'Este HTML no se pudo comprobar ahora: no se pudo iniciar un hilo que limite cuánto dura la comprobación. Inténtalo de nuevo en un momento.',
   // The core's refusal of article HTML whose check would cost far more than its length.

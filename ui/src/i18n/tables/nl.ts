@@ -1357,11 +1357,9 @@ export const nl: Record<string, string> = {
   created: 'gemaakt',
   'Delete this article?': 'Dit artikel verwijderen?',
   'Edit article': 'Artikel bewerken',
-  // The core's other refusals of article HTML: too large, no room beside other checks, no thread.
+  // The core's other refusals of article HTML: too large, no thread.
   'This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the article and try again.':
     'Deze HTML is groter dan 6 MB, het meeste dat in één keer veilig gecontroleerd kan worden. Maak het artikel korter en probeer het opnieuw.',
-  'Other large articles are being checked right now and this one does not fit beside them. Try again in a moment.':
-    'Er worden nu andere grote artikelen gecontroleerd en dit artikel past er niet naast. Probeer het zo opnieuw.',
   'This HTML could not be checked now: no thread could be started to limit how long the check takes. Try again in a moment.':
     'Deze HTML kon nu niet gecontroleerd worden: er kon geen thread gestart worden om de duur van de controle te begrenzen. Probeer het zo opnieuw.',
   // The core's refusal of article HTML whose check would cost far more than its length.
