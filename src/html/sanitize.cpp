@@ -1261,6 +1261,8 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
   std::string out = cleaner.run(limits.memory, std::min(limits.memory, in_use.value_or(SIZE_MAX)),
                                 limits.guard_ns);
   if (held_at_most) *held_at_most = cleaner.held_at_most();
+  // Escaped text grows: what is stored keeps to the same limit, so it can be saved back and sent.
+  if (out.size() > kMaxArticleBytes) throw Error(kTooLarge);
   return out;
 }
 

@@ -36,7 +36,8 @@ inline constexpr const char* kNoWatcher =
 // memory in proportion to the input, counted the same on every machine (html/parse_limits.h), so
 // the answer depends on the input alone; past that it throws Error(kTooComplex), and nothing of
 // the input is kept as text instead of markup.
-// Input larger than kMaxArticleBytes throws Error(kTooLarge) at once, before the quick test.
+// Input larger than kMaxArticleBytes throws Error(kTooLarge) at once, before the quick test, and
+// so does input whose output would be larger (text that is escaped grows).
 // Every check running at once, plain or parsed, holds what it uses within one ceiling on memory,
 // and waits for its turn there however long that takes (html/memory_ceiling.h).
 std::string article_html(std::string_view html);

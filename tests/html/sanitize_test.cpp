@@ -573,4 +573,35 @@ TEST(Sanitize, UrlAttributesByScheme) {
   for (const Case& c : cases) EXPECT_EQ(sanitize::article_html(c.html), c.expected) << c.html;
 }
 
+// Text that is escaped grows: what would be stored keeps to the size limit as what was sent does,
+// so every stored article can be saved back unchanged and sent.
+TEST(Sanitize, WhatIsStoredKeepsToTheSizeLimit) {
+  auto plaintext = [](size_t bytes) {  // every '<' of it is escaped: 4 bytes become 7
+    std::string html = "<plaintext>";
+    while (html.size() + 4 <= bytes) html += "x<b>";
+    return html;
+  };
+  struct Case {
+    const char* name;
+    std::string html;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"at the limit", plaintext(sanitize::kMaxArticleBytes), false},
+      {"past the limit once escaped", plaintext(size_t{7} << 19), false},
+      {"within the limit once escaped", plaintext(size_t{2} << 20), true},
+  };
+  for (const Case& c : cases) {
+    try {
+      const std::string out = sanitize::article_html(c.html);
+      EXPECT_TRUE(c.stored) << c.name << ": stored " << out.size() << " bytes";
+      EXPECT_LE(out.size(), sanitize::kMaxArticleBytes) << c.name;
+      EXPECT_EQ(sanitize::article_html(out), out) << c.name;
+    } catch (const Error& e) {
+      EXPECT_FALSE(c.stored) << c.name;
+      EXPECT_STREQ(e.what(), sanitize::kTooLarge) << c.name;
+    }
+  }
+}
+
 }  // namespace
