@@ -14,11 +14,15 @@ namespace sanitize {
 
 // Whether a reservation of n bytes may go now in a ceiling of `capacity` bytes, beside the
 // `running` reservations, while `first` bytes wait longest (nullopt: none waits, or n is that
-// one). It may when it fits beside the running ones and, when another waits longer, whichever of
-// the running ones finish first, that one's turn comes no later with n running than without it:
-// n fits beside every set of running reservations beside which `first` would fit. So the one
-// that waited longest is never passed for ever, small ones pass large ones at once however long
-// those have waited, and nothing depends on a clock.
+// one). Waiters are served in their order of arrival, but one further back, or a new one, goes at
+// once when it fits beside the running ones and cannot delay the first waiter: whichever of the
+// running ones end first, the first waiter fits beside those left and n whenever it would have
+// fitted beside those left alone. Each one that goes so keeps that promise for the ones running
+// before it, so together they never delay the first waiter either: its wait is bounded by the
+// work running when it came first, a small reservation passes large ones at once however long
+// they have waited, and nothing depends on a clock. The promise is checked against an upper bound
+// of what the running ones can hold beside the first waiter (a subset sum, counted in grains of
+// capacity/1024), so a reservation a few grains short of the exact room may wait for its turn.
 bool may_go(size_t n, size_t capacity, std::span<const size_t> running,
             std::optional<size_t> first);
 

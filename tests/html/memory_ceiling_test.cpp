@@ -27,7 +27,7 @@ TEST(SanitizeCeiling, WhoGoesAtOnce) {
     bool goes;
   };
   const Case cases[] = {
-      {"fits, nobody waits", 40, 100, {60}, std::nullopt, true},
+      {"fits, nobody waits", 30, 100, {60}, std::nullopt, true},
       {"does not fit", 41, 100, {60}, std::nullopt, false},
       {"fits exactly", 40, 100, {60}, std::nullopt, true},
       {"the first waiter goes once it fits", 50, 100, {50}, std::nullopt, true},
@@ -51,6 +51,20 @@ TEST(SanitizeCeiling, WhoGoesAtOnce) {
        }(),
        900 * kMiB, true},
       {"a large one behind a large waiter", 300 * kMiB, kGiB, {300 * kMiB}, 900 * kMiB, false},
+      // In grains of 100 bytes the most that can run beside the waiter (30,050 + 10,050) is
+      // counted as 40,150, the remainders of all three added: the room is 7,250, not 7,300.
+      {"sizes of part grains: within the room counted",
+       7'250,
+       102'400,
+       {30'050, 20'050, 10'050},
+       55'000,
+       true},
+      {"sizes of part grains: past the room counted",
+       7'300,
+       102'400,
+       {30'050, 20'050, 10'050},
+       55'000,
+       false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sanitize::may_go(c.n, c.capacity, c.running, c.first), c.goes) << c.name;
