@@ -88,7 +88,7 @@ TEST(SanitizeArena, CountsTheSameInEveryBuild) {
 
 // Built for AddressSanitizer, a write past a block the parser asked for, or into one it freed, is
 // reported, as it would be for any block of malloc's.
-TEST(ArenaDeathTest, FaultsInItsBlocksAreSeenUnderAddressSanitizer) {
+TEST(ArenaDeathTest, AWritePastABlockOrAfterItsFreeIsReportedInTheMallocBuild) {
   if (!Arena::blocks_from_malloc()) GTEST_SKIP() << "the arena hands out slabs in this build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto past_the_end = [] {
