@@ -2,6 +2,7 @@
 // The one sanitiser that article HTML from language models passes before it is stored, shown,
 // published or exported.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,21 @@ struct Parsed {
   size_t held;
 };
 Parsed parse_with_memory(std::string_view html);
+
+// Which count refused this thread's last input with Error(kTooLarge) or Error(kTooComplex): its
+// size, the tree builder's steps, the memory the parser held, or the CPU guard (which nothing
+// within the counts reaches); none after one stored. For tests.
+enum class Refusal { none, size, steps, memory, guard };
+Refusal last_refusal();
+
+// What the parser reads for `html` (after the fix-ups, with the start tag that parses it as the
+// content of a body) and the steps counted for it; for the check that the steps bound the
+// parser's work.
+struct ParserInput {
+  std::string bytes;
+  uint64_t steps;
+};
+ParserInput parser_input(std::string_view html);
 
 // Test seam: the next `failed_watcher_starts` starts of the thread that watches parses without a
 // CPU timer fail.
