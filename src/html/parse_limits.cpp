@@ -14,9 +14,10 @@ namespace {
 // Its own name: a unity build puts this file in one unit with the sanitiser's.
 namespace scan {
 
-// The limits, as one rule. Steps: articles take a few a byte (megabytes of "<p>a", "<li>a" or
-// "<td>1" under 3) and rarely more than 20; the floor lets a small input nest 2,000 elements deep
-// (browsers stop at 512). Memory: the parser holds up to ~80 bytes a byte for articles whose end
+// The limits, as one rule. Steps: articles take 12 to 21 a byte (prose and lists of links 12,
+// megabytes of "<p>a", "<li>a" or "<td>1" 18 to 21); the floor lets a small input nest 2,000
+// elements deep (browsers stop at 512). The parser spends at most 64 instructions a step, so the
+// most a 6 MB input may take is some 56 billion, half a minute at the slowest. Memory: the parser holds up to ~80 bytes a byte for articles whose end
 // tags are left out ("<p>a"), ~95 at a quarter megabyte, with the floor for formatting re-created
 // in a hundred paragraphs. The guard: tens of seconds, which the steps allowed take nowhere near,
 // even in a sanitizer build on a busy machine.
@@ -27,6 +28,17 @@ constexpr size_t kMemoryFloor = size_t{16} << 20;
 constexpr size_t kCleanerPerByte = 24;  // besides: the input's copies, the output, the pieces
 constexpr int64_t kGuardNs = 20'000'000'000;
 constexpr int64_t kGuardNsPerByte = 5'000;
+
+// The weights of the tree builder's work, in steps of a walk through its stack or list (a few
+// instructions each): what it spends on every input byte (the tokenizer reads each, text
+// characters go one by one through the tree builder), on every element or other node it makes
+// (a token, the node, its place in the tree), on every attribute (copied, looked up among the
+// tag's others), on every end tag, and once for a parse. Measured with tests/html/work_bound.cpp.
+constexpr uint64_t kByteSteps = 8;
+constexpr uint64_t kNodeSteps = 48;
+constexpr uint64_t kAttributeSteps = 16;
+constexpr uint64_t kEndTagSteps = 16;
+constexpr uint64_t kParseSteps = 1024;
 
 enum Flag : uint32_t {
   kVoid = 1u << 0,
@@ -327,7 +339,10 @@ class Model {
   bool over() const { return work_.steps > stop_past_; }
   Work work() const { return work_; }
 
-  void bytes(size_t n) { work_.steps += n; }
+  void bytes(size_t n) { work_.steps += kParseSteps + kByteSteps * n; }
+
+  // A comment or declaration: a node of its own.
+  void comment() { charge(kNodeSteps); }
 
   // A run of text: in the body each character re-creates what formatting was closed, and looks
   // the last active formatting element up in the stack.
@@ -346,7 +361,7 @@ class Model {
 
   // Whether the tag was read as HTML (its content may be raw text).
   bool start_tag(const NameInfo& tag, const Attributes& attributes, bool self_closing) {
-    charge(depth_ + live_);
+    charge(kNodeSteps + kAttributeSteps * attributes.count + depth_ + live_);
     // The tokenizer checks each attribute's name against those before it.
     charge(uint64_t{attributes.count} * attributes.count / 2);
     if (in_foreign()) {
@@ -398,7 +413,7 @@ class Model {
   }
 
   void end_tag(const NameInfo& tag) {
-    charge(depth_ + live_);
+    charge(kEndTagSteps + depth_ + live_);
     const uint32_t f = tag.flags;
     if (!stack_.empty() && (stack_.back().flags & kInForeign)) {
       // Inside svg or math an end tag closes the nearest element of its name among the foreign
@@ -698,7 +713,8 @@ class Model {
   // each, one element each on it, with copies of their attributes.
   void reconstruct() {
     if (pending_ == 0) return;
-    charge(static_cast<uint64_t>(pending_) * (depth_ + 1) + pending_attributes_);
+    charge(static_cast<uint64_t>(pending_) * (kNodeSteps + depth_ + 1) +
+           kAttributeSteps * pending_attributes_);
     push({{}, kRecreated, static_cast<uint32_t>(pending_), {}, pending_attributes_});
     pending_ = 0;
     pending_attributes_ = 0;
@@ -753,6 +769,7 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
       size_t end = s.substr(lt, 4) == "<!--" ? scan::comment_end(s, lt) : s.find('>', lt + 1);
       if (end != std::string_view::npos && s.substr(lt, 4) != "<!--") ++end;
       p = end == std::string_view::npos ? n : end;
+      model.comment();
       continue;
     }
     const bool is_end = c == '/';

@@ -38,7 +38,8 @@ inline constexpr const char* kNoWatcher =
 // content, every on* attribute, srcdoc, and URL attributes (href, src, srcset, action,
 // formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
 // mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
-// past the 64th go and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
+// past the 64th go, and so do those dropped whatever their value and repeated names (of which the
+// first counts), and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
 // no change is copied as it was: clean input comes back identical. The parse may take steps and
 // memory in proportion to the input, counted the same on every machine (html/parse_limits.h), so
 // the answer depends on the input alone; past that it throws Error(kTooComplex), and nothing of

@@ -340,7 +340,7 @@ std::vector<testsupport::ArticleShape> rescanning_shapes() {
 // counted before parsing, or the memory the parser holds; never the CPU guard.
 TEST(Sanitize, HostileShapesAreAnsweredByTheirCounts) {
   const std::map<std::string, Refusal> expected = {
-      {"b500_100k", Refusal::memory},
+      {"b500_100k", Refusal::steps},
       {"attr64_1m", Refusal::memory},
       {"long_attribute_300k", Refusal::memory},
       {"long_attribute_1m", Refusal::memory},
@@ -380,6 +380,7 @@ TEST(Sanitize, ScanFollowsTheTreeBuilder) {
     uint64_t steps_at_least;
   };
   const std::string text(1000, 'x');
+  const std::string links = "<li><a href=\"/p/1\">Product</a></li><li><a href=/p/2>P</a></li>";
   const std::vector<Case> cases = {
       {"furthest_block", "<b>" + repeat("<div>", 1000) + "</b><i>" + text, 1000, 1010,
        1000 * 1000},
@@ -387,10 +388,7 @@ TEST(Sanitize, ScanFollowsTheTreeBuilder) {
       {"foreign_object", repeat("<div>", 1000) + "<svg><foreignObject><b>" + text, 1000, 1010,
        1000 * 1000},
       {"no_furthest_block", "<b>" + repeat("<span>", 1000) + "</b><i>" + text, 0, 1010, 0},
-      {"closed_links",
-       "<ul>" + repeat("<li><a href=\"/p/1\">Product</a></li><li><a href=/p/2>P</a></li>", 5000) +
-           "</ul>",
-       0, 8, 0},
+      {"closed_links", "<ul>" + repeat(links, 5000) + "</ul>", 0, 8, 0},
   };
   for (const Case& c : cases) {
     const sanitize::Work work = sanitize::tree_builder_work(c.html);
@@ -399,7 +397,8 @@ TEST(Sanitize, ScanFollowsTheTreeBuilder) {
     EXPECT_GE(work.steps, c.steps_at_least) << c.name;
   }
   // The work on the links grows with their number, not its square.
-  EXPECT_LE(sanitize::tree_builder_work(cases.back().html).steps, 4 * cases.back().html.size());
+  EXPECT_LE(sanitize::tree_builder_work(repeat(links, 20'000)).steps,
+            41 * sanitize::tree_builder_work(repeat(links, 1'000)).steps / 2);
 }
 
 // Attributes the allow-list drops whatever their value, and repeated names, go before parsing,
@@ -451,7 +450,7 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
     }
   };
   EXPECT_EQ(answer(b500), sanitize::kTooComplex);
-  EXPECT_EQ(static_cast<int>(sanitize::last_refusal()), static_cast<int>(Refusal::memory));
+  EXPECT_EQ(static_cast<int>(sanitize::last_refusal()), static_cast<int>(Refusal::steps));
   EXPECT_EQ(answer(conforming), "whole");
   EXPECT_EQ(answer(past_limit), sanitize::kTooLarge);
   EXPECT_EQ(static_cast<int>(sanitize::last_refusal()), static_cast<int>(Refusal::size));
@@ -520,28 +519,38 @@ TEST(Sanitize, HostileShapesAreStoredWholeOrRefused) {
 // (inside a tag, an attribute value, a comment, raw text, a table, foreign content) are refused
 // cleanly, with the input left in no state a parse could trip over.
 TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
-  std::string b500;
-  for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
+  // A bold element with a long title, re-created in every paragraph: few steps, much memory.
   auto after = [&](const std::string& tail) {
-    std::string html = "<p>" + b500 + "x";
+    std::string html = "<p><b title=\"" + std::string(2'000, 'a') + "\">x";
     while (html.size() < 100'000) html += "</p><p>x";
     return html + tail;
   };
-  for (const std::string& html :
-       {after("<p title=\"" + std::string(50'000, 'a')), after("<!-- " + std::string(50'000, 'c')),
-        after("<textarea>" + repeat("<b>", 20'000)), after("<table>" + repeat("<tr><td>x", 5'000)),
-        after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
-        after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
-        // past the steps counted for a run of text, where gumbo allocates nothing
-        repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
-        repeat("<em>", 40'000) + repeat("<", 900'000),
-        repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
+  struct Case {
+    std::string html;
+    Refusal by;
+  };
+  const std::vector<Case> cases = {
+      {after("<p title=\"" + std::string(50'000, 'a')), Refusal::memory},
+      {after("<!-- " + std::string(50'000, 'c')), Refusal::memory},
+      {after("<textarea>" + repeat("<b>", 20'000)), Refusal::memory},
+      {after("<table>" + repeat("<tr><td>x", 5'000)), Refusal::memory},
+      {after("<svg>" + repeat("<g>x", 10'000)), Refusal::memory},
+      {after(repeat("<x>", 2'000)), Refusal::memory},
+      {after(repeat("<i a=\"1\">", 2'000)), Refusal::memory},
+      {after("<script>" + repeat("</scrip>", 5'000)), Refusal::memory},
+      // past the steps counted for a run of text, where gumbo allocates nothing
+      {repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'), Refusal::steps},
+      {repeat("<em>", 40'000) + repeat("<", 900'000), Refusal::steps},
+      {repeat("<em>", 40'000) + repeat("x'>", 300'000), Refusal::steps},
+  };
+  for (const Case& c : cases) {
     try {
-      sanitize::article_html(html);
-      ADD_FAILURE() << "stored " << html.substr(html.size() - 40);
+      sanitize::article_html(c.html);
+      ADD_FAILURE() << "stored " << c.html.substr(c.html.size() - 40);
     } catch (const Error& e) {
-      EXPECT_NE(static_cast<int>(refusal_of(e, html.substr(0, 20))),
-                static_cast<int>(Refusal::size));
+      EXPECT_EQ(static_cast<int>(refusal_of(e, c.html.substr(c.html.size() - 20))),
+                static_cast<int>(c.by))
+          << c.html.substr(c.html.size() - 20);
     }
   }
 }

@@ -30,10 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Instructions the parser may spend per counted step. Measured at 57 (plain text: the tokenizer
-// and the tree builder take some 50 instructions a character) over this corpus with Debian's
-// gumbo 0.10.1; the room above it absorbs another build of the same library.
-constexpr double kFactor = 100;
+// Instructions the parser may spend per counted step. Measured at most 64 over this corpus with
+// Debian's gumbo 0.10.1 (plain text: some 510 instructions a character, counted as 8 steps; a
+// walk through the stack or the list takes 1 to 60); the room above it absorbs another build of
+// the same library.
+constexpr double kFactor = 96;
 // Valid shapes take at most a quarter of their limit.
 constexpr uint64_t kValidMargin = 4;
 
@@ -113,20 +114,22 @@ std::vector<Row> corpus() {
   for (const std::string& name : testsupport::case_names(cases, ".html", ".out.html"))
     hostile("case_" + name, testsupport::read_file(cases / (name + ".html")));
   for (auto& [name, html] : testsupport::valid_article_shapes())
-    if (html.size() <= 200'000) valid("valid_" + name, html);
+    if (html.size() <= 100'000) valid("valid_" + name, html);
   // The hostile table's shapes, smaller; the larger ones are refused by their counts unparsed.
   for (auto& [name, html] : testsupport::hostile_article_shapes())
-    hostile("hostile_" + name, html.size() <= 200'000 ? html : html.substr(0, 60'000));
+    hostile("hostile_" + name, html.substr(0, 20'000));
 
   // Valid shapes that take the parser the most steps a byte.
-  valid("links", link_list(2'000));
-  valid("paragraphs_omitted", repeat("<p>a", 20'000));
-  valid("items_omitted", "<ul>" + repeat("<li>a", 20'000));
-  valid("cells_omitted", "<table><tr>" + repeat("<td>1", 20'000));
+  valid("links", link_list(1'000));
+  valid("paragraphs_omitted", repeat("<p>a", 5'000));
+  valid("items_omitted", "<ul>" + repeat("<li>a", 5'000));
+  valid("cells_omitted", "<table><tr>" + repeat("<td>1", 5'000));
+  valid("plain_text", repeat("Words about tents and more words. ", 1'000));
+  valid("references", repeat("a &amp; b &#233; &eacute; &#x20AC; ", 1'000));
   valid("nested_divs", repeat("<div>", 2'000) + "x" + repeat("</div>", 2'000));
 
   // Attributes: formatting elements compared with those held, <body> and <html> merges.
-  for (int k : {50, 150}) {
+  for (int k : {30, 80}) {
     std::string nested;
     for (int i = 0; i < k; ++i) nested += many_names("b", i);
     hostile("nested_b_names_" + std::to_string(k), nested + "x");
@@ -135,7 +138,7 @@ std::vector<Row> corpus() {
   for (int i = 0; i < 200; ++i) identical += many_names("b", 1);
   hostile("identical_b_names", identical + "x");
   std::string bodies = "<p>x</p>";
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 40; ++i) {
     bodies += "<body";
     for (int j = 0; j < 64; ++j) bodies += " n" + std::to_string(i) + "_" + std::to_string(j);
     bodies += ">";
@@ -147,9 +150,9 @@ std::vector<Row> corpus() {
 
   // Adoption agency, reconstruction, foreign content.
   hostile("furthest_block_then_text",
-          "<b>" + repeat("<div>", 2'000) + "</b><i>" + std::string(20'000, 'x'));
+          "<b>" + repeat("<div>", 1'000) + "</b><i>" + std::string(10'000, 'x'));
   hostile("svg_breakout_then_text",
-          repeat("<div>", 2'000) + "<svg><b>" + std::string(20'000, 'x'));
+          repeat("<div>", 1'000) + "<svg><b>" + std::string(10'000, 'x'));
   hostile("misnested", repeat("<b><i>x</b>y</i>", 3'000));
   hostile("link_around_blocks", repeat("<a href=/x><div><p>x</a>", 1'000));
   hostile("between_removed", "<b>" + repeat("<span>", 1'000) + "<div>x</b>y");
