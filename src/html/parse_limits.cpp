@@ -337,7 +337,10 @@ class Model {
   explicit Model(uint64_t stop_past) : stop_past_(stop_past) {}
 
   bool over() const { return work_.steps > stop_past_; }
-  Work work() const { return work_; }
+  Work work() {
+    note_held();
+    return work_;
+  }
 
   void bytes(size_t n) { work_.steps += kParseSteps + kByteSteps * n; }
 
@@ -477,8 +480,20 @@ class Model {
     work_.deepest = std::max(work_.deepest, depth_ + live_);
   }
 
+  // What the tables hold now, their nodes counted at a pointer and a hash besides their items.
+  void note_held() {
+    constexpr size_t kNode = 2 * sizeof(void*);
+    const size_t held = stack_.capacity() * sizeof(Open) + entries_.capacity() * sizeof(Entry) +
+                        free_.capacity() * sizeof(int32_t) +
+                        same_tag_.size() * (sizeof(*same_tag_.begin()) + kNode) +
+                        identical_.size() * (sizeof(*identical_.begin()) + kNode) +
+                        (same_tag_.bucket_count() + identical_.bucket_count()) * sizeof(void*);
+    work_.held = std::max(work_.held, held);
+  }
+
   void push(const Open& open) {
     const uint32_t weight = (open.flags & kTable) ? 3 : open.weight;  // with tbody and tr
+    if (stack_.size() == stack_.capacity()) note_held();
     stack_.push_back(open);
     stack_.back().weight = weight;
     depth_ += weight;
@@ -564,6 +579,7 @@ class Model {
       return slot;
     }
     entries_.push_back({});
+    if (entries_.size() == entries_.capacity()) note_held();
     return static_cast<int32_t>(entries_.size() - 1);
   }
 
@@ -627,6 +643,7 @@ class Model {
     kept.slots[kept.count++] = ref.slot;
     ++live_;
     live_attributes_ += attributes.count;
+    if ((identical_.size() & (identical_.size() - 1)) == 0) note_held();
     SameTag& tag = same_tag_[name.hash];
     ++tag.entries;
     tag.attributes += attributes.count;

@@ -25,6 +25,7 @@ namespace sanitize {
 struct Work {
   uint64_t steps = 0;
   size_t deepest = 0;  // the most open elements, formatting elements included, at any point
+  size_t held = 0;     // the most bytes the scan's own tables held
 };
 
 // The scan stops counting once the steps pass `stop_past`; its cost is linear in what it counted,

@@ -401,6 +401,32 @@ TEST(Sanitize, ScanFollowsTheTreeBuilder) {
             41 * sanitize::tree_builder_work(repeat(links, 1'000)).steps / 2);
 }
 
+// The scan's own tables grow with the open elements and active entries only, each of which costs
+// steps at every later tag: within the steps a 6 MB input may take they hold a few megabytes,
+// whatever the shape, besides the ceiling that holds the parses.
+TEST(Sanitize, ScanHoldsLittle) {
+  auto numbered = [](const std::string& before, const std::string& after) {
+    std::string html;
+    for (int i = 0; html.size() < sanitize::kMaxArticleBytes - 64; ++i)
+      html += before + std::to_string(i) + after;
+    return html;
+  };
+  const std::vector<testsupport::ArticleShape> shapes = {
+      {"closed_formatting", numbered("<b a=", "></b>")},
+      {"closed_links", numbered("<li><a href=/p/", ">P</a></li>")},
+      {"recreated", numbered("<p><b a=", ">x")},
+      {"misnested", numbered("<b><i a=", "></b>x</i>")},
+      {"nested", numbered("<div a=", ">")},
+      {"cells", numbered("<table><tr><td a=", ">")},
+  };
+  for (const auto& [name, html] : shapes) {
+    const sanitize::Work work =
+        sanitize::tree_builder_work(html, sanitize::limits_for(html.size()).steps);
+    EXPECT_LE(work.held, size_t{8} << 20) << name;
+    std::printf("%s: %zu KB held\n", name.c_str(), work.held >> 10);
+  }
+}
+
 // Attributes the allow-list drops whatever their value, and repeated names, go before parsing,
 // so the tree builder never compares or merges them; what stays comes back as it was.
 TEST(Sanitize, AttributesDroppedBeforeParsing) {
