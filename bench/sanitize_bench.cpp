@@ -117,6 +117,73 @@ void BM_SanitizeOmittedEndTags(benchmark::State& state) {
 }
 BENCHMARK(BM_SanitizeOmittedEndTags)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
+// A list of n bytes of links, "<li><a href=...>Product N</a></li>": each link closes, and leaves
+// the tree builder's list of formatting elements, so its count grows with the links, not their
+// square. Release build, CPU time of the sanitising thread, December 2026, 8 cores at load 31-32,
+// side by side with the build before (9331ab4, whose count kept the closed links): before refused
+// "too complex" in 0.11 s at 1.15 MB, 0.16 s at 2 MB and 0.73 s at 5.5 MB; now stored whole in
+// 0.26, 0.31 and 1.24 s, at 12.4 steps a byte of the 128 allowed.
+void BM_SanitizeLinkList(benchmark::State& state) {
+  std::string html = "<p>Een overzicht.<ul>";
+  for (int i = 0; html.size() < static_cast<size_t>(state.range(0)); ++i)
+    html += "<li><a href=\"/product/" + std::to_string(i) + "\">Product " + std::to_string(i) +
+            "</a></li>";
+  html += "</ul>";
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeLinkList)
+    ->Arg(1'150'000)
+    ->Arg(2'000'000)
+    ->Arg(5'500'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Shapes whose work the tree builder spends comparing and merging attributes or rescanning what
+// the adoption agency algorithm and foreign content leave open: n nested "<b a b c ... zz=k>" of
+// 63 names (Arg 0: 1,000, 170 KB; Arg 1: 1,950, 332 KB), 1,000 <body> tags of 64 new names each
+// (Arg 2, 501 KB), <b> + 20,000 <div> + "</b><i>" + 6 MB of text (Arg 3), 20,000 <div> + "<svg><b>"
+// + 5.9 MB of text (Arg 4). Release build, CPU time, December 2026, 8 cores at load 31-35: now
+// each is refused by its steps before parsing, in 0.01 s (Args 0-2) and 0.11-0.15 s (Args 3, 4).
+// The build before (9331ab4), same runs: stored after 5.76 s (Arg 0), refused by the CPU guard
+// after 21.67 s (Arg 1), stored after 10.94 s (Arg 2) and 48.72 s (Arg 3), refused by the CPU
+// guard after 50.10 s (Arg 4).
+void BM_SanitizeRescanningShapes(benchmark::State& state) {
+  auto names = [](int k) {
+    std::string t = "<b";
+    for (int i = 0; i < 62; ++i) {
+      t += ' ';
+      if (i >= 26) t += static_cast<char>('a' + i / 26 - 1);
+      t += static_cast<char>('a' + i % 26);
+    }
+    return t + " zz=" + std::to_string(k) + ">";
+  };
+  std::string html;
+  switch (state.range(0)) {
+    case 0:
+    case 1:
+      for (int k = 0; k < (state.range(0) == 0 ? 1000 : 1950); ++k) html += names(k);
+      html += "x";
+      break;
+    case 2:
+      html = "<p>x</p>";
+      for (int i = 0; i < 1000; ++i) {
+        html += "<body";
+        for (int j = 0; j < 64; ++j) html += " n" + std::to_string(i) + "_" + std::to_string(j);
+        html += ">";
+      }
+      break;
+    case 3:
+      html = "<b>";
+      for (int i = 0; i < 20'000; ++i) html += "<div>";
+      html += "</b><i>" + std::string(6'000'000, 'x');
+      break;
+    default:
+      for (int i = 0; i < 20'000; ++i) html += "<div>";
+      html += "<svg><b>" + std::string(5'900'000, 'x');
+  }
+  run(state, html);
+}
+BENCHMARK(BM_SanitizeRescanningShapes)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // n nested <div>s: the tree builder's scope checks cost time quadratic in the depth, and the

@@ -14,9 +14,10 @@ namespace {
 // Its own name: a unity build puts this file in one unit with the sanitiser's.
 namespace scan {
 
-// The limits, as one rule. Steps: articles take a few a byte (megabytes of "<p>a", "<li>a" or
-// "<td>1" under 3) and rarely more than 20; the floor lets a small input nest 2,000 elements deep
-// (browsers stop at 512). Memory: the parser holds up to ~80 bytes a byte for articles whose end
+// The limits, as one rule. Steps: articles take 12 to 21 a byte (prose and lists of links 12,
+// megabytes of "<p>a", "<li>a" or "<td>1" 18 to 21); the floor lets a small input nest 2,000
+// elements deep (browsers stop at 512). The parser spends at most 64 instructions a step, so the
+// most a 6 MB input may take is some 56 billion, half a minute at the slowest. Memory: the parser holds up to ~80 bytes a byte for articles whose end
 // tags are left out ("<p>a"), ~95 at a quarter megabyte, with the floor for formatting re-created
 // in a hundred paragraphs. The guard: tens of seconds, which the steps allowed take nowhere near,
 // even in a sanitizer build on a busy machine.
@@ -27,6 +28,17 @@ constexpr size_t kMemoryFloor = size_t{16} << 20;
 constexpr size_t kCleanerPerByte = 24;  // besides: the input's copies, the output, the pieces
 constexpr int64_t kGuardNs = 20'000'000'000;
 constexpr int64_t kGuardNsPerByte = 5'000;
+
+// The weights of the tree builder's work, in steps of a walk through its stack or list (a few
+// instructions each): what it spends on every input byte (the tokenizer reads each, text
+// characters go one by one through the tree builder), on every element or other node it makes
+// (a token, the node, its place in the tree), on every attribute (copied, looked up among the
+// tag's others), on every end tag, and once for a parse. Measured with tests/html/work_bound.cpp.
+constexpr uint64_t kByteSteps = 8;
+constexpr uint64_t kNodeSteps = 48;
+constexpr uint64_t kAttributeSteps = 16;
+constexpr uint64_t kEndTagSteps = 16;
+constexpr uint64_t kParseSteps = 1024;
 
 enum Flag : uint32_t {
   kVoid = 1u << 0,
@@ -51,6 +63,12 @@ enum Flag : uint32_t {
   kButton = 1u << 19,
   kLink = 1u << 20,       // a: a second one closes the first
   kRecreated = 1u << 21,  // formatting elements the parser re-created (one entry for several)
+  kInForeign = 1u << 22,   // an element of svg or math
+  kIntegration = 1u << 23, // of those, one whose content takes HTML start tags
+  kBreakout = 1u << 24,    // a start tag that closes svg and math elements up to an HTML one
+  kFont = 1u << 25,        // font: breaks out with color, face or size
+  kHtml = 1u << 26,
+  kBody = 1u << 27,
 };
 
 struct Known {
@@ -62,29 +80,29 @@ constexpr uint32_t kBlock = kSpecial | kClosesP;
 
 constexpr Known kKnown[] = {
     {"a", kFormatting | kLink},
-    {"b", kFormatting},
-    {"big", kFormatting},
-    {"code", kFormatting},
-    {"em", kFormatting},
-    {"font", kFormatting},
-    {"i", kFormatting},
-    {"nobr", kFormatting},
-    {"s", kFormatting},
-    {"small", kFormatting},
-    {"strike", kFormatting},
-    {"strong", kFormatting},
-    {"tt", kFormatting},
-    {"u", kFormatting},
+    {"b", kFormatting | kBreakout},
+    {"big", kFormatting | kBreakout},
+    {"code", kFormatting | kBreakout},
+    {"em", kFormatting | kBreakout},
+    {"font", kFormatting | kFont},
+    {"i", kFormatting | kBreakout},
+    {"nobr", kFormatting | kBreakout},
+    {"s", kFormatting | kBreakout},
+    {"small", kFormatting | kBreakout},
+    {"strike", kFormatting | kBreakout},
+    {"strong", kFormatting | kBreakout},
+    {"tt", kFormatting | kBreakout},
+    {"u", kFormatting | kBreakout},
     {"address", kBlock},
     {"article", kBlock},
     {"aside", kBlock},
-    {"blockquote", kBlock},
-    {"center", kBlock},
+    {"blockquote", kBlock | kBreakout},
+    {"center", kBlock | kBreakout},
     {"details", kBlock},
     {"dialog", kClosesP},
     {"dir", kBlock},
-    {"div", kBlock},
-    {"dl", kBlock},
+    {"div", kBlock | kBreakout},
+    {"dl", kBlock | kBreakout},
     {"fieldset", kBlock},
     {"figcaption", kBlock},
     {"figure", kBlock},
@@ -92,29 +110,29 @@ constexpr Known kKnown[] = {
     {"header", kBlock},
     {"hgroup", kBlock},
     {"main", kBlock},
-    {"menu", kBlock},
+    {"menu", kBlock | kBreakout},
     {"nav", kBlock},
-    {"ol", kBlock | kList},
-    {"ul", kBlock | kList},
-    {"p", kBlock},
+    {"ol", kBlock | kList | kBreakout},
+    {"ul", kBlock | kList | kBreakout},
+    {"p", kBlock | kBreakout},
     {"section", kBlock},
     {"summary", kBlock},
-    {"pre", kBlock},
-    {"listing", kBlock},
+    {"pre", kBlock | kBreakout},
+    {"listing", kBlock | kBreakout},
     {"form", kBlock},
-    {"h1", kBlock | kHeading},
-    {"h2", kBlock | kHeading},
-    {"h3", kBlock | kHeading},
-    {"h4", kBlock | kHeading},
-    {"h5", kBlock | kHeading},
-    {"h6", kBlock | kHeading},
-    {"hr", kBlock | kVoid},
+    {"h1", kBlock | kHeading | kBreakout},
+    {"h2", kBlock | kHeading | kBreakout},
+    {"h3", kBlock | kHeading | kBreakout},
+    {"h4", kBlock | kHeading | kBreakout},
+    {"h5", kBlock | kHeading | kBreakout},
+    {"h6", kBlock | kHeading | kBreakout},
+    {"hr", kBlock | kVoid | kBreakout},
     {"xmp", kBlock | kRawText},
     {"plaintext", kBlock | kPlaintext},
-    {"li", kSpecial | kItem},
-    {"dt", kSpecial | kTerm},
-    {"dd", kSpecial | kTerm},
-    {"table", kSpecial | kScope | kTable},
+    {"li", kSpecial | kItem | kBreakout},
+    {"dt", kSpecial | kTerm | kBreakout},
+    {"dd", kSpecial | kTerm | kBreakout},
+    {"table", kSpecial | kScope | kTable | kBreakout},
     {"caption", kSpecial | kScope | kMarker | kGroup},
     {"colgroup", kSpecial | kGroup},
     {"tbody", kSpecial | kGroup},
@@ -131,9 +149,9 @@ constexpr Known kKnown[] = {
     {"select", kSpecial},
     {"option", kOption},
     {"optgroup", kOption},
-    {"html", kSpecial | kScope | kMerged},
-    {"head", kSpecial | kMerged},
-    {"body", kSpecial | kMerged},
+    {"html", kSpecial | kScope | kMerged | kHtml},
+    {"head", kSpecial | kMerged | kBreakout},
+    {"body", kSpecial | kMerged | kBody | kBreakout},
     {"svg", kSpecial | kScope | kForeign},
     {"math", kSpecial | kScope | kForeign},
     {"script", kSpecial | kRawText},
@@ -147,20 +165,25 @@ constexpr Known kKnown[] = {
     {"base", kSpecial | kVoid},
     {"basefont", kSpecial | kVoid},
     {"bgsound", kSpecial | kVoid},
-    {"br", kSpecial | kVoid},
+    {"br", kSpecial | kVoid | kBreakout},
     {"col", kSpecial | kVoid},
-    {"embed", kSpecial | kVoid},
+    {"embed", kSpecial | kVoid | kBreakout},
     {"frame", kSpecial | kVoid},
-    {"img", kSpecial | kVoid},
+    {"img", kSpecial | kVoid | kBreakout},
     {"image", kVoid},
     {"input", kSpecial | kVoid},
     {"keygen", kSpecial | kVoid},
     {"link", kSpecial | kVoid},
-    {"meta", kSpecial | kVoid},
+    {"meta", kSpecial | kVoid | kBreakout},
     {"param", kSpecial | kVoid},
     {"source", kSpecial | kVoid},
     {"track", kSpecial | kVoid},
     {"wbr", kSpecial | kVoid},
+    {"ruby", kBreakout},
+    {"span", kBreakout},
+    {"sub", kBreakout},
+    {"sup", kBreakout},
+    {"var", kBreakout},
 };
 
 bool space(char c) {
@@ -172,35 +195,51 @@ bool alpha(char c) {
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
 
-uint64_t hash_bytes(uint64_t h, std::string_view s, bool fold) {
+uint64_t hash_folded(std::string_view s) {
+  uint64_t h = 14695981039346656037u;
   for (char c : s) {
-    h ^= static_cast<unsigned char>(fold ? lower(c) : c);
+    h ^= static_cast<unsigned char>(lower(c));
     h *= 1099511628211u;
   }
   return h;
 }
-constexpr uint64_t kHashStart = 14695981039346656037u;
+
+// A tag's name as the source spells it, with its hash folded to lower case. Names are equal as
+// the tokenizer reads them (ASCII letters folded), never by their hash alone.
+struct Name {
+  uint64_t hash = 0;
+  std::string_view text;
+  bool operator==(const Name& o) const { return hash == o.hash && iequals(text, o.text); }
+};
+
+Name name_of(std::string_view text) {
+  return {hash_folded(text), text};
+}
 
 struct NameInfo {
-  uint64_t name;
+  Name name;
   uint32_t flags;
 };
 
-// The tag's name as the tokenizer reads it, folded to lower case, with what the scan knows of it.
-NameInfo info_of(std::string_view name) {
+// The tag's name with what the scan knows of it.
+NameInfo info_of(std::string_view text) {
   static const auto known = [] {
-    std::unordered_map<uint64_t, uint32_t> m;
-    for (const Known& k : kKnown) m.emplace(hash_bytes(kHashStart, k.name, false), k.flags);
+    std::unordered_multimap<uint64_t, const Known*> m;
+    for (const Known& k : kKnown) m.emplace(hash_folded(k.name), &k);
     return m;
   }();
-  const uint64_t h = hash_bytes(kHashStart, name, true);
-  auto it = known.find(h);
-  return {h, it == known.end() ? 0u : it->second};
-}
-
-uint64_t hash_of(std::string_view name) {
-  return hash_bytes(kHashStart, name, false);
+  const Name name = name_of(text);
+  auto [from, to] = known.equal_range(name.hash);
+  for (auto it = from; it != to; ++it)
+    if (iequals(it->second->name, text)) return {name, it->second->flags};
+  return {name, 0u};
 }
 
 // Where the tag that starts at s[i] ends (past its '>'), or npos when the text ends first. Quoted
@@ -229,6 +268,39 @@ size_t tag_end(std::string_view s, size_t p) {
   }
 }
 
+// The attributes of a start tag, from just after its name to its '>'.
+struct Attributes {
+  std::string_view text;
+  uint32_t count = 0;
+  bool font_breaks_out = false;  // color, face or size: a <font> that leaves svg or math
+};
+
+Attributes attributes_of(std::string_view text) {
+  Attributes a{text};
+  const size_t n = text.size();
+  size_t p = 0;
+  for (;;) {
+    while (p < n && (space(text[p]) || text[p] == '/')) ++p;
+    if (p >= n || text[p] == '>') return a;
+    const size_t b = p++;
+    while (p < n && !space(text[p]) && text[p] != '/' && text[p] != '>' && text[p] != '=') ++p;
+    const std::string_view name = text.substr(b, p - b);
+    ++a.count;
+    a.font_breaks_out = a.font_breaks_out || iequals(name, "color") || iequals(name, "face") ||
+                        iequals(name, "size");
+    while (p < n && space(text[p])) ++p;
+    if (p >= n || text[p] != '=') continue;
+    ++p;
+    while (p < n && space(text[p])) ++p;
+    if (p < n && (text[p] == '"' || text[p] == '\'')) {
+      const size_t q = text.find(text[p], p + 1);
+      p = q == std::string_view::npos ? n : q + 1;
+    } else {
+      while (p < n && !space(text[p]) && text[p] != '>') ++p;
+    }
+  }
+}
+
 size_t comment_end(std::string_view s, size_t i) {
   if (s.substr(i, 5) == "<!-->") return i + 5;
   if (s.substr(i, 6) == "<!--->") return i + 6;
@@ -243,50 +315,85 @@ size_t comment_end(std::string_view s, size_t i) {
 size_t raw_text_end(std::string_view s, size_t p, std::string_view name) {
   for (size_t i = s.find("</", p); i != std::string_view::npos; i = s.find("</", i + 2)) {
     if (s.size() - i - 2 < name.size()) break;
-    bool same = true;
-    for (size_t k = 0; k < name.size() && same; ++k) same = lower(s[i + 2 + k]) == lower(name[k]);
-    if (same) return i;
+    if (iequals(s.substr(i + 2, name.size()), name)) return i;
   }
   return s.size();
 }
 
+// Elements of svg and math whose content takes HTML start tags.
+bool integration_point(std::string_view name) {
+  for (std::string_view n : {"foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext",
+                             "annotation-xml"})
+    if (iequals(name, n)) return true;
+  return false;
+}
+
 // The tree builder as far as the depth of its stack and its list of active formatting elements
-// go.
+// go, and the attributes it compares and merges. Its own memory grows with the open elements and
+// the active entries only, each of which costs steps at every later tag: it stays a few megabytes
+// for the most steps a parse may take.
 class Model {
  public:
   explicit Model(uint64_t stop_past) : stop_past_(stop_past) {}
 
   bool over() const { return work_.steps > stop_past_; }
-  Work work() const { return work_; }
+  Work work() {
+    note_held();
+    return work_;
+  }
 
-  void bytes(size_t n) { work_.steps += n; }
+  void bytes(size_t n) { work_.steps += kParseSteps + kByteSteps * n; }
 
-  // A run of text in the body: each character re-creates what formatting was closed, and looks
+  // A comment or declaration: a node of its own.
+  void comment() { charge(kNodeSteps); }
+
+  // A run of text: in the body each character re-creates what formatting was closed, and looks
   // the last active formatting element up in the stack.
   void text(size_t n) {
-    if (n == 0) return;
+    if (n == 0 || in_foreign()) return;
     reconstruct();
     if (live_ > 0) charge(static_cast<uint64_t>(n) * depth_);
   }
 
-  bool in_foreign() const { return foreign_ > 0; }
+  // Whether the next start tag is read as foreign content: the current node is an element of svg
+  // or math that takes no HTML.
+  bool in_foreign() const {
+    return !stack_.empty() && (stack_.back().flags & kInForeign) &&
+           !(stack_.back().flags & kIntegration);
+  }
 
-  void start_tag(const NameInfo& tag, std::string_view attributes, bool self_closing) {
-    charge(depth_ + live_);
-    if (foreign_ > 0) {
-      // Foreign elements put no marker and close nothing on their own.
-      if (!self_closing) push({tag.name, tag.flags & kForeign}, -1);
-      if (tag.flags & kForeign) ++foreign_;
-      return;
+  // Whether the tag was read as HTML (its content may be raw text).
+  bool start_tag(const NameInfo& tag, const Attributes& attributes, bool self_closing) {
+    charge(kNodeSteps + kAttributeSteps * attributes.count + depth_ + live_);
+    // The tokenizer checks each attribute's name against those before it.
+    charge(uint64_t{attributes.count} * attributes.count / 2);
+    if (in_foreign()) {
+      const bool breaks_out = (tag.flags & kBreakout) ||
+                              ((tag.flags & kFont) && attributes.font_breaks_out);
+      if (!breaks_out) {
+        if (!self_closing) push_foreign(tag);
+        return false;
+      }
+      size_t i = stack_.size();
+      while (i > 0 && (stack_[i - 1].flags & kInForeign) && !(stack_[i - 1].flags & kIntegration))
+        --i;
+      pop_to(i);
     }
     const uint32_t f = tag.flags;
-    if (f & kMerged) return;
+    if (f & kMerged) {
+      // A repeated <html> or <body> merges its attributes into the element, each name looked up
+      // among those it holds.
+      uint64_t& held = (f & kBody) ? merged_body_ : (f & kHtml) ? merged_html_ : scratch_;
+      charge(uint64_t{attributes.count} * held);
+      held += attributes.count;
+      return true;
+    }
     if (f & kItem) close_item(kItem);
     if (f & kTerm) close_item(kTerm);
-    if (f & kClosesP) close_in_scope(hash_of("p"), kScope | kButton);
+    if (f & kClosesP) close_in_scope(kP, kScope | kButton);
     if ((f & kHeading) && !stack_.empty() && (stack_.back().flags & kHeading))
       pop_to(stack_.size() - 1);
-    if (f & kRow) close_in_scope(hash_of("tr"), kTable);
+    if (f & kRow) close_in_scope(kTr, kTable);
     if (f & kCell) close_cell();
     if (f & kGroup) close_above_table();
     if (f & kOption) {
@@ -295,24 +402,27 @@ class Model {
     if (f & kButton) close_in_scope(tag.name, kScope);
     if (f & kLink) end_formatting(tag.name, Unlisted::ignore);
     if (!(f & kSpecial)) reconstruct();
-    if (f & kVoid) return;
-    if (f & kRawText) return;  // its content and end tag are skipped by the caller
-    int entry = -1;
+    if (f & kVoid) return true;
+    if (f & kRawText) return true;  // its content and end tag are skipped by the caller
+    if (f & kForeign) {
+      if (!self_closing) push_foreign(tag);
+      return true;
+    }
+    Ref entry;
     if (f & kFormatting) entry = add_formatting(tag.name, attributes);
-    push(tag, entry);
-    if (f & kMarker) markers_.push_back(log_.size());
-    if (f & kForeign) ++foreign_;
+    push({tag.name, f, 1, entry, 0});
+    if (f & kMarker) add_marker();
+    return true;
   }
 
   void end_tag(const NameInfo& tag) {
-    charge(depth_ + live_);
+    charge(kEndTagSteps + depth_ + live_);
     const uint32_t f = tag.flags;
-    if (foreign_ > 0) {
-      // Inside svg or math an end tag closes the nearest element of its name up to the root.
-      for (size_t i = stack_.size(); i-- > 0;) {
+    if (!stack_.empty() && (stack_.back().flags & kInForeign)) {
+      // Inside svg or math an end tag closes the nearest element of its name among the foreign
+      // ones; past them it is read as HTML.
+      for (size_t i = stack_.size(); i-- > 0 && (stack_[i].flags & kInForeign);)
         if (stack_[i].name == tag.name) return pop_to(i);
-        if (stack_[i].flags & kForeign) break;
-      }
     }
     if (f & kMerged) return;
     if (f & kFormatting) return end_formatting(tag.name, Unlisted::any_other_end_tag);
@@ -329,28 +439,77 @@ class Model {
   }
 
  private:
+  // An entry on the list of active formatting elements; `generation` tells a reused slot apart.
+  struct Ref {
+    int32_t slot = -1;
+    uint32_t generation = 0;
+  };
   struct Open {
-    uint64_t name;
+    Name name;
     uint32_t flags;
     uint32_t weight;  // elements it stands for: one, or the formatting elements re-created at once
-    int64_t entry;    // its entry on the list of active formatting elements, or -1
+    Ref entry;
+    uint64_t attributes;  // of re-created ones: the attributes their copies carry
   };
   struct Entry {
-    uint64_t key;  // name and attributes
-    uint64_t name;
-    bool live;
+    Name name;
+    std::string_view key;  // the tag's text: equal texts are equal elements
+    uint32_t attributes;
+    uint32_t generation;
+    int32_t prev, next;  // on the list, in order
+    bool marker;
   };
+  struct SameTag {
+    uint32_t entries = 0;
+    uint64_t attributes = 0;
+  };
+  // The last three active entries of one text, oldest first: the list keeps no more.
+  struct Identical {
+    uint32_t count = 0;
+    std::array<int32_t, 3> slots{};
+  };
+
+  static inline const Name kP = name_of("p");
+  static inline const Name kTr = name_of("tr");
+  static inline const Name kAddress = name_of("address");
+  static inline const Name kDiv = name_of("div");
+  static inline const Name kTemplate = name_of("template");
 
   void charge(uint64_t steps) {
     work_.steps += steps;
     work_.deepest = std::max(work_.deepest, depth_ + live_);
   }
 
-  void push(const NameInfo& tag, int64_t entry) {
-    const uint32_t weight = (tag.flags & kTable) ? 3 : 1;  // with the implied tbody and tr
-    stack_.push_back({tag.name, tag.flags, weight, entry});
+  // What the tables hold now, their nodes counted at a pointer and a hash besides their items.
+  void note_held() {
+    constexpr size_t kNode = 2 * sizeof(void*);
+    const size_t held = stack_.capacity() * sizeof(Open) + entries_.capacity() * sizeof(Entry) +
+                        free_.capacity() * sizeof(int32_t) +
+                        same_tag_.size() * (sizeof(*same_tag_.begin()) + kNode) +
+                        identical_.size() * (sizeof(*identical_.begin()) + kNode) +
+                        (same_tag_.bucket_count() + identical_.bucket_count()) * sizeof(void*);
+    work_.held = std::max(work_.held, held);
+  }
+
+  void push(const Open& open) {
+    const uint32_t weight = (open.flags & kTable) ? 3 : open.weight;  // with tbody and tr
+    if (stack_.size() == stack_.capacity()) note_held();
+    stack_.push_back(open);
+    stack_.back().weight = weight;
     depth_ += weight;
     work_.deepest = std::max(work_.deepest, depth_ + live_);
+  }
+
+  void push_foreign(const NameInfo& tag) {
+    // Integration points bound scopes and are special, as HTML's own such elements are.
+    const uint32_t flags = kInForeign | (integration_point(tag.name.text)
+                                             ? kIntegration | kScope | kSpecial
+                                             : 0);
+    push({tag.name, flags, 1, {}, 0});
+  }
+
+  bool is_live(Ref r) const {
+    return r.slot >= 0 && entries_[static_cast<size_t>(r.slot)].generation == r.generation;
   }
 
   // Pops stack_[i] and everything above it. Formatting elements closed on their behalf stay
@@ -360,19 +519,22 @@ class Model {
       const Open top = stack_.back();
       stack_.pop_back();
       depth_ -= top.weight;
-      if (top.flags & kRecreated)
+      if (top.flags & kRecreated) {
         pending_ += top.weight;
-      else if (top.entry >= 0 && log_[static_cast<size_t>(top.entry)].live)
+        pending_attributes_ += top.attributes;
+      } else if (is_live(top.entry)) {
         ++pending_;
+        pending_attributes_ += entries_[static_cast<size_t>(top.entry.slot)].attributes;
+      }
       if (top.flags & kMarker) clear_to_marker();
-      if (top.flags & kForeign && foreign_ > 0) --foreign_;
     }
     pending_ = std::min(pending_, live_);
+    pending_attributes_ = std::min(pending_attributes_, live_attributes_);
   }
 
   // Closes the nearest open element named `name`, unless an element with one of `bounds` comes
   // first.
-  void close_in_scope(uint64_t name, uint32_t bounds) {
+  void close_in_scope(const Name& name, uint32_t bounds) {
     for (size_t i = stack_.size(); i-- > 0;) {
       if (stack_[i].name == name) return pop_to(i);
       if (stack_[i].flags & bounds) return;
@@ -382,11 +544,10 @@ class Model {
   // A start tag li (or dt, dd) closes the nearest open one (of either) unless a special element
   // other than address, div and p comes first.
   void close_item(uint32_t kind) {
-    static const uint64_t kAddress = hash_of("address"), kDiv = hash_of("div"), kP = hash_of("p");
     for (size_t i = stack_.size(); i-- > 0;) {
       if (stack_[i].flags & kind) return pop_to(i);
-      const uint64_t n = stack_[i].name;
-      if ((stack_[i].flags & kSpecial) && n != kAddress && n != kDiv && n != kP) return;
+      const Name& n = stack_[i].name;
+      if ((stack_[i].flags & kSpecial) && !(n == kAddress) && !(n == kDiv) && !(n == kP)) return;
     }
   }
 
@@ -405,46 +566,123 @@ class Model {
   }
 
   void close_above_table() {
-    static const uint64_t kTemplate = hash_of("template");
     for (size_t i = stack_.size(); i-- > 0;) {
       if (stack_[i].flags & kTable) return pop_to(i + 1);
       if (stack_[i].name == kTemplate) return;
     }
   }
 
-  // A formatting element joins the active list; of identical ones (name and attributes) the
-  // list keeps the last three.
-  int64_t add_formatting(uint64_t name, std::string_view attributes) {
-    const uint64_t key = hash_bytes(name, attributes, false);
-    if (++count_[key] <= 3) ++live_;
-    log_.push_back({key, name, true});
-    return static_cast<int64_t>(log_.size() - 1);
+  int32_t new_slot() {
+    if (!free_.empty()) {
+      const int32_t slot = free_.back();
+      free_.pop_back();
+      return slot;
+    }
+    entries_.push_back({});
+    if (entries_.size() == entries_.capacity()) note_held();
+    return static_cast<int32_t>(entries_.size() - 1);
   }
 
-  void drop_entry(Entry& e) {
-    e.live = false;
-    if (count_[e.key]-- <= 3) --live_;
+  // Appends an entry to the list.
+  Ref link(const Entry& e) {
+    const int32_t slot = new_slot();
+    Entry& at = entries_[static_cast<size_t>(slot)];
+    const uint32_t generation = at.generation;
+    at = e;
+    at.generation = generation;
+    at.prev = last_;
+    at.next = -1;
+    if (last_ >= 0) entries_[static_cast<size_t>(last_)].next = slot;
+    last_ = slot;
+    return {slot, generation};
+  }
+
+  // Takes the entry off the list; its slot is reused.
+  void unlink(int32_t slot) {
+    Entry& e = entries_[static_cast<size_t>(slot)];
+    if (e.prev >= 0) entries_[static_cast<size_t>(e.prev)].next = e.next;
+    if (e.next >= 0)
+      entries_[static_cast<size_t>(e.next)].prev = e.prev;
+    else
+      last_ = e.prev;
+    ++e.generation;
+    free_.push_back(slot);
+    if (e.marker) return;
+    --live_;
+    live_attributes_ -= e.attributes;
+    auto same = same_tag_.find(e.name.hash);
+    same->second.attributes -= e.attributes;
+    if (--same->second.entries == 0) same_tag_.erase(same);
+    auto identical = identical_.find(e.key);
+    Identical& group = identical->second;
+    auto* end = group.slots.begin() + group.count;
+    std::copy(std::find(group.slots.begin(), end, slot) + 1, end,
+              std::find(group.slots.begin(), end, slot));
+    if (--group.count == 0) identical_.erase(identical);
+  }
+
+  void add_marker() { link({{}, {}, 0, 0, -1, -1, true}); }
+
+  // A formatting element joins the list. The tree builder first compares it with every entry of
+  // its name since the last marker, attribute by attribute (each name looked up among the
+  // other's), and of identical ones (name and attributes) the list keeps the last three.
+  Ref add_formatting(const Name& name, const Attributes& attributes) {
+    auto same = same_tag_.find(name.hash);
+    if (same != same_tag_.end())
+      charge(uint64_t{attributes.count} * same->second.attributes + attributes.text.size() *
+                                                                       same->second.entries);
+    const std::string_view key(name.text.data(), attributes.text.data() + attributes.text.size() -
+                                                     name.text.data());
+    Identical& group = identical_[key];
+    if (group.count == 3) {
+      unlink(group.slots[0]);  // leaves the group with two
+      pending_ = std::min(pending_, live_);
+    }
+    Identical& kept = identical_[key];
+    const Ref ref = link({name, key, attributes.count, 0, -1, -1, false});
+    kept.slots[kept.count++] = ref.slot;
+    ++live_;
+    live_attributes_ += attributes.count;
+    if ((identical_.size() & (identical_.size() - 1)) == 0) note_held();
+    SameTag& tag = same_tag_[name.hash];
+    ++tag.entries;
+    tag.attributes += attributes.count;
+    return ref;
   }
 
   void clear_to_marker() {
-    const size_t marker = markers_.empty() ? 0 : markers_.back();
-    if (!markers_.empty()) markers_.pop_back();
-    while (log_.size() > marker) {
-      if (log_.back().live) drop_entry(log_.back());
-      log_.pop_back();
+    while (last_ >= 0) {
+      const bool marker = entries_[static_cast<size_t>(last_)].marker;
+      unlink(last_);
+      if (marker) return;
     }
+  }
+
+  void drop_pending(const Entry& e) {
+    if (pending_ > 0) --pending_;
+    pending_attributes_ -= std::min<uint64_t>(pending_attributes_, e.attributes);
   }
 
   enum class Unlisted { ignore, any_other_end_tag };
 
-  // An end tag of a formatting element (or a second a): it leaves the active list, and closes the
-  // element with what is open above it when it is open.
-  void end_formatting(uint64_t name, Unlisted unlisted) {
-    const size_t marker = markers_.empty() ? 0 : markers_.back();
-    size_t e = log_.size();
-    while (e > marker && !(log_[e - 1].live && log_[e - 1].name == name)) --e;
-    charge(log_.size() - e);
-    if (e == marker) {
+  // An end tag of a formatting element (or a second a), by the adoption agency algorithm: the
+  // element leaves the list, and closes with what is open above it; unless a special element is
+  // open above it (the furthest block), when the elements between that are not formatting ones
+  // leave the stack and the rest stay open, the element itself included (moved, up to eight
+  // times, below the furthest block).
+  void end_formatting(const Name& name, Unlisted unlisted) {
+    int32_t e = last_;
+    uint64_t walked = 0;
+    for (; e >= 0; e = entries_[static_cast<size_t>(e)].prev, ++walked) {
+      const Entry& entry = entries_[static_cast<size_t>(e)];
+      if (entry.marker) {
+        e = -1;
+        break;
+      }
+      if (entry.name == name) break;
+    }
+    charge(walked);
+    if (e < 0) {
       if (unlisted == Unlisted::ignore) return;
       for (size_t i = stack_.size(); i-- > 0;) {
         if (stack_[i].name == name) return pop_to(i);
@@ -452,35 +690,67 @@ class Model {
       }
       return;
     }
-    drop_entry(log_[e - 1]);
-    for (size_t i = stack_.size(); i-- > 0;) {
-      if (stack_[i].entry == static_cast<int64_t>(e - 1)) return pop_to(i);
-      if (stack_[i].flags & kScope) break;
+    const Ref ref{e, entries_[static_cast<size_t>(e)].generation};
+    size_t i = stack_.size();
+    bool in_scope = true;
+    while (i-- > 0) {
+      const Ref at = stack_[i].entry;
+      if (at.slot == ref.slot && at.generation == ref.generation) break;
+      if (stack_[i].flags & kScope) in_scope = false;
     }
-    pending_ = std::min(pending_, live_);
+    if (i == SIZE_MAX) {  // closed on another's behalf: only the entry goes
+      drop_pending(entries_[static_cast<size_t>(e)]);
+      unlink(e);
+      return;
+    }
+    if (!in_scope) return;
+    size_t furthest = i + 1;
+    while (furthest < stack_.size() && !(stack_[furthest].flags & kSpecial)) ++furthest;
+    if (furthest == stack_.size()) {
+      unlink(e);
+      return pop_to(i);
+    }
+    charge(8 * (uint64_t{depth_} + live_));
+    // Each element between that leaves the stack is looked up on the list and taken out of the
+    // stack.
+    size_t kept = i + 1;
+    for (size_t k = i + 1; k < furthest; ++k) {
+      if ((stack_[k].flags & kRecreated) || is_live(stack_[k].entry)) {
+        stack_[kept++] = stack_[k];
+        continue;
+      }
+      charge(uint64_t{depth_} + live_);
+      depth_ -= stack_[k].weight;
+    }
+    stack_.erase(stack_.begin() + static_cast<ptrdiff_t>(kept),
+                 stack_.begin() + static_cast<ptrdiff_t>(furthest));
   }
 
   // Re-creates the active formatting elements closed on another's behalf: one walk of the stack
-  // each, and one element each on it.
+  // each, one element each on it, with copies of their attributes.
   void reconstruct() {
     if (pending_ == 0) return;
-    charge(static_cast<uint64_t>(pending_) * (depth_ + 1));
-    stack_.push_back({0, kRecreated, static_cast<uint32_t>(pending_), -1});
-    depth_ += pending_;
+    charge(static_cast<uint64_t>(pending_) * (kNodeSteps + depth_ + 1) +
+           kAttributeSteps * pending_attributes_);
+    push({{}, kRecreated, static_cast<uint32_t>(pending_), {}, pending_attributes_});
     pending_ = 0;
-    work_.deepest = std::max(work_.deepest, depth_ + live_);
+    pending_attributes_ = 0;
   }
 
   uint64_t stop_past_;
   Work work_;
   std::vector<Open> stack_;
   size_t depth_ = 2;  // html and body
-  size_t foreign_ = 0;
-  std::vector<Entry> log_;  // the active formatting elements, with those dropped
-  std::vector<size_t> markers_;
-  std::unordered_map<uint64_t, uint32_t> count_;
-  size_t live_ = 0;     // active formatting elements
-  size_t pending_ = 0;  // of those, closed and not yet re-created
+  std::vector<Entry> entries_;  // the list's slots, linked in order from last_ back
+  std::vector<int32_t> free_;
+  int32_t last_ = -1;
+  std::unordered_map<uint64_t, SameTag> same_tag_;  // by name: names sharing a hash count as one
+  std::unordered_map<std::string_view, Identical> identical_;
+  size_t live_ = 0;              // active formatting elements
+  uint64_t live_attributes_ = 0;  // the attributes they carry
+  size_t pending_ = 0;           // of those, closed and not yet re-created
+  uint64_t pending_attributes_ = 0;
+  uint64_t merged_html_ = 0, merged_body_ = 0, scratch_ = 0;  // attributes merged in
 };
 
 // The largest parse fits the ceiling alone.
@@ -516,6 +786,7 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
       size_t end = s.substr(lt, 4) == "<!--" ? scan::comment_end(s, lt) : s.find('>', lt + 1);
       if (end != std::string_view::npos && s.substr(lt, 4) != "<!--") ++end;
       p = end == std::string_view::npos ? n : end;
+      model.comment();
       continue;
     }
     const bool is_end = c == '/';
@@ -533,9 +804,9 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
       continue;
     }
     const bool self_closing = end >= 2 && s[end - 2] == '/';
-    const bool foreign = model.in_foreign();
-    model.start_tag(tag, s.substr(name_end, end - name_end), self_closing);
-    if (foreign) continue;
+    if (!model.start_tag(tag, scan::attributes_of(s.substr(name_end, end - name_end)),
+                         self_closing))
+      continue;  // foreign content: no raw text
     if (tag.flags & kPlaintext) {
       model.text(n - p);
       break;

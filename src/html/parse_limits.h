@@ -11,21 +11,29 @@
 namespace sanitize {
 
 // The tree builder's work, in steps through its stack of open elements or its list of active
-// formatting elements: for every tag the depth of both (its scope checks walk them), for every
-// character of text the depth of the stack when formatting elements are active (each character
-// looks the last one up in the stack), and for every re-created formatting element one walk of
-// the stack. Every input byte counts one step besides. An upper bound: the scan models the end
-// tags the tree builder implies (p, li, dt/dd, cells and rows, options, headings) and the
-// formatting elements it re-creates, and where it cannot tell, it assumes the deeper tree.
+// formatting elements (a few instructions each), with weights for what it spends besides: on
+// every input byte, node, attribute and end tag. Walks: for every tag the depth of both (its
+// scope checks walk them), for every character of text the depth of the stack when formatting
+// elements are active (each character looks the last one up in the stack), for every re-created
+// formatting element one walk of the stack, for every formatting element the attributes of the
+// entries of its name it is compared with, and for every repeated <body> or <html> the attributes
+// merged into it so far. An upper bound: the scan models the end tags the tree builder implies
+// (p, li, dt/dd, cells and rows, options, headings), the elements the adoption agency algorithm
+// leaves open, foreign content and the tags that leave it, and the formatting elements it
+// re-creates; where it cannot tell, it assumes the deeper tree. tests/html/work_bound.cpp
+// measures the parser's instructions against it.
 struct Work {
   uint64_t steps = 0;
   size_t deepest = 0;  // the most open elements, formatting elements included, at any point
+  size_t held = 0;     // the most bytes the scan's own tables held
 };
 
-// The scan stops counting once the steps pass `stop_past`; its cost is linear in what it counted.
+// The scan stops counting once the steps pass `stop_past`; its cost is linear in what it counted,
+// and its memory grows with the open elements and active entries only (each costs steps at every
+// later tag), so it stays small within any limit.
 Work tree_builder_work(std::string_view html, uint64_t stop_past = UINT64_MAX);
 
-// What a parse of `input_bytes` may use. Articles take a few steps and up to ~80 bytes of held
+// What a parse of `input_bytes` may use. Articles take up to ~21 steps and ~80 bytes of held
 // memory per byte (megabytes of "<p>a", "<li>a" or "<td>1"), 2,000 nested elements a few million
 // steps; input that makes the tree builder rescan deep nesting needs thousands of steps per byte.
 struct Limits {

@@ -316,6 +316,12 @@ constexpr size_t kMaxAttributes = 64;
 struct Excess {
   size_t begin = npos, end = npos;
   size_t kept = 0;
+  // The kept ones, in order: where each name begins and ends, and where the attribute ends.
+  struct Item {
+    size_t name_begin, name_end, end;
+  };
+  std::vector<Item> items;
+  size_t name_end = npos;  // of the tag's name
 };
 
 // Where the tag, declaration or bogus comment that starts at s[i] ends, or npos when the text
@@ -330,6 +336,7 @@ size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
   }
   if (s[p] == '/') ++p;
   while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
+  if (excess) excess->name_end = p;
   size_t count = 0;
   bool over = false;  // the attribute being read is past the limit
   auto unfinished = [&] {
@@ -345,9 +352,11 @@ size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
       excess->begin = p;
     }
     if (excess && !over) excess->kept = count;
+    const size_t name_begin = p;
     ++p;  // an attribute name may start with '='
     while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
     if (over) excess->end = p;
+    if (excess && !over) excess->items.push_back({name_begin, p, p});
     while (p < n && space(s[p])) ++p;
     if (p >= n || s[p] != '=') continue;
     ++p;
@@ -361,6 +370,7 @@ size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
       while (p < n && !space(s[p]) && s[p] != '>') ++p;
     }
     if (over) excess->end = p;
+    if (excess && !over) excess->items.back().end = p;
   }
 }
 
@@ -389,12 +399,31 @@ size_t comment_end(std::string_view s, size_t i) {
   return npos;
 }
 
+// Whether the tag's k-th attribute goes whatever its value (keep_attribute drops it by its name)
+// or repeats a name, of which the tokenizer keeps the first.
+bool dropped_anyway(std::string_view s, const std::vector<Excess::Item>& items, size_t k) {
+  auto name = [&](size_t at) {
+    return s.substr(items[at].name_begin, items[at].name_end - items[at].name_begin);
+  };
+  const std::string_view own = name(k);
+  if (unsafe_name(own) || own.front() == '=' || istarts_with(own, "on") || iequals(own, "srcdoc"))
+    return true;
+  for (size_t j = 0; j < k; ++j)
+    if (iequals(own, name(j))) return true;
+  return false;
+}
+
 // Drops every tag's attributes past kMaxAttributes, in text as well, where a parser may still
-// read tags. Nothing when no tag has more.
-std::optional<std::string> drop_excess_attributes(std::string_view s) {
+// read tags; and, from the tags the parser reads as tags, the attributes the allow-list drops
+// whatever their value and repeated names, so the tree builder never compares or merges them
+// (its checks for formatting elements it already holds and its merges of repeated <body> and
+// <html> tags cost time in their number). What follows a dropped run is set apart by one space,
+// as the Cleaner writes it. Nothing when nothing goes.
+std::optional<std::string> drop_attributes(std::string_view s) {
   std::string text_in;  // the open element whose content is, or may be, text
   std::string out;
   size_t copied = 0;
+  Excess excess;
   for (size_t i = s.find('<'); i != npos && i + 1 < s.size();) {
     if (!opens_markup(s, i)) {
       i = s.find('<', i + 1);
@@ -406,8 +435,27 @@ std::optional<std::string> drop_excess_attributes(std::string_view s) {
       i = s.find('<', close);
       continue;
     }
-    Excess excess;
+    excess.begin = excess.end = npos;
+    excess.items.clear();
     size_t end = token_end(s, i, &excess);
+    if (end != npos && text_in.empty() && alpha(s[i + 1])) {
+      const std::vector<Excess::Item>& items = excess.items;
+      for (size_t k = 0; k < items.size(); ++k) {
+        auto drops = [&](size_t at) { return dropped_anyway(s, items, at); };
+        if (!drops(k)) continue;
+        size_t m = k + 1;
+        while (m < items.size() && drops(m)) ++m;
+        const size_t before = k == 0 ? excess.name_end : items[k - 1].end;
+        out.append(s.substr(copied, before - copied));
+        if (m < items.size()) {
+          out += ' ';
+          copied = items[m].name_begin;
+        } else {
+          copied = items[m - 1].end;
+        }
+        k = m - 1;
+      }
+    }
     if (excess.begin != npos) {
       // An unfinished tag goes with the end of the text in the tokenizer, and so do the
       // attributes it would read past the limit.
@@ -492,6 +540,13 @@ bool whole_document(std::string_view s) {
   if (rest.size() < 2 || rest[0] != '<') return false;
   std::string_view name = tag_name_of(rest);
   return iequals(name, "html") || iequals(name, "head") || iequals(name, "body");
+}
+
+thread_local Refusal t_refusal = Refusal::none;
+
+Error refused(Refusal why, const char* message) {
+  t_refusal = why;
+  return Error(message);
 }
 
 enum class Kind : unsigned char { start_tag, end_tag, comment, cdata };
@@ -599,7 +654,7 @@ class Cleaner {
     timer.disarm();
     if (parsed) return parsed;
     if (stop_->no_memory) throw std::bad_alloc();
-    throw Error(kTooComplex);
+    throw refused(stop_->out_of_memory ? Refusal::memory : Refusal::guard, kTooComplex);
   }
 
   // Where a piece of gumbo's output points into our buffer, as offsets; false when it does not.
@@ -1230,7 +1285,8 @@ bool plainly_clean(std::string_view s) {
 }  // namespace
 
 std::string article_html(std::string_view html) {
-  if (html.size() > kMaxArticleBytes) throw Error(kTooLarge);
+  t_refusal = Refusal::none;
+  if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
   {
     // The quick test's answer is a copy of the input: held within the ceiling like a parse.
     const Reservation held(html.size());
@@ -1249,12 +1305,13 @@ namespace {
 // the ceiling.
 std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
                             size_t* held_at_most) {
-  if (html.size() > kMaxArticleBytes) throw Error(kTooLarge);
+  t_refusal = Refusal::none;
+  if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
   std::optional<std::string> replaced = replace_references_beyond_unicode(html);
   if (replaced) html = *replaced;
-  std::optional<std::string> trimmed = drop_excess_attributes(html);
+  std::optional<std::string> trimmed = drop_attributes(html);
   if (trimmed) html = *trimmed;
-  if (!within_steps(html)) throw Error(kTooComplex);
+  if (!within_steps(html)) throw refused(Refusal::steps, kTooComplex);
   const Limits limits = limits_for(html.size());
   const Reservation reserved(limits.reservation);
   Cleaner cleaner(html);
@@ -1280,6 +1337,19 @@ Parsed parse_with_memory(std::string_view html) {
 
 bool plainly_clean(std::string_view html) {
   return quick::plainly_clean(html);
+}
+
+Refusal last_refusal() {
+  return t_refusal;
+}
+
+ParserInput parser_input(std::string_view html) {
+  std::optional<std::string> replaced = replace_references_beyond_unicode(html);
+  if (replaced) html = *replaced;
+  std::optional<std::string> trimmed = drop_attributes(html);
+  if (trimmed) html = *trimmed;
+  const uint64_t steps = tree_builder_work(html).steps;
+  return {whole_document(html) ? std::string(html) : "<body>" + std::string(html), steps};
 }
 
 void set_test_seams(const TestSeams& seams) {

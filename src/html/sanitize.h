@@ -2,6 +2,7 @@
 // The one sanitiser that article HTML from language models passes before it is stored, shown,
 // published or exported.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ inline constexpr const char* kNoWatcher =
 // content, every on* attribute, srcdoc, and URL attributes (href, src, srcset, action,
 // formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
 // mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
-// past the 64th go and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
+// past the 64th go, and so do those dropped whatever their value and repeated names (of which the
+// first counts), and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
 // no change is copied as it was: clean input comes back identical. The parse may take steps and
 // memory in proportion to the input, counted the same on every machine (html/parse_limits.h), so
 // the answer depends on the input alone; past that it throws Error(kTooComplex), and nothing of
@@ -61,6 +63,21 @@ struct Parsed {
   size_t held;
 };
 Parsed parse_with_memory(std::string_view html);
+
+// Which count refused this thread's last input with Error(kTooLarge) or Error(kTooComplex): its
+// size, the tree builder's steps, the memory the parser held, or the CPU guard (which nothing
+// within the counts reaches); none after one stored. For tests.
+enum class Refusal { none, size, steps, memory, guard };
+Refusal last_refusal();
+
+// What the parser reads for `html` (after the fix-ups, with the start tag that parses it as the
+// content of a body) and the steps counted for it; for the check that the steps bound the
+// parser's work.
+struct ParserInput {
+  std::string bytes;
+  uint64_t steps;
+};
+ParserInput parser_input(std::string_view html);
 
 // Test seam: the next `failed_watcher_starts` starts of the thread that watches parses without a
 // CPU timer fail.

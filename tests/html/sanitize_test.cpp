@@ -242,14 +242,17 @@ TEST(Sanitize, ValidAndSloppyArticlesComeBackWhole) {
 }
 
 // Articles whose end tags are left out where they may be, the shapes that take the parser the most
-// memory per byte, from a quarter megabyte up to the size limit: stored whole, each with a wide
-// margin under both counts.
+// memory per byte, and a list of links, from a quarter megabyte up to the size limit: stored
+// whole, each with a wide margin under both counts.
 class ValidShapeAtSize : public testing::TestWithParam<std::string> {};
 
 TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
   for (size_t size :
        {size_t{256} << 10, size_t{1} << 20, size_t{5} << 19, sanitize::kMaxArticleBytes}) {
-    std::string html = GetParam() == "items" ? "<ul>" : GetParam() == "cells" ? "<table><tr>" : "";
+    std::string html = GetParam() == "items"   ? "<ul>"
+                       : GetParam() == "cells" ? "<table><tr>"
+                       : GetParam() == "links" ? "<p>Een overzicht.<ul>"
+                                               : "";
     for (int i = 0; html.size() < size - 24; ++i) {
       if (GetParam() == "paragraphs")
         html += "<p>a";
@@ -257,9 +260,13 @@ TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
         html += "<li>a";
       else if (GetParam() == "cells")
         html += "<td>1";
+      else if (GetParam() == "links")
+        html += "<li><a href=\"/product/" + std::to_string(i) + "\">Product " +
+                std::to_string(i) + "</a></li>";
       else
         html += "<p>Zin " + std::to_string(i) + ".";
     }
+    if (GetParam() == "links") html += "</ul>";
     const sanitize::Limits limits = sanitize::limits_for(html.size());
     const sanitize::Work work = sanitize::tree_builder_work(html);
     EXPECT_LE(work.steps * 4, limits.steps) << GetParam() << " " << size;
@@ -280,38 +287,168 @@ TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ValidShapeAtSize,
-                         testing::Values("paragraphs", "items", "cells", "sentences"));
+                         testing::Values("paragraphs", "items", "cells", "sentences", "links"));
+
+// Which count refused the input article_html just threw for; a stop by the CPU guard, which
+// nothing within the counts may reach, fails the test.
+sanitize::Refusal refusal_of(const Error& e, const std::string& name) {
+  const sanitize::Refusal why = sanitize::last_refusal();
+  EXPECT_NE(static_cast<int>(why), static_cast<int>(sanitize::Refusal::guard))
+      << name << ": stopped by the CPU guard";
+  EXPECT_NE(static_cast<int>(why), static_cast<int>(sanitize::Refusal::none)) << name;
+  EXPECT_STREQ(e.what(), why == sanitize::Refusal::size ? sanitize::kTooLarge
+                                                        : sanitize::kTooComplex)
+      << name;
+  return why;
+}
+
+using Refusal = sanitize::Refusal;
+
+// "<b a b c ... zz=k>": 63 distinct names, the last value telling the tags apart.
+std::string many_names(std::string_view tag, int k) {
+  std::string t = "<" + std::string(tag);
+  for (int i = 0; i < 62; ++i) {
+    t += ' ';
+    if (i >= 26) t += static_cast<char>('a' + i / 26 - 1);
+    t += static_cast<char>('a' + i % 26);
+  }
+  return t + " zz=" + std::to_string(k) + ">";
+}
+
+// Shapes whose work the tree builder spends comparing and merging attributes, or rescanning the
+// elements the adoption agency algorithm and foreign content leave open.
+std::vector<testsupport::ArticleShape> rescanning_shapes() {
+  std::string nested_b;
+  for (int k = 0; k < 1950; ++k) nested_b += many_names("b", k);
+  std::string bodies = "<p>x</p>";
+  for (int i = 0; i < 2000; ++i) {
+    bodies += "<body";
+    for (int j = 0; j < 64; ++j) bodies += " n" + std::to_string(i) + "_" + std::to_string(j);
+    bodies += ">";
+  }
+  return {
+      {"nested_b_63_names", nested_b + "x"},
+      {"bodies_of_new_names", bodies},
+      {"furthest_block_then_text",
+       "<b>" + repeat("<div>", 20'000) + "</b><i>" + std::string(6'000'000, 'x')},
+      {"svg_breakout_then_text",
+       repeat("<div>", 20'000) + "<svg><b>" + std::string(5'900'000, 'x')},
+  };
+}
 
 // What decides for each input is a count, the same on every machine: the tree builder's steps,
-// counted before parsing, or the memory the parser holds.
+// counted before parsing, or the memory the parser holds; never the CPU guard.
 TEST(Sanitize, HostileShapesAreAnsweredByTheirCounts) {
-  enum class Answer { stored, steps, memory };
-  const std::map<std::string, Answer> expected = {
-      {"b500_100k", Answer::memory},
-      {"attr64_1m", Answer::memory},
-      {"long_attribute_300k", Answer::memory},
-      {"long_attribute_1m", Answer::memory},
-      {"sqrt_b_then_i_4m", Answer::steps},
-      {"nested_divs_500k", Answer::steps},
-      {"text_after_deep_nesting_1m", Answer::steps},
+  const std::map<std::string, Refusal> expected = {
+      {"b500_100k", Refusal::steps},
+      {"attr64_1m", Refusal::memory},
+      {"long_attribute_300k", Refusal::memory},
+      {"long_attribute_1m", Refusal::memory},
+      {"sqrt_b_then_i_4m", Refusal::steps},
+      {"nested_divs_500k", Refusal::steps},
+      {"text_after_deep_nesting_1m", Refusal::steps},
+      {"nested_b_63_names", Refusal::steps},
+      {"bodies_of_new_names", Refusal::steps},
+      {"furthest_block_then_text", Refusal::steps},
+      {"svg_breakout_then_text", Refusal::steps},
   };
-  for (const auto& [name, html] : testsupport::hostile_article_shapes()) {
+  std::vector<testsupport::ArticleShape> shapes = testsupport::hostile_article_shapes();
+  for (auto& shape : rescanning_shapes()) shapes.push_back(std::move(shape));
+  for (const auto& [name, html] : shapes) {
     ASSERT_TRUE(expected.count(name)) << name;
-    Answer answer = Answer::stored;
-    if (!sanitize::within_steps(html)) {
-      answer = Answer::steps;
-    } else {
-      try {
-        EXPECT_EQ(sanitize::article_html(html).find("&lt;"), std::string::npos) << name;
-      } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), sanitize::kTooComplex) << name;
-        answer = Answer::memory;
-      }
+    Refusal answer = Refusal::none;
+    try {
+      EXPECT_EQ(sanitize::article_html(html).find("&lt;"), std::string::npos) << name;
+    } catch (const Error& e) {
+      answer = refusal_of(e, name);
     }
     EXPECT_EQ(static_cast<int>(answer), static_cast<int>(expected.at(name))) << name;
+    EXPECT_EQ(sanitize::within_steps(html), answer != Refusal::steps) << name;
   }
   // A refusal leaves nothing behind for the next input.
   EXPECT_EQ(sanitize::article_html("<p><b>x</p>"), "<p><b>x</p>");
+  EXPECT_EQ(static_cast<int>(sanitize::last_refusal()), static_cast<int>(Refusal::none));
+}
+
+// The scan follows the tree builder where it keeps elements open: after the adoption agency
+// algorithm the furthest block and what is above it, and a formatting element that leaves svg
+// or math for HTML; and it drops what the tree builder drops: closed links leave the list.
+TEST(Sanitize, ScanFollowsTheTreeBuilder) {
+  struct Case {
+    std::string name, html;
+    size_t deepest_at_least, deepest_at_most;
+    uint64_t steps_at_least;
+  };
+  const std::string text(1000, 'x');
+  const std::string links = "<li><a href=\"/p/1\">Product</a></li><li><a href=/p/2>P</a></li>";
+  const std::vector<Case> cases = {
+      {"furthest_block", "<b>" + repeat("<div>", 1000) + "</b><i>" + text, 1000, 1010,
+       1000 * 1000},
+      {"svg_breakout", repeat("<div>", 1000) + "<svg><b>" + text, 1000, 1010, 1000 * 1000},
+      {"foreign_object", repeat("<div>", 1000) + "<svg><foreignObject><b>" + text, 1000, 1010,
+       1000 * 1000},
+      {"no_furthest_block", "<b>" + repeat("<span>", 1000) + "</b><i>" + text, 0, 1010, 0},
+      {"closed_links", "<ul>" + repeat(links, 5000) + "</ul>", 0, 8, 0},
+  };
+  for (const Case& c : cases) {
+    const sanitize::Work work = sanitize::tree_builder_work(c.html);
+    EXPECT_GE(work.deepest, c.deepest_at_least) << c.name;
+    EXPECT_LE(work.deepest, c.deepest_at_most) << c.name;
+    EXPECT_GE(work.steps, c.steps_at_least) << c.name;
+  }
+  // The work on the links grows with their number, not its square.
+  EXPECT_LE(sanitize::tree_builder_work(repeat(links, 20'000)).steps,
+            41 * sanitize::tree_builder_work(repeat(links, 1'000)).steps / 2);
+}
+
+// The scan's own tables grow with the open elements and active entries only, each of which costs
+// steps at every later tag: within the steps a 6 MB input may take they hold a few megabytes,
+// whatever the shape, besides the ceiling that holds the parses.
+TEST(Sanitize, ScanHoldsLittle) {
+  auto numbered = [](const std::string& before, const std::string& after) {
+    std::string html;
+    for (int i = 0; html.size() < sanitize::kMaxArticleBytes - 64; ++i)
+      html += before + std::to_string(i) + after;
+    return html;
+  };
+  const std::vector<testsupport::ArticleShape> shapes = {
+      {"closed_formatting", numbered("<b a=", "></b>")},
+      {"closed_links", numbered("<li><a href=/p/", ">P</a></li>")},
+      {"recreated", numbered("<p><b a=", ">x")},
+      {"misnested", numbered("<b><i a=", "></b>x</i>")},
+      {"nested", numbered("<div a=", ">")},
+      {"cells", numbered("<table><tr><td a=", ">")},
+  };
+  for (const auto& [name, html] : shapes) {
+    const sanitize::Work work =
+        sanitize::tree_builder_work(html, sanitize::limits_for(html.size()).steps);
+    EXPECT_LE(work.held, size_t{8} << 20) << name;
+    std::printf("%s: %zu KB held\n", name.c_str(), work.held >> 10);
+  }
+}
+
+// Attributes the allow-list drops whatever their value, and repeated names, go before parsing,
+// so the tree builder never compares or merges them; what stays comes back as it was.
+TEST(Sanitize, AttributesDroppedBeforeParsing) {
+  struct Case {
+    std::string html, parsed, out;
+  };
+  const std::vector<Case> cases = {
+      {"<p class=a class=b id=c>x</p>", "<body><p class=a id=c>x</p>",
+       "<p class=a id=c>x</p>"},
+      {"<b onclick=x title=t OnMouseOver=y>x</b>", "<body><b title=t>x</b>", "<b title=t>x</b>"},
+      {"<body onload=x a=1 A=2><p>y", "<body a=1><p>y", "<body a=1><p>y"},
+      {"<p><body srcdoc=x n=1><body n=1 m=2>", "<body><p><body n=1><body n=1 m=2>", "<p>"},
+      {"<a href=\"/x\" href=/y>a</a>", "<body><a href=\"/x\">a</a>", "<a href=\"/x\">a</a>"},
+      {"<img src=x\nonerror=y\n/>", "<body><img src=x\n/>", "<img src=x\n/>"},
+      // Content that is text keeps every byte.
+      {"<textarea><b onclick=x></textarea>", "<body><textarea><b onclick=x></textarea>",
+       "<textarea>&lt;b onclick=x></textarea>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sanitize::parser_input(c.html).bytes, c.parsed) << c.html;
+    EXPECT_EQ(sanitize::article_html(c.html), c.out) << c.html;
+  }
 }
 
 // Article HTML holds at most kMaxArticleBytes, plain or not, refused at once past that; a large
@@ -334,12 +471,15 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
     try {
       return sanitize::article_html(html) == html ? std::string("whole") : std::string("changed");
     } catch (const Error& e) {
+      if (std::string(e.what()) != sanitize::kBusy) refusal_of(e, html.substr(0, 20));
       return std::string(e.what());
     }
   };
   EXPECT_EQ(answer(b500), sanitize::kTooComplex);
+  EXPECT_EQ(static_cast<int>(sanitize::last_refusal()), static_cast<int>(Refusal::steps));
   EXPECT_EQ(answer(conforming), "whole");
   EXPECT_EQ(answer(past_limit), sanitize::kTooLarge);
+  EXPECT_EQ(static_cast<int>(sanitize::last_refusal()), static_cast<int>(Refusal::size));
   EXPECT_EQ(answer(plain_past_limit), sanitize::kTooLarge);
   EXPECT_NE(std::string(sanitize::kTooLarge).find("6 MB"), std::string::npos);
 
@@ -386,7 +526,7 @@ TEST(Sanitize, HostileShapesAreStoredWholeOrRefused) {
       std::string out = sanitize::article_html(html);
       EXPECT_EQ(out.find("&lt;"), std::string::npos) << name;
     } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), sanitize::kTooComplex) << name;
+      EXPECT_NE(static_cast<int>(refusal_of(e, name)), static_cast<int>(Refusal::size)) << name;
     }
   }
   // A refusal leaves nothing behind for the next input.
@@ -398,27 +538,38 @@ TEST(Sanitize, HostileShapesAreStoredWholeOrRefused) {
 // (inside a tag, an attribute value, a comment, raw text, a table, foreign content) are refused
 // cleanly, with the input left in no state a parse could trip over.
 TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
-  std::string b500;
-  for (int i = 0; i < 500; ++i) b500 += "<b a" + std::to_string(i) + ">";
+  // A bold element with a long title, re-created in every paragraph: few steps, much memory.
   auto after = [&](const std::string& tail) {
-    std::string html = "<p>" + b500 + "x";
+    std::string html = "<p><b title=\"" + std::string(2'000, 'a') + "\">x";
     while (html.size() < 100'000) html += "</p><p>x";
     return html + tail;
   };
-  for (const std::string& html :
-       {after("<p title=\"" + std::string(50'000, 'a')), after("<!-- " + std::string(50'000, 'c')),
-        after("<textarea>" + repeat("<b>", 20'000)), after("<table>" + repeat("<tr><td>x", 5'000)),
-        after("<svg>" + repeat("<g>x", 10'000)), after(repeat("<x>", 20'000)),
-        after(repeat("<i a=\"1\">", 20'000)), after("<script>" + repeat("</scrip>", 5'000)),
-        // past the steps counted for a run of text, where gumbo allocates nothing
-        repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'),
-        repeat("<em>", 40'000) + repeat("<", 900'000),
-        repeat("<em>", 40'000) + repeat("x'>", 300'000)}) {
+  struct Case {
+    std::string html;
+    Refusal by;
+  };
+  const std::vector<Case> cases = {
+      {after("<p title=\"" + std::string(50'000, 'a')), Refusal::memory},
+      {after("<!-- " + std::string(50'000, 'c')), Refusal::memory},
+      {after("<textarea>" + repeat("<b>", 20'000)), Refusal::memory},
+      {after("<table>" + repeat("<tr><td>x", 5'000)), Refusal::memory},
+      {after("<svg>" + repeat("<g>x", 10'000)), Refusal::memory},
+      {after(repeat("<x>", 2'000)), Refusal::memory},
+      {after(repeat("<i a=\"1\">", 2'000)), Refusal::memory},
+      {after("<script>" + repeat("</scrip>", 5'000)), Refusal::memory},
+      // past the steps counted for a run of text, where gumbo allocates nothing
+      {repeat("<div>", 40'000) + "<b>" + std::string(900'000, 'x'), Refusal::steps},
+      {repeat("<em>", 40'000) + repeat("<", 900'000), Refusal::steps},
+      {repeat("<em>", 40'000) + repeat("x'>", 300'000), Refusal::steps},
+  };
+  for (const Case& c : cases) {
     try {
-      sanitize::article_html(html);
-      ADD_FAILURE() << "stored " << html.substr(html.size() - 40);
+      sanitize::article_html(c.html);
+      ADD_FAILURE() << "stored " << c.html.substr(c.html.size() - 40);
     } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), sanitize::kTooComplex);
+      EXPECT_EQ(static_cast<int>(refusal_of(e, c.html.substr(c.html.size() - 20))),
+                static_cast<int>(c.by))
+          << c.html.substr(c.html.size() - 20);
     }
   }
 }
@@ -502,6 +653,7 @@ TEST(Sanitize, StoppedAtAnyAllocation) {
         break;
       } catch (const Error& e) {
         ASSERT_STREQ(e.what(), sanitize::kTooComplex);
+        ASSERT_EQ(static_cast<int>(sanitize::last_refusal()), static_cast<int>(Refusal::memory));
       }
     }
   }
