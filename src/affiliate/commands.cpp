@@ -65,9 +65,7 @@ json validate(Ctx& ctx, const Args& a) {
   if (!provider) throw Error("Unsupported affiliate provider: " + key);
   const json missing = {{"message", "No credentials saved for this provider."}, {"valid", false}};
   auto creds = credentials(site, key);
-  if (!creds) return missing;
-  for (const auto& field : provider->required())
-    if (!fs(*creds, field)) return missing;
+  if (!creds || provider->missing_required(*creds)) return missing;
   Api api = Api::create(key, *creds);
   if (validate_inner(api)) return {{"message", nullptr}, {"valid", true}};
   return {{"message", "The provider rejected these credentials or could not be reached."},

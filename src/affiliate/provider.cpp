@@ -165,6 +165,16 @@ const std::vector<std::string>& Provider::required() const {
   return rows()[id].required;
 }
 
+std::optional<std::string_view> Provider::missing_required(const json& creds) const {
+  const Row& row = rows()[id];
+  for (const std::string& key : row.required) {
+    if (fs(creds, key)) continue;
+    auto field = std::ranges::find(row.fields, std::string_view(key), &Field::key);
+    return field == row.fields.end() ? std::string_view(key) : field->label;
+  }
+  return std::nullopt;
+}
+
 std::string_view Provider::signup_url() const {
   return rows()[id].signup_url;
 }
@@ -206,10 +216,7 @@ json providers_meta() {
 
 std::optional<json> configured_credentials(const json& site, const Provider& provider) {
   auto creds = credentials(site, provider.key());
-  if (!creds || !std::ranges::all_of(provider.required(), [&](const std::string& field) {
-        return fs(*creds, field).has_value();
-      }))
-    return std::nullopt;
+  if (!creds || provider.missing_required(*creds)) return std::nullopt;
   return creds;
 }
 

@@ -36,6 +36,9 @@ struct Provider {
   std::string_view label() const;
   // The credential fields a client cannot work without, in check order.
   const std::vector<std::string>& required() const;
+  // The label, as the form shows it, of the first required field that `creds` leaves out or
+  // blank; none when every one holds text.
+  std::optional<std::string_view> missing_required(const nlohmann::json& creds) const;
   // The network's publisher sign-up page.
   std::string_view signup_url() const;
   // The credential form: {key, label, type} objects in form order, a select with its options.

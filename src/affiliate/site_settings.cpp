@@ -1,5 +1,7 @@
 #include "affiliate/site_settings.h"
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "affiliate/provider.h"
@@ -38,6 +40,11 @@ void save_credentials(db::Db& db, std::int64_t site_id, const std::string& provi
       if (auto text = fs(creds, key)) cleaned[key] = *text;
     }
   }
+  // Nothing at all removes the network; anything less than a working set is a mistake to show,
+  // not a network to drop silently.
+  if (!cleaned.empty())
+    if (auto label = provider->missing_required(cleaned))
+      throw Error(fmt::format("{} is required.", *label));
   change_settings(db, site_id, [&](json& settings) {
     const json stored = settings;
     json& apis = settings["affiliate_apis"];

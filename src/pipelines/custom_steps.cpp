@@ -30,18 +30,6 @@ bool breaks_header(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// A merge may put only usable content into the article: text, not blank, that the store would
-// take. An answer without content (or with null) leaves the article's as it is.
-void check_merged_content(const json& answer) {
-  if (!answer.is_object()) return;
-  auto it = answer.find("content");
-  if (it == answer.end() || it->is_null()) return;
-  if (!it->is_string()) throw Error("The answer's content is not text");
-  const std::string& content = it->get_ref<const std::string&>();
-  if (uc::trim(content).empty()) throw Error("The answer's content is empty");
-  check_sanitisable(content);
-}
-
 std::string custom_llm(const Step& step, const Env& env, State& state, const std::string&) {
   const Vars vars = vars_for(env, state);
   const std::string system = render(text_member(step.config, "system"), vars);
@@ -60,7 +48,7 @@ std::string custom_llm(const Step& step, const Env& env, State& state, const std
   }
   if (output == "json") {
     json answer = llm.json(system, user, temperature);
-    check_merged_content(answer);
+    check_merge(answer);
     merge_article(state.article, answer);
     return "merged";
   }
@@ -112,7 +100,7 @@ std::string http_request(const Step& step, const Env& env, State& state, const s
     if (auto it = step.config.find("merge_json");
         it != step.config.end() && it->is_boolean() && it->get<bool>()) {
       merged = platform::read_json(reply.body);  // a body that does not parse is no merge
-      check_merged_content(merged);
+      check_merge(merged);
     }
   const std::string name = text_member(step.config, "var_name");
   if (!name.empty()) state.vars[name] = reply.decoded_text();

@@ -203,12 +203,71 @@ HeaderPairs lines_to_headers(std::string_view text, const Vars& vars) {
   return out;
 }
 
+namespace {
+
+// What a merge may put into the article under each key.
+enum class Usable {
+  text,           // text, not blank
+  content,        // text, not blank, that the store would take
+  optional_text,  // text, blank included
+  faq,            // a list of questions and answers, each text and not blank
+};
+
+struct Merged {
+  const char* key;
+  Usable usable;
+  std::string_view name;  // in the step's failure
+};
+
+constexpr Merged kMerged[] = {
+    {"title", Usable::text, "title"},
+    {"content", Usable::content, "content"},
+    {"excerpt", Usable::text, "excerpt"},
+    {"meta_title", Usable::optional_text, "meta title"},
+    {"meta_description", Usable::optional_text, "meta description"},
+    {"faq_items", Usable::faq, "FAQ"},
+    {"slug", Usable::text, "slug"},
+};
+
+bool is_blank(const json& value) {
+  return uc::trim(value.get_ref<const std::string&>()).empty();
+}
+
+bool is_faq_item(const json& item) {
+  if (!item.is_object()) return false;
+  for (const char* key : {"question", "answer"}) {
+    auto it = item.find(key);
+    if (it == item.end() || !it->is_string() || is_blank(*it)) return false;
+  }
+  return true;
+}
+
+void check_usable(const Merged& m, const json& value) {
+  if (m.usable == Usable::faq) {
+    if (!value.is_array() || !std::ranges::all_of(value, is_faq_item))
+      throw Error(fmt::format("The answer's {} is not a list of questions and answers", m.name));
+    if (value.empty()) throw Error(fmt::format("The answer's {} is empty", m.name));
+    return;
+  }
+  if (!value.is_string()) throw Error(fmt::format("The answer's {} is not text", m.name));
+  if (m.usable == Usable::optional_text) return;
+  if (is_blank(value)) throw Error(fmt::format("The answer's {} is empty", m.name));
+  if (m.usable == Usable::content) steps::check_sanitisable(value.get_ref<const std::string&>());
+}
+
+}  // namespace
+
+void check_merge(const json& source) {
+  if (!source.is_object()) return;
+  for (const Merged& m : kMerged)
+    if (auto it = source.find(m.key); it != source.end() && !it->is_null()) check_usable(m, *it);
+}
+
 void merge_article(json& article, const json& source) {
   if (!source.is_object()) return;
   if (!article.is_object()) article = json::object();
-  for (const char* key :
-       {"title", "content", "excerpt", "meta_title", "meta_description", "faq_items", "slug"})
-    if (auto it = source.find(key); it != source.end() && !it->is_null()) article[key] = *it;
+  for (const Merged& m : kMerged)
+    if (auto it = source.find(m.key); it != source.end() && !it->is_null()) article[m.key] = *it;
 }
 
 std::vector<std::string> product_names(const Env& env) {

@@ -64,8 +64,12 @@ nlohmann::json with_research(const State& state);
 // "Name: value" lines as header pairs; values rendered, names trimmed, lines without a colon
 // skipped.
 HeaderPairs lines_to_headers(std::string_view text, const Vars& vars);
+// Throws Error with a plain sentence when a value merge_article would copy is not usable: a
+// title, excerpt, slug or content that is not text or is blank, content the store would refuse,
+// meta texts that are not text, or a FAQ that is not a non-empty list of questions and answers.
+void check_merge(const nlohmann::json& source);
 // Copies title, content, excerpt, meta_title, meta_description, faq_items and slug from source
-// when present and not null.
+// when present and not null; check_merge first.
 void merge_article(nlohmann::json& article, const nlohmann::json& source);
 
 // Three scene prompts and captions for the body images, from the article's h2 headings; falls

@@ -1,5 +1,6 @@
 #include "platform/endpoints.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +60,10 @@ std::unique_ptr<Config> load() {
   }
   if (auto it = doc.find("ca_file"); it != doc.end() && it->is_string() && !it->empty())
     config->ca_file = it->get<std::string>();
+  // Past the range of milliseconds it means "no end", not a negative wrap.
   if (auto it = doc.find("least_timeout_ms"); it != doc.end() && it->is_number_unsigned())
-    config->least_timeout = std::chrono::milliseconds(it->get<std::int64_t>());
+    config->least_timeout = std::chrono::milliseconds(static_cast<std::int64_t>(std::min<std::uint64_t>(
+        it->get<std::uint64_t>(), std::chrono::milliseconds::max().count())));
   return config;
 }
 

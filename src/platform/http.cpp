@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -225,9 +226,24 @@ struct Transfer {
   // A CURLOPT_RESOLVE entry holding libcurl to the addresses judged before sending; "" for none.
   std::string pinned{};
   std::string refused_address{};
+  // What a callback threw (an allocation when memory has run out, a sink's own failure): thrown
+  // again once libcurl has returned.
+  std::exception_ptr thrown{};
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
+// libcurl is C: nothing may unwind through it. A callback that throws ends the transfer with
+// `failed` instead, and perform() throws it after libcurl has returned.
+template <class Result, class Callback>
+Result guarded(Transfer* transfer, Result failed, Callback callback) noexcept {
+  try {
+    return callback();
+  } catch (...) {
+    transfer->thrown = std::current_exception();
+    return failed;
+  }
+}
+
+size_t receive_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const Request& request = *transfer->request;
   size_t n = size * count;
@@ -262,7 +278,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
+// A return other than the size given stops the transfer with CURLE_WRITE_ERROR.
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  return guarded(static_cast<Transfer*>(user), size_t{0},
+                 [&] { return receive_body(data, size, count, user); });
+}
+
+size_t receive_header(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t n = size * count;
   std::string_view line(data, n);
@@ -291,6 +313,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   transfer->response.headers.emplace_back(std::string(name), std::string(value));
   return n;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  return guarded(static_cast<Transfer*>(user), size_t{0},
+                 [&] { return receive_header(data, size, count, user); });
 }
 
 std::string address_text(const sockaddr* address) {
@@ -331,7 +358,7 @@ std::string refusal(const std::string& url, const std::string& address) {
                      address);
 }
 
-curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+curl_socket_t judged_socket(void* user, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
   using addresses::Standing;
   // Through a proxy the only connection is the proxy's, which the user configured; the target
@@ -344,6 +371,11 @@ curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     return CURL_SOCKET_BAD;
   }
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  return guarded(static_cast<Transfer*>(user), CURL_SOCKET_BAD,
+                 [&] { return judged_socket(user, address); });
 }
 
 struct SlistDeleter {
@@ -885,6 +917,7 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
   CURLcode rc = curl_easy_perform(curl);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
   if (transfer.too_large)
     throw Error(fmt::format("{} answered more than {} MB", service, mib_text(request.max_body)));
   if (!transfer.refused_address.empty()) throw Error(refusal(hop.url, transfer.refused_address));
@@ -938,7 +971,11 @@ Response send(const Request& request) {
   global_init();
   const auto timeout = std::max({request.timeout, std::chrono::milliseconds(g_least_timeout.load()),
                                  endpoints::least_timeout()});
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A time-out past the clock's range (a least time-out near the 64-bit maximum) ends with it.
+  const auto now = std::chrono::steady_clock::now();
+  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::time_point::max() - now);
+  const auto deadline = now + std::min(timeout, room);
   Hop hop{with_query(request.url, request.query), *url, request.method, true};
   // Redirects are followed here rather than by libcurl so that every hop passes the origin
   // and address rules below.

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <variant>
 
 #include "affiliate/api.h"
@@ -200,14 +201,12 @@ void push_to_wordpress(const json& site, const std::string& post_id, const json&
   // The post id is signed with the body: the push cannot be replayed onto another post.
   publish::sign_request(req, key, post_id + "." + body);
   req.timeout = std::chrono::seconds(30);
-  // A redirect would arrive as a GET without the body: it fails, naming where it leads.
-  req.follow_redirects = false;
   // The receiver the user configured; the typed domain it falls back to is a typed site.
   auto configured = db::str_member(site, "wordpress_url");
   req.reach = configured && !unicode::trim(*configured).empty() ? http::Reach::service
                                                                 : http::Reach::outside;
   // Any 2xx is not enough: a server that is not our plug-in answers those too.
-  publish::receive(req, publish::Exchange::wordpress_prices, "wordpress", post_id);
+  publish::receive(std::move(req), publish::Exchange::wordpress_prices, "wordpress", post_id);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/http.h"
@@ -29,9 +30,8 @@ void probe_wordpress(const json& site, const std::string& url) {
   http::Request req;
   req.url = health_url(url);
   req.timeout = kHealthTimeout;
-  req.follow_redirects = false;
   req.reach = http::Reach::service;  // the site the user configured
-  receive(req, Exchange::wordpress_health);
+  receive(std::move(req), Exchange::wordpress_health);
   // The health route is public: only a signed request to the article route shows that a send
   // would be accepted. The plug-in refuses every unsigned write, so without a secret the test
   // fails here.
@@ -39,7 +39,7 @@ void probe_wordpress(const json& site, const std::string& url) {
   if (secret.empty()) throw Error(std::string(kWordPressNoSecret));
   http::Request probe = signed_post(url, secret, std::string(kProbeBody), kProbeTimeout);
   probe.header("Accept", "application/json");
-  receive(probe, Exchange::wordpress_probe);
+  receive(std::move(probe), Exchange::wordpress_probe);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/json.h"
@@ -229,14 +230,13 @@ CustomReply custom_send(const json& site, const json& article, const std::string
   req.method = method;
   req.url = url;
   req.timeout = kSendTimeout;
-  req.follow_redirects = false;      // a followed redirect would carry the key elsewhere
   req.reach = http::Reach::service;  // the receiver the user configured
   req.header("Content-Type", "application/json");
   req.header("Accept", "application/json");
   apply_custom_auth(req, settings, site_secret(site), text);
   req.bytes(text, "application/json");
 
-  Answer answer = receive(req, Exchange::custom_send);
+  Answer answer = receive(std::move(req), Exchange::custom_send);
   return {answer.status, std::move(answer.reply)};
 }
 

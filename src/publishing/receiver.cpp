@@ -66,6 +66,7 @@ enum class Reading {
 struct Sent {
   const http::Request& request;
   const std::optional<std::string>& updating;  // the post an update names
+  std::string_view updated_address;             // where that post is, as stored here
 };
 
 // Whether a passing status and its body parsed as JSON (discarded when it is not) are the
@@ -156,13 +157,15 @@ bool is_sent_post(const std::string& remote_id, const json& id,
   if (remote_id.empty()) return false;
   if (updating) return remote_id == *updating;
   if (id.is_number_unsigned()) return id.get<std::uint64_t>() > 0;
-  if (id.is_number_integer()) return id.get<std::int64_t>() > 0;
+  if (id.is_number()) return id.get<double>() > 0;
   return true;
 }
 
-// The plug-in's article answer, or its update answer.
+// The plug-in's article answer; its update answer only for the post a re-publish names, since
+// the plug-in writes it for a post that already exists.
 bool plugin_post(long, const json& body, const Sent& sent) {
-  return (answers_as(body, kPluginArticle) || answers_as(body, kPluginUpdate)) &&
+  return (answers_as(body, kPluginArticle) ||
+          (sent.updating && answers_as(body, kPluginUpdate))) &&
          is_sent_post(wordpress_remote_id(body), stored(body, "wordpress_post_id"), sent.updating);
 }
 
@@ -196,13 +199,15 @@ bool repeats(const json& body, const http::Request& request) {
   return true;
 }
 
-// A language version's site is any receiver: its answer names the post by an id or an http(s)
-// address, read as translations read it; an update's id must be the one sent.
+// A language version's site is any receiver: its answer names the post, read as translations
+// read it. A named id must be the one an update sent, or a new post's; an answer without one
+// names a new post by an http(s) address, or the updated post by the address stored for it.
 bool translation_post(long, const json& body, const Sent& sent) {
   if (repeats(body, sent.request)) return false;
   const translate::RemotePost post = translate::parse_publish_response(body);
-  if (post.remote_id && sent.updating && *post.remote_id != *sent.updating) return false;
-  return post.remote_id || post.url;
+  if (post.remote_id) return is_sent_post(*post.remote_id, post.id, sent.updating);
+  if (!post.url) return false;
+  return !sent.updating || (!sent.updated_address.empty() && *post.url == sent.updated_address);
 }
 
 struct Row {
@@ -286,9 +291,12 @@ bool is_web_address(std::string_view text) {
   return url && (url->scheme == "http" || url->scheme == "https") && !url->host.empty();
 }
 
-Answer receive(const http::Request& req, Exchange exchange, std::string_view platform,
-               const std::optional<std::string>& updating) {
+Answer receive(http::Request req, Exchange exchange, std::string_view platform,
+               const std::optional<std::string>& updating, std::string_view updated_address) {
   const Row& row = row_of(exchange);
+  // A followed redirect would carry the key and the article to wherever it leads, and a 303
+  // turns the send into a GET whose answer confirms nothing.
+  req.follow_redirects = false;
   http::Response res = http::send(req);
   const long status = res.status;
   if (row.names_redirect && status >= 300 && status < 400) {
@@ -302,7 +310,7 @@ Answer receive(const http::Request& req, Exchange exchange, std::string_view pla
   if (!passes(row.passing, status)) throw Error(failure(row, res, req.url));
 
   json body = platform::read_json(res.body);
-  if (row.confirms && !row.confirms(status, body, Sent{req, updating}))
+  if (row.confirms && !row.confirms(status, body, Sent{req, updating, updated_address}))
     throw Error(fmt::format(kNotOurReceiver, http::redact_url(req.url), receiver_name(platform)));
   if (row.reading == Reading::json_or_raw) {
     if (body.is_discarded())

@@ -40,14 +40,16 @@ struct Answer {
 // An http(s) address with a host: the only kind of address a receiver's answer may give a post.
 bool is_web_address(std::string_view text);
 
-// Sends the request (which follows no redirect) and checks the answer against the exchange's
-// row. Throws Error with the text to show: a refusal, a failing status, where a redirect leads,
-// or that the address does not answer as our receiver of the site's `platform` (the ingest
-// route serves "laravel" and "shopify"). `updating`: the remote id of the post the request
-// updates, which the answer must name; none for a create, which the answer names with a
-// positive id.
-Answer receive(const platform::http::Request& req, Exchange exchange,
+// Sends the request without following any redirect and checks the answer against the
+// exchange's row. Throws Error with the text to show: a refusal, a failing status (a 3xx
+// included), where a redirect leads, or that the address does not answer as our receiver of the
+// site's `platform` (the ingest route serves "laravel" and "shopify"). `updating`: the remote id
+// of the post the request updates, which the answer must name; none for a create, which the
+// answer names with a positive id. `updated_address`: the address stored for that post, which a
+// translation's answer may name instead of its id.
+Answer receive(platform::http::Request req, Exchange exchange,
                std::string_view platform = "wordpress",
-               const std::optional<std::string>& updating = std::nullopt);
+               const std::optional<std::string>& updating = std::nullopt,
+               std::string_view updated_address = {});
 
 }  // namespace publish

@@ -148,8 +148,7 @@ void require_header_safe(const std::string& key) {
 namespace {
 
 // A POST to the site's receiver that may carry its key: refused before sending when the key
-// could inject headers or travel in clear; redirects are not followed, so the key stays with
-// this address.
+// could inject headers or travel in clear.
 http::Request keyed_post(const std::string& url, const std::string& key,
                          std::chrono::seconds timeout) {
   if (!key.empty()) {
@@ -160,7 +159,6 @@ http::Request keyed_post(const std::string& url, const std::string& key,
   req.method = "POST";
   req.url = url;
   req.timeout = timeout;
-  req.follow_redirects = false;
   req.reach = http::Reach::service;  // the receiver the user configured
   return req;
 }
@@ -277,7 +275,11 @@ std::string publish(const json& site, const json& stored_article,
   if (p == "custom") {
     CustomReply r = custom_send(site, article, sent_status(article, requested_status),
                                 published_flag(article, requested_status));
-    return extract_remote_id(r.reply, platform::text_member(custom_settings(site), "id_path"));
+    std::string id =
+        extract_remote_id(r.reply, platform::text_member(custom_settings(site), "id_path"));
+    // An answer that names no post leaves the one stored: without it the next send would make
+    // the post again.
+    return id.empty() ? platform::text_member(article, "wordpress_post_id") : id;
   }
   if (p == "laravel" || p == "shopify")
     return ingest_send(site, article, published_flag(article, requested_status));

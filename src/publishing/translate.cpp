@@ -155,10 +155,12 @@ RemotePost parse_publish_response(const json& reply) {
     if (!v) continue;
     if (v->is_number()) {
       out.remote_id = v->dump();
+      out.id = *v;
       break;
     }
     if (v->is_string() && !v->get_ref<const std::string&>().empty()) {
       out.remote_id = v->get<std::string>();
+      out.id = *v;
       break;
     }
   }
@@ -179,9 +181,13 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   body["content"] = sanitize::article_html(body["content"].get<std::string>());
   json answer =
       publish::receive(publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
-                       publish::Exchange::translation_send, "wordpress", job.remote_id)
+                       publish::Exchange::translation_send, "wordpress", job.remote_id,
+                       job.remote_url)
           .reply;
+  // An update's answer names the post that was sent, so what it leaves out stays as stored.
   RemotePost post = parse_publish_response(answer);
+  if (!post.remote_id) post.remote_id = job.remote_id;
+  if (!post.url && job.remote_id && !job.remote_url.empty()) post.url = job.remote_url;
   return {post.remote_id, post.url, std::move(body)};
 }
 
@@ -251,6 +257,7 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
   for (const json& version : chosen) {
     const std::string language = platform::text_member(version, "language");
     std::optional<std::string> remote_id;
+    std::string remote_url;
     try {
       auto lk = db.lock();
       lk->run(
@@ -260,11 +267,13 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
           {article_id, language});
       // A post made by an earlier attempt is updated, not made again.
       if (auto row = db::row(lk,
-                             "SELECT wordpress_post_id FROM translations WHERE article_id=?1 "
+                             "SELECT wordpress_post_id, url FROM translations WHERE article_id=?1 "
                              "AND language=?2",
                              {article_id, language}))
-        if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
+        if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty()) {
           remote_id = std::move(*id);
+          remote_url = db::str_member(*row, "url").value_or("");
+        }
     } catch (const std::exception&) {
       platform::log::ignored("a translation row could not be marked running");
     }
@@ -274,6 +283,7 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
     try {
       TranslationJob job = make_job(article, source, version);
       job.remote_id = std::move(remote_id);
+      job.remote_url = std::move(remote_url);
       result = translate_and_publish(*llm, job);
     } catch (const std::exception& e) {
       error = secrets::redact(e.what());

@@ -25,6 +25,7 @@ struct TranslationJob {
   std::string article_type = "cluster";
   nlohmann::json faq_items;
   std::optional<std::string> remote_id;  // the post an earlier attempt made on the target
+  std::string remote_url;                // its address as stored then; "" when none
 };
 
 struct TranslationResult {
@@ -50,6 +51,7 @@ nlohmann::json build_payload(const TranslationJob& job, const nlohmann::json& re
 struct RemotePost {
   std::optional<std::string> remote_id;
   std::optional<std::string> url;
+  nlohmann::json id;  // the value remote_id was read from, as the reply wrote it
 };
 // The post a target's reply names: the first id that is a number or a non-empty text, and the
 // first address that is http(s), each under the keys the known receivers write.

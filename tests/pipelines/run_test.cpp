@@ -345,6 +345,80 @@ TEST_F(SitePipelineRun, AReplyTooComplexToCheckFailsTheStepThatTakesIt) {
   }
 }
 
+// A merged answer puts only usable values into the article: a title, excerpt or slug that is
+// not text or is blank, meta texts that are not text, or a FAQ that is no list of questions and
+// answers fail the step under its own on_error rule, and the article stays as it was.
+TEST_F(SitePipelineRun, AMergeTakesOnlyUsableValues) {
+  const json write = site_steps()[0];
+  auto run_with = [&](const json& config) -> std::optional<flow::State> {
+    const json step = {{"id", "m"}, {"type", "http_request"}, {"label", "Merge"}, {"config", config}};
+    ok("save_pipeline",
+       {{"kind", "article"}, {"siteId", site_}, {"steps", json::array({write, step})}});
+    return flow::run(env_for(brief_), flow::load_steps(*db_, "article", site_).steps);
+  };
+  const json merge = {{"url", hook_.url() + "/merge"}, {"merge_json", true}, {"var_name", "kept"}};
+  hook_.reply("POST", "/merge", 200, "{}");
+  const json written = run_with(merge)->article;
+
+  const std::string qa = R"([{"question":"Why?","answer":"Because."}])";
+  struct Row {
+    std::string answer;
+    const char* error;
+  } rows[] = {
+      {R"({"title": ""})", "The answer's title is empty"},
+      {R"({"title": " \n "})", "The answer's title is empty"},
+      {R"({"title": 5})", "The answer's title is not text"},
+      {R"({"excerpt": "  "})", "The answer's excerpt is empty"},
+      {R"({"excerpt": {"a": "b"}})", "The answer's excerpt is not text"},
+      {R"({"slug": ""})", "The answer's slug is empty"},
+      {R"({"slug": ["best-tents"]})", "The answer's slug is not text"},
+      {R"({"meta_title": 1})", "The answer's meta title is not text"},
+      {R"({"meta_description": false})", "The answer's meta description is not text"},
+      {R"({"faq_items": "Why? Because."})", "The answer's FAQ is not a list of questions and answers"},
+      {R"({"faq_items": [{"question": "Why?"}]})",
+       "The answer's FAQ is not a list of questions and answers"},
+      {R"({"faq_items": [{"question": " ", "answer": "Because."}]})",
+       "The answer's FAQ is not a list of questions and answers"},
+      {R"({"faq_items": ["Why?"]})", "The answer's FAQ is not a list of questions and answers"},
+      {R"({"faq_items": []})", "The answer's FAQ is empty"},
+      // One unusable value keeps the usable ones out as well.
+      {R"({"title": "New title", "faq_items": )" + qa + R"(, "slug": " "})",
+       "The answer's slug is empty"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    hook_.reply("POST", "/merge", 200, row.answer);
+    const auto state = run_with(merge);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->article, written) << "the article changed";
+    EXPECT_FALSE(state->vars.contains("kept")) << "the failed step kept the answer";
+    EXPECT_EQ(log_lines(brief_).back(), fmt::format("\u2717 Merge (#s): {}", row.error));
+
+    json stop = merge;
+    stop["on_error"] = "stop";
+    try {
+      run_with(stop);
+      ADD_FAILURE() << "the run went on";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), fmt::format("Merge: {}", row.error));
+    }
+  }
+
+  // Usable values are merged; null and blank meta texts included.
+  hook_.reply("POST", "/merge", 200,
+              R"({"title": "New title", "excerpt": "Short.", "slug": "new-title", )"
+              R"("meta_title": "", "meta_description": null, "faq_items": )" +
+                  qa + "}");
+  const json merged = run_with(merge)->article;
+  EXPECT_EQ(merged["title"], "New title");
+  EXPECT_EQ(merged["excerpt"], "Short.");
+  EXPECT_EQ(merged["slug"], "new-title");
+  EXPECT_EQ(merged["meta_title"], "");
+  EXPECT_EQ(merged.value("meta_description", json()), written.value("meta_description", json()));
+  EXPECT_EQ(merged["faq_items"], json::parse(qa));
+  EXPECT_EQ(merged.at("content"), written.at("content"));
+}
+
 // What the user's web request sends as the content is what would be stored; the run itself goes
 // on with the reply's own text.
 TEST_F(SitePipelineRun, AWebRequestSendsTheContentAsItWouldBeStored) {

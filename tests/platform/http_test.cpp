@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -195,6 +196,15 @@ TEST_F(HttpTest, TimeOuts) {
     EndpointsEnv env(json{{"least_timeout_ms", testsupport::kLeastTimeout.count()}}.dump());
     EXPECT_EQ(http::send(late).body, "late");
   }
+  // Least time-outs up to the 64-bit maximum wait for the answer: the deadline never wraps.
+  for (const std::string least : {"9223372036854775807", "18446744073709551615"}) {
+    SCOPED_TRACE(least);
+    EndpointsEnv env(R"({"least_timeout_ms": )" + least + "}");
+    EXPECT_EQ(http::send(late).body, "late");
+  }
+  http::set_least_timeout(std::chrono::milliseconds::max());
+  EXPECT_EQ(http::send(late).body, "late");
+  http::set_least_timeout(0ms);
   EXPECT_EQ(error_of(never), "Request to 127.0.0.1 failed: timed out");
 }
 
@@ -274,6 +284,42 @@ TEST_F(HttpTest, HostileBodiesEndAtTheLimit) {
   EXPECT_TRUE(res.body.empty());
   EXPECT_GE(received, 300000u);
   EXPECT_LT(received, http::kDefaultMaxBody);
+}
+
+// What a sink throws, an allocation when memory has run out included, ends the transfer and is
+// thrown once libcurl has returned, never through it; the thread's kept handle serves on.
+TEST_F(HttpTest, WhatACallbackThrowsEndsTheTransferAndIsThrownAfterIt) {
+  stub.reply("GET", "/feed",
+             testsupport::StubReply{.content_type = "application/octet-stream",
+                                    .piece = [](std::size_t) { return std::string(1 << 16, 'x'); }});
+  stub.reply("GET", "/after", 200, R"({"after":1})");
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    std::string error;  // of an Error; "": std::bad_alloc
+  };
+  const Case cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, ""},
+      {"the sink's own error", [] { throw Error("The feed is not CSV"); }, "The feed is not CSV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = request("GET", stub.url() + "/feed");
+    r.timeout = 60s;
+    int calls = 0;
+    r.on_data = [&](std::string_view) {
+      ++calls;
+      c.fail();
+      return true;
+    };
+    if (c.error.empty()) {
+      EXPECT_THROW(http::send(r), std::bad_alloc);
+    } else {
+      EXPECT_EQ(error_of(r), c.error);
+    }
+    EXPECT_EQ(calls, 1) << "the transfer went on";
+    EXPECT_EQ(http::send(request("GET", stub.url() + "/after")).json()["after"], 1);
+  }
 }
 
 TEST_F(HttpTest, RedirectsStayOnHttp) {

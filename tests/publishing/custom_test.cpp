@@ -169,7 +169,11 @@ TEST_F(CustomSendTest, CreateThenUpdateWithTheRemoteIdAsOnePathSegment) {
   ok("publish_article", {{"id", id}});
   EXPECT_EQ(last().method, "PUT");
   EXPECT_EQ(last().target, "/api/posts/p%2F1%3Fx/edit");
-  EXPECT_EQ(article_row(id)["wordpress_post_id"], "");  // the update reply had no id
+  // An answer that names no post keeps the stored one, so the next send updates it again.
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "p/1?x");
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(last().method, "PUT");
+  EXPECT_EQ(stub_.count("POST", "/api/posts"), 1u);
 }
 
 TEST_F(CustomSendTest, MethodMapping) {

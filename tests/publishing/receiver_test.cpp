@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/error.h"
+
 #include "publish_fixture.h"
 #include "support/receivers.h"
 
@@ -69,6 +75,7 @@ TEST_F(ReceiverTest, OurReceiversAnswersPass) {
     const Platform& platform;
     const char* answer;
     const char* remote_id;
+    bool republish_only = false;  // an answer the receiver writes only for an existing post
   };
   const Shipped rows[] = {
       {kPlatforms[0], testsupport::kPluginPost, "881"},
@@ -76,7 +83,7 @@ TEST_F(ReceiverTest, OurReceiversAnswersPass) {
        R"({"image_error":"The image could not be downloaded.",)"
        R"("url":"https://tents.test/best-tents/","wordpress_post_id":881})",
        "881"},
-      {kPlatforms[0], R"({"updated":true,"wordpress_post_id":881})", "881"},
+      {kPlatforms[0], R"({"updated":true,"wordpress_post_id":881})", "881", true},
       {kPlatforms[1], R"({"post_id":12})", "12"},
       {kPlatforms[1], R"({"post_id":"p-12"})", "p-12"},
       {kPlatforms[2], R"({"post_id":12})", "12"},
@@ -97,6 +104,7 @@ TEST_F(ReceiverTest, OurReceiversAnswersPass) {
     for (const json& earlier : {json::object(), json{{"status", "published"},
                                                      {"wordpress_post_id", "881"},
                                                      {"published_at", "2026-01-02 03:04:05"}}}) {
+      if (row.republish_only && earlier.empty()) continue;
       const std::int64_t id = make_article(earlier);
       EXPECT_TRUE(ok("publish_article", {{"id", id}}).is_null());
       const json stored = article_row(id);
@@ -131,6 +139,9 @@ TEST_F(ReceiverTest, AnAnswerForAnotherPostOrWithoutAWebAddressFails) {
        R"({"url":"https://tents.test/?p=-1","wordpress_post_id":-1})"},
       {"the update answer of post 0", kPlatforms[0], nullptr,
        R"({"updated":true,"wordpress_post_id":0})"},
+      // The plug-in writes it for a post that exists: a first send made none.
+      {"a first send answered with an update", kPlatforms[0], nullptr,
+       R"({"updated":true,"wordpress_post_id":11})"},
       {"an empty address", kPlatforms[0], nullptr, R"({"url":"","wordpress_post_id":881})"},
       {"a script address", kPlatforms[0], nullptr,
        R"x({"url":"javascript:alert(1)","wordpress_post_id":881})x"},
@@ -156,6 +167,46 @@ TEST_F(ReceiverTest, AnAnswerForAnotherPostOrWithoutAWebAddressFails) {
     EXPECT_EQ(article_row(id), before) << "not marked published";
     EXPECT_TRUE(log_lines().empty());
   }
+}
+
+// Every exchange fails on a redirect and never follows it, whatever the request asked: the key
+// and the article stay with the address they were sent to.
+TEST_F(ReceiverTest, NoExchangeFollowsARedirect) {
+  struct Case {
+    publish::Exchange exchange;
+    const char* method;
+    const char* answer;  // what the address the redirect names would answer
+  };
+  const Case cases[] = {
+      {publish::Exchange::wordpress_health, "GET", testsupport::kPluginHealth},
+      {publish::Exchange::wordpress_probe, "POST", testsupport::kPluginHealth},
+      {publish::Exchange::wordpress_send, "POST", testsupport::kPluginPost},
+      {publish::Exchange::wordpress_prices, "POST", R"({"updated":true,"wordpress_post_id":881})"},
+      {publish::Exchange::ingest_probe, "POST", R"({"post_id":12})"},
+      {publish::Exchange::ingest_send, "POST", R"({"post_id":12})"},
+      {publish::Exchange::custom_send, "POST", R"({"id":12})"},
+      {publish::Exchange::translation_send, "POST", R"({"id":12})"},
+  };
+  for (const int status : {301, 302, 303, 307, 308}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(status) + " " + std::to_string(static_cast<int>(c.exchange)));
+      stub_.reply(c.method, "/in", StubReply{status, "", "text/html", {{"Location", "/moved"}}});
+      stub_.reply("GET", "/moved", 201, c.answer);
+      stub_.reply("POST", "/moved", 201, c.answer);
+      platform::http::Request req;
+      req.method = c.method;
+      req.url = stub_.url() + "/in";
+      req.timeout = std::chrono::seconds(30);
+      req.follow_redirects = true;
+      req.reach = platform::http::Reach::service;
+      if (std::string(c.method) == "POST") req.bytes(R"({"title":"Best tents"})");
+      const std::optional<std::string> updating =
+          c.exchange == publish::Exchange::wordpress_prices ? std::optional<std::string>("881")
+                                                            : std::nullopt;
+      EXPECT_THROW(publish::receive(req, c.exchange, "wordpress", updating), Error);
+    }
+  }
+  EXPECT_EQ(stub_.count("GET", "/moved") + stub_.count("POST", "/moved"), 0u);
 }
 
 TEST_F(ReceiverTest, ARedirectNamesWhereItLeadsWithoutItsCredentials) {

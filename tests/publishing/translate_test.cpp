@@ -228,6 +228,7 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
     const char* status;
     json id, url;              // stored afterwards
     testsupport::Echo echo{};  // set: the reply's body is the request's made over so
+    json earlier_url = nullptr;  // the address the earlier attempt stored
   };
   const std::string html = "<!doctype html><html><body><div id=\"root\"></div></body></html>";
   std::vector<Case> cases = {
@@ -264,7 +265,49 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
        "failed",
        "41",
        nullptr},
+      // 0 and -1 name no post, with or without an address.
+      {"post 0", nullptr, {201, R"({"id":0})"}, "failed", nullptr, nullptr},
+      {"post -1", nullptr, {201, R"({"id":-1})"}, "failed", nullptr, nullptr},
+      {"post 0 with an address",
+       nullptr,
+       {201, R"({"id":0,"url":"https://de.test/zelte/"})"},
+       "failed",
+       nullptr,
+       nullptr},
   };
+  const std::string stored_url = "https://de.test/zelte/";
+  // An update names its post by the id sent or, without an id, by the address stored for it;
+  // what the answer leaves out stays as stored, and another address is not taken.
+  cases.push_back({"an update answered with another address",
+                   "41",
+                   {200, R"({"url":"https://de.test/other/"})"},
+                   "failed",
+                   "41",
+                   stored_url,
+                   {},
+                   stored_url});
+  cases.push_back({"an update answered with its stored address",
+                   "41",
+                   {200, R"({"url":"https://de.test/zelte/"})"},
+                   "done",
+                   "41",
+                   stored_url,
+                   {},
+                   stored_url});
+  cases.push_back({"an update answered with an address and nothing stored",
+                   "41",
+                   {200, R"({"url":"https://de.test/zelte/"})"},
+                   "failed",
+                   "41",
+                   nullptr});
+  cases.push_back({"an update answered with its id alone",
+                   "41",
+                   {200, R"({"id":41})"},
+                   "done",
+                   "41",
+                   stored_url,
+                   {},
+                   stored_url});
   // A server that sends the request back names no post of its own, even with an id added.
   cases.push_back({"the request sent back with an id",
                    nullptr,
@@ -282,9 +325,9 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
     exec("DELETE FROM translations");
     if (!c.earlier_id.is_null())
       exec(
-          "INSERT INTO translations (article_id, language, status, wordpress_post_id) VALUES "
-          "(?1,'de','done',?2)",
-          {article_, c.earlier_id.get<std::string>()});
+          "INSERT INTO translations (article_id, language, status, wordpress_post_id, url) "
+          "VALUES (?1,'de','done',?2,?3)",
+          {article_, c.earlier_id.get<std::string>(), db::Param::from_json(c.earlier_url)});
     if (c.echo)
       stub_.on("POST", "/t", [&c](const RecordedRequest& r) {
         StubReply echoed = c.reply;
