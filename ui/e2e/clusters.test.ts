@@ -141,7 +141,7 @@ describe('the clusters and agenda screens, served', () => {
     const group = page.locator(`section[data-day="${day}"]`);
     await group.getByText('Beta unplanned').waitFor();
     await group.getByText('Beta planned').waitFor();
-    expect(await page.locator('section', { hasText: 'Beta planned' }).count()).toBe(1);
+    await expect.poll(() => page.locator('section', { hasText: 'Beta planned' }).count()).toBe(1);
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {

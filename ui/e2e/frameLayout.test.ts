@@ -128,9 +128,9 @@ describe.each([
       await page.setViewportSize({ width, height });
       await page.getByRole('button', { name: lang.toUpperCase(), exact: true }).click();
       await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(lang);
-      expect(await page.locator('.update-badge').count()).toBe(mode === 'offer' ? 1 : 0);
+      await expect.poll(() => page.locator('.update-badge').count()).toBe(mode === 'offer' ? 1 : 0);
 
-      expect(await page.evaluate(sidebarProblems)).toEqual([]);
+      await expect.poll(() => page.evaluate(sidebarProblems)).toEqual([]);
       if (shots) {
         const name = `frame-${width}x${height}-${lang}${mode === 'offer' ? '-badge' : ''}.png`;
         await page.screenshot({ path: join(shots, name) });

@@ -180,8 +180,8 @@ describe('keyword research, learned rules, product pages and affiliate import, s
     await page.getByRole('button', { name: /azure/ }).click();
     const tile = page.locator('.tile', { hasText: text(lang, 'Avg score') });
     await tile.waitFor();
-    expect(await tile.locator('.tile-number').textContent()).toBe(
-      String(average).replace('.', ','),
-    );
+    await expect
+      .poll(() => tile.locator('.tile-number').textContent())
+      .toBe(String(average).replace('.', ','));
   });
 });
