@@ -137,11 +137,13 @@ describe('the affiliate import, served', () => {
     await button('Save').click();
     await notice().getByText('✓ Credentials saved').waitFor();
     // The first network with credentials becomes the default by itself.
-    expect(await networkLabels()).toContain('Bol.com ✓ (default)');
+    await expect.poll(() => networkLabels()).toContain('Bol.com ✓ (default)');
     await expect.poll(() => button('Make default network').count()).toBe(0);
     await expect.poll(() => next().isEnabled()).toBe(true);
     // The secret comes back masked.
-    const mask = await page().getByLabel('Client Secret *').inputValue();
+    const secret = page().getByLabel('Client Secret *');
+    await expect.poll(() => secret.inputValue()).toMatch(/^•+/);
+    const mask = await secret.inputValue();
     expect(mask).not.toContain('bol-secret');
     await button('Validate').click();
     await notice().getByText('✓ Credentials are valid').waitFor();
@@ -157,17 +159,17 @@ describe('the affiliate import, served', () => {
     await page().getByLabel('Publisher ID *').fill('4321');
     await button('Save').click();
     await notice().getByText('✓ Credentials saved').waitFor();
-    expect(await networkLabels()).toEqual(
-      expect.arrayContaining(['Awin ✓', 'Bol.com ✓ (default)']),
-    );
+    await expect
+      .poll(() => networkLabels())
+      .toEqual(expect.arrayContaining(['Awin ✓', 'Bol.com ✓ (default)']));
     await button('Make default network').click();
     await notice().getByText('✓ Default network set').waitFor();
-    expect(await networkLabels()).toEqual(
-      expect.arrayContaining(['Awin ✓ (default)', 'Bol.com ✓']),
-    );
+    await expect
+      .poll(() => networkLabels())
+      .toEqual(expect.arrayContaining(['Awin ✓ (default)', 'Bol.com ✓']));
     await button('Remove').click();
     await notice().getByText('✓ Credentials removed').waitFor();
-    expect(await networkLabels()).toEqual(expect.arrayContaining(['Awin', 'Bol.com ✓']));
+    await expect.poll(() => networkLabels()).toEqual(expect.arrayContaining(['Awin', 'Bol.com ✓']));
     await expect.poll(() => page().getByLabel('API Key *').inputValue()).toBe('');
     await expect.poll(() => next().isDisabled()).toBe(true);
 
@@ -176,7 +178,7 @@ describe('the affiliate import, served', () => {
     await expect.poll(() => page().getByLabel('Client Secret *').inputValue()).toBe(mask);
     await button('Make default network').click();
     await notice().getByText('✓ Default network set').waitFor();
-    expect(await networkLabels()).toContain('Bol.com ✓ (default)');
+    await expect.poll(() => networkLabels()).toContain('Bol.com ✓ (default)');
     await button('Save').click();
     await notice().getByText('✓ Credentials saved').waitFor();
     await button('Validate').click();

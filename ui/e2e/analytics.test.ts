@@ -276,11 +276,9 @@ describe('the analytics screen, served', () => {
         .locator('.ok-box', { hasText: 'Search Console:' })
         .getByText('OK (sc-domain:alpha.test)')
         .waitFor();
-      const listed = await page.locator('.property-list li').allTextContents();
-      expect(listed).toEqual([
-        'sc-domain:alpha.test (siteOwner)',
-        'https://alpha.test/ (siteRestrictedUser)',
-      ]);
+      await expect
+        .poll(() => page.locator('.property-list li').allTextContents())
+        .toEqual(['sc-domain:alpha.test (siteOwner)', 'https://alpha.test/ (siteRestrictedUser)']);
       await shot(page, 'analytics-test-en');
     });
 
@@ -464,7 +462,7 @@ describe('the analytics screen, served', () => {
           ),
         );
       await page.getByText('ROI settings', { exact: true }).click();
-      expect(await values()).toEqual(['25', '0.05', '0.2', 'EUR']);
+      await expect.poll(() => values()).toEqual(['25', '0.05', '0.2', 'EUR']);
       await page
         .getByRole('combobox', { name: 'Site', exact: true })
         .selectOption({ label: 'Epsilon' });

@@ -263,10 +263,10 @@ describe('the articles screen, served', () => {
         await page.keyboard.press('Backspace');
         await expect.poll(() => segment(type).textContent()).not.toBe(before);
       }
-      expect(await empty(type)).toBe(true);
+      await expect.poll(() => empty(type)).toBe(true);
     }
     // Every part still shows its placeholder when Save is pressed.
-    expect(await Promise.all(PARTS.map(empty))).toEqual(PARTS.map(() => true));
+    await expect.poll(() => Promise.all(PARTS.map(empty))).toEqual(PARTS.map(() => true));
     await expect.poll(() => main.textContent()).toBe('Publish');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     // The save's own answer first, so a refused save names its reason.

@@ -62,8 +62,7 @@ describe('every form, served', () => {
     return page;
   }
 
-  const noQuestion = async (page: Page) =>
-    await expect.poll(() => page.locator('.dialog').count()).toBe(0);
+  const noQuestion = (page: Page) => expect.poll(() => page.locator('.dialog').count()).toBe(0);
   const leave = async (page: Page, to = 'Dashboard') => {
     await openScreen(page, to);
     await page.locator('main h1', { hasText: to }).waitFor();
@@ -220,7 +219,7 @@ describe('every form, served', () => {
       }
       expect(unasked).toEqual([]);
       // Everything put back as it showed: nothing to ask.
-      expect(await asksOnUnload(page)).toBe(false);
+      await expect.poll(() => asksOnUnload(page)).toBe(false);
     },
   );
 

@@ -132,10 +132,10 @@ describe('the frame, served by quillory --serve', () => {
     await page.locator('.nav-item[data-screen="topics"]').click();
     await heading(page).filter({ hasText: 'Topics' }).waitFor();
     const options = page.locator('select.site-picker option');
-    await expect.poll(() => options.count()).toBe(0);
     const placeholder = page.getByRole('button', { name: 'No sites yet' });
     await expect.poll(() => placeholder.isVisible()).toBe(true);
-    expect(await titleTop()).toBe(dashboardTitle);
+    await expect.poll(() => options.count()).toBe(0);
+    await expect.poll(() => titleTop()).toBe(dashboardTitle);
     const emptyHeight = await pickerHeight();
 
     // Saving a site broadcasts nothing; adding briefs to it does.
@@ -154,8 +154,8 @@ describe('the frame, served by quillory --serve', () => {
 
     await options.filter({ hasText: 'Tuinblog' }).waitFor({ state: 'attached' });
     await expect.poll(() => options.allTextContents()).toEqual(['Tuinblog']);
-    expect(await pickerHeight()).toBe(emptyHeight);
-    expect(await titleTop()).toBe(dashboardTitle);
+    await expect.poll(() => pickerHeight()).toBe(emptyHeight);
+    await expect.poll(() => titleTop()).toBe(dashboardTitle);
 
     // With no site, the placeholder leads to Sites.
     expect((await core.invoke('delete_site', { id: saved.body })).status).toBe(200);

@@ -147,18 +147,18 @@ describe.each([
     const { page } = browser;
     await page.setViewportSize({ width: 1280, height: 820 });
     await page.getByRole('button', { name: 'EN', exact: true }).click();
-    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+    await expect.poll(async () => unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
 
     await page.locator('.nav-item[data-screen="topics"]').click();
     await page.getByRole('button', { name: 'No sites yet' }).waitFor();
-    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+    await expect.poll(async () => unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
 
     const saved = await core.invoke('save_site', { site: { name: 'Tuinblog', domain: 'tb.test' } });
     expect(saved.status).toBe(200);
     await page.reload();
     await page.locator('.nav-item[data-screen="topics"]').click();
     await page.getByRole('combobox', { name: 'Site' }).waitFor();
-    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+    await expect.poll(async () => unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
     expect(browser.errors, badge).toEqual([]);
   });
 });

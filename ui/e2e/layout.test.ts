@@ -519,8 +519,9 @@ describe('every screen and window at the smallest window size', () => {
         .poll(() => row.getByRole('button', { name: hidden, exact: true }).count())
         .toBe(0);
     await row.getByRole('button', { name: 'More actions: Dutch oven guide' }).click();
-    const items = await page.getByRole('menuitem').allTextContents();
-    expect(items).toEqual(['Rewrite', 'Reject', 'Article', 'Delete']);
+    await expect
+      .poll(() => page.getByRole('menuitem').allTextContents())
+      .toEqual(['Rewrite', 'Reject', 'Article', 'Delete']);
     await page.getByRole('menuitem', { name: 'Article' }).click();
     await page.getByRole('heading', { name: 'Edit article' }).waitFor();
 

@@ -375,8 +375,9 @@ describe('the product pages, served', () => {
 
       await row.getByRole('button', { name: 'History (1)' }).click();
       await win().getByText('Price history: Best headsets').waitFor();
-      const cells = await win().locator('tbody tr').locator('td').allTextContents();
-      expect(cells).toEqual([fetched.local, EAN, 'bolcom', 'EUR 54.50']);
+      await expect
+        .poll(() => win().locator('tbody tr').locator('td').allTextContents())
+        .toEqual([fetched.local, EAN, 'bolcom', 'EUR 54.50']);
       await shot(page(), 'products-history-rows-en');
       await win().getByRole('button', { name: 'Close' }).click();
     } finally {

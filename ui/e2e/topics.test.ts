@@ -219,8 +219,9 @@ describe('the topics screen, served', () => {
     await page.getByText('Gravel bikes').waitFor();
     await expect.poll(() => page.getByText('Trail shoes').count()).toBe(0);
     await page.getByRole('button', { name: '+ New topic' }).click();
-    const options = await windowOf().getByLabel('Category').locator('option').allTextContents();
-    expect(options).toEqual(['—', 'Cycling']);
+    await expect
+      .poll(() => windowOf().getByLabel('Category').locator('option').allTextContents())
+      .toEqual(['—', 'Cycling']);
     await page.keyboard.press('Escape');
   });
 

@@ -20,6 +20,7 @@ const READS = new Set([
   'allTextContents',
   'allInnerTexts',
   'boundingBox',
+  'ariaSnapshot',
   'evaluate',
   'evaluateAll',
   'content',
