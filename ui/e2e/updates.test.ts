@@ -158,7 +158,10 @@ describe.skipIf(kit === null)('installing an update from the Updates panel', () 
     expect(await core.invoke('plugin:updater|check')).toEqual({ status: 200, body: null });
     expect(updates.paths.at(-1)).toMatch(/^\/api\/updates\/[^/]+\/[^/]+\/0\.1\.2$/);
 
-    // The old page lost its program; the new address serves the frame again.
+    // The old page lost its program; the new address serves the frame again. The old page is
+    // left first: a call it still had on its way fails, late on a busy machine, and is not the
+    // new page's.
+    await page.goto('about:blank');
     browser.errors.length = 0;
     await page.goto(address);
     await page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
