@@ -3,6 +3,12 @@ import jsxA11y from 'eslint-plugin-jsx-a11y';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 import bridgeThroughHooks from './eslint-rules/bridge-through-hooks.js';
+import waitInExpect from './eslint-rules/wait-in-expect.js';
+
+// The project's own rules, one plugin for every block that uses them.
+const quillory = {
+  rules: { 'bridge-through-hooks': bridgeThroughHooks, 'wait-in-expect': waitInExpect },
+};
 
 // Every no-unsafe rule the TypeScript plugin has, so a new one is not forgotten in a list. Not
 // no-unsafe-type-assertion: it forbids every narrowing `as`, the typed replies of the core's
@@ -96,7 +102,14 @@ export default [
       'src/frame/action.tsx',
       'src/frame/updater.ts',
     ],
-    plugins: { quillory: { rules: { 'bridge-through-hooks': bridgeThroughHooks } } },
+    plugins: { quillory },
     rules: { 'quillory/bridge-through-hooks': 'error' },
+  },
+  // Browser tests assert on what the page shows once it has settled: a read of the page inside
+  // expect is made again until the assertion holds, never once.
+  {
+    files: ['e2e/**/*.ts'],
+    plugins: { quillory },
+    rules: { 'quillory/wait-in-expect': 'error' },
   },
 ];

@@ -13,6 +13,7 @@ export default defineConfig({
     maxWorkers: 2,
     testTimeout: 180_000,
     hookTimeout: 180_000,
-    expect: { poll: { timeout: 30_000 } },
+    // An assertion on the page reads it again until it holds, as long as a page action may wait.
+    expect: { poll: { timeout: 60_000 } },
   },
 });

@@ -582,7 +582,7 @@ describe('every action a user starts, served', () => {
     }
     const notice = near.getByText(how === 'fails' ? FAILED : LATE);
     await notice.waitFor();
-    expect(await notice.isVisible()).toBe(true);
+    await expect.poll(() => notice.isVisible()).toBe(true);
     await expect
       .poll(() =>
         notice.evaluate((e) => {
@@ -622,7 +622,7 @@ describe('every action a user starts, served', () => {
       }
       const retry = actions.getByRole('button', { name: '✗ Retry' });
       await retry.waitFor();
-      expect(await page.getByText('No sites yet').count()).toBe(0);
+      await expect.poll(() => page.getByText('No sites yet').count()).toBe(0);
       await release();
       await retry.click();
       await actions.getByRole('combobox', { name: 'Site' }).waitFor();
@@ -779,9 +779,9 @@ describe('answers after the choice changed, and presses while one runs, served',
         await detect.answer(1, detection('new.test'));
         await detect.answer(0, detection('alpha.test'));
         await button(p, 'Fill in the form for me', editor).click();
-        expect(await p.getByLabel('Address articles are sent to').inputValue()).toBe(
-          'https://new.test/wp-json/quillory/v1/article',
-        );
+        await expect
+          .poll(() => p.getByLabel('Address articles are sent to').inputValue())
+          .toBe('https://new.test/wp-json/quillory/v1/article');
       },
     ],
     [
@@ -800,8 +800,10 @@ describe('answers after the choice changed, and presses while one runs, served',
         await validate.answer(1, { valid: false, message: 'Unknown publisher' });
         await p.locator('main').getByText('✗ Unknown publisher').waitFor();
         await validate.answer(0, { valid: true });
-        expect(await p.locator('main').getByText('✓ Credentials are valid').count()).toBe(0);
-        expect(await p.locator('main').getByText('✗ Unknown publisher').count()).toBe(1);
+        await expect
+          .poll(() => p.locator('main').getByText('✓ Credentials are valid').count())
+          .toBe(0);
+        await expect.poll(() => p.locator('main').getByText('✗ Unknown publisher').count()).toBe(1);
       },
     ],
     [
@@ -826,8 +828,12 @@ describe('answers after the choice changed, and presses while one runs, served',
         await search.answer(1, { products: [product('8710000000002', 'Awin tent')], total: 1 });
         await p.locator('.product-card', { hasText: 'Awin tent' }).waitFor();
         await search.answer(0, { products: [product('8710000000001', 'Bol tent')], total: 1 });
-        expect(await p.locator('.product-card', { hasText: 'Bol tent' }).count()).toBe(0);
-        expect(await p.locator('.product-card', { hasText: 'Awin tent' }).count()).toBe(1);
+        await expect
+          .poll(() => p.locator('.product-card', { hasText: 'Bol tent' }).count())
+          .toBe(0);
+        await expect
+          .poll(() => p.locator('.product-card', { hasText: 'Awin tent' }).count())
+          .toBe(1);
       },
     ],
     [
@@ -847,7 +853,7 @@ describe('answers after the choice changed, and presses while one runs, served',
         await search.answer(1, [{ doc: 'Beta notes', text: 'Beta pitches tents.', score: 0.9 }]);
         await p.locator('main').getByText('Beta notes').waitFor();
         await search.answer(0, [{ doc: 'Alpha notes', text: 'Alpha pitches.', score: 0.9 }]);
-        expect(await p.locator('main').getByText('Alpha notes').count()).toBe(0);
+        await expect.poll(() => p.locator('main').getByText('Alpha notes').count()).toBe(0);
       },
     ],
     [
@@ -880,9 +886,11 @@ describe('answers after the choice changed, and presses while one runs, served',
           .toContainEqual(expect.stringContaining('claude-second'));
         for (const [i, k] of asked.entries())
           if (k === first) await listing.answer(i, list('claude-first'));
-        expect((await models.allTextContents()).filter((m) => m.includes('claude-first'))).toEqual(
-          [],
-        );
+        await expect
+          .poll(async () =>
+            (await models.allTextContents()).filter((m) => m.includes('claude-first')),
+          )
+          .toEqual([]);
       },
     ],
     [
@@ -900,9 +908,11 @@ describe('answers after the choice changed, and presses while one runs, served',
         await answerDiscard(p, 'OK');
         await button(p, 'Saved', 'main .page-actions').waitFor();
         await save.answer(0, 'core');
-        expect(
-          await p.locator('main').getByText('✓ Saved. New articles use this pipeline.').count(),
-        ).toBe(0);
+        await expect
+          .poll(() =>
+            p.locator('main').getByText('✓ Saved. New articles use this pipeline.').count(),
+          )
+          .toBe(0);
       },
     ],
     [

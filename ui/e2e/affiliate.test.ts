@@ -114,13 +114,19 @@ describe('the affiliate import, served', () => {
   it('opens on the one active site and on bolcom, with Next disabled', async () => {
     const sites = page().getByLabel(/^Site/);
     await start([]);
-    expect(await sites.locator('option:checked').textContent()).toBe('Alpha');
-    expect(await sites.locator('option').allTextContents()).toEqual(['Select a site…', 'Alpha']);
-    expect(await network().inputValue()).toBe('bolcom');
-    expect(await next().isDisabled()).toBe(true);
-    expect(await page().getByLabel('Client ID *').inputValue()).toBe('');
-    expect(await page().getByLabel('Client Secret *').getAttribute('type')).toBe('password');
-    expect(await page().getByLabel('Client Secret *').getAttribute('autocomplete')).toBe('off');
+    await expect.poll(() => sites.locator('option:checked').textContent()).toBe('Alpha');
+    await expect
+      .poll(() => sites.locator('option').allTextContents())
+      .toEqual(['Select a site…', 'Alpha']);
+    await expect.poll(() => network().inputValue()).toBe('bolcom');
+    await expect.poll(() => next().isDisabled()).toBe(true);
+    await expect.poll(() => page().getByLabel('Client ID *').inputValue()).toBe('');
+    await expect
+      .poll(() => page().getByLabel('Client Secret *').getAttribute('type'))
+      .toBe('password');
+    await expect
+      .poll(() => page().getByLabel('Client Secret *').getAttribute('autocomplete'))
+      .toBe('off');
     await shot(page(), 'affiliate-step1-en');
   });
 
@@ -131,11 +137,13 @@ describe('the affiliate import, served', () => {
     await button('Save').click();
     await notice().getByText('✓ Credentials saved').waitFor();
     // The first network with credentials becomes the default by itself.
-    expect(await networkLabels()).toContain('Bol.com ✓ (default)');
-    expect(await button('Make default network').count()).toBe(0);
-    expect(await next().isEnabled()).toBe(true);
+    await expect.poll(() => networkLabels()).toContain('Bol.com ✓ (default)');
+    await expect.poll(() => button('Make default network').count()).toBe(0);
+    await expect.poll(() => next().isEnabled()).toBe(true);
     // The secret comes back masked.
-    const mask = await page().getByLabel('Client Secret *').inputValue();
+    const secret = page().getByLabel('Client Secret *');
+    await expect.poll(() => secret.inputValue()).toMatch(/^•+/);
+    const mask = await secret.inputValue();
     expect(mask).not.toContain('bol-secret');
     await button('Validate').click();
     await notice().getByText('✓ Credentials are valid').waitFor();
@@ -146,31 +154,31 @@ describe('the affiliate import, served', () => {
 
     await network().selectOption('awin');
     await page().getByText('Awin credentials').waitFor();
-    expect(await next().isDisabled()).toBe(true);
+    await expect.poll(() => next().isDisabled()).toBe(true);
     await page().getByLabel('API Key *').fill('aw-key');
     await page().getByLabel('Publisher ID *').fill('4321');
     await button('Save').click();
     await notice().getByText('✓ Credentials saved').waitFor();
-    expect(await networkLabels()).toEqual(
-      expect.arrayContaining(['Awin ✓', 'Bol.com ✓ (default)']),
-    );
+    await expect
+      .poll(() => networkLabels())
+      .toEqual(expect.arrayContaining(['Awin ✓', 'Bol.com ✓ (default)']));
     await button('Make default network').click();
     await notice().getByText('✓ Default network set').waitFor();
-    expect(await networkLabels()).toEqual(
-      expect.arrayContaining(['Awin ✓ (default)', 'Bol.com ✓']),
-    );
+    await expect
+      .poll(() => networkLabels())
+      .toEqual(expect.arrayContaining(['Awin ✓ (default)', 'Bol.com ✓']));
     await button('Remove').click();
     await notice().getByText('✓ Credentials removed').waitFor();
-    expect(await networkLabels()).toEqual(expect.arrayContaining(['Awin', 'Bol.com ✓']));
-    expect(await page().getByLabel('API Key *').inputValue()).toBe('');
-    expect(await next().isDisabled()).toBe(true);
+    await expect.poll(() => networkLabels()).toEqual(expect.arrayContaining(['Awin', 'Bol.com ✓']));
+    await expect.poll(() => page().getByLabel('API Key *').inputValue()).toBe('');
+    await expect.poll(() => next().isDisabled()).toBe(true);
 
     // Back on bol.com: a save of the mask keeps the stored secret.
     await network().selectOption('bolcom');
-    expect(await page().getByLabel('Client Secret *').inputValue()).toBe(mask);
+    await expect.poll(() => page().getByLabel('Client Secret *').inputValue()).toBe(mask);
     await button('Make default network').click();
     await notice().getByText('✓ Default network set').waitFor();
-    expect(await networkLabels()).toContain('Bol.com ✓ (default)');
+    await expect.poll(() => networkLabels()).toContain('Bol.com ✓ (default)');
     await button('Save').click();
     await notice().getByText('✓ Credentials saved').waitFor();
     await button('Validate').click();
@@ -189,7 +197,7 @@ describe('the affiliate import, served', () => {
     expect(search.query.get('search-term')).toBe('laptop');
     expect(search.query.get('page-size')).toBe('20');
     expect(search.query.get('page')).toBe('1');
-    expect(await cards().count()).toBe(20);
+    await expect.poll(() => cards().count()).toBe(20);
     await page().getByText('60 result(s) · page 1').waitFor();
     await cards().first().click();
     await page().getByText('1 selected').waitFor();
@@ -197,7 +205,7 @@ describe('the affiliate import, served', () => {
     await searchFor('sleeve');
     await expect.poll(() => cards().count(), SLOW).toBe(3);
     // Found again, the same laptop shows as selected and counts once.
-    expect(await cards().first().locator('input').isChecked()).toBe(true);
+    await expect.poll(() => cards().first().locator('input').isChecked()).toBe(true);
     await cards().filter({ hasText: LOOSE }).click();
     await page().getByText('2 selected').waitFor();
     await cards().filter({ hasText: LOOSE }).getByText('no EAN', { exact: false }).waitFor();
@@ -218,22 +226,26 @@ describe('the affiliate import, served', () => {
     await next().click();
     await page().getByText('Brief 3 · 1 product(s)').waitFor();
     const first = page().locator('.proposal-card').first();
-    expect(await first.getByLabel('Title').inputValue()).toBe('Top 3 Best Laptops 2031');
-    expect(await first.getByLabel('Focus keyword').inputValue()).toBe('best laptops 2031');
-    expect(
-      (await first.getByLabel('Secondary keywords (one per line)').inputValue()).split('\n'),
-    ).toEqual([
-      'laptops review',
-      'laptops buy',
-      'laptops compare',
-      'laptops price',
-      'acme laptops',
-      'bolt laptops',
-      'best laptops cheap',
-      'laptops top 3',
-    ]);
+    await expect.poll(() => first.getByLabel('Title').inputValue()).toBe('Top 3 Best Laptops 2031');
+    await expect
+      .poll(() => first.getByLabel('Focus keyword').inputValue())
+      .toBe('best laptops 2031');
+    await expect
+      .poll(async () =>
+        (await first.getByLabel('Secondary keywords (one per line)').inputValue()).split('\n'),
+      )
+      .toEqual([
+        'laptops review',
+        'laptops buy',
+        'laptops compare',
+        'laptops price',
+        'acme laptops',
+        'bolt laptops',
+        'best laptops cheap',
+        'laptops top 3',
+      ]);
     // With one network there is nowhere else to look.
-    expect(await button('Find alternative buy links').count()).toBe(0);
+    await expect.poll(() => button('Find alternative buy links').count()).toBe(0);
     await shot(page(), 'affiliate-step4-en');
   });
 
@@ -270,10 +282,10 @@ describe('the affiliate import, served', () => {
     await next().click();
     const limit = '✗ At most 50 briefs per import. Remove some briefs or select fewer products.';
     await page().locator('main').getByText(limit).waitFor();
-    expect(await next().isDisabled()).toBe(true);
+    await expect.poll(() => next().isDisabled()).toBe(true);
     await page().locator('.proposal-card').first().getByRole('button', { name: 'Remove' }).click();
     await page().locator('main').getByText(limit).waitFor({ state: 'detached' });
-    expect(await next().isEnabled()).toBe(true);
+    await expect.poll(() => next().isEnabled()).toBe(true);
   });
 
   it('seeks alternative links product by product on the other network', async () => {

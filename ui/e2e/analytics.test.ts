@@ -151,7 +151,7 @@ describe('the analytics screen, served', () => {
     try {
       await visit(page, own, 'Analytics');
       await page.getByText('Add a site first.').waitFor();
-      expect(await page.locator('.analytics').count()).toBe(0);
+      await expect.poll(() => page.locator('.analytics').count()).toBe(0);
       await shot(page, 'analytics-no-site-en');
       expect(statusAsked).toEqual([]);
     } finally {
@@ -249,7 +249,7 @@ describe('the analytics screen, served', () => {
       await page.getByRole('textbox', { name: /^GA4 property id/ }).fill(' 123456789 ');
       const area = page.getByRole('textbox', { name: 'Service account JSON' });
       await area.fill('   ');
-      expect(await button('Connect').isDisabled()).toBe(true);
+      await expect.poll(() => button('Connect').isDisabled()).toBe(true);
       await area.fill(key);
       await button('Connect').click();
       await notice().getByText('✓ Connected').waitFor();
@@ -263,7 +263,7 @@ describe('the analytics screen, served', () => {
         .filter((c) => c.path === '/v1beta/properties/123456789:runReport');
       expect(report).toHaveLength(1);
       expect(report[0].authorization).toBe('Bearer ya29.e2e-token');
-      expect(await page.content()).not.toContain('BEGIN PRIVATE KEY');
+      await expect.poll(() => page.content()).not.toContain('BEGIN PRIVATE KEY');
     });
 
     it('tests the connection and lists the properties', async () => {
@@ -276,11 +276,9 @@ describe('the analytics screen, served', () => {
         .locator('.ok-box', { hasText: 'Search Console:' })
         .getByText('OK (sc-domain:alpha.test)')
         .waitFor();
-      const listed = await page.locator('.property-list li').allTextContents();
-      expect(listed).toEqual([
-        'sc-domain:alpha.test (siteOwner)',
-        'https://alpha.test/ (siteRestrictedUser)',
-      ]);
+      await expect
+        .poll(() => page.locator('.property-list li').allTextContents())
+        .toEqual(['sc-domain:alpha.test (siteOwner)', 'https://alpha.test/ (siteRestrictedUser)']);
       await shot(page, 'analytics-test-en');
     });
 
@@ -300,12 +298,12 @@ describe('the analytics screen, served', () => {
         await notice().getByText('✓ Sync started (last 7 days)').waitFor();
         const syncing = button('Syncing…');
         await syncing.waitFor();
-        expect(await syncing.isDisabled()).toBe(true);
+        await expect.poll(() => syncing.isDisabled()).toBe(true);
         await page.locator('.analytics .pill', { hasText: 'writing' }).waitFor();
         await openScreen(page, 'Articles');
         await openScreen(page, 'Analytics');
         await syncing.waitFor();
-        expect(await syncing.isDisabled()).toBe(true);
+        await expect.poll(() => syncing.isDisabled()).toBe(true);
         await page
           .getByText(
             'No analytics data for this period yet. Connect Google Analytics and run a sync.',
@@ -314,7 +312,7 @@ describe('the analytics screen, served', () => {
         release();
         await page.locator('.analytics .pill', { hasText: 'done' }).waitFor({ timeout: 60_000 });
         await button('Sync now').waitFor();
-        expect(await button('Sync now').isDisabled()).toBe(false);
+        await expect.poll(() => button('Sync now').isDisabled()).toBe(false);
         await page
           .getByText('28 GA4 rows, 14 SC rows (ok), 21 matched to articles', { exact: false })
           .waitFor();
@@ -333,27 +331,25 @@ describe('the analytics screen, served', () => {
       await page.locator('.metric-card', { hasText: 'Pageviews' }).getByText('11.6K').waitFor();
       const card = (label: string) =>
         page.locator('.metric-card', { hasText: label }).locator('.metric-value');
-      expect(await card('Conversions').textContent()).toBe('7');
-      expect(await card('Clicks (search)').textContent()).toBe('168');
-      expect(await card('Impressions').textContent()).toBe('3,430');
+      await expect.poll(() => card('Conversions').textContent()).toBe('7');
+      await expect.poll(() => card('Clicks (search)').textContent()).toBe('168');
+      await expect.poll(() => card('Impressions').textContent()).toBe('3,430');
       await page.getByText('Change is relative to the previous 30 days.').waitFor();
       // Every day of the 30-day window is drawn, the days without figures too.
       const [bars, lines] = [0, 1].map((i) => page.locator('.day-chart').nth(i));
-      expect(await bars.locator('rect').count()).toBe(30);
-      expect(await lines.locator('polyline').count()).toBe(2);
-      expect(await lines.locator('polyline').first().getAttribute('points')).toMatch(
-        /^(\S+ ){29}\S+$/,
-      );
+      await expect.poll(() => bars.locator('rect').count()).toBe(30);
+      await expect.poll(() => lines.locator('polyline').count()).toBe(2);
+      await expect
+        .poll(() => lines.locator('polyline').first().getAttribute('points'))
+        .toMatch(/^(\S+ ){29}\S+$/);
       await lines.getByRole('button', { name: 'Show as table' }).click();
-      expect(await lines.locator('tbody tr').count()).toBe(30);
-      expect(await lines.locator('thead th').allTextContents()).toEqual([
-        'Date',
-        'Clicks',
-        'Impressions',
-      ]);
+      await expect.poll(() => lines.locator('tbody tr').count()).toBe(30);
+      await expect
+        .poll(() => lines.locator('thead th').allTextContents())
+        .toEqual(['Date', 'Clicks', 'Impressions']);
       await lines.getByRole('button', { name: 'Show as chart' }).click();
       const top = page.locator('.report-section', { hasText: 'Top articles' }).locator('tbody tr');
-      expect(await top.count()).toBe(3);
+      await expect.poll(() => top.count()).toBe(3);
       const first = await top.first().locator('td').allTextContents();
       expect([first[0], ...first.slice(2)]).toEqual([
         articles[0].title,
@@ -364,13 +360,13 @@ describe('the analytics screen, served', () => {
         '12.0',
       ]);
       const pages = page.locator('.report-section', { hasText: 'Top pages' }).locator('tbody tr');
-      expect(await pages.count()).toBe(4);
+      await expect.poll(() => pages.count()).toBe(4);
       const changes = page
         .locator('.report-section', { hasText: 'Position changes' })
         .locator('tbody tr');
-      expect(
-        await changes.filter({ hasText: articles[1].title }).locator('td').allTextContents(),
-      ).toEqual([articles[1].title, '8.0', '—', 'new']);
+      await expect
+        .poll(() => changes.filter({ hasText: articles[1].title }).locator('td').allTextContents())
+        .toEqual([articles[1].title, '8.0', '—', 'new']);
       await shot(page, 'analytics-overview-en');
       await page.locator('.report-section', { hasText: 'Top pages' }).scrollIntoViewIfNeeded();
       await shot(page, 'analytics-overview-tables-en');
@@ -385,9 +381,9 @@ describe('the analytics screen, served', () => {
         .click();
       const win = page.getByRole('dialog');
       await win.getByRole('heading', { name: articles[0].title }).waitFor();
-      expect(await win.getByRole('button', { name: '90d' }).getAttribute('aria-pressed')).toBe(
-        'true',
-      );
+      await expect
+        .poll(() => win.getByRole('button', { name: '90d' }).getAttribute('aria-pressed'))
+        .toBe('true');
       await win.getByText('cluster: Trail shoes guide', { exact: false }).waitFor();
       await win.locator('.metric-card', { hasText: 'Pageviews' }).getByText('10.5K').waitFor();
       const queries = await win
@@ -395,12 +391,11 @@ describe('the analytics screen, served', () => {
         .locator('tbody tr')
         .count();
       expect(queries).toBe(2);
-      expect(
-        await win
-          .locator('.report-section', { hasText: 'Daily metrics' })
-          .locator('tbody tr')
-          .count(),
-      ).toBe(7);
+      await expect
+        .poll(() =>
+          win.locator('.report-section', { hasText: 'Daily metrics' }).locator('tbody tr').count(),
+        )
+        .toBe(7);
       await win.getByRole('button', { name: '7d' }).click();
       await expect
         .poll(() => win.getByRole('button', { name: '7d' }).getAttribute('aria-pressed'), SLOW)
@@ -433,16 +428,18 @@ describe('the analytics screen, served', () => {
       const win = page.getByRole('dialog');
       await win.getByRole('heading', { name: 'Trail shoes guide' }).waitFor();
       await win.locator('.metric-card', { hasText: 'Revenue' }).getByText('EUR 175.00').waitFor();
-      expect(
-        await win
-          .locator('.report-section', { hasText: 'Article performance' })
-          .locator('tbody tr')
-          .count(),
-      ).toBe(3);
+      await expect
+        .poll(() =>
+          win
+            .locator('.report-section', { hasText: 'Article performance' })
+            .locator('tbody tr')
+            .count(),
+        )
+        .toBe(3);
       await shot(page, 'analytics-cluster-en');
       await win.getByRole('button', { name: articles[1].title }).click();
       await page.getByRole('dialog').getByRole('heading', { name: articles[1].title }).waitFor();
-      expect(await page.getByRole('dialog').count()).toBe(1);
+      await expect.poll(() => page.getByRole('dialog').count()).toBe(1);
       await page.keyboard.press('Escape');
       await page.getByRole('tab', { name: 'Overview' }).click();
     });
@@ -465,7 +462,7 @@ describe('the analytics screen, served', () => {
           ),
         );
       await page.getByText('ROI settings', { exact: true }).click();
-      expect(await values()).toEqual(['25', '0.05', '0.2', 'EUR']);
+      await expect.poll(() => values()).toEqual(['25', '0.05', '0.2', 'EUR']);
       await page
         .getByRole('combobox', { name: 'Site', exact: true })
         .selectOption({ label: 'Epsilon' });
@@ -504,7 +501,7 @@ describe('the analytics screen, served', () => {
         .waitFor();
       await ask.getByRole('button', { name: 'Cancel' }).click();
       await ask.waitFor({ state: 'detached' });
-      expect(await notice().allTextContents()).toEqual(before);
+      await expect.poll(() => notice().allTextContents()).toEqual(before);
       const status = (await ok(core, 'analytics_status', { siteId: alpha })) as {
         connected: boolean;
       };

@@ -159,7 +159,7 @@ describe('the articles screen, served', () => {
     });
     await page.getByRole('button', { name: 'Add link' }).click();
     const ask = page.getByRole('alertdialog');
-    expect(await ask.getByRole('textbox').inputValue()).toBe('https://');
+    await expect.poll(() => ask.getByRole('textbox').inputValue()).toBe('https://');
     await ask.getByRole('textbox').fill(href);
     await ask.getByRole('button', { name: 'OK' }).click();
     await editor.locator(`a[href="${href}"]`).waitFor();
@@ -196,7 +196,7 @@ describe('the articles screen, served', () => {
     await page.keyboard.type(' 2');
     await openScreen(page, 'Dashboard');
     await answerDiscard(page, 'Cancel');
-    expect(await title.inputValue()).toBe('Best tents 2');
+    await expect.poll(() => title.inputValue()).toBe('Best tents 2');
 
     const asked: string[] = [];
     page.on('dialog', (dialog) => {
@@ -210,7 +210,7 @@ describe('the articles screen, served', () => {
     await openEditor();
     await openScreen(page, 'Dashboard');
     await heading('Dashboard').waitFor();
-    expect(await page.locator('.dialog').count()).toBe(0);
+    await expect.poll(() => page.locator('.dialog').count()).toBe(0);
     expect(asked).toEqual(['beforeunload']);
   });
 
@@ -238,7 +238,7 @@ describe('the articles screen, served', () => {
       }
     };
     const main = page.locator('.page-actions .button.primary');
-    expect(await main.textContent()).toBe('Publish');
+    await expect.poll(() => main.textContent()).toBe('Publish');
     await typeDate(['01', '05', '2030', '10', '30']);
     await expect.poll(() => main.textContent()).toBe('Schedule on site');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
@@ -263,15 +263,15 @@ describe('the articles screen, served', () => {
         await page.keyboard.press('Backspace');
         await expect.poll(() => segment(type).textContent()).not.toBe(before);
       }
-      expect(await empty(type)).toBe(true);
+      await expect.poll(() => empty(type)).toBe(true);
     }
     // Every part still shows its placeholder when Save is pressed.
-    expect(await Promise.all(PARTS.map(empty))).toEqual(PARTS.map(() => true));
+    await expect.poll(() => Promise.all(PARTS.map(empty))).toEqual(PARTS.map(() => true));
     await expect.poll(() => main.textContent()).toBe('Publish');
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     // The save's own answer first, so a refused save names its reason.
     await expect.poll(() => message().textContent()).toMatch(/^[✓✗]/);
-    expect(await message().textContent()).toBe('✓ Saved');
+    await expect.poll(() => message().textContent()).toBe('✓ Saved');
     await expect.poll(async () => (await stored()).publish_at).toBeNull();
   });
 
@@ -328,9 +328,9 @@ describe('the articles screen, served', () => {
 
     await linkFirstWords(page, editor(), 'https://gear.test/tents');
     const link = editor().locator('a[href="https://gear.test/tents"]');
-    expect(await link.textContent()).toBe('First words');
-    expect(await link.getAttribute('rel')).toBe('nofollow noopener');
-    expect(await link.getAttribute('target')).toBe('_blank');
+    await expect.poll(() => link.textContent()).toBe('First words');
+    await expect.poll(() => link.getAttribute('rel')).toBe('nofollow noopener');
+    await expect.poll(() => link.getAttribute('target')).toBe('_blank');
     await shot(page, 'articles-editor-links-en');
   });
 
@@ -343,7 +343,9 @@ describe('the articles screen, served', () => {
     await message().getByText('✓ Approved').waitFor();
     await page.getByRole('button', { name: 'More actions', exact: true }).click();
     await page.getByRole('menuitem', { name: 'Send as draft to WordPress' }).waitFor();
-    expect(await page.getByRole('menuitem', { name: 'Approve & publish' }).count()).toBe(0);
+    await expect
+      .poll(() => page.getByRole('menuitem', { name: 'Approve & publish' }).count())
+      .toBe(0);
     await page.keyboard.press('Escape');
 
     await page.getByRole('button', { name: 'Publish', exact: true }).click();
@@ -395,18 +397,20 @@ describe('the articles screen, served', () => {
     await editor().getByText('bad link').waitFor();
     const html = await editor().innerHTML();
     expect(html).not.toMatch(/<script|<iframe|onerror|javascript:/i);
-    expect(await editor().locator('img').count()).toBe(1);
-    expect(
-      await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned),
-    ).toBeUndefined();
+    await expect.poll(() => editor().locator('img').count()).toBe(1);
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned))
+      .toBeUndefined();
     // The HTML mode shows the text as text, in a plain text area.
     await page.getByRole('button', { name: 'HTML', exact: true }).click();
-    expect(await page.getByRole('textbox', { name: 'HTML' }).inputValue()).toContain('Kept text');
+    await expect
+      .poll(() => page.getByRole('textbox', { name: 'HTML' }).inputValue())
+      .toContain('Kept text');
     await page.getByRole('button', { name: 'Visual' }).click();
     await editor().getByText('Kept text').waitFor();
-    expect(
-      await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned),
-    ).toBeUndefined();
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned))
+      .toBeUndefined();
     // Chromium reports the handler's refusal while the sanitiser parses the text in its inert
     // document; nothing else may appear.
     const refused = /^Executing inline event handler violates the following Content Security/;

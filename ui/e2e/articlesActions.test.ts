@@ -37,8 +37,8 @@ describe('typed work on the pipeline screen, served', () => {
 
     await page.locator('main').getByText('✓ Saved. New articles use this pipeline.').waitFor();
     await page.locator('main .load-waiting').waitFor({ state: 'detached' });
-    expect(await name.inputValue()).toBe('Write it well');
-    expect(await card('images').getByRole('switch').isChecked()).toBe(false);
+    await expect.poll(() => name.inputValue()).toBe('Write it well');
+    await expect.poll(() => card('images').getByRole('switch').isChecked()).toBe(false);
     await page.getByRole('button', { name: 'Save changes' }).waitFor();
     const { steps } = (await ok(core, 'get_pipeline', { kind: 'article', siteId: null })) as {
       steps: Step[];

@@ -53,7 +53,7 @@ describe('the categories screen, served', () => {
     await visit(page, core, 'Categories');
     await page.getByText('No categories yet. Topic ideas need at least one.').waitFor();
     const add = page.getByRole('button', { name: 'Add', exact: true });
-    expect(await add.isDisabled()).toBe(true);
+    await expect.poll(() => add.isDisabled()).toBe(true);
     await page.getByLabel('Site', { exact: true }).selectOption({ label: 'Beta' });
     await page.getByLabel('Name', { exact: true }).fill('Cycling');
     await page.getByLabel('Description', { exact: true }).fill('Bikes and rides');
@@ -63,9 +63,9 @@ describe('the categories screen, served', () => {
       .getByText('Beta · 0 topics · Bikes and rides')
       .waitFor();
     const name = page.getByLabel('Name', { exact: true });
-    expect(await name.inputValue()).toBe('');
+    await expect.poll(() => name.inputValue()).toBe('');
     // The next name is typed where the last one was.
-    expect(await name.evaluate((field) => field === document.activeElement)).toBe(true);
+    await expect.poll(() => name.evaluate((field) => field === document.activeElement)).toBe(true);
   });
 
   // A first start has no site: Add sends nothing, says a site is needed and shows the way to
@@ -127,7 +127,7 @@ describe('the categories screen, served', () => {
       .getByRole('button', { name: 'Delete' })
       .click();
     await page.locator('li', { hasText: 'Cycling' }).waitFor({ state: 'detached' });
-    expect(await page.getByRole('alertdialog').count()).toBe(0);
+    await expect.poll(() => page.getByRole('alertdialog').count()).toBe(0);
     expect((await stored()).map((c) => c.name)).toEqual(['Running']);
   });
 

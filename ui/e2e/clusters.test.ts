@@ -78,8 +78,7 @@ describe('the clusters and agenda screens, served', () => {
     await page.locator('li', { hasText: 'Trail shoes guide' }).getByRole('button').click();
     const win = page.getByRole('dialog');
     await win.getByRole('heading', { name: 'Trail shoes guide' }).waitFor();
-    const chips = await win.locator('.chip').allTextContents();
-    expect(chips[0]).toBe('pillar');
+    await expect.poll(async () => (await win.locator('.chip').allTextContents())[0]).toBe('pillar');
     await win.getByRole('button', { name: 'Apply' }).click();
     await win.getByText('✓ Applied to 3 articles').waitFor();
     await shot(page, 'cluster-window-en');
@@ -141,7 +140,7 @@ describe('the clusters and agenda screens, served', () => {
     const group = page.locator(`section[data-day="${day}"]`);
     await group.getByText('Beta unplanned').waitFor();
     await group.getByText('Beta planned').waitFor();
-    expect(await page.locator('section', { hasText: 'Beta planned' }).count()).toBe(1);
+    await expect.poll(() => page.locator('section', { hasText: 'Beta planned' }).count()).toBe(1);
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {

@@ -43,9 +43,13 @@ describe('the dashboard, served', () => {
   it('greets a fresh install with the way to start and empty figures', async () => {
     const page = await open();
     await panel(page).waitFor();
-    expect(await tiles(page).allTextContents()).toEqual(['0', '0', '0', '0', '0', '0', '0', '–']);
+    await expect
+      .poll(() => tiles(page).allTextContents())
+      .toEqual(['0', '0', '0', '0', '0', '0', '0', '–']);
     await page.getByText('No activity yet').waitFor();
-    expect(await page.locator('.footer-card').textContent()).toContain('(0 scheduled now)');
+    await expect
+      .poll(() => page.locator('.footer-card').textContent())
+      .toContain('(0 scheduled now)');
   });
 
   it.each([
@@ -70,9 +74,9 @@ describe('the dashboard, served', () => {
     const [site] = (await ok(core, 'list_sites')) as { id: number }[];
     await addBriefs(core, site.id, TWO);
     await expect.poll(() => queued.textContent()).toBe('2');
-    expect(await page.locator('.plain-list li').first().textContent()).toContain(
-      '0/2 published · 0 to approve',
-    );
+    await expect
+      .poll(() => page.locator('.plain-list li').first().textContent())
+      .toContain('0/2 published · 0 to approve');
   });
 
   it('draws the whole week on named axes, and its figures as a table from the keyboard', async () => {
@@ -81,19 +85,13 @@ describe('the dashboard, served', () => {
     const bars = chart.locator('rect');
     await expect.poll(() => bars.count()).toBe(7);
     // The two briefs of today fill the last day; the six before it are drawn empty.
-    expect(await bars.evaluateAll((all) => all.map((b) => b.getAttribute('height')))).toEqual([
-      '0',
-      '0',
-      '0',
-      '0',
-      '0',
-      '0',
-      '120',
-    ]);
-    expect(await chart.locator('.day-chart-y span:not(.day-chart-room)').allTextContents()).toEqual(
-      ['0', '1', '2'],
-    );
-    expect(await chart.locator('.day-chart-x span').count()).toBe(7);
+    await expect
+      .poll(() => bars.evaluateAll((all) => all.map((b) => b.getAttribute('height'))))
+      .toEqual(['0', '0', '0', '0', '0', '0', '120']);
+    await expect
+      .poll(() => chart.locator('.day-chart-y span:not(.day-chart-room)').allTextContents())
+      .toEqual(['0', '1', '2']);
+    await expect.poll(() => chart.locator('.day-chart-x span').count()).toBe(7);
     const today = new Date().toISOString().slice(5, 10);
     await chart
       .locator('.visually-hidden')
@@ -102,11 +100,13 @@ describe('the dashboard, served', () => {
     await chart.getByRole('button', { name: 'Show as table' }).focus();
     await page.keyboard.press('Enter');
     const rows = chart.locator('tbody tr');
-    expect(await rows.count()).toBe(7);
-    expect(await rows.last().textContent()).toBe(`${today}2`);
+    await expect.poll(() => rows.count()).toBe(7);
+    await expect.poll(() => rows.last().textContent()).toBe(`${today}2`);
     await page.keyboard.press('Enter');
     await bars.last().waitFor();
-    expect(await bars.last().evaluate((b) => getComputedStyle(b).fill)).toBe('rgb(63, 79, 216)');
+    await expect
+      .poll(() => bars.last().evaluate((b) => getComputedStyle(b).fill))
+      .toBe('rgb(63, 79, 216)');
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {

@@ -94,7 +94,7 @@ describe('one date form on every screen, served', () => {
         month: 'long',
         timeZone: 'UTC',
       }).format(new Date(`${day}T12:00:00Z`));
-      expect(await group.locator('h2').textContent()).toBe(heading);
+      await expect.poll(() => group.locator('h2').textContent()).toBe(heading);
 
       await openScreen(page, text(lang, 'Articles'));
       await page.getByRole('button', { name: text(lang, 'Open'), exact: true }).click();
@@ -120,6 +120,8 @@ describe('one date form on every screen, served', () => {
     await calendar.waitFor();
     // The calendar names its month in Spanish.
     const month = new Intl.DateTimeFormat('es-ES', { month: 'long' }).format(instant(scheduled));
-    expect((await calendar.getAttribute('aria-label'))?.toLowerCase()).toContain(month);
+    await expect
+      .poll(async () => (await calendar.getAttribute('aria-label'))?.toLowerCase())
+      .toContain(month);
   });
 });

@@ -62,7 +62,7 @@ describe('every form, served', () => {
     return page;
   }
 
-  const noQuestion = async (page: Page) => expect(await page.locator('.dialog').count()).toBe(0);
+  const noQuestion = (page: Page) => expect.poll(() => page.locator('.dialog').count()).toBe(0);
   const leave = async (page: Page, to = 'Dashboard') => {
     await openScreen(page, to);
     await page.locator('main h1', { hasText: to }).waitFor();
@@ -219,7 +219,7 @@ describe('every form, served', () => {
       }
       expect(unasked).toEqual([]);
       // Everything put back as it showed: nothing to ask.
-      expect(await asksOnUnload(page)).toBe(false);
+      await expect.poll(() => asksOnUnload(page)).toBe(false);
     },
   );
 
@@ -254,8 +254,8 @@ describe('every form, served', () => {
         () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
       );
       await noQuestion(page);
-      expect(await tab('Article').getAttribute('aria-selected')).toBe('true');
-      expect(await name.inputValue()).toBe('Research first');
+      await expect.poll(() => tab('Article').getAttribute('aria-selected')).toBe('true');
+      await expect.poll(() => name.inputValue()).toBe('Research first');
       // Asked again once the user acts again; OK goes.
       await tab('Product').click();
       await answerDiscard(page, 'OK', lang);
@@ -334,7 +334,7 @@ describe('every form, served', () => {
         await openScreen(p, 'Settings');
         await p.locator('.page-footer').waitFor();
         await noQuestion(p);
-        expect(await threshold.inputValue()).toBe('75');
+        await expect.poll(() => threshold.inputValue()).toBe('75');
       },
     ],
   ];
@@ -357,8 +357,12 @@ describe('every form, served', () => {
     await page.getByRole('button', { name: 'Create missing images' }).click();
     await reloaded;
     await page.locator('main').getByText('✓ 1 image created').waitFor();
-    expect(await page.getByLabel('Title', { exact: true }).inputValue()).toBe('My own title');
-    expect(await page.getByLabel('Meta description').inputValue()).toBe('My own description');
+    await expect
+      .poll(() => page.getByLabel('Title', { exact: true }).inputValue())
+      .toBe('My own title');
+    await expect
+      .poll(() => page.getByLabel('Meta description').inputValue())
+      .toBe('My own description');
     await openScreen(page, 'Dashboard');
     await answerDiscard(page, 'Cancel');
   });
@@ -404,7 +408,9 @@ describe('forms that load, served', () => {
       if (opening) await opening(page);
       if (how === 'hangs') {
         await page.getByRole('status').getByText('Loading…').waitFor();
-        expect(await page.getByRole('button', { name: SAVES, disabled: false }).count()).toBe(0);
+        await expect
+          .poll(() => page.getByRole('button', { name: SAVES, disabled: false }).count())
+          .toBe(0);
       }
       await page
         .locator('.load-failed .notice')
@@ -414,12 +420,14 @@ describe('forms that load, served', () => {
             : '✗ The stored data has not arrived yet.',
         )
         .waitFor();
-      expect(await page.getByRole('button', { name: SAVES, disabled: false }).count()).toBe(0);
-      expect(await page.getByText('No steps.', { exact: false }).count()).toBe(0);
+      await expect
+        .poll(() => page.getByRole('button', { name: SAVES, disabled: false }).count())
+        .toBe(0);
+      await expect.poll(() => page.getByText('No steps.', { exact: false }).count()).toBe(0);
       await release();
       await page.getByRole('button', { name: 'Retry' }).click();
       await page.getByRole('button', { name: loadedButton, exact: true }).waitFor();
-      expect(await page.locator('.load-failed').count()).toBe(0);
+      await expect.poll(() => page.locator('.load-failed').count()).toBe(0);
     },
   );
 
@@ -431,6 +439,6 @@ describe('forms that load, served', () => {
     await page.getByRole('button', { name: 'Retry' }).waitFor();
     await openScreen(page, 'Articles');
     await page.getByRole('button', { name: 'Open' }).waitFor();
-    expect(await page.locator('.dialog').count()).toBe(0);
+    await expect.poll(() => page.locator('.dialog').count()).toBe(0);
   });
 });

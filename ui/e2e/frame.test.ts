@@ -50,25 +50,31 @@ describe('the frame, served by quillory --serve', () => {
     const browser = await open();
     const { page } = browser;
     await heading(page).filter({ hasText: 'Dashboard' }).waitFor();
-    expect(await page.locator('.nav-item').allTextContents()).toEqual(SIDEBAR.map(([, l]) => l));
-    expect(await page.locator('.nav-item.active').textContent()).toBe('Dashboard');
-    expect(await page.locator('.lang-switch button').allTextContents()).toEqual(['EN', 'NL', 'ES']);
-    expect(await page.locator('.footer-line').textContent()).toBe('Quillory Desktop v0.1');
-    expect(await page.title()).toBe('Quillory');
+    await expect
+      .poll(() => page.locator('.nav-item').allTextContents())
+      .toEqual(SIDEBAR.map(([, l]) => l));
+    await expect.poll(() => page.locator('.nav-item.active').textContent()).toBe('Dashboard');
+    await expect
+      .poll(() => page.locator('.lang-switch button').allTextContents())
+      .toEqual(['EN', 'NL', 'ES']);
+    await expect
+      .poll(() => page.locator('.footer-line').textContent())
+      .toBe('Quillory Desktop v0.1');
+    await expect.poll(() => page.title()).toBe('Quillory');
 
     // The logo and the font come out of the program's own asset table.
     const logo = page.getByAltText('Quillory');
     await logo.waitFor();
-    expect(
-      await logo.evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight]),
-    ).toEqual([572, 158]);
+    await expect
+      .poll(() => logo.evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight]))
+      .toEqual([572, 158]);
     const figtree = await page.evaluate(async () => {
       await document.fonts.load('600 16px Figtree');
       return document.fonts.check('600 16px Figtree');
     });
     expect(figtree).toBe(true);
     // No update badge before a check has offered one.
-    expect(await page.locator('.update-badge').count()).toBe(0);
+    await expect.poll(() => page.locator('.update-badge').count()).toBe(0);
     expect(browser.errors).toEqual([]);
   });
 
@@ -80,7 +86,7 @@ describe('the frame, served by quillory --serve', () => {
       await heading(page)
         .filter({ hasText: new RegExp(`^${label}$`) })
         .waitFor();
-      expect(await page.locator('.nav-item.active').textContent()).toBe(label);
+      await expect.poll(() => page.locator('.nav-item.active').textContent()).toBe(label);
     }
     expect(browser.errors).toEqual([]);
   });
@@ -95,13 +101,13 @@ describe('the frame, served by quillory --serve', () => {
       .waitFor();
     await page.reload();
     await heading(page).filter({ hasText: 'Dashboard' }).waitFor();
-    expect(await page.locator('.nav-item[data-screen="queue"]').textContent()).toBe(
-      'Contentwachtrij',
-    );
-    expect(await page.locator('.nav-item[data-screen="settings"]').textContent()).toBe(
-      'Instellingen',
-    );
-    expect(await page.evaluate(() => localStorage.getItem('ql_ui_lang'))).toBe('nl');
+    await expect
+      .poll(() => page.locator('.nav-item[data-screen="queue"]').textContent())
+      .toBe('Contentwachtrij');
+    await expect
+      .poll(() => page.locator('.nav-item[data-screen="settings"]').textContent())
+      .toBe('Instellingen');
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('ql_ui_lang'))).toBe('nl');
 
     await page.getByRole('button', { name: 'ES', exact: true }).click();
     await page.locator('.nav-item[data-screen="dashboard"]').filter({ hasText: 'Panel' }).waitFor();
@@ -110,7 +116,7 @@ describe('the frame, served by quillory --serve', () => {
       .locator('.nav-item[data-screen="dashboard"]')
       .filter({ hasText: 'Dashboard' })
       .waitFor();
-    expect(await page.evaluate(() => localStorage.getItem('ql_ui_lang'))).toBe('en');
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('ql_ui_lang'))).toBe('en');
     expect(browser.errors).toEqual([]);
   });
 
@@ -126,10 +132,10 @@ describe('the frame, served by quillory --serve', () => {
     await page.locator('.nav-item[data-screen="topics"]').click();
     await heading(page).filter({ hasText: 'Topics' }).waitFor();
     const options = page.locator('select.site-picker option');
-    expect(await options.count()).toBe(0);
     const placeholder = page.getByRole('button', { name: 'No sites yet' });
-    expect(await placeholder.isVisible()).toBe(true);
-    expect(await titleTop()).toBe(dashboardTitle);
+    await expect.poll(() => placeholder.isVisible()).toBe(true);
+    await expect.poll(() => options.count()).toBe(0);
+    await expect.poll(() => titleTop()).toBe(dashboardTitle);
     const emptyHeight = await pickerHeight();
 
     // Saving a site broadcasts nothing; adding briefs to it does.
@@ -147,9 +153,9 @@ describe('the frame, served by quillory --serve', () => {
     expect(added).toEqual({ status: 200, body: 1 });
 
     await options.filter({ hasText: 'Tuinblog' }).waitFor({ state: 'attached' });
-    expect(await options.allTextContents()).toEqual(['Tuinblog']);
-    expect(await pickerHeight()).toBe(emptyHeight);
-    expect(await titleTop()).toBe(dashboardTitle);
+    await expect.poll(() => options.allTextContents()).toEqual(['Tuinblog']);
+    await expect.poll(() => pickerHeight()).toBe(emptyHeight);
+    await expect.poll(() => titleTop()).toBe(dashboardTitle);
 
     // With no site, the placeholder leads to Sites.
     expect((await core.invoke('delete_site', { id: saved.body })).status).toBe(200);

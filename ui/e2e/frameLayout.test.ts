@@ -128,9 +128,9 @@ describe.each([
       await page.setViewportSize({ width, height });
       await page.getByRole('button', { name: lang.toUpperCase(), exact: true }).click();
       await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe(lang);
-      expect(await page.locator('.update-badge').count()).toBe(mode === 'offer' ? 1 : 0);
+      await expect.poll(() => page.locator('.update-badge').count()).toBe(mode === 'offer' ? 1 : 0);
 
-      expect(await page.evaluate(sidebarProblems)).toEqual([]);
+      await expect.poll(() => page.evaluate(sidebarProblems)).toEqual([]);
       if (shots) {
         const name = `frame-${width}x${height}-${lang}${mode === 'offer' ? '-badge' : ''}.png`;
         await page.screenshot({ path: join(shots, name) });
@@ -147,18 +147,18 @@ describe.each([
     const { page } = browser;
     await page.setViewportSize({ width: 1280, height: 820 });
     await page.getByRole('button', { name: 'EN', exact: true }).click();
-    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+    await expect.poll(async () => unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
 
     await page.locator('.nav-item[data-screen="topics"]').click();
     await page.getByRole('button', { name: 'No sites yet' }).waitFor();
-    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+    await expect.poll(async () => unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
 
     const saved = await core.invoke('save_site', { site: { name: 'Tuinblog', domain: 'tb.test' } });
     expect(saved.status).toBe(200);
     await page.reload();
     await page.locator('.nav-item[data-screen="topics"]').click();
     await page.getByRole('combobox', { name: 'Site' }).waitFor();
-    expect(unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
+    await expect.poll(async () => unnamed(await page.locator('body').ariaSnapshot())).toEqual([]);
     expect(browser.errors, badge).toEqual([]);
   });
 });

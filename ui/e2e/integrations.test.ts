@@ -93,10 +93,15 @@ describe('the integrations screen, served', () => {
       await page.getByRole('button', { name: text(lang, '+ Connect site') }).click();
       const editor = page.getByRole('dialog');
       await editor.getByRole('tab', { name: `2. ${text(lang, 'Connect')}` }).click();
-      const shown = await editor.locator('.field-label').allTextContents();
-      expect(labels.filter((label) => !shown.includes(label))).toEqual([]);
+      const shown = editor.locator('.field-label');
+      await expect
+        .poll(async () => {
+          const now = await shown.allTextContents();
+          return labels.filter((label) => !now.includes(label));
+        })
+        .toEqual([]);
       expect(labels).toHaveLength(2);
-      await editor.getByRole('button', { name: named, exact: true }).waitFor({ timeout: 5_000 });
+      await editor.getByRole('button', { name: named, exact: true }).waitFor();
     }
     expect(browser.errors).toEqual([]);
   });

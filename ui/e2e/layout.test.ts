@@ -480,29 +480,29 @@ describe('every screen and window at the smallest window size', () => {
           .map((b) => b.textContent),
       );
     expect(spilled).toEqual([]);
-    expect(await page.locator('.page-actions .button').first().textContent()).toBe(
-      '+ Add keywords',
-    );
+    await expect
+      .poll(() => page.locator('.page-actions .button').first().textContent())
+      .toBe('+ Add keywords');
   });
 
   it('leads past the sidebar with the first Tab and reads notices from one region', async () => {
     const { page } = await open();
     await page.keyboard.press('Tab');
     const skip = page.getByRole('link', { name: 'Skip to main content' });
-    expect(await skip.evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => skip.evaluate((el) => el === document.activeElement)).toBe(true);
     const box = (await skip.boundingBox())!;
     expect(box.y).toBeGreaterThanOrEqual(0);
     await page.keyboard.press('Enter');
-    expect(await page.evaluate(() => document.activeElement?.id)).toBe('main');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('main');
 
     // The region is there before any notice, and the notice itself is no second region.
     const live = page.locator('[data-live-region]');
-    expect(await live.getAttribute('aria-live')).toBe('polite');
+    await expect.poll(() => live.getAttribute('aria-live')).toBe('polite');
     await fresh(page, 'articles');
     await page.getByRole('button', { name: 'Open', exact: true }).first().click();
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await expect.poll(() => live.textContent()).toBe('✓ Saved');
-    expect(await page.getByRole('status').count()).toBe(1);
+    await expect.poll(() => page.getByRole('status').count()).toBe(1);
   });
 
   it('in a narrow window a queue row keeps its main action and offers the rest in its menu', async () => {
@@ -515,17 +515,20 @@ describe('every screen and window at the smallest window size', () => {
       .filter({ has: page.getByRole('button', { name: 'Dutch oven guide', exact: true }) });
     await row.getByRole('button', { name: 'Approve', exact: true }).waitFor();
     for (const hidden of ['Rewrite', 'Reject', 'Article'])
-      expect(await row.getByRole('button', { name: hidden, exact: true }).count()).toBe(0);
+      await expect
+        .poll(() => row.getByRole('button', { name: hidden, exact: true }).count())
+        .toBe(0);
     await row.getByRole('button', { name: 'More actions: Dutch oven guide' }).click();
-    const items = await page.getByRole('menuitem').allTextContents();
-    expect(items).toEqual(['Rewrite', 'Reject', 'Article', 'Delete']);
+    await expect
+      .poll(() => page.getByRole('menuitem').allTextContents())
+      .toEqual(['Rewrite', 'Reject', 'Article', 'Delete']);
     await page.getByRole('menuitem', { name: 'Article' }).click();
     await page.getByRole('heading', { name: 'Edit article' }).waitFor();
 
     await page.setViewportSize({ width: 1280, height: 800 });
     await fresh(page, 'queue');
     await row.getByRole('button', { name: 'Rewrite', exact: true }).waitFor();
-    expect(await row.getByRole('button', { name: /^More actions/ }).count()).toBe(0);
+    await expect.poll(() => row.getByRole('button', { name: /^More actions/ }).count()).toBe(0);
   });
 
   it('axe, as run here, reports a button without a name', async () => {

@@ -50,17 +50,17 @@ describe('the learned rules, served', () => {
     const { page } = browser;
     await visit(page, core, 'Learned rules');
     await page.getByText('No rules yet.', { exact: false }).waitFor();
-    expect(await page.getByRole('button', { name: 'Suggest an improvement' }).isDisabled()).toBe(
-      true,
-    );
+    await expect
+      .poll(() => page.getByRole('button', { name: 'Suggest an improvement' }).isDisabled())
+      .toBe(true);
     const field = page.getByLabel('Add your own rule');
     const add = page.getByRole('button', { name: 'Add', exact: true });
     await field.fill('  123456789  ');
-    expect(await add.isDisabled()).toBe(true);
+    await expect.poll(() => add.isDisabled()).toBe(true);
     await field.fill('Be concise');
     await add.click();
     await notice().getByText('✓ Rule added').waitFor();
-    expect(await field.inputValue()).toBe('');
+    await expect.poll(() => field.inputValue()).toBe('');
     await rules().first().getByText('Be concise').waitFor();
     await field.fill('Use a concrete example first.');
     await add.click();

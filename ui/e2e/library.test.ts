@@ -61,9 +61,9 @@ describe('the library, served', () => {
         { name: 'never.txt', mimeType: 'text/plain', buffer: Buffer.from(paragraph('Parsley')) },
       ]);
       await page.locator('.notice-error').waitFor();
-      expect(await page.locator('.notice-error').textContent()).toMatch(
-        /^✗ refused\.md: .*refused by the stub/,
-      );
+      await expect
+        .poll(() => page.locator('.notice-error').textContent())
+        .toMatch(/^✗ refused\.md: .*refused by the stub/);
       expect(await storedOf('knowledge', ['tomatoes.txt', 'refused.md', 'never.txt'])).toEqual([
         'tomatoes.txt',
       ]);

@@ -29,7 +29,9 @@ describe('what the window shows first, served', () => {
     await page.goto(core.url);
     const logo = page.locator('#root img[alt="Quillory"]');
     await logo.waitFor();
-    expect(await logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBeGreaterThan(0);
+    await expect
+      .poll(() => logo.evaluate((img: HTMLImageElement) => img.naturalWidth))
+      .toBeGreaterThan(0);
     const colour = await page.evaluate(
       () => getComputedStyle(document.documentElement).backgroundColor,
     );
@@ -44,7 +46,7 @@ describe('what the window shows first, served', () => {
     await page.locator('.getting-started').waitFor();
     await page.getByText('No activity yet').waitFor();
     await page.waitForLoadState('networkidle');
-    expect(await page.locator('#root > .app-loading').count()).toBe(0);
+    await expect.poll(() => page.locator('#root > .app-loading').count()).toBe(0);
     mkdirSync(dirname(DASHBOARD_SHOT), { recursive: true });
     await page.screenshot({ path: DASHBOARD_SHOT });
     expect(browser.errors).toEqual([]);

@@ -201,7 +201,7 @@ describe('every load of every screen and window, served', () => {
         hasText: how === 'fails' ? FAILED : LATE,
       });
       await failed.first().waitFor();
-      if (empty !== null) expect(await page.getByText(empty).count()).toBe(0);
+      if (empty !== null) await expect.poll(() => page.getByText(empty).count()).toBe(0);
       await release();
       // A list also loads again on the core's next "data-changed", which may come first.
       const shown = scope.locator('.load-failed').first();

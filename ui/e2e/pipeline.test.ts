@@ -64,7 +64,7 @@ describe('the pipeline editor, served', () => {
   it('locks the rewrite step on the Rewrite tab and lets a write step go', async () => {
     await page.getByRole('tab', { name: 'Rewrite' }).click();
     await card('rewrite').waitFor();
-    expect(await card('rewrite').getByRole('switch').isDisabled()).toBe(true);
+    await expect.poll(() => card('rewrite').getByRole('switch').isDisabled()).toBe(true);
     await card('rewrite').getByText('Required', { exact: true }).waitFor();
     await page.getByRole('button', { name: 'Add step' }).click();
     await page
@@ -72,7 +72,7 @@ describe('the pipeline editor, served', () => {
       .getByRole('button', { name: /^Write the article/ })
       .click();
     const write = card('write');
-    expect(await write.getByRole('switch').isDisabled()).toBe(false);
+    await expect.poll(() => write.getByRole('switch').isDisabled()).toBe(false);
     await write.getByRole('switch').click();
     await expect.poll(() => write.getAttribute('class'), SLOW).toContain('faded');
     await write.getByRole('button', { name: 'Delete' }).click();
@@ -90,7 +90,7 @@ describe('the pipeline editor, served', () => {
     await expect.poll(() => card('custom_llm').count(), SLOW).toBe(2);
     // The second one's options are open: its creativity shows the catalogue's default.
     const creativity = card('custom_llm').nth(1).getByLabel('Creativity (0-1)');
-    expect(await creativity.inputValue()).toBe('0.5');
+    await expect.poll(() => creativity.inputValue()).toBe('0.5');
     await creativity.fill('');
     await page.getByRole('button', { name: 'Save changes' }).click();
     await page.locator('main').getByText('✓ Saved. New articles use this pipeline.').waitFor();
@@ -103,7 +103,9 @@ describe('the pipeline editor, served', () => {
     ]);
     expect(custom[1].config).toEqual({ temperature: null });
     expect(source).toBe('global');
-    expect(await intro().textContent()).toContain('You customised the default pipeline.');
+    await expect
+      .poll(() => intro().textContent())
+      .toContain('You customised the default pipeline.');
   });
 
   it('names the source in force after a reset of a site list', async () => {
@@ -128,7 +130,9 @@ describe('the pipeline editor, served', () => {
     await card('write').getByRole('button', { name: 'Show the default prompt' }).click();
     const modal = page.locator('.modal');
     await modal.getByText('Default prompt — Write the article').waitFor();
-    expect((await modal.locator('pre').textContent())!.length).toBeGreaterThan(100);
+    await expect
+      .poll(async () => (await modal.locator('pre').textContent())?.length)
+      .toBeGreaterThan(100);
     await shot(page, 'pipeline-prompt-en');
     await page.keyboard.press('Escape');
   });

@@ -111,7 +111,7 @@ describe('the product pages, served', () => {
   it('offers no new page without a site', async () => {
     await visit(page(), core, 'Product pages');
     await page().getByText('No product pages yet. Create one to start tracking prices.').waitFor();
-    expect(await button('+ New product page').isDisabled()).toBe(true);
+    await expect.poll(() => button('+ New product page').isDisabled()).toBe(true);
     await shot(page(), 'products-no-site-en');
   });
 
@@ -127,7 +127,7 @@ describe('the product pages, served', () => {
     await names.fill('Acme X1');
     await names.press(',');
     await win().getByText('Product names (1/15)').waitFor();
-    expect(await button('Create').isDisabled()).toBe(true);
+    await expect.poll(() => button('Create').isDisabled()).toBe(true);
     await win()
       .getByLabel(/^Page title/)
       .fill('Best mice');
@@ -142,14 +142,14 @@ describe('the product pages, served', () => {
     await button('Create').click();
     // The refusal shows in the window, where Create was pressed.
     await win().getByText(/^✗ /).waitFor();
-    expect(await win().count()).toBe(1);
+    await expect.poll(() => win().count()).toBe(1);
     await win()
       .getByRole('button', { name: `× ${'x'.repeat(300)}` })
       .click();
 
     await button('Create').click();
     await notice().getByText('✓ Product page queued').waitFor();
-    expect(await win().count()).toBe(0);
+    await expect.poll(() => win().count()).toBe(0);
     await page().getByText('In the queue').waitFor();
     await page()
       .locator('li', { hasText: 'Best mice' })
@@ -159,11 +159,13 @@ describe('the product pages, served', () => {
     expect(briefs.map((b) => b.title)).toEqual(['Best mice']);
     // The form starts empty again.
     await button('+ New product page').click();
-    expect(
-      await win()
-        .getByLabel(/^Page title/)
-        .inputValue(),
-    ).toBe('');
+    await expect
+      .poll(() =>
+        win()
+          .getByLabel(/^Page title/)
+          .inputValue(),
+      )
+      .toBe('');
     await win().getByRole('button', { name: 'Cancel' }).click();
   });
 
@@ -222,7 +224,7 @@ describe('the product pages, served', () => {
       categoryId: null,
     });
     await page().locator('li', { hasText: 'Best keyboards' }).waitFor();
-    expect(await page().locator('li', { hasText: 'Best mice' }).count()).toBe(0);
+    await expect.poll(() => page().locator('li', { hasText: 'Best mice' }).count()).toBe(0);
   });
 
   it('checks prices at once and says how it went', async () => {
@@ -233,7 +235,7 @@ describe('the product pages, served', () => {
     await notice()
       .getByText(/^✓ Prices checked: \d+ updated, \d+ skipped, \d+ failed$/)
       .waitFor();
-    expect(await button('Check prices now').isEnabled()).toBe(true);
+    await expect.poll(() => button('Check prices now').isEnabled()).toBe(true);
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {
@@ -373,8 +375,9 @@ describe('the product pages, served', () => {
 
       await row.getByRole('button', { name: 'History (1)' }).click();
       await win().getByText('Price history: Best headsets').waitFor();
-      const cells = await win().locator('tbody tr').locator('td').allTextContents();
-      expect(cells).toEqual([fetched.local, EAN, 'bolcom', 'EUR 54.50']);
+      await expect
+        .poll(() => win().locator('tbody tr').locator('td').allTextContents())
+        .toEqual([fetched.local, EAN, 'bolcom', 'EUR 54.50']);
       await shot(page(), 'products-history-rows-en');
       await win().getByRole('button', { name: 'Close' }).click();
     } finally {

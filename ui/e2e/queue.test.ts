@@ -77,7 +77,7 @@ describe('the content queue, served', () => {
     const win = page.getByRole('dialog');
     const add = win.getByRole('button', { name: 'Add to queue' });
     await win.locator('textarea').fill('  \n ');
-    expect(await add.isDisabled()).toBe(true);
+    await expect.poll(() => add.isDisabled()).toBe(true);
     await win.locator('textarea').fill('tent');
     await add.click();
     await win.getByText('✗ Connect a site first.').waitFor();
@@ -92,7 +92,7 @@ describe('the content queue, served', () => {
     await reopen(page, 'Content queue');
     await page.getByRole('button', { name: '+ Add keywords' }).click();
     const win = page.getByRole('dialog');
-    expect(await win.getByLabel('Site').inputValue()).toBe(String(siteId));
+    await expect.poll(() => win.getByLabel('Site').inputValue()).toBe(String(siteId));
     await win.locator('textarea').fill('  tent |  Best tents \n\n  tarp  \n');
     await shot(page, 'queue-add-en');
     await win.getByRole('button', { name: 'Add to queue' }).click();
@@ -201,7 +201,7 @@ describe('the content queue, served', () => {
     await page.getByRole('button', { name: 'Resend 2' }).click();
     await notice().getByText('✓ Queued for writing again').waitFor();
     await expect.poll(async () => (await byTitle('Best tents')).status).toBe('pending');
-    expect(await page.getByRole('button', { name: /^Resend/ }).count()).toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: /^Resend/ }).count()).toBe(0);
   });
 
   it('keeps typed keywords, saves them trimmed and assigns a template at once', async () => {
@@ -230,7 +230,7 @@ describe('the content queue, served', () => {
       .waitFor();
     const keywords = win.getByLabel('Secondary keywords (comma separated)');
     await keywords.pressSequentially('rain fly,ground sheet, ');
-    expect(await keywords.inputValue()).toBe('rain fly,ground sheet, ');
+    await expect.poll(() => keywords.inputValue()).toBe('rain fly,ground sheet, ');
 
     await win.getByLabel('Article template').selectOption({ label: 'Buying guide (Alpha)' });
     await win.getByText('Chosen for this article').waitFor();

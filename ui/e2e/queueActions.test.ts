@@ -80,14 +80,14 @@ describe('the content queue and the library, acted on', () => {
     await status.selectOption('pending_approval');
     await expect.poll(waiting.count).toBe(1);
     await page.locator('main .load-waiting').waitFor();
-    expect(await row(page, 'Late pending').count()).toBe(0);
+    await expect.poll(() => row(page, 'Late pending').count()).toBe(0);
     // Another choice answers first; the earlier one's answer comes after it.
     await status.selectOption('pending');
     await row(page, 'Late pending').waitFor();
     await waiting.release();
     await twoFrames(page);
-    expect(await row(page, 'Late waiting').count()).toBe(0);
-    expect(await row(page, 'Late pending').count()).toBe(1);
+    await expect.poll(() => row(page, 'Late waiting').count()).toBe(0);
+    await expect.poll(() => row(page, 'Late pending').count()).toBe(1);
   });
 
   it("reads a failed brief's step name in the language shown", async () => {
@@ -127,7 +127,7 @@ describe('the content queue and the library, acted on', () => {
         await text.fill('Basil likes warmth.');
         await embedding.release();
         await page.locator('main').getByText('✓ Stored 1 passage').waitFor();
-        expect(await text.inputValue()).toBe('Basil likes warmth.');
+        await expect.poll(() => text.inputValue()).toBe('Basil likes warmth.');
       },
     ],
     [
@@ -139,7 +139,7 @@ describe('the content queue and the library, acted on', () => {
         await win.getByLabel('Type').selectOption('product');
         await page.keyboard.press('Escape');
         await answerDiscard(page, 'Cancel');
-        expect(await win.getByLabel('Type').inputValue()).toBe('product');
+        await expect.poll(() => win.getByLabel('Type').inputValue()).toBe('product');
         const unloadAsks = await page.evaluate(() => {
           const e = new Event('beforeunload', { cancelable: true });
           window.dispatchEvent(e);

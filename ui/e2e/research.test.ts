@@ -188,7 +188,9 @@ describe('the keyword research screen, served', () => {
       await running.waitFor();
       await page.getByText('Keywords will appear here…').waitFor();
       await page.getByRole('heading', { name: SEED }).waitFor();
-      expect(await page.getByRole('button', { name: 'Delete', exact: true }).count()).toBe(0);
+      await expect
+        .poll(() => page.getByRole('button', { name: 'Delete', exact: true }).count())
+        .toBe(0);
       await shot(page, 'research-running-en');
     } finally {
       release();
@@ -198,7 +200,7 @@ describe('the keyword research screen, served', () => {
     await page.locator('.research-badge', { hasText: 'completed' }).waitFor(SLOW);
     await running.waitFor({ state: 'detached' });
     await page.getByText('Page 1 / 2').waitFor();
-    expect(await rows().count()).toBe(50);
+    await expect.poll(() => rows().count()).toBe(50);
     await page.locator('.research-cluster', { hasText: 'CRM software kiezen' }).waitFor();
     await page.getByRole('button', { name: 'Delete', exact: true }).waitFor();
     const mine = search.received.slice(asked);
@@ -215,7 +217,7 @@ describe('the keyword research screen, served', () => {
     await page.getByRole('button', { name: 'Next →' }).click();
     await page.getByText('Page 2 / 2').waitFor();
     const score = page.locator('thead').getByRole('button', { name: /^Score/ });
-    expect(await score.textContent()).toBe('Score ↓');
+    await expect.poll(() => score.textContent()).toBe('Score ↓');
     // Page 2 of the descending order ends with the lowest score of all.
     await expect.poll(async () => (await scores()).length, SLOW).toBeGreaterThan(0);
     const lowest = Math.min(...(await scores()));
@@ -278,14 +280,17 @@ describe('the keyword research screen, served', () => {
     await visit(page, core, 'Keyword research');
     await page.getByRole('button', { name: '+ New research' }).first().click();
     const language = page.locator('.page').getByLabel('Language', { exact: true });
-    expect((await language.locator('option').allTextContents())[0]).toBe('nl');
+    await expect
+      .poll(async () => (await language.locator('option').allTextContents())[0])
+      .toBe('nl');
     await page
       .locator('.page')
       .getByLabel('Site', { exact: true })
       .selectOption({ label: 'Kyoto' });
     await expect.poll(() => language.inputValue(), SLOW).toBe('ja');
-    const codes = await language.locator('option').allTextContents();
-    expect(codes).toEqual(['ja', 'nl', 'en', 'de', 'fr', 'es', 'it', 'pt', 'pl', 'sv', 'da']);
+    await expect
+      .poll(() => language.locator('option').allTextContents())
+      .toEqual(['ja', 'nl', 'en', 'de', 'fr', 'es', 'it', 'pt', 'pl', 'sv', 'da']);
     await page.getByRole('button', { name: '← Back' }).click();
   });
 
@@ -341,7 +346,7 @@ describe('the keyword research screen, served', () => {
     await researched();
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     await page.getByRole('button', { name: 'Yes, delete' }).waitFor();
-    expect(await page.getByRole('dialog').count()).toBe(0);
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
     await page.getByRole('button', { name: 'Cancel' }).click();
     await page.getByRole('button', { name: 'Delete', exact: true }).click();
     await page.getByRole('button', { name: 'Yes, delete' }).click();

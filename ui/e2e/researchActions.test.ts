@@ -145,7 +145,7 @@ describe('keyword research, learned rules, product pages and affiliate import, s
       await row.choose('Beta')(page);
       if (first === 'the earlier') {
         await answer('Alpha');
-        expect(await row.shown(page)).not.toContain(MARK.Alpha);
+        await expect.poll(() => row.shown(page)).not.toContain(MARK.Alpha);
         await answer('Beta');
       } else {
         await answer('Beta');
@@ -153,7 +153,7 @@ describe('keyword research, learned rules, product pages and affiliate import, s
         await answer('Alpha');
       }
       await expect.poll(() => row.shown(page)).toContain(MARK.Beta);
-      expect(await row.shown(page)).not.toContain(MARK.Alpha);
+      await expect.poll(() => row.shown(page)).not.toContain(MARK.Alpha);
       // Later loads answer at once.
       await page.unroute(`**/invoke/${row.cmd}`);
       await row.then?.(page);
@@ -180,8 +180,8 @@ describe('keyword research, learned rules, product pages and affiliate import, s
     await page.getByRole('button', { name: /azure/ }).click();
     const tile = page.locator('.tile', { hasText: text(lang, 'Avg score') });
     await tile.waitFor();
-    expect(await tile.locator('.tile-number').textContent()).toBe(
-      String(average).replace('.', ','),
-    );
+    await expect
+      .poll(() => tile.locator('.tile-number').textContent())
+      .toBe(String(average).replace('.', ','));
   });
 });

@@ -73,7 +73,9 @@ describe('the settings, served', () => {
         const select = page.getByLabel('ChatGPT model', { exact: true });
         // The stored settings and the live list come in their own time.
         await expect.poll(() => select.inputValue()).toBe('my-finetune-1');
-        expect(await select.locator('option').first().textContent()).toBe('my-finetune-1');
+        await expect
+          .poll(() => select.locator('option').first().textContent())
+          .toBe('my-finetune-1');
       },
     ],
     [
@@ -82,19 +84,15 @@ describe('the settings, served', () => {
       async (page: Page) => {
         const select = page.getByLabel('ChatGPT model', { exact: true });
         await page.getByText("The best choices from your key's models.").first().waitFor();
-        expect(await select.locator('option').allTextContents()).toContain(
-          'gpt-4.1 — best quality',
-        );
+        await expect
+          .poll(() => select.locator('option').allTextContents())
+          .toContain('gpt-4.1 — best quality');
         const picker = select.locator('xpath=ancestor::div[contains(@class, "field")][1]');
         await picker.getByRole('switch', { name: 'Show all 5 models your key returns' }).click();
         const more = select.locator('optgroup[label="More models"] option');
-        expect(await more.allTextContents()).toEqual([
-          'whisper-1',
-          'tts-1',
-          'o3',
-          'my-finetune-1',
-          'davinci-002',
-        ]);
+        await expect
+          .poll(() => more.allTextContents())
+          .toEqual(['whisper-1', 'tts-1', 'o3', 'my-finetune-1', 'davinci-002']);
       },
     ],
   ])('%s', async (_name, ids, check) => {
@@ -117,7 +115,7 @@ describe('the settings, served', () => {
     await page.getByRole('radio', { name: /First draft/ }).click();
     await rewrites.waitFor({ state: 'detached' });
     await page.getByRole('radio', { name: /Autopilot/ }).click();
-    expect(await rewrites.inputValue()).toBe('2');
+    await expect.poll(() => rewrites.inputValue()).toBe('2');
   });
 
   it('saves what changed and leaves what the core changed meanwhile', async () => {
@@ -145,7 +143,7 @@ describe('the settings, served', () => {
     await key.fill('sk-ant-typed-0001');
     await openScreen(page, 'Dashboard');
     await answerDiscard(page, 'Cancel');
-    expect(await key.inputValue()).toBe('sk-ant-typed-0001');
+    await expect.poll(() => key.inputValue()).toBe('sk-ant-typed-0001');
     expect(((await ok(core, 'get_settings')) as Record<string, string>).anthropic_api_key).toBe(
       undefined,
     );
@@ -154,7 +152,7 @@ describe('the settings, served', () => {
     await page.getByRole('button', { name: '✓ Saved' }).waitFor();
     await openScreen(page, 'Dashboard');
     await page.getByRole('heading', { name: 'Dashboard', level: 1 }).waitFor();
-    expect(await page.locator('.dialog').count()).toBe(0);
+    await expect.poll(() => page.locator('.dialog').count()).toBe(0);
   });
 
   it('shows why a save failed and keeps the button at Save', async () => {
@@ -174,8 +172,10 @@ describe('the settings, served', () => {
       await page.getByRole('button', { name: 'Save', exact: true }).click();
       const failure = page.locator('.page .notice-error');
       await failure.waitFor({ timeout: 60_000 });
-      expect(await failure.textContent()).toMatch(/^✗ .*database is locked/);
-      expect(await page.getByRole('button', { name: 'Save', exact: true }).count()).toBe(1);
+      await expect.poll(() => failure.textContent()).toMatch(/^✗ .*database is locked/);
+      await expect
+        .poll(() => page.getByRole('button', { name: 'Save', exact: true }).count())
+        .toBe(1);
     } finally {
       const ended = new Promise((done) => holder.once('exit', done));
       holder.stdin.end('ROLLBACK;\n');
@@ -186,7 +186,7 @@ describe('the settings, served', () => {
     );
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await page.getByRole('button', { name: '✓ Saved' }).waitFor();
-    expect(await page.locator('.page .notice-error').count()).toBe(0);
+    await expect.poll(() => page.locator('.page .notice-error').count()).toBe(0);
   });
 
   it.each(LANGS)('speaks %s', async (lang) => {

@@ -231,16 +231,16 @@ describe('the sites screen and the site editor, served', () => {
     const domain = field('Domain');
     await domain.click();
     await paste(domain, 'HTTPS://Shop.Test/blog/post?x=1');
-    expect(await domain.inputValue()).toBe('shop.test');
+    await expect.poll(() => domain.inputValue()).toBe('shop.test');
     await editor().getByText('✓ shop.test is online.').waitFor();
 
     await domain.fill('');
     await paste(domain, 'https://moved.test/');
     await editor().getByText('⚠ moved.test redirects to www.moved.test.').waitFor();
-    expect(await editor().locator('.check-line .amber').count()).toBe(1);
+    await expect.poll(() => editor().locator('.check-line .amber').count()).toBe(1);
     await shot(page, 'sites-editor-domain-redirect-en');
     await button('Use www.moved.test').click();
-    expect(await domain.inputValue()).toBe('www.moved.test');
+    await expect.poll(() => domain.inputValue()).toBe('www.moved.test');
     await editor().getByText('✓ www.moved.test is online.').waitFor();
 
     // A typed domain is checked when the field is left.
@@ -263,8 +263,8 @@ describe('the sites screen and the site editor, served', () => {
     await editor()
       .getByText('The Quillory plugin answers on /wp-json/quillory/v1/health', { exact: false })
       .waitFor();
-    expect(await button('WordPress').getAttribute('aria-pressed')).toBe('true');
-    expect(await button('Yes').getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(() => button('WordPress').getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(() => button('Yes').getAttribute('aria-pressed')).toBe('true');
     await shot(page, 'sites-wizard-detected-en');
 
     const before = site.seen.length;
@@ -275,10 +275,10 @@ describe('the sites screen and the site editor, served', () => {
     await editor()
       .getByText('✓ Connection OK — the site answered and accepted the secret.')
       .waitFor();
-    expect(await field('Address articles are sent to').inputValue()).toBe(
-      'https://shop.test/wp-json/quillory/v1/article',
-    );
-    expect(await field('Secret').inputValue()).toBe('pasted-secret-0123456789');
+    await expect
+      .poll(() => field('Address articles are sent to').inputValue())
+      .toBe('https://shop.test/wp-json/quillory/v1/article');
+    await expect.poll(() => field('Secret').inputValue()).toBe('pasted-secret-0123456789');
     await editor().getByText('Filled in with your existing secret.', { exact: false }).waitFor();
     const health = site.seen.slice(before).filter((r) => r.path === '/wp-json/quillory/v1/health');
     expect(health.map((r) => r.host)).toEqual(['shop.test']);
@@ -300,23 +300,23 @@ describe('the sites screen and the site editor, served', () => {
         { exact: false },
       )
       .waitFor();
-    expect(await message.textContent()).toMatch(/^✗ .*404.* — WordPress answered 404/);
+    await expect.poll(() => message.textContent()).toMatch(/^✗ .*404.* — WordPress answered 404/);
 
     // The help comes from the other dialect of the model.
     await ok(core, 'save_settings', { values: { text_provider: 'anthropic' } });
     await button('Ask the AI what is wrong').click();
     const help = editor().locator('.info-box.keep-lines');
     await help.waitFor();
-    expect(await help.innerText()).toBe(HELP);
-    expect(await help.locator('b').count()).toBe(0);
+    await expect.poll(() => help.innerText()).toBe(HELP);
+    await expect.poll(() => help.locator('b').count()).toBe(0);
     const asked = model.of('/v1/messages').at(-1)!.body as Record<string, unknown>;
     expect(JSON.stringify(asked)).toContain('404');
     await shot(browser.page, 'sites-editor-connect-help-en');
     await ok(core, 'save_settings', { values: { text_provider: 'openai' } });
     await button('Use the suggested address').click();
-    expect(await field('Address articles are sent to').inputValue()).toBe(
-      'https://shop.test/wp-json/quillory/v1/article',
-    );
+    await expect
+      .poll(() => field('Address articles are sent to').inputValue())
+      .toBe('https://shop.test/wp-json/quillory/v1/article');
   });
 
   it('reads the website into the blank answers and applies the proposal to steps 3 and 4', async () => {
@@ -325,13 +325,13 @@ describe('the sites screen and the site editor, served', () => {
     await tab('3. Brand & style').click();
     await button('Start the assistant').click();
     const answer = (n: number) => editor().locator('.field:visible textarea').nth(n);
-    expect(await button('Create my setup').isDisabled()).toBe(true);
+    await expect.poll(() => button('Create my setup').isDisabled()).toBe(true);
     await answer(0).fill('My own words about the shop');
     await button('Read my website and suggest answers').click();
     // The scan reads several pages before the model answers.
     await expect.poll(() => answer(1).inputValue()).toBe('Dog owners');
-    expect(await answer(0).inputValue()).toBe('My own words about the shop');
-    expect(await answer(4).inputValue()).toBe('');
+    await expect.poll(() => answer(0).inputValue()).toBe('My own words about the shop');
+    await expect.poll(() => answer(4).inputValue()).toBe('');
     expect(site.seen.some((r) => r.host === 'shop.test' && r.path === '/')).toBe(true);
     await shot(page, 'sites-brand-questions-en');
 
@@ -339,22 +339,26 @@ describe('the sites screen and the site editor, served', () => {
     await editor().getByText('This is what the AI suggests').waitFor();
     const sent = model.of('/v1/chat/completions').at(-1)!.body;
     expect(JSON.stringify(sent)).toContain('My own words about the shop');
-    expect(await editor().locator('.proposal .keep-lines').innerText()).toBe(PROPOSAL.summary);
+    await expect
+      .poll(() => editor().locator('.proposal .keep-lines').innerText())
+      .toBe(PROPOSAL.summary);
     await editor().locator('.proposal').getByText('First draft').waitFor();
     await editor().getByRole('checkbox', { name: 'Training' }).uncheck();
     await shot(page, 'sites-brand-proposal-en');
     await button('Use this setup').click();
     await editor().getByText('✓ Applied. Everything is filled in', { exact: false }).waitFor();
-    expect(await field('Audience').inputValue()).toBe('First-time dog owners');
-    expect(await field('Tone descriptors (comma separated)').inputValue()).toBe(
-      'friendly, practical',
-    );
+    await expect.poll(() => field('Audience').inputValue()).toBe('First-time dog owners');
+    await expect
+      .poll(() => field('Tone descriptors (comma separated)').inputValue())
+      .toBe('friendly, practical');
     await editor().getByText('Categories that will be created when you save: Food').waitFor();
     await tab('4. Schedule & strategy').click();
-    expect(await field('Articles per day (min)').inputValue()).toBe('2');
-    expect(await field('Articles per day (max)').inputValue()).toBe('3');
-    expect(await field('Cluster size max (3-50)').inputValue()).toBe('12');
-    expect(await field('Review mode for this site', 'select').inputValue()).toBe('draft');
+    await expect.poll(() => field('Articles per day (min)').inputValue()).toBe('2');
+    await expect.poll(() => field('Articles per day (max)').inputValue()).toBe('3');
+    await expect.poll(() => field('Cluster size max (3-50)').inputValue()).toBe('12');
+    await expect
+      .poll(() => field('Review mode for this site', 'select').inputValue())
+      .toBe('draft');
   });
 
   it('saves the columns and settings and creates the ticked categories', async () => {
@@ -409,9 +413,9 @@ describe('the sites screen and the site editor, served', () => {
     // Escape answers the question, not the editor below it.
     await page.keyboard.press('Escape');
     await question.waitFor({ state: 'detached' });
-    expect(await field('Writing style').inputValue()).toBe('Dog owners');
+    await expect.poll(() => field('Writing style').inputValue()).toBe('Dog owners');
     await tab('1. Basics').click();
-    expect(await field('Name').inputValue()).toBe('Pawsome');
+    await expect.poll(() => field('Name').inputValue()).toBe('Pawsome');
 
     await button('Cancel').click();
     await answerDiscard(page, 'OK');
@@ -432,7 +436,7 @@ describe('the sites screen and the site editor, served', () => {
     await tab('4. Schedule & strategy ⚠').waitFor();
     await editor().getByText('Fix the red fields first.').waitFor();
     await editor().getByText('✗ The minimum cannot be higher than the maximum.').waitFor();
-    expect(await button('Save').isDisabled()).toBe(true);
+    await expect.poll(() => button('Save').isDisabled()).toBe(true);
     await shot(page, 'sites-editor-schedule-flagged-en');
     await button('Cancel').click();
     await answerDiscard(page, 'OK');
@@ -469,8 +473,8 @@ describe('the sites screen and the site editor, served', () => {
       .getByRole('button', { name: 'Edit' })
       .click();
     await tab('2. Connect').click();
-    expect(await field('Secret').inputValue()).toMatch(/^•+cdef$/);
-    expect(await button('Copy').isDisabled()).toBe(true);
+    await expect.poll(() => field('Secret').inputValue()).toMatch(/^•+cdef$/);
+    await expect.poll(() => button('Copy').isDisabled()).toBe(true);
     await editor()
       .getByText('This secret is short', { exact: false })
       .waitFor({ state: 'detached' });
@@ -484,7 +488,7 @@ describe('the sites screen and the site editor, served', () => {
     await button('Use the suggested address').first().click();
     await tab('4. Schedule & strategy').click();
     await editor().getByText('Return on investment (optional)').click();
-    expect(await field('ROI: currency').inputValue()).toBe('USD');
+    await expect.poll(() => field('ROI: currency').inputValue()).toBe('USD');
     await field('ROI: cost per pillar').fill('0.5');
     await button('Save').click();
     await editor().waitFor({ state: 'detached' });
@@ -531,12 +535,11 @@ describe('the sites screen and the site editor, served', () => {
     await kennel.getByText('0 articles · 1 queued').waitFor();
     await kennel.getByRole('button', { name: 'Optimise keywords' }).click();
     await kennel.getByText('✗ No pending briefs to optimise').waitFor();
-    expect(
-      await page
-        .locator('.site-card', { hasText: 'Pawsome' })
-        .getByRole('button')
-        .allTextContents(),
-    ).toEqual(['Edit', 'Remove']);
+    await expect
+      .poll(() =>
+        page.locator('.site-card', { hasText: 'Pawsome' }).getByRole('button').allTextContents(),
+      )
+      .toEqual(['Edit', 'Remove']);
 
     await kennel.getByRole('button', { name: 'Remove' }).click();
     await page.locator('.dialog').getByText('Remove Kennel?').waitFor();

@@ -102,11 +102,11 @@ describe('the site editor, its own actions and what it asks, served', () => {
     expect(await asks(page, closed)).toBe(question);
     if (!question) return;
     await answerDiscard(page, 'Cancel');
-    expect(await answer.inputValue()).toBe(typed);
+    await expect.poll(() => answer.inputValue()).toBe(typed);
     await button('Cancel').first().click();
     await answerDiscard(page, 'OK');
     await button('Start the assistant').click();
-    expect(await answer.inputValue()).toBe('');
+    await expect.poll(() => answer.inputValue()).toBe('');
     // Nothing of the assistant's is left to ask for.
     await page.keyboard.press('Escape');
     expect(await asks(page, modal.waitFor({ state: 'detached' }))).toBe(false);

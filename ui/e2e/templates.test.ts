@@ -53,7 +53,7 @@ describe('the templates, served', () => {
     await visit(page, core, 'Article templates');
     await page.getByRole('button', { name: '+ New template' }).click();
     const save = modal().getByRole('button', { name: 'Save', exact: true });
-    expect(await save.isDisabled()).toBe(true);
+    await expect.poll(() => save.isDisabled()).toBe(true);
     await modal().getByLabel('Name').fill('Recept');
     await modal().getByLabel('Available for').selectOption({ label: 'Kookblog' });
     await modal().getByLabel('Target length (words)').fill('');
@@ -76,11 +76,9 @@ describe('the templates, served', () => {
       { key: 'servings', label: 'Servings' },
     ]);
     await card('Recept').getByText('Kookblog').waitFor();
-    expect(await card('Recept').locator('.pill').allTextContents()).toEqual([
-      'auto: comparison',
-      'auto: informational',
-      'used 0×',
-    ]);
+    await expect
+      .poll(() => card('Recept').locator('.pill').allTextContents())
+      .toEqual(['auto: comparison', 'auto: informational', 'used 0×']);
   });
 
   it('edits a template and keeps the keys of renamed fields', async () => {
@@ -118,10 +116,10 @@ describe('the templates, served', () => {
       },
     });
     await card('Kapot').getByText('All sites').waitFor();
-    expect(await card('Kapot').locator('.pill').allTextContents()).toEqual(['used 0×']);
+    await expect.poll(() => card('Kapot').locator('.pill').allTextContents()).toEqual(['used 0×']);
     await card('Kapot').getByRole('button', { name: 'Edit' }).click();
     for (const intent of ['informational', 'commercial', 'commercial hard', 'comparison'])
-      expect(await modal().getByLabel(intent, { exact: true }).isChecked()).toBe(false);
+      await expect.poll(() => modal().getByLabel(intent, { exact: true }).isChecked()).toBe(false);
     await page.keyboard.press('Escape');
     await modal().waitFor({ state: 'detached' });
   });

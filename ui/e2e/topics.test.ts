@@ -111,7 +111,9 @@ describe('the topics screen, served', () => {
     await idea.getByText('~8 articles', { exact: false }).waitFor();
     await idea.getByRole('button', { name: '✓ approved' }).click();
     await idea.getByRole('button', { name: 'rejected', exact: true }).waitFor();
-    expect(await idea.getByRole('button', { name: 'Create cluster' }).isDisabled()).toBe(true);
+    await expect
+      .poll(() => idea.getByRole('button', { name: 'Create cluster' }).isDisabled())
+      .toBe(true);
     await shot(page, 'topics-ideas-en');
 
     const first = page.locator('li', { hasText: 'Trail running' });
@@ -130,12 +132,14 @@ describe('the topics screen, served', () => {
     await page.getByRole('button', { name: '+ New topic' }).click();
     const win = windowOf();
     await win.getByRole('heading', { name: 'New topic' }).waitFor();
-    expect(await win.getByRole('button', { name: 'Delete' }).count()).toBe(0);
+    await expect.poll(() => win.getByRole('button', { name: 'Delete' }).count()).toBe(0);
     await win.getByLabel('Name').fill('Trail shoes');
     await win.getByRole('button', { name: 'Autofill' }).click();
     await win.getByText('✓ Filled in. Review and save.').waitFor();
-    expect(await win.getByLabel('Description').inputValue()).toBe('Everything about trail shoes.');
-    expect(await win.getByLabel('Cluster size max (optional)').inputValue()).toBe('12');
+    await expect
+      .poll(() => win.getByLabel('Description').inputValue())
+      .toBe('Everything about trail shoes.');
+    await expect.poll(() => win.getByLabel('Cluster size max (optional)').inputValue()).toBe('12');
     expect((await topics()).length).toBe(before);
 
     const keywords = win.getByLabel('Keywords (one per line, max 20)');
@@ -143,7 +147,7 @@ describe('the topics screen, served', () => {
     await keywords.pressSequentially('hiking boots ');
     await keywords.press('Enter');
     await keywords.pressSequentially('trail shoes');
-    expect(await keywords.inputValue()).toBe('hiking boots \ntrail shoes');
+    await expect.poll(() => keywords.inputValue()).toBe('hiking boots \ntrail shoes');
     await win.getByRole('button', { name: 'Save', exact: true }).click();
     await win.getByRole('button', { name: 'Delete' }).waitFor();
     await win.getByRole('heading', { name: 'Trail shoes' }).waitFor();
@@ -168,7 +172,7 @@ describe('the topics screen, served', () => {
     await win.getByRole('button', { name: 'Expand cluster' }).click();
     const ask = page.getByRole('alertdialog');
     await ask.getByText('How many extra articles (3-50)?').waitFor();
-    expect(await ask.getByRole('textbox').inputValue()).toBe('10');
+    await expect.poll(() => ask.getByRole('textbox').inputValue()).toBe('10');
     await ask.getByRole('textbox').fill('2');
     await ask.getByRole('button', { name: 'OK' }).click();
     // Refused where Expand was pressed, in the window.
@@ -188,7 +192,7 @@ describe('the topics screen, served', () => {
       const row = page.locator('li', { hasText: 'Trail shoes' });
       const retry = row.getByRole('button', { name: 'Retry' });
       await retry.waitFor();
-      expect(await retry.getAttribute('title')).toBe('Stuck? Start this step again.');
+      await expect.poll(() => retry.getAttribute('title')).toBe('Stuck? Start this step again.');
       const asked = stub.of('/v1/chat/completions').length;
       await retry.click();
       await notice().getByText('✓ Started again').waitFor();
@@ -213,10 +217,11 @@ describe('the topics screen, served', () => {
     await page.getByText('Trail shoes').waitFor();
     await page.getByLabel('Site').selectOption({ label: 'Beta' });
     await page.getByText('Gravel bikes').waitFor();
-    expect(await page.getByText('Trail shoes').count()).toBe(0);
+    await expect.poll(() => page.getByText('Trail shoes').count()).toBe(0);
     await page.getByRole('button', { name: '+ New topic' }).click();
-    const options = await windowOf().getByLabel('Category').locator('option').allTextContents();
-    expect(options).toEqual(['—', 'Cycling']);
+    await expect
+      .poll(() => windowOf().getByLabel('Category').locator('option').allTextContents())
+      .toEqual(['—', 'Cycling']);
     await page.keyboard.press('Escape');
   });
 

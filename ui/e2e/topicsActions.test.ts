@@ -83,11 +83,11 @@ describe('the planning screens, served', () => {
     const filled = win.getByText('✓ Filled in. Review and save.');
     if (description === PLAN.description) await filled.waitFor();
     else await page.locator('.dialog').waitFor({ state: 'detached' });
-    expect(await win.getByLabel('Description').inputValue()).toBe(description);
-    expect(await win.getByLabel('Cluster size max (optional)').inputValue()).toBe(
-      description === PLAN.description ? '9' : '',
-    );
-    expect(await page.getByText(REPLACE).count()).toBe(0);
+    await expect.poll(() => win.getByLabel('Description').inputValue()).toBe(description);
+    await expect
+      .poll(() => win.getByLabel('Cluster size max (optional)').inputValue())
+      .toBe(description === PLAN.description ? '9' : '');
+    await expect.poll(() => page.getByText(REPLACE).count()).toBe(0);
   });
 
   const row = (page: Page, name: string) =>
@@ -124,9 +124,9 @@ describe('the planning screens, served', () => {
             'This site has no language versions: nothing was translated. Add them in the site settings.',
           )
           .waitFor();
-        expect(await page.locator('main').getByText('Translating in the background…').count()).toBe(
-          0,
-        );
+        await expect
+          .poll(() => page.locator('main').getByText('Translating in the background…').count())
+          .toBe(0);
       },
     ],
     [
@@ -139,7 +139,9 @@ describe('the planning screens, served', () => {
         await articleOpen(page, 'Tent vents');
         await panel(page, 'Quality').getByRole('button', { name: 'Learn from this' }).click();
         await panel(page, 'Quality').getByText('✓ 2 new rule(s) learned').waitFor();
-        expect(await panel(page, 'Images').getByText('✓ 2 new rule(s) learned').count()).toBe(0);
+        await expect
+          .poll(() => panel(page, 'Images').getByText('✓ 2 new rule(s) learned').count())
+          .toBe(0);
       },
     ],
     [
@@ -158,7 +160,7 @@ describe('the planning screens, served', () => {
         await answered(page, 'save_topic', 'fails');
         await save.click();
         await win.getByText('✗ database is locked').waitFor();
-        expect(await win.getByText('✓ Saved').count()).toBe(0);
+        await expect.poll(() => win.getByText('✓ Saved').count()).toBe(0);
       },
     ],
     [
@@ -175,7 +177,7 @@ describe('the planning screens, served', () => {
         await added.waitFor();
         await row(page, 'guylines.txt').getByRole('button', { name: 'Delete' }).click();
         await row(page, 'guylines.txt').waitFor({ state: 'detached' });
-        expect(await added.count()).toBe(0);
+        await expect.poll(() => added.count()).toBe(0);
       },
     ],
   ])('%s', async (_what, steps) => {

@@ -114,7 +114,7 @@ describe('a first tour', () => {
       await openScreen(page, 'Settings');
       const title = page.getByRole('heading', { name: 'Settings', level: 1 });
       await title.waitFor(WAIT);
-      expect(await main.evaluate((m) => m.scrollTop)).toBe(0);
+      await expect.poll(() => main.evaluate((m) => m.scrollTop)).toBe(0);
       await inReach(page, title);
       const save = page.getByRole('button', { name: 'Save', exact: true });
       await inReach(page, save);
@@ -136,9 +136,9 @@ describe('a first tour', () => {
         name: 'External references per article (0-2)',
       });
       await threshold.waitFor(WAIT);
-      expect(await threshold.getAttribute('min')).toBe('0');
-      expect(await threshold.getAttribute('max')).toBe('100');
-      expect(await references.getAttribute('max')).toBe('2');
+      await expect.poll(() => threshold.getAttribute('min')).toBe('0');
+      await expect.poll(() => threshold.getAttribute('max')).toBe('100');
+      await expect.poll(() => references.getAttribute('max')).toBe('2');
       await page.getByText('From 0 to 100').waitFor(WAIT);
       const save = page.locator('.page-footer').getByRole('button');
 
@@ -149,7 +149,7 @@ describe('a first tour', () => {
         .locator('main')
         .getByText('✗ Quality threshold must be a number from 0 to 100')
         .waitFor(WAIT);
-      expect(await save.textContent()).toBe('Save');
+      await expect.poll(() => save.textContent()).toBe('Save');
       expect(await ok(core, 'get_settings')).toEqual({});
 
       await references.fill('9');
@@ -191,7 +191,7 @@ describe('a first tour', () => {
         .first()
         .waitFor(WAIT);
       await expect.poll(() => days.evaluate((d) => d === document.activeElement), WAIT).toBe(true);
-      expect(await days.getAttribute('aria-invalid')).toBe('true');
+      await expect.poll(() => days.getAttribute('aria-invalid')).toBe('true');
       const field = (await days.boundingBox())!;
       const footer = (await page.locator('.page-footer').boundingBox())!;
       expect(field.y).toBeGreaterThanOrEqual(0);
@@ -317,7 +317,7 @@ describe('a first tour', () => {
       await page.getByRole('button', { name: 'tomaten kweken', exact: true }).click();
       const log = page.getByRole('dialog').locator('.log-box');
       await log.getByText(`${local} ${line.message}`).first().waitFor(WAIT);
-      expect(await log.textContent()).not.toContain(line.created_at);
+      await expect.poll(() => log.textContent()).not.toContain(line.created_at);
     });
   });
 });

@@ -158,7 +158,7 @@ describe('typed work and the actions that would drop it, served', () => {
         await p.locator('.roi-settings summary').click();
         await button(p, 'Save').click();
         await p.locator('main .notice').getByText('✓ ROI settings saved').waitFor();
-        expect(await field(p, 'GA4 property id').inputValue()).toBe('123456789');
+        await expect.poll(() => field(p, 'GA4 property id').inputValue()).toBe('123456789');
         expect(await leaves(p)).toBe(true);
       },
     ],
@@ -185,8 +185,10 @@ describe('typed work and the actions that would drop it, served', () => {
         await rule.fill('Open every article with a concrete example.');
         await p.locator('.site-picker').selectOption({ label: 'Beta' });
         await answerDiscard(p, 'Cancel');
-        expect(await p.locator('.site-picker').inputValue()).toBe('');
-        expect(await rule.inputValue()).toBe('Open every article with a concrete example.');
+        await expect.poll(() => p.locator('.site-picker').inputValue()).toBe('');
+        await expect
+          .poll(() => rule.inputValue())
+          .toBe('Open every article with a concrete example.');
         expect(await leaves(p)).toBe(true);
       },
     ],
@@ -200,10 +202,10 @@ describe('typed work and the actions that would drop it, served', () => {
         await text.fill('Tents keep campers dry.');
         await p.getByRole('tab', { name: 'Style & tone' }).click();
         await answerDiscard(p, 'Cancel');
-        expect(await p.getByRole('tab', { name: 'Knowledge' }).getAttribute('aria-selected')).toBe(
-          'true',
-        );
-        expect(await text.inputValue()).toBe('Tents keep campers dry.');
+        await expect
+          .poll(() => p.getByRole('tab', { name: 'Knowledge' }).getAttribute('aria-selected'))
+          .toBe('true');
+        await expect.poll(() => text.inputValue()).toBe('Tents keep campers dry.');
       },
     ],
     [
@@ -215,7 +217,7 @@ describe('typed work and the actions that would drop it, served', () => {
         await p.getByLabel(/^Affiliate network/).selectOption('awin');
         expect(await asks(p)).toBe(true);
         await answerDiscard(p, 'Cancel');
-        expect(await field(p, 'Client ID *').inputValue()).toBe('bol-id');
+        await expect.poll(() => field(p, 'Client ID *').inputValue()).toBe('bol-id');
       },
     ],
     [
@@ -227,7 +229,7 @@ describe('typed work and the actions that would drop it, served', () => {
         await field(p, 'API Key *').fill('typed-key');
         await button(p, 'Make default network').click();
         await p.locator('main .notice').getByText('✓ Default network set').waitFor();
-        expect(await field(p, 'API Key *').inputValue()).toBe('typed-key');
+        await expect.poll(() => field(p, 'API Key *').inputValue()).toBe('typed-key');
         expect(await leaves(p)).toBe(true);
       },
     ],

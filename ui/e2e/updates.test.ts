@@ -37,36 +37,38 @@ describe('the Updates panel against a loopback update service', () => {
     // The first check runs by itself a few seconds after the frame is drawn.
     const badge = page.locator('.update-badge');
     await badge.waitFor();
-    expect(await badge.textContent()).toBe('Update available: v0.1.2');
+    await expect.poll(() => badge.textContent()).toBe('Update available: v0.1.2');
     expect(updates.paths[0]).toMatch(/^\/api\/updates\/[^/]+\/[^/]+\/0\.1\.1$/);
 
     await badge.click();
     await page.locator('main h1').filter({ hasText: 'Updates' }).waitFor();
     const panel = page.locator('.updates');
-    expect(await panel.locator('.update-version').textContent()).toBe(
-      'Version 0.1.2 is available.',
-    );
-    expect(await panel.locator('.update-notes').textContent()).toBe(
-      'Faster start.\nClearer errors.',
-    );
+    await expect
+      .poll(() => panel.locator('.update-version').textContent())
+      .toBe('Version 0.1.2 is available.');
+    await expect
+      .poll(() => panel.locator('.update-notes').textContent())
+      .toBe('Faster start.\nClearer errors.');
     const main = panel.getByRole('button', { name: 'Update and restart' });
-    expect(await main.isEnabled()).toBe(true);
+    await expect.poll(() => main.isEnabled()).toBe(true);
 
     // A failing service: the offer stays, with the grey line under it.
     updates.mode = 'broken';
     await panel.getByRole('button', { name: 'Check for updates' }).click();
     await panel.getByText('Could not check for updates right now.').waitFor();
-    expect(await panel.locator('.update-version').textContent()).toBe(
-      'Version 0.1.2 is available.',
-    );
-    expect(await badge.count()).toBe(1);
+    await expect
+      .poll(() => panel.locator('.update-version').textContent())
+      .toBe('Version 0.1.2 is available.');
+    await expect.poll(() => badge.count()).toBe(1);
 
     // No update any more: the badge goes and the panel says so.
     updates.mode = 'none';
     await panel.getByRole('button', { name: 'Check for updates' }).click();
     await panel.getByText('Quillory is up to date.').waitFor();
-    expect(await badge.count()).toBe(0);
-    expect(await panel.getByText('Could not check for updates right now.').count()).toBe(0);
+    await expect.poll(() => badge.count()).toBe(0);
+    await expect
+      .poll(() => panel.getByText('Could not check for updates right now.').count())
+      .toBe(0);
     expect(browser.errors).toEqual([]);
   });
 });
@@ -135,11 +137,13 @@ describe.skipIf(kit === null)('installing an update from the Updates panel', () 
     await main.click();
     // The updater's own reason shows beside the button, not a failed check.
     await panel.getByText("✗ The update's signature is not valid").waitFor();
-    expect(await panel.getByText('Could not check for updates right now.').count()).toBe(0);
-    expect(await main.isEnabled()).toBe(true);
-    expect(await panel.locator('.update-version').textContent()).toBe(
-      'Version 0.1.2 is available.',
-    );
+    await expect
+      .poll(() => panel.getByText('Could not check for updates right now.').count())
+      .toBe(0);
+    await expect.poll(() => main.isEnabled()).toBe(true);
+    await expect
+      .poll(() => panel.locator('.update-version').textContent())
+      .toBe('Version 0.1.2 is available.');
     expect(readFileSync(core.executable).equals(program)).toBe(true);
     // The same program still answers on its first address.
     expect((await core.invoke('list_sites')).status).toBe(200);
@@ -154,7 +158,10 @@ describe.skipIf(kit === null)('installing an update from the Updates panel', () 
     expect(await core.invoke('plugin:updater|check')).toEqual({ status: 200, body: null });
     expect(updates.paths.at(-1)).toMatch(/^\/api\/updates\/[^/]+\/[^/]+\/0\.1\.2$/);
 
-    // The old page lost its program; the new address serves the frame again.
+    // The old page lost its program; the new address serves the frame again. The old page is
+    // left first: a call it still had on its way fails, late on a busy machine, and is not the
+    // new page's.
+    await page.goto('about:blank');
     browser.errors.length = 0;
     await page.goto(address);
     await page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();

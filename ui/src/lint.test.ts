@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import tseslint from 'typescript-eslint';
 import { describe, expect, it } from 'vitest';
 import bridgeThroughHooks from '../eslint-rules/bridge-through-hooks.js';
+import waitInExpect from '../eslint-rules/wait-in-expect.js';
 
 const head = "import { api, call, bridge, type Site } from '../../bridge';\n";
 
@@ -105,4 +106,60 @@ describe('screen code reaches the core only through the hooks', () => {
     // The first row builds the project's type information: minutes on a busy machine.
     600_000,
   );
+});
+
+// Each row: an assertion in a browser test, and whether the rule lets it stand.
+const waits: [string, string, boolean][] = [
+  ['a visibility read once', 'expect(await notice.isVisible()).toBe(true);', false],
+  ['a count read once', 'expect(await page.getByText("Saved").count()).toBe(0);', false],
+  ['a field read once', "expect(await page.getByLabel('Name').inputValue()).toBe('');", false],
+  [
+    'an attribute read once',
+    "expect(await tab.getAttribute('aria-selected')).toBe('true');",
+    false,
+  ],
+  ['a page script run once', 'expect(await page.evaluate(() => document.title)).toBe("Q");', false],
+  [
+    'a read once inside an expression',
+    'expect((await options.allTextContents())[0]).toBe("nl");',
+    false,
+  ],
+  ['a read once in a soft assertion', 'expect.soft(await button.isEnabled()).toBe(true);', false],
+  ['a read once with optional chaining', "expect(await row?.textContent()).toBe('x');", false],
+  ['a polled read', 'await expect.poll(() => notice.isVisible()).toBe(true);', true],
+  [
+    'a polled read inside an expression',
+    'await expect.poll(async () => (await options.allTextContents())[0]).toBe("nl");',
+    true,
+  ],
+  ['a read that is not of the page', 'expect(await sessions()).toEqual([]);', true],
+  ['a read outside an assertion', 'const was = await box.isChecked();', true],
+  ['an awaited wait for a state', "await notice.waitFor({ state: 'visible' });", true],
+];
+
+describe('browser assertions wait for what they assert', () => {
+  const linter = new Linter();
+  const config = [
+    {
+      files: ['**/*.ts'],
+      languageOptions: { parser: tseslint.parser },
+      plugins: { quillory: { rules: { 'wait-in-expect': waitInExpect } } },
+      rules: { 'quillory/wait-in-expect': 'error' },
+    },
+  ] as Linter.Config[];
+
+  it.each(waits)('%s', (_, code, allowed) => {
+    const messages = linter.verify(`async function t() {\n${code}\n}`, config, 'e2e/x.test.ts');
+    expect(messages.map((m) => m.message).join('\n')).toSatisfy(
+      (text: string) => (text === '') === allowed,
+    );
+  });
+
+  it('is on for the browser tests of the project', async () => {
+    const lint = new ESLint({ cwd: join(__dirname, '..') });
+    const config = (await lint.calculateConfigForFile(
+      join(__dirname, '../e2e/frame.test.ts'),
+    )) as Linter.Config;
+    expect(config.rules?.['quillory/wait-in-expect']).toEqual([2]);
+  });
 });
