@@ -6,6 +6,7 @@ import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import {
   ActionButton,
   ActionNotice,
+  STORES_NOTHING,
   actedOn,
   pending,
   useAction,
@@ -29,7 +30,10 @@ afterEach(() => {
 
 // A list whose rows share one delete action, as the screens have them.
 function Rows({ ids, whileBusy }: { ids: number[]; whileBusy?: ActionOptions['whileBusy'] }) {
-  const remove = useAction((id: number) => api.deleteCategory({ id }), { whileBusy });
+  const remove = useAction((id: number) => api.deleteCategory({ id }), {
+    ...STORES_NOTHING,
+    whileBusy,
+  });
   return (
     <ul>
       {ids.map((id) => (
@@ -78,6 +82,7 @@ describe('an action a user starts', () => {
       door.callsOf('add_style_document').length === 1 ? first.promise : 2;
     function Upload({ siteId }: { siteId: number }) {
       const add = useAction((name: string) => call('add_style_document', { siteId, name }), {
+        ...STORES_NOTHING,
         whileBusy: 'queue',
       });
       return (
@@ -157,6 +162,7 @@ describe('an action a user starts', () => {
 function Detect({ domain, whileBusy }: { domain: string; whileBusy?: ActionOptions['whileBusy'] }) {
   const [found, setFound] = useState('');
   const detect = useAction((asked: string) => api.detectPlatform({ domain: asked }), {
+    ...STORES_NOTHING,
     scope: domain,
     whileBusy,
   });
