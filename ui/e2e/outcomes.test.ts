@@ -49,7 +49,7 @@ const answerWith = (page: Page, cmd: string, body: unknown) =>
   );
 
 // Whether `leave` asks the question before the page reaches what `there` waits for.
-async function asks(page: Page, leave: () => Promise<void>, there: () => Promise<unknown>) {
+async function asks(page: Page, leave: () => Promise<unknown>, there: () => Promise<unknown>) {
   const asked = page
     .locator('.dialog')
     .waitFor({ timeout: 60_000 })
@@ -113,7 +113,7 @@ describe('outcomes of actions the user has left, served', () => {
     string,
     string,
     string,
-    (p: Page) => Promise<{ leave: () => Promise<void>; there: () => Promise<unknown> }>,
+    (p: Page) => Promise<{ leave: () => Promise<unknown>; there: () => Promise<unknown> }>,
     string,
   ];
   const leaving: Leave[] = [
