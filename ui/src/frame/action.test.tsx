@@ -265,7 +265,7 @@ function AddRule({ site, whileBusy }: { site: string; whileBusy?: ActionOptions[
   const [added, setAdded] = useState('');
   const add = useAction((rule: string) => call('learning_add', { site, rule }), {
     what: `The rule for ${site} was not added`,
-    stale: () => stale(site),
+    stale: () => void stale(site),
     scope: site,
     whileBusy,
   });
@@ -286,7 +286,7 @@ function AddRule({ site, whileBusy }: { site: string; whileBusy?: ActionOptions[
     </>
   );
 }
-const stale = vi.fn();
+const stale = vi.fn<(site: string) => void>();
 
 describe('an action the user has left', () => {
   let answers: ReturnType<typeof deferred<unknown>>[];
