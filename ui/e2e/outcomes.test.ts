@@ -12,6 +12,20 @@ const ARTICLE = {
   faq_items: [],
 };
 
+const PRODUCTS = ['8710000000001', '8710000000002'].map((ean, i) => ({
+  ean,
+  title: `Tent ${i}`,
+  description: null,
+  price: 100 + i,
+  currency: 'EUR',
+  url: `https://shop.example/tent-${i}`,
+  image_url: null,
+  rating: null,
+  rating_count: null,
+  brand: 'Trail',
+  category: null,
+}));
+
 // Holds the page's calls of `cmd` until the test answers them, in the order it wants.
 async function holdCalls(page: Page, cmd: string) {
   const held: Route[] = [];
@@ -63,6 +77,21 @@ async function asks(page: Page, leave: () => Promise<unknown>, there: () => Prom
   );
   await leave();
   return Promise.race([asked, arrived]);
+}
+
+// Leaves as `leave` does and waits for `there`, answering OK should the question come: the
+// rows of what is shown after leaving stand apart from the question.
+async function leaveSaying(page: Page, leave: () => Promise<unknown>, there: Promise<unknown>) {
+  const asked = page
+    .locator('.dialog')
+    .waitFor({ timeout: 60_000 })
+    .then(
+      () => true,
+      () => false,
+    );
+  await leave();
+  if (await Promise.race([asked, there.then(() => false)])) await answerDiscard(page, 'OK');
+  await there;
 }
 
 const calledWith = (page: Page, cmd: string, args: Record<string, unknown>) =>
@@ -147,6 +176,34 @@ describe('outcomes of actions the user has left, served', () => {
         };
       },
       'The Bol.com credentials for Alpha were not saved',
+    ],
+    [
+      'briefs created from Bol.com products, then the Dashboard opened',
+      'Affiliate import',
+      'affiliate_create_briefs',
+      async (p) => {
+        await answerWith(p, 'affiliate_categories', []);
+        await answerWith(p, 'affiliate_search', { products: PRODUCTS, total: 2 });
+        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
+        await p.getByLabel('Client ID *', { exact: true }).fill('bol-id');
+        await p.getByLabel('Client Secret *', { exact: true }).fill('bol-secret');
+        await button(p, 'Save').click();
+        await p.locator('main').getByText('✓ Credentials saved').waitFor();
+        await button(p, 'Next', 'main .page-actions').click();
+        await p.getByLabel('Search', { exact: true }).fill('tent');
+        await p.getByLabel('Search', { exact: true }).press('Enter');
+        for (const i of [0, 1]) await p.locator('.product-card').nth(i).click();
+        for (let step = 0; step < 3; step++) await button(p, 'Next', 'main .page-actions').click();
+        await p
+          .locator('main .page-actions')
+          .getByRole('button', { name: /^Create \d+ brief/ })
+          .click();
+        return {
+          leave: () => openScreen(p, 'Dashboard'),
+          there: () => p.locator('main h1', { hasText: 'Dashboard' }).waitFor({ timeout: 60_000 }),
+        };
+      },
+      'The briefs for Alpha were not created',
     ],
     [
       'a learned rule added, then Beta chosen',
@@ -251,7 +308,7 @@ describe('outcomes of actions the user has left, served', () => {
     },
   );
 
-  it('a pipeline save answered after the user came back is shown as stored, and the next Save keeps it', async () => {
+  it('a pipeline save answered after the user came back is shown as stored, not as an edit of theirs', async () => {
     const page = await open('Pipeline');
     const held = await holdCalls(page, 'save_pipeline');
     const fourth = page.locator('.step-card').nth(3);
@@ -263,9 +320,11 @@ describe('outcomes of actions the user has left, served', () => {
       async () => held.sent().length,
       (n) => n === 1,
     );
-    const alpha = calledWith(page, 'get_pipeline', { siteId: writer.siteId });
-    await pickSite(page, 'Only Alpha');
-    await alpha;
+    await leaveSaying(
+      page,
+      () => pickSite(page, 'Only Alpha'),
+      calledWith(page, 'get_pipeline', { siteId: writer.siteId }),
+    );
     const back = calledWith(page, 'get_pipeline', { siteId: null });
     await pickSite(page, 'All sites (default)');
     await back;
@@ -295,8 +354,11 @@ describe('outcomes of actions the user has left, served', () => {
       async () => held.sent().length,
       (n) => n === 1,
     );
-    await page.getByLabel(/^Affiliate network/).selectOption('awin');
-    await page.getByText('Awin credentials').waitFor();
+    await leaveSaying(
+      page,
+      () => page.getByLabel(/^Affiliate network/).selectOption('awin'),
+      page.getByText('Awin credentials').waitFor({ timeout: 60_000 }),
+    );
     await held.answer(0, 'core');
     await page.getByLabel(/^Affiliate network/).selectOption('bolcom');
     await page.getByText('Bol.com credentials').waitFor();
@@ -358,8 +420,7 @@ describe('outcomes of actions the user has left, served', () => {
         screen === 'Library' ? 'list_style_documents' : 'learning_overview',
         { siteId: beta },
       );
-      await pickSite(page, 'Beta');
-      await onBeta;
+      await leaveSaying(page, () => pickSite(page, 'Beta'), onBeta);
       await held.answer(0, screen === 'Library' ? 1 : null);
       await none('the success shown on Beta', () =>
         page.locator('main').getByText(success).count(),
