@@ -161,9 +161,9 @@ export function useAction<A extends unknown[], R>(
       const left = !mounted.current || epoch.current !== at;
       if (left) {
         // What it did is no longer what is shown: told elsewhere, or read again.
-        if (failure !== '' && what !== null)
-          tellElsewhere(`✗ ${what}: ${words.current.t(failure)}`);
-        else if (mounted.current) words.current.stale?.();
+        if (failure === '') {
+          if (mounted.current) words.current.stale?.();
+        } else if (what !== null) tellElsewhere(`✗ ${what}: ${words.current.t(failure)}`);
       }
       // A newer run for another choice took over: this answer belongs to nothing shown.
       if (going.current?.token !== token) return undefined;
