@@ -94,13 +94,19 @@ async function leaveSaying(page: Page, leave: () => Promise<unknown>, there: Pro
   await there;
 }
 
+// The answer to the page's call of `cmd` with `args`: what it asked is drawn two frames after.
 const calledWith = (page: Page, cmd: string, args: Record<string, unknown>) =>
-  page.waitForRequest(
-    (r) =>
-      r.url().includes(`/invoke/${cmd}`) &&
-      Object.entries(args).every(([k, v]) => Object.is(r.postDataJSON()?.[k], v)),
-    { timeout: 60_000 },
-  );
+  page
+    .waitForResponse(
+      (r) =>
+        r.url().includes(`/invoke/${cmd}`) &&
+        Object.entries(args).every(([k, v]) => Object.is(r.request().postDataJSON()?.[k], v)),
+      { timeout: 60_000 },
+    )
+    .then(async () => {
+      for (let f = 0; f < 2; f++)
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+    });
 
 const button = (p: Page, name: string, within = 'main') =>
   p.locator(within).getByRole('button', { name, exact: true });
