@@ -1,7 +1,7 @@
 import type { Page, Request, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LOAD_PATIENCE_MS } from '../src/bridge/useLiveData';
-import { SLOW, addSite, answerDiscard, ok, until, visit } from './screens';
+import { SLOW, addSite, ok, until, visit } from './screens';
 import {
   addBriefs,
   answered,
@@ -894,18 +894,18 @@ describe('answers after the choice changed, and presses while one runs, served',
       },
     ],
     [
-      'a pipeline save answered after another site is chosen (and its edits dropped) tells nothing over that pipeline',
+      'a pipeline save answered after another site is chosen tells nothing over that pipeline',
       'Pipeline',
       async (p) => {
         const save = await holdCalls(p, 'save_pipeline');
         await p.locator('.step-label').first().fill('Write it all');
         await button(p, 'Save changes', 'main .page-actions').click();
         await expect.poll(() => save.sent().length).toBe(1);
+        // What is on its way is no unsaved work: nothing asks.
         await p
           .locator('main .page-actions')
           .getByLabel('Site')
           .selectOption({ label: 'Only Alpha' });
-        await answerDiscard(p, 'OK');
         await button(p, 'Saved', 'main .page-actions').waitFor();
         await save.answer(0, 'core');
         await expect

@@ -2,6 +2,7 @@ import { Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } f
 import { preloadScreens, screens } from '../screens';
 import { useLang } from '../i18n';
 import { DialogHost } from './dialogs';
+import { ElsewhereNotice } from './elsewhere';
 import { LiveRegion } from './live';
 import { NavigationContext } from './navigation';
 import { ScreenBoundary } from './ScreenBoundary';
@@ -95,6 +96,7 @@ export function AppFrame() {
         onUpdates={() => go('updates')}
       />
       <main className="main" id="main" tabIndex={-1} ref={main}>
+        <ElsewhereNotice />
         <NavigationContext.Provider value={go}>
           <ScreenBoundary key={key}>
             <Suspense fallback={null}>

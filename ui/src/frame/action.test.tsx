@@ -1,16 +1,18 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { useState, type ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api, call, setBridge } from '../bridge';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import {
   ActionButton,
   ActionNotice,
+  STORES_NOTHING,
   actedOn,
   pending,
   useAction,
   type ActionOptions,
 } from './action';
+import { ElsewhereNotice } from './elsewhere';
 import { LOAD_PATIENCE_MS } from './form';
 
 let door: FakeDoor;
@@ -29,7 +31,10 @@ afterEach(() => {
 
 // A list whose rows share one delete action, as the screens have them.
 function Rows({ ids, whileBusy }: { ids: number[]; whileBusy?: ActionOptions['whileBusy'] }) {
-  const remove = useAction((id: number) => api.deleteCategory({ id }), { whileBusy });
+  const remove = useAction((id: number) => api.deleteCategory({ id }), {
+    ...STORES_NOTHING,
+    whileBusy,
+  });
   return (
     <ul>
       {ids.map((id) => (
@@ -78,6 +83,7 @@ describe('an action a user starts', () => {
       door.callsOf('add_style_document').length === 1 ? first.promise : 2;
     function Upload({ siteId }: { siteId: number }) {
       const add = useAction((name: string) => call('add_style_document', { siteId, name }), {
+        ...STORES_NOTHING,
         whileBusy: 'queue',
       });
       return (
@@ -157,6 +163,7 @@ describe('an action a user starts', () => {
 function Detect({ domain, whileBusy }: { domain: string; whileBusy?: ActionOptions['whileBusy'] }) {
   const [found, setFound] = useState('');
   const detect = useAction((asked: string) => api.detectPlatform({ domain: asked }), {
+    ...STORES_NOTHING,
     scope: domain,
     whileBusy,
   });
@@ -250,5 +257,97 @@ describe('an action for a choice', () => {
     await act(async () => answers.get('old.test')!.resolve({ platform: 'wordpress' }));
     expect(sent()).toEqual(['old.test']);
     expect(found()).toBe('');
+  });
+});
+
+// A rule added for the site shown; the frame's place for outcomes of actions left beside it.
+function AddRule({ site, whileBusy }: { site: string; whileBusy?: ActionOptions['whileBusy'] }) {
+  const [added, setAdded] = useState('');
+  const add = useAction((rule: string) => call('learning_add', { site, rule }), {
+    what: `The rule for ${site} was not added`,
+    stale: () => void stale(site),
+    scope: site,
+    whileBusy,
+  });
+  return (
+    <>
+      <ActionButton
+        action={add}
+        onClick={() =>
+          void add.run('Be brief').then((answer) => {
+            if (answer !== undefined) setAdded(`✓ Rule added for ${site}`);
+          })
+        }
+      >
+        Add
+      </ActionButton>
+      <ActionNotice action={add} />
+      <output>{added}</output>
+    </>
+  );
+}
+const stale = vi.fn<(site: string) => void>();
+
+describe('an action the user has left', () => {
+  let answers: ReturnType<typeof deferred<unknown>>[];
+  beforeEach(() => {
+    answers = [];
+    stale.mockReset();
+    door.handlers.learning_add = () => {
+      const answer = deferred<unknown>();
+      answers.push(answer);
+      return answer.promise;
+    };
+  });
+  const told = () => document.querySelector('[data-elsewhere]')?.textContent ?? '';
+  const withFrame = (ui: ReactElement) => (
+    <>
+      <ElsewhereNotice />
+      {ui}
+    </>
+  );
+
+  type Leave = (rerender: (ui: ReactElement) => void) => void;
+  const away: Leave = (rerender) => rerender(withFrame(<AddRule site="Beta" />));
+  const awayAndBack: Leave = (rerender) => {
+    away(rerender);
+    rerender(withFrame(<AddRule site="Alpha" />));
+  };
+  it.each<[string, Leave, boolean]>([
+    ['another choice, answered', away, true],
+    ['another choice, failed', away, false],
+    ['another choice and back, answered', awayAndBack, true],
+    ['another choice and back, failed', awayAndBack, false],
+  ])(
+    'left for %s: a success marks the data stale and tells nothing, a failure is told elsewhere',
+    async (_how, leave, succeeds) => {
+      const { rerender } = render(withFrame(<AddRule site="Alpha" />));
+      press('Add');
+      leave(rerender);
+      await act(async () => (succeeds ? answers[0].resolve(null) : answers[0].reject('Refused')));
+      expect(stale).toHaveBeenCalledTimes(succeeds ? 1 : 0);
+      expect(told()).toBe(succeeds ? '' : '✗ The rule for Alpha was not added: Refused Close');
+      expect(screen.getByRole('status').textContent).toBe('');
+      expect(screen.queryByText('✗ Refused')).toBeNull();
+    },
+  );
+
+  it('told after its screen closed, with the screen gone: the failure above, a success silent', async () => {
+    const { rerender } = render(withFrame(<AddRule site="Alpha" />));
+    press('Add');
+    rerender(withFrame(<p>Dashboard</p>));
+    await act(async () => answers[0].reject('Refused'));
+    expect(told()).toContain('✗ The rule for Alpha was not added: Refused');
+    expect(stale).not.toHaveBeenCalled();
+  });
+
+  it('sends no press still queued once its screen has closed', async () => {
+    const { rerender } = render(withFrame(<AddRule site="Alpha" whileBusy="queue" />));
+    press('Add');
+    press('Add');
+    rerender(withFrame(<p>Dashboard</p>));
+    await act(async () => answers[0].resolve(null));
+    expect(door.callsOf('learning_add')).toHaveLength(1);
+    expect(told()).toBe('');
   });
 });

@@ -8,6 +8,7 @@ import {
 } from 'react';
 import { errorText, useLate } from '../bridge';
 import { useLang } from '../i18n';
+import { tellElsewhere } from './elsewhere';
 import { Notice } from './layout';
 
 // What an action a user started stands at, for the choice now shown (see `scope`). `args` are
@@ -32,25 +33,43 @@ export interface Action<A extends unknown[], R> {
 }
 
 export interface ActionOptions {
+  // What a run does, as its failure names it once the user has left its choice or its screen,
+  // in the user's language: "The pipeline for All sites was not saved". Read at the press.
+  // Null for an action that stores nothing (a search, a check): left, it has nothing to tell.
+  what: string | null;
+  // Marks what the action stores as stale, so the screens read it again: run when a run the
+  // user has left succeeded (an answer for the choice still shown is the screen's own to
+  // apply). Null for an action that stores nothing.
+  stale: (() => void) | null;
   // The choice the action serves (a site, a network, a domain…), compared with Object.is: an
-  // answer that comes after it changed is dropped without a word, and a press for the new
-  // choice is sent at once, whatever still runs for the old one.
+  // answer that comes after it changed (even if the user came back to it since) is not applied
+  // to what is shown: its failure is told elsewhere and its success marks the data stale. A
+  // press for the new choice is sent at once, whatever still runs for the old one.
   scope?: unknown;
   // A press while a run for the same choice goes: 'queue' sends it after the running ones
   // (another row's delete, another file), 'refuse' sends nothing and says why.
   whileBusy?: 'queue' | 'refuse';
 }
 
+// The options of an action that stores nothing (a search, a check, a proposal to review).
+export const STORES_NOTHING = { what: null, stale: null } as const;
+
 interface Going {
   token: number;
   scope: unknown;
 }
 
-interface Waiting<A extends unknown[], R> {
-  // The screen's `send` when pressed: a press waits with the choices it was made with.
+// What a press was made with: the screen's `send`, its arguments, the choice and what it does.
+interface Pressed<A extends unknown[], R> {
   send: (...args: A) => Promise<R>;
   args: A;
   scope: unknown;
+  // The count of choice changes at the press: another count means the user left the choice.
+  epoch: number;
+  what: string | null;
+}
+
+interface Waiting<A extends unknown[], R> extends Pressed<A, R> {
   done: (answer: R | undefined) => void;
 }
 
@@ -67,32 +86,43 @@ interface Shown<A> {
 // The one way a screen sends a command from a user's action: while it runs the action is
 // busy and a press does not send it twice, a failure is kept in the user's language for
 // `ActionNotice` to show where the user acted, and a run that has not answered after
-// `LOAD_PATIENCE_MS` says so as a hung load does (its answer is still taken).
+// `LOAD_PATIENCE_MS` says so as a hung load does (its answer is still taken). A run the user
+// has left (another choice, another screen) still has its outcome: its failure is told by the
+// frame wherever the user is, naming `what`, and its success runs `stale`. Presses still
+// waiting when the screen closes are not sent.
 export function useAction<A extends unknown[], R>(
   send: (...args: A) => Promise<R>,
-  { scope, whileBusy = 'refuse' }: ActionOptions = {},
+  { what, stale, scope, whileBusy = 'refuse' }: ActionOptions,
 ): Action<A, R> {
   const { t } = useLang();
   const latest = useRef(send);
   // The `send` and choice of the last drawn state: what a press is sent with and for, and what
   // an answer is checked against when it comes. Set before any event of that state can press.
   const chosen = useRef(scope);
+  const epoch = useRef(0);
   const policy = useRef(whileBusy);
+  const words = useRef({ what, stale, t });
   useLayoutEffect(() => {
     latest.current = send;
+    if (!Object.is(chosen.current, scope)) epoch.current += 1;
     chosen.current = scope;
     policy.current = whileBusy;
+    words.current = { what, stale, t };
   });
   const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
   // Set before the first await, so a second press in the same moment counts as busy too.
   const going = useRef<Going | null>(null);
   const waiting = useRef<Waiting<A, R>[]>([]);
+  useEffect(() => {
+    mounted.current = true;
+    // The one list of waiting presses, kept for the whole life of the hook.
+    const queue = waiting.current;
+    return () => {
+      mounted.current = false;
+      // A queued press belongs to its screen: closed, it is not sent.
+      for (const w of queue.splice(0)) w.done(undefined);
+    };
+  }, []);
   const tokens = useRef(0);
   const [state, setState] = useState<Shown<A>>({
     scope,
@@ -108,7 +138,7 @@ export function useAction<A extends unknown[], R>(
   };
 
   const run = useCallback((...pressed: A): Promise<R | undefined> => {
-    async function start(args: A, asked: unknown, send = latest.current): Promise<R | undefined> {
+    async function start({ send, args, scope: asked, epoch: at, what }: Pressed<A, R>) {
       const token = ++tokens.current;
       going.current = { token, scope: asked };
       const queued = waiting.current.filter((w) => Object.is(w.scope, asked)).map((w) => w.args);
@@ -128,36 +158,47 @@ export function useAction<A extends unknown[], R>(
       } catch (e) {
         failure = errorText(e) || '?';
       }
+      const left = !mounted.current || epoch.current !== at;
+      if (left) {
+        // What it did is no longer what is shown: told elsewhere, or read again.
+        if (failure === '') {
+          if (mounted.current) words.current.stale?.();
+        } else if (what !== null) tellElsewhere(`✗ ${what}: ${words.current.t(failure)}`);
+      }
       // A newer run for another choice took over: this answer belongs to nothing shown.
       if (going.current?.token !== token) return undefined;
       going.current = null;
-      // Another choice now shown: the answer is dropped, its failure too.
-      const applies = Object.is(chosen.current, asked);
-      show((s) => ({ ...s, busy: false, failure: applies ? failure : '', refused: false }));
+      show((s) => ({ ...s, busy: false, failure: left ? '' : failure, refused: false }));
       void next();
-      return applies && failure === '' ? answer : undefined;
+      return left || failure !== '' ? undefined : answer;
     }
 
     // Starts the first waiting press still for the choice shown; the others are dropped.
     async function next() {
       for (let w = waiting.current.shift(); w !== undefined; w = waiting.current.shift()) {
-        if (Object.is(w.scope, chosen.current)) {
-          w.done(await start(w.args, w.scope, w.send));
+        if (mounted.current && w.epoch === epoch.current) {
+          w.done(await start(w));
           return;
         }
         w.done(undefined);
       }
     }
 
-    const asked = chosen.current;
+    const press: Pressed<A, R> = {
+      send: latest.current,
+      args: pressed,
+      scope: chosen.current,
+      epoch: epoch.current,
+      what: words.current.what,
+    };
     const now = going.current;
-    if (now === null || !Object.is(now.scope, asked)) return start(pressed, asked);
+    if (now === null || !Object.is(now.scope, press.scope)) return start(press);
     if (policy.current === 'refuse') {
       show((s) => ({ ...s, refused: true }));
       return Promise.resolve(undefined);
     }
     return new Promise((done) => {
-      waiting.current.push({ send: latest.current, args: pressed, scope: asked, done });
+      waiting.current.push({ ...press, done });
       show((s) => ({ ...s, queued: [...s.queued, pressed] }));
     });
     // Everything it reads is a ref; `show` only sets state.

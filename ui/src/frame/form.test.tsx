@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n';
 import { STORAGE_KEY } from '../i18n/translate';
 import { deferred } from '../testing/fakeDoor';
-import { ActionButton, useAction } from './action';
+import { ActionButton, STORES_NOTHING, useAction } from './action';
 import { DialogHost } from './dialogs';
 import { LOAD_PATIENCE_MS, kept, sameForm, useDraft, useForm } from './form';
 import { Page } from './layout';
@@ -29,8 +29,8 @@ function Editor({
   reset?: () => Promise<unknown>;
 }) {
   const f = useForm(() => load(record), [record]);
-  const save = useAction(f.saving(send));
-  const drop = useAction(f.dropping(reset));
+  const save = useAction(f.saving(send), STORES_NOTHING);
+  const drop = useAction(f.dropping(reset), STORES_NOTHING);
   return (
     <Page
       title="Edit"
@@ -190,6 +190,46 @@ describe('a save', () => {
       expect(holdsUnsaved()).toBe(false);
     },
   );
+
+  it.each<[string, (a: ReturnType<typeof deferred<null>>) => void, boolean]>([
+    ['is stored', (a) => a.resolve(null), false],
+    ['fails', (a) => a.reject('database is locked'), true],
+  ])(
+    'counts what it sent as no unsaved work while it runs, what is typed after as some, and the sent values as unsaved again once it %s or not',
+    async (_how, settle, unsaved) => {
+      const answer = deferred<null>();
+      render(<Editor load={() => Promise.resolve({ name: 'Old' })} send={() => answer.promise} />);
+      await screen.findByDisplayValue('Old');
+      type('name', 'Sent');
+      act(() => screen.getByRole('button', { name: 'Save' }).click());
+      expect(holdsUnsaved()).toBe(false);
+      type('name', 'Sent', 'Sent and more');
+      expect(holdsUnsaved()).toBe(true);
+      type('name', 'Sent');
+      expect(holdsUnsaved()).toBe(false);
+      await act(async () => settle(answer));
+      expect(holdsUnsaved()).toBe(unsaved);
+    },
+  );
+
+  it('answered after the user left the record and came back, is not taken for an edit', async () => {
+    const answer = deferred<null>();
+    const load = (record: number) => Promise.resolve({ name: `Record ${record}` });
+    const editor = (record: number) => (
+      <Editor load={load} record={record} send={() => answer.promise} />
+    );
+    const { rerender } = render(editor(1));
+    await screen.findByDisplayValue('Record 1');
+    type('name', 'Sent');
+    act(() => screen.getByRole('button', { name: 'Save' }).click());
+    rerender(editor(2));
+    await screen.findByDisplayValue('Record 2');
+    rerender(editor(1));
+    await screen.findByDisplayValue('Record 1');
+    await act(async () => answer.resolve(null));
+    expect(screen.getByLabelText<HTMLInputElement>('name').value).toBe('Record 1');
+    expect(holdsUnsaved()).toBe(false);
+  });
 
   it('stores nothing when the save fails, and the edit stays unsaved', async () => {
     render(

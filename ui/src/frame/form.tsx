@@ -1,6 +1,7 @@
 import {
   useCallback,
   useEffect,
+  useLayoutEffect,
   useRef,
   useState,
   type DependencyList,
@@ -183,22 +184,36 @@ export function useForm<T extends object>(
   deps: DependencyList,
   same: (a: T, b: T) => boolean = sameForm,
 ): Form<T> {
-  const [pair, setPair] = useState<{ form?: T; stored?: T }>({});
+  // `of`: the count of the record they were loaded for (see `record`).
+  const [pair, setPair] = useState<{ form?: T; stored?: T; of?: number }>({});
+  // What a save on its way sent, from the record it was sent for: those values are no unsaved
+  // work while it runs.
+  const [sending, setSending] = useState<{ value: T; of?: number } | null>(null);
   const scope = useRef<HTMLElement>(null);
-  // The dependencies the fields were last loaded for: another record starts afresh.
-  const loadedFor = useRef<DependencyList | null>(null);
+  // Counts the records chosen: a save or a load answered for another count is not the record
+  // the fields show, even when the user came back to the same one meanwhile.
+  const record = useRef({ deps, n: 0 });
+  useLayoutEffect(() => {
+    if (!sameDeps(record.current.deps, deps)) record.current = { deps, n: record.current.n + 1 };
+  });
+  // The record the fields were last loaded for: another one starts afresh.
+  const loadedFor = useRef<number | null>(null);
   const load = useStored(loader, deps, (data) => {
-    const again = loadedFor.current !== null && sameDeps(loadedFor.current, deps);
-    loadedFor.current = deps;
+    const of = record.current.n;
+    const again = loadedFor.current === of;
+    loadedFor.current = of;
     setPair((p) =>
       again && p.form !== undefined && p.stored !== undefined
-        ? { form: kept(p.form, p.stored, data), stored: data }
-        : { form: data, stored: data },
+        ? { form: kept(p.form, p.stored, data), stored: data, of }
+        : { form: data, stored: data, of },
     );
     settleForm(scope);
   });
   const dirty =
-    pair.form !== undefined && pair.stored !== undefined && !same(pair.form, pair.stored);
+    pair.form !== undefined &&
+    pair.stored !== undefined &&
+    !same(pair.form, pair.stored) &&
+    !(sending !== null && sending.of === pair.of && same(pair.form, sending.value));
   const guard = useUnsavedChanges(dirty, scope);
   const setForm = useCallback(
     (next: T | ((current: T) => T)) =>
@@ -230,14 +245,26 @@ export function useForm<T extends object>(
   const onRecord =
     <R,>(send: (value: T) => Promise<R>, settle: (sent: T) => void) =>
     async (): Promise<R> => {
-      const record = loadedFor.current;
-      if (shown === undefined || record === null)
+      const at = loadedFor.current;
+      if (shown === undefined || at === null || at !== record.current.n)
         throw new Error('The stored data has not arrived yet.');
       const answer = await send(shown);
-      if (loadedFor.current !== null && sameDeps(loadedFor.current, record)) settle(shown);
+      if (loadedFor.current === at && record.current.n === at) settle(shown);
       return answer;
     };
-  const saving = <R,>(send: (value: T) => Promise<R>) => onRecord(send, saved);
+  // While the save runs what it sent is no unsaved work; what is changed after the press is.
+  const saving =
+    <R,>(send: (value: T) => Promise<R>) =>
+    async (): Promise<R> => {
+      const sent = shown === undefined ? null : { value: shown, of: pair.of };
+      setSending(sent);
+      settleForm(scope);
+      try {
+        return await onRecord(send, saved)();
+      } finally {
+        setSending((s) => (s === sent ? null : s));
+      }
+    };
   const dropping = <R,>(send: (value: T) => Promise<R>) =>
     onRecord(send, () => {
       setPair((p) => ({ ...p, form: p.stored }));
@@ -246,6 +273,7 @@ export function useForm<T extends object>(
   const take = useCallback(
     (fresh: T) =>
       setPair((p) => ({
+        ...p,
         form:
           p.form === undefined || p.stored === undefined ? fresh : kept(p.form, p.stored, fresh),
         stored: fresh,
@@ -295,6 +323,10 @@ export interface Draft<T> {
   drop: (then: () => void) => void;
   // `value`, as sent, is stored: the fields empty again, except those typed over meanwhile.
   sent: (value: T) => void;
+  // The send of what the fields show at the press, for `useAction`: while it runs what it
+  // sent is no unsaved work, and once it is stored the fields empty (see `sent`), unless the
+  // draft was dropped meanwhile.
+  sending: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
   scope: RefObject<HTMLElement | null>;
 }
 
@@ -306,8 +338,11 @@ export function useDraft<T extends object>(
 ): Draft<T> {
   const [blank] = useState(empty);
   const [form, setForm] = useState(blank);
+  const [onItsWay, setOnItsWay] = useState<{ value: T } | null>(null);
   const scope = useRef<HTMLElement>(null);
-  const dirty = !same(form, blank);
+  // Counts the drops: a send answered after one is no longer about the fields shown.
+  const drops = useRef(0);
+  const dirty = !same(form, blank) && !(onItsWay !== null && same(form, onItsWay.value));
   const guard = useUnsavedChanges(dirty, scope);
   const set = useCallback(
     <K extends keyof T>(key: K, value: T[K]) => setForm((f) => ({ ...f, [key]: value })),
@@ -316,11 +351,28 @@ export function useDraft<T extends object>(
   const drop = useCallback(
     (then: () => void) =>
       guard(() => {
+        drops.current += 1;
         setForm(blank);
+        setOnItsWay(null);
         then();
       }),
     [guard, blank],
   );
   const sent = useCallback((value: T) => setForm((f) => kept(f, value, blank)), [blank]);
-  return { form, set, dirty, drop, sent, scope };
+  const sending =
+    <R,>(send: (value: T) => Promise<R>) =>
+    async (): Promise<R> => {
+      const at = drops.current;
+      const going = { value: form };
+      setOnItsWay(going);
+      settleForm(scope);
+      try {
+        const answer = await send(going.value);
+        if (drops.current === at) sent(going.value);
+        return answer;
+      } finally {
+        setOnItsWay((w) => (w === going ? null : w));
+      }
+    };
+  return { form, set, dirty, drop, sent, sending, scope };
 }

@@ -38,6 +38,7 @@ export {
 export {
   ActionButton,
   ActionNotice,
+  STORES_NOTHING,
   actedOn,
   pending,
   useAction,

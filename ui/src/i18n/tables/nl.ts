@@ -1680,4 +1680,74 @@ export const nl: Record<string, string> = {
     'Er ontbraken geen afbeeldingen; er is niets aangemaakt.',
   'one article\u0004Approved': 'Goedgekeurd',
   'WordPress status\u0004Published': 'Gepubliceerd',
+  // What an action the user has left did not do.
+  'The {network} credentials for {site} were not saved':
+    'De inloggegevens van {network} voor {site} zijn niet opgeslagen',
+  'The {network} credentials for {site} were not removed':
+    'De inloggegevens van {network} voor {site} zijn niet verwijderd',
+  '{network} was not made the default network of {site}':
+    '{network} is niet het standaardnetwerk van {site} geworden',
+  'The briefs for {site} were not created': 'De briefings voor {site} zijn niet aangemaakt',
+  'The analytics sync for {site} did not start':
+    'De analytics-synchronisatie voor {site} is niet gestart',
+  'Google Analytics for {site} was not disconnected':
+    'Google Analytics voor {site} is niet ontkoppeld',
+  'Google Analytics for {site} was not connected': 'Google Analytics voor {site} is niet gekoppeld',
+  'The ROI settings for {site} were not saved':
+    'De ROI-instellingen voor {site} zijn niet opgeslagen',
+  'The article was not saved': 'Het artikel is niet opgeslagen',
+  'The featured image was not set': 'De uitgelichte afbeelding is niet ingesteld',
+  'The alt text of the featured image was not written':
+    'De alt-tekst van de uitgelichte afbeelding is niet geschreven',
+  'The missing images were not created': 'De ontbrekende afbeeldingen zijn niet aangemaakt',
+  'No rules were learned from the article': 'Er zijn geen regels uit het artikel geleerd',
+  'The quality of the article was not checked again':
+    'De kwaliteit van het artikel is niet opnieuw gecontroleerd',
+  'The article was not translated': 'Het artikel is niet vertaald',
+  'The article was not deleted': 'Het artikel is niet verwijderd',
+  'The category was not added': 'De categorie is niet toegevoegd',
+  'The categories file was not imported': 'Het categorieënbestand is niet geïmporteerd',
+  'A category was not deleted': 'Een categorie is niet verwijderd',
+  'The template was not applied to the cluster': 'Het sjabloon is niet op het cluster toegepast',
+  'The plug-in was not saved': 'De plug-in is niet opgeslagen',
+  'Automatic learning was not switched': 'Automatisch leren is niet omgezet',
+  'No improvement was suggested for {site}': 'Er is geen verbetering voorgesteld voor {site}',
+  'The suggestion for {site} was not decided': 'Over het voorstel voor {site} is niet beslist',
+  'The pipeline change for {site} was not rolled back':
+    'De pipelinewijziging voor {site} is niet teruggedraaid',
+  'The rule for {site} was not added': 'De regel voor {site} is niet toegevoegd',
+  'The rule for {site} was not changed': 'De regel voor {site} is niet gewijzigd',
+  '{kind} of {site}': '{kind} van {site}',
+  'The documents for {place} were not all added':
+    'De documenten voor {place} zijn niet allemaal toegevoegd',
+  'The pasted text for {place} was not stored': 'De geplakte tekst voor {place} is niet opgeslagen',
+  'A document of {place} was not deleted': 'Een document van {place} is niet verwijderd',
+  'The {kind} pipeline for {site}': 'De pipeline ({kind}) voor {site}',
+  '{list} was not saved': '{list} is niet opgeslagen',
+  '{list} was not reset': '{list} is niet teruggezet',
+  'The prices were not checked': 'De prijzen zijn niet gecontroleerd',
+  'The product page was not created': 'De productpagina is niet aangemaakt',
+  'The briefs were not added': 'De briefings zijn niet toegevoegd',
+  'The template of the brief was not changed': 'Het sjabloon van de briefing is niet gewijzigd',
+  'The brief was not saved': 'De briefing is niet opgeslagen',
+  'A brief was not handled': 'Een briefing is niet afgehandeld',
+  'The briefs were not queued for writing again':
+    'De briefings zijn niet opnieuw in de wachtrij gezet',
+  'The keyword research for {seeds} was not started':
+    'Het zoekwoordonderzoek voor {seeds} is niet gestart',
+  'The keyword research was not deleted': 'Het zoekwoordonderzoek is niet verwijderd',
+  'The cluster was not made a topic': 'Van het cluster is geen onderwerp gemaakt',
+  'The settings were not saved': 'De instellingen zijn niet opgeslagen',
+  'The site was not saved': 'De site is niet opgeslagen',
+  'The keywords were not optimised': 'De zoekwoorden zijn niet geoptimaliseerd',
+  'The site was not removed': 'De site is niet verwijderd',
+  'The template was not deleted': 'Het sjabloon is niet verwijderd',
+  'The template was not saved': 'Het sjabloon is niet opgeslagen',
+  'The change to the topic was not made': 'De wijziging van het onderwerp is niet doorgevoerd',
+  'The status of the suggestion was not saved': 'De status van het voorstel is niet opgeslagen',
+  'No topic ideas were generated': 'Er zijn geen onderwerpideeën gegenereerd',
+  'The topic ideas were not discarded': 'De onderwerpideeën zijn niet weggegooid',
+  'The topic idea was not saved': 'Het onderwerpidee is niet opgeslagen',
+  'The cluster was not started': 'Het cluster is niet gestart',
+  'The topic job did not start': 'De taak voor het onderwerp is niet gestart',
 };

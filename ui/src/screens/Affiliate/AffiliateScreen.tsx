@@ -29,6 +29,7 @@ import {
   useFocusBack,
   useStored,
   useUnsavedChanges,
+  STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { Browse } from './Browse';
@@ -91,6 +92,9 @@ export function AffiliateScreen() {
     network: string;
     fields: boolean;
     done: string;
+    // Read again after an action the user left: the network shown stays, and its fields take
+    // the stored values unless typed in.
+    stale?: boolean;
   } | null>(null);
   const siteState = useStored<{ siteId: number; state: AffiliateSiteState } | null>(
     () =>
@@ -103,6 +107,13 @@ export function AffiliateScreen() {
       const s = answer.state;
       const kept = keep.current?.siteId === answer.siteId ? keep.current : null;
       keep.current = null;
+      if (kept?.stale) {
+        if (!credsEdited) {
+          setForm({ ...s.credentials[network] });
+          settleFields(fields.current);
+        }
+        return;
+      }
       const chosen = kept?.network ?? (s.masterfeed_provider || s.providers[0] || 'bolcom');
       setNetwork(chosen);
       if (kept) setNotice(`✓ ${kept.done}`);
@@ -116,6 +127,12 @@ export function AffiliateScreen() {
     keep.current = { siteId, network, fields, done };
     siteState.retry();
   };
+  const staleState = () => {
+    keep.current = { siteId, network, fields: true, done: '', stale: true };
+    siteState.retry();
+  };
+  // The credentials' fields: a save settles them only.
+  const fields = useRef<HTMLElement>(null);
   // The chosen site's stored state and its blog categories, as one load.
   const siteLoad = useLoads(siteState, blogCategoriesLoad);
   // The network's categories, asked when the user goes on to browse.
@@ -139,9 +156,16 @@ export function AffiliateScreen() {
       if (f.type === 'select' && !out[f.key]) out[f.key] = Object.keys(f.options ?? {})[0] ?? '';
     return out;
   };
+  // While a save of the credentials is on its way, what it sent is no unsaved work; neither are
+  // the products and proposals while their briefs are being created.
+  const [sending, setSending] = useState<{ at: string; creds: AffiliateCredentials } | null>(null);
   const credsEdited =
-    state !== null && !sameForm(shownCreds(form), shownCreds(state.credentials[network]));
-  useUnsavedChanges(credsEdited || selection.length > 0 || proposals.length > 0);
+    state !== null &&
+    !sameForm(shownCreds(form), shownCreds(state.credentials[network])) &&
+    !(
+      sending?.at === `${siteId}/${network}` &&
+      sameForm(shownCreds(form), shownCreds(sending.creds))
+    );
   const leave = useLeaveUnsaved();
   const stored = (id: string) => !!state?.providers.includes(id);
   const isDefault = (id: string) => state?.masterfeed_provider === id;
@@ -179,7 +203,9 @@ export function AffiliateScreen() {
 
   // The credential actions, the search and the briefs serve one site and network: an answer
   // that comes after either changed is dropped, and what follows it runs only for its own.
-  const chosen = { scope: `${siteId}/${network}` };
+  const scope = `${siteId}/${network}`;
+  const named = { network: net?.label ?? network, site: site?.name ?? '' };
+  const chosen = { scope, stale: staleState };
   const after =
     <R,>(then: (answer: R) => void) =>
     (answer: R | undefined) => {
@@ -190,21 +216,30 @@ export function AffiliateScreen() {
   // loads again: Save takes the focus back after.
   const focusBack = useFocusBack();
   const save = useAction(
-    fresh((creds: AffiliateCredentials) =>
-      api.affiliateSaveCredentials({ siteId, provider: network, creds }).then(() => true),
-    ),
-    chosen,
+    fresh(async (creds: AffiliateCredentials) => {
+      const going = { at: scope, creds };
+      setSending(going);
+      settleFields(fields.current);
+      try {
+        return await api
+          .affiliateSaveCredentials({ siteId, provider: network, creds })
+          .then(() => true);
+      } finally {
+        setSending((s) => (s === going ? null : s));
+      }
+    }),
+    { ...chosen, what: t('The {network} credentials for {site} were not saved', named) },
   );
   const remove = useAction(
     fresh(() =>
       api.affiliateSaveCredentials({ siteId, provider: network, creds: {} }).then(() => true),
     ),
-    chosen,
+    { ...chosen, what: t('The {network} credentials for {site} were not removed', named) },
   );
 
   const validate = useAction(
     fresh(() => api.affiliateValidate({ siteId, provider: network })),
-    chosen,
+    { ...chosen, ...STORES_NOTHING },
   );
   const showValidation = after((r: AffiliateValidation) =>
     setNotice(
@@ -214,7 +249,7 @@ export function AffiliateScreen() {
 
   const makeDefault = useAction(
     fresh(() => api.affiliateSetMasterfeed({ siteId, provider: network }).then(() => true)),
-    chosen,
+    { ...chosen, what: t('{network} was not made the default network of {site}', named) },
   );
 
   const search = useAction(
@@ -231,7 +266,7 @@ export function AffiliateScreen() {
       });
       return { toPage, found };
     }),
-    chosen,
+    { ...chosen, ...STORES_NOTHING },
   );
   const runSearch = (toPage: number, within: AffiliateCategory | null, text: string) =>
     void search.run(toPage, within, text).then(
@@ -267,7 +302,7 @@ export function AffiliateScreen() {
     fresh(() =>
       api.affiliateCreateBriefs({ siteId, provider: network, briefs: createPayload(proposals) }),
     ),
-    chosen,
+    { ...chosen, stale: null, what: t('The briefs for {site} were not created', named) },
   );
   const created = after((r: { created: number }) => {
     setNotice(`✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`);
@@ -276,6 +311,9 @@ export function AffiliateScreen() {
     setResult(null);
     setStep(0);
   });
+  useUnsavedChanges(
+    credsEdited || ((selection.length > 0 || proposals.length > 0) && !create.busy),
+  );
   const busy =
     [save, remove, validate, makeDefault, search, create].some((a) => a.busy) ||
     (browsing && categories.status === 'loading');
@@ -423,7 +461,7 @@ export function AffiliateScreen() {
             {site !== null && (
               <Loaded load={siteLoad} drawn={state !== null && net !== null}>
                 {net !== null && (
-                  <section className="card">
+                  <section className="card" ref={fields}>
                     <h2>{t('{name} credentials', { name: net.label })}</h2>
                     <p className="muted small">
                       {t('No account yet?')} <span className="selectable">{net.signup_url}</span>

@@ -1,6 +1,14 @@
 import { useState } from 'react';
 import { api, type AffiliateNetwork, type Category } from '../../bridge';
-import { ActionButton, ActionNotice, Field, Notice, Select, useAction } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Field,
+  Notice,
+  Select,
+  useAction,
+  STORES_NOTHING,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import {
   MAX_BRIEFS,
@@ -170,7 +178,7 @@ function ProposalCard({
       }
     }
     onChange({ affiliate_links: links });
-  });
+  }, STORES_NOTHING);
 
   const removeProduct = (key: string) => {
     const links = { ...p.affiliate_links };

@@ -51,7 +51,13 @@ export function AnalyticsScreen() {
             sites={sites}
             load={sitesLoad}
             value={siteId}
-            onChange={(id) => leave(() => setPicked(id))}
+            onChange={(id) =>
+              leave(() => {
+                // A notice is about the site it was shown for.
+                setNotice('');
+                setPicked(id);
+              })
+            }
           />
           {site && <WindowButtons value={days} onChange={setDays} />}
         </>
@@ -65,6 +71,7 @@ export function AnalyticsScreen() {
             <Loaded load={statusState} drawn={status !== null}>
               <AnalyticsSitePanel
                 siteId={site.id}
+                siteName={site.name}
                 status={status}
                 onNotice={setNotice}
                 onDone={reloadStatus}

@@ -17,6 +17,7 @@ import {
   askConfirm,
   settleFields,
   useAction,
+  useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
 
@@ -57,11 +58,13 @@ function syncedAt(value: string): string {
 
 export function AnalyticsSitePanel({
   siteId,
+  siteName,
   status,
   onNotice,
   onDone,
 }: {
   siteId: Id;
+  siteName: string;
   status: AnalyticsStatus | null;
   onNotice: (text: string) => void;
   onDone: () => void;
@@ -75,6 +78,9 @@ export function AnalyticsSitePanel({
   const [seenRoi, setSeenRoi] = useState('');
   // Saving the ROI settings settles their fields only: a key being typed stays unsaved.
   const roiFields = useRef<HTMLDetailsElement>(null);
+  // While the ROI settings are saved what was sent is no unsaved work; if the save fails, the
+  // values sent are unsaved again.
+  const [roiUnsent, setRoiUnsent] = useState(false);
 
   // The form follows the stored settings whenever they differ from the last ones seen, so
   // a change of site shows that site's values.
@@ -82,6 +88,7 @@ export function AnalyticsSitePanel({
   if (status && storedRoi !== seenRoi) {
     setSeenRoi(storedRoi);
     setRoi(formOf(status.roi_config));
+    setRoiUnsent(false);
   }
 
   // Another site starts with nothing typed: a key or property id typed for one site is never
@@ -93,34 +100,35 @@ export function AnalyticsSitePanel({
     setPropertyId('');
     setScUrl('');
     setTest(null);
+    setRoiUnsent(false);
   }
 
   // Each action's failure shows beside its button, while its site is shown, and its success
-  // at the top of the screen; the status is asked again after each. An answer for a site no
-  // longer shown is dropped.
-  const shownSite = useRef(siteId);
-  useEffect(() => {
-    shownSite.current = siteId;
-  });
+  // at the top of the screen; the status is asked again after each. An action for a site the
+  // user has left tells its failure above the screen, and its success nothing.
+  const onSite = { scope: siteId, stale: onDone };
   const done =
-    <R,>(asked: Id, success: string, after?: (r: R) => void) =>
-    (result: R) => {
-      if (asked !== shownSite.current) return;
+    <R,>(success: string, after?: (r: R) => void) =>
+    (result: R | undefined) => {
+      if (result === undefined) return;
       onNotice(`✓ ${success}`);
       after?.(result);
     };
-  const ended = (p: Promise<unknown>) => {
+  const ended = <R,>(p: Promise<R | undefined>, then: (r: R | undefined) => void) => {
     onNotice('');
-    void p.finally(onDone);
+    void p.then(then).finally(onDone);
   };
-  const testing = useAction((asked: Id) =>
-    api.analyticsTest({ siteId: asked }).then(done(asked, t('Test finished'), setTest)),
-  );
-  const syncing = useAction((asked: Id) =>
-    api.analyticsSync({ siteId: asked }).then(done(asked, t('Sync started (last 7 days)'))),
-  );
-  const disconnecting = useAction((asked: Id) =>
-    api.analyticsDisconnect({ siteId: asked }).then(done(asked, t('Disconnected'))),
+  const testing = useAction((asked: Id) => api.analyticsTest({ siteId: asked }), {
+    ...onSite,
+    what: null,
+  });
+  const syncing = useAction((asked: Id) => api.analyticsSync({ siteId: asked }).then(() => true), {
+    ...onSite,
+    what: t('The analytics sync for {site} did not start', { site: siteName }),
+  });
+  const disconnecting = useAction(
+    (asked: Id) => api.analyticsDisconnect({ siteId: asked }).then(() => true),
+    { ...onSite, what: t('Google Analytics for {site} was not disconnected', { site: siteName }) },
   );
   const connecting = useAction(
     (asked: Id, credentials: string, propertyId: string, scUrl: string) =>
@@ -131,19 +139,36 @@ export function AnalyticsSitePanel({
           propertyId,
           searchConsoleUrl: scUrl === '' ? null : scUrl,
         })
-        .then(done(asked, t('Connected'), () => setKey(''))),
+        .then(() => true),
+    { ...onSite, what: t('Google Analytics for {site} was not connected', { site: siteName }) },
   );
-  const savingRoi = useAction((asked: Id, form: RoiForm) =>
-    api
-      .analyticsSetRoiConfig({
-        siteId: asked,
-        conversionValue: numberOf(form.conversion),
-        costPerArticle: numberOf(form.article),
-        costPerPillar: numberOf(form.pillar),
-        currency: form.currency,
-      })
-      .then(done(asked, t('ROI settings saved'), () => settleFields(roiFields.current))),
+  useUnsavedChanges(roiUnsent, roiFields);
+  const savingRoi = useAction(
+    (asked: Id, form: RoiForm) =>
+      api
+        .analyticsSetRoiConfig({
+          siteId: asked,
+          conversionValue: numberOf(form.conversion),
+          costPerArticle: numberOf(form.article),
+          costPerPillar: numberOf(form.pillar),
+          currency: form.currency,
+        })
+        .then(() => true),
+    { ...onSite, what: t('The ROI settings for {site} were not saved', { site: siteName }) },
   );
+  const saveRoi = () => {
+    const asked = siteId;
+    setRoiUnsent(false);
+    settleFields(roiFields.current);
+    ended(savingRoi.run(asked, roi), (answer) => {
+      if (answer !== undefined) onNotice(`✓ ${t('ROI settings saved')}`);
+      else if (shownSite.current === asked) setRoiUnsent(true);
+    });
+  };
+  const shownSite = useRef(siteId);
+  useEffect(() => {
+    shownSite.current = siteId;
+  });
   // One action at a time, as before.
   const busy = [testing, syncing, disconnecting, connecting, savingRoi].some((a) => a.busy);
 
@@ -154,7 +179,7 @@ export function AnalyticsSitePanel({
       !(await askConfirm(t('Disconnect Google Analytics for this site? Stored metrics are kept.')))
     )
       return;
-    ended(disconnecting.run(siteId));
+    ended(disconnecting.run(siteId), done(t('Disconnected')));
   };
 
   const chooseFile = async (file: File) => setKey(await file.text());
@@ -196,14 +221,14 @@ export function AnalyticsSitePanel({
             <ActionButton
               action={testing}
               disabled={busy && !testing.busy}
-              onClick={() => ended(testing.run(siteId))}
+              onClick={() => ended(testing.run(siteId), done(t('Test finished'), setTest))}
             >
               {testing.busy ? t('Testing…') : t('Test connection')}
             </ActionButton>
             <ActionButton
               action={syncing}
               disabled={(busy && !syncing.busy) || running}
-              onClick={() => ended(syncing.run(siteId))}
+              onClick={() => ended(syncing.run(siteId), done(t('Sync started (last 7 days)')))}
             >
               {running ? t('Syncing…') : t('Sync now')}
             </ActionButton>
@@ -295,7 +320,12 @@ export function AnalyticsSitePanel({
             action={connecting}
             className="button primary"
             disabled={key.trim() === '' || propertyId.trim() === '' || (busy && !connecting.busy)}
-            onClick={() => ended(connecting.run(siteId, key, propertyId, scUrl))}
+            onClick={() =>
+              ended(
+                connecting.run(siteId, key, propertyId, scUrl),
+                done(t('Connected'), () => setKey('')),
+              )
+            }
           >
             {connecting.busy ? t('Connecting…') : t('Connect')}
           </ActionButton>
@@ -335,11 +365,7 @@ export function AnalyticsSitePanel({
               onChange={(e) => setRoi({ ...roi, currency: e.target.value })}
             />
           </Field>
-          <ActionButton
-            action={savingRoi}
-            disabled={busy && !savingRoi.busy}
-            onClick={() => ended(savingRoi.run(siteId, roi))}
-          >
+          <ActionButton action={savingRoi} disabled={busy && !savingRoi.busy} onClick={saveRoi}>
             {t('Save')}
           </ActionButton>
         </div>

@@ -24,6 +24,7 @@ import {
   useActionNotices,
   useStored,
   useUnsavedChanges,
+  STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -122,6 +123,7 @@ export function ArticleEditor({
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
   // One action for the header: the flows all store the article, so one waits for the other.
   // A failure (a refused secret or text arrives as a fixed text of the tables) shows under it.
+  const flowLeft = { what: t('The article was not saved'), stale: onChanged };
   const flow = useAction(async (which: Flow) => {
     setMessage('');
     // What was sent is what is stored; edits made meanwhile stay unsaved.
@@ -152,7 +154,7 @@ export function ArticleEditor({
       setMessage(`✓ ${publishNow ? t('Approved and published') : tx('one article', 'Approved')}`);
     }
     onChanged();
-  });
+  }, flowLeft);
   const progress = flow.busy && flow.args ? PROGRESS[flow.args[0]] : undefined;
 
   // The tools of the panels; a new run clears the last tool's notice.
@@ -165,18 +167,24 @@ export function ArticleEditor({
   const searchStock = useAction(async () => {
     const query = article.focus_keyword || article.title;
     setStock(await api.searchStockImages({ query }));
-  });
+  }, STORES_NOTHING);
+  const pickStockLeft = { what: t('The featured image was not set'), stale: onChanged };
   const pickStock = useAction(async (url: string) => {
     await api.setFeaturedImage({ articleId: id, url });
     const fresh = await api.getArticle({ id });
     editStored({ featured_image: fresh.featured_image });
     setStock(null);
     notices.show('images', `✓ ${t('Featured image set')}`);
-  });
+  }, pickStockLeft);
+  const generateAltLeft = {
+    what: t('The alt text of the featured image was not written'),
+    stale: onChanged,
+  };
   const generateAlt = useAction(async () => {
     const alt = await api.generateFeaturedAlt({ articleId: id });
     editStored({ featured_image_alt: alt });
-  });
+  }, generateAltLeft);
+  const createImagesLeft = { what: t('The missing images were not created'), stale: onChanged };
   const createImages = useAction(async () => {
     const result = await api.regenerateImages({ articleId: id });
     // An empty log: every image was there already.
@@ -185,20 +193,26 @@ export function ArticleEditor({
       `✓ ${result === '' ? t('No images were missing; none were created.') : result}`,
     );
     takeFresh(await api.getArticle({ id }));
-  });
+  }, createImagesLeft);
+  const learnLeft = { what: t('No rules were learned from the article'), stale: null };
   const learn = useAction(async () => {
     const n = await api.learningLearnNow({ articleId: id });
     notices.show('quality', `✓ ${t('{n} new rule(s) learned', { n })}`);
-  });
+  }, learnLeft);
+  const recheckLeft = {
+    what: t('The quality of the article was not checked again'),
+    stale: onChanged,
+  };
   const recheck = useAction(async () => {
     await api.checkQuality({ id });
     const [fresh, a] = await Promise.all([api.getQuality({ id }), api.getArticle({ id })]);
     setChecks(fresh);
     editStored({ quality_score: a.quality_score });
     onChanged();
-  });
+  }, recheckLeft);
   // The core answers at once and translates into the site's language versions, if any: with
   // none, nothing is sent and the notice says why.
+  const translateLeft = { what: t('The article was not translated'), stale: onChanged };
   const translate = useAction(async () => {
     const site = (await api.listSites()).find((s) => s.id === article.site_id);
     if (site === undefined || translationTargets(site) === 0) {
@@ -212,7 +226,7 @@ export function ArticleEditor({
     }
     await api.translateArticle({ articleId: id });
     notices.show('translations', t('Translating in the background…'));
-  });
+  }, translateLeft);
   const imagesLine = createImages.busy ? t('Creating images…') : notices.at('images');
 
   const siteCategories = categories.filter((c) => c.site_id === article.site_id);

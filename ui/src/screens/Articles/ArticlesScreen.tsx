@@ -39,11 +39,14 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
   // A failure shows at the row, which stays; a row gone leaves the focus on a neighbour.
   const list = useRef<HTMLUListElement>(null);
   const rowGone = useRowFocus(list);
-  const remove = useAction((id: number) =>
-    api.deleteArticle({ id }).then(() => {
-      rowGone(id);
-      reload();
-    }),
+  const removeLeft = { what: t('The article was not deleted'), stale: reload };
+  const remove = useAction(
+    (id: number) =>
+      api.deleteArticle({ id }).then(() => {
+        rowGone(id);
+        reload();
+      }),
+    removeLeft,
   );
 
   if (opening !== null) {

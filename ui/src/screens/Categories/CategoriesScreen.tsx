@@ -39,6 +39,7 @@ export function CategoriesScreen() {
   const list = useRef<HTMLUListElement>(null);
 
   // A category belongs to a site: without one nothing is sent, and the way to Sites is shown.
+  const addLeft = { what: t('The category was not added'), stale: reload };
   const add = useAction((sent: { name: string; description: string }) => {
     if (site === null) return Promise.reject(new Error('Add a site first.'));
     return api.saveCategory({ category: { site_id: site.id, ...sent } }).then(() => {
@@ -47,14 +48,15 @@ export function CategoriesScreen() {
       nameField.current?.focus();
       reload();
     });
-  });
+  }, addLeft);
 
+  const importLeft = { what: t('The categories file was not imported'), stale: reload };
   const importFile = useAction(async (file: File) => {
     const rows = parseCategoryFile(await file.text());
     const summary = await api.importCategories({ rows });
     setNotice(`✓ ${summary}`);
     reload();
-  });
+  }, importLeft);
 
   // Another row's delete pressed while one runs waits its turn.
   const remove = useAction(
@@ -63,7 +65,7 @@ export function CategoriesScreen() {
         focusNextRow(list.current, id);
         reload();
       }),
-    { whileBusy: 'queue' },
+    { whileBusy: 'queue', what: t('A category was not deleted'), stale: reload },
   );
 
   return (

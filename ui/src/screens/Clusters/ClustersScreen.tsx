@@ -109,11 +109,14 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
   useAnnounce(message);
   const { cluster, briefs } = detail;
 
-  const apply = useAction((templateId: number | null) =>
-    api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then((n) => {
-      setApplied(templateId);
-      setMessage(t('✓ Applied to {n} articles', { n }));
-    }),
+  const applyLeft = { what: t('The template was not applied to the cluster'), stale: null };
+  const apply = useAction(
+    (templateId: number | null) =>
+      api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then((n) => {
+        setApplied(templateId);
+        setMessage(t('✓ Applied to {n} articles', { n }));
+      }),
+    applyLeft,
   );
 
   return (

@@ -22,10 +22,13 @@ export function IntegrationsScreen() {
   const { t } = useLang();
   const [tab, setTab] = useState<Tab>('WordPress');
   const [results, setResults] = useState<Record<string, string>>({});
-  const downloading = useAction((kind: string) =>
-    api
-      .integrationDownload({ kind })
-      .then((path) => setResults((r) => ({ ...r, [kind]: t('Saved to {path}', { path }) }))),
+  const downloadingLeft = { what: t('The plug-in was not saved'), stale: null };
+  const downloading = useAction(
+    (kind: string) =>
+      api
+        .integrationDownload({ kind })
+        .then((path) => setResults((r) => ({ ...r, [kind]: t('Saved to {path}', { path }) }))),
+    downloadingLeft,
   );
   const download = (kind: string, label: string) => (
     <DownloadButton

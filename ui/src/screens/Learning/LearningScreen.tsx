@@ -48,39 +48,58 @@ export function LearningScreen() {
   const rule = draft.form.rule;
 
   // Every action reloads the overview when it succeeds, with its success in the notice; a
-  // failure shows where the action was started.
-  const done = (success?: string) => () => {
-    if (success) setNotice(`✓ ${success}`);
-    reload();
-  };
-  const setAuto = useAction((enabled: boolean) => api.learningSetAuto({ enabled }).then(done()));
-  const suggest = useAction(() =>
-    api.learningSuggestPrompt({ siteId }).then(done(t('Suggestion ready'))),
+  // failure shows where the action was started. An action for a site the user has left tells
+  // its failure above the screen and nothing on the site now shown.
+  const siteName =
+    siteId === null ? t('All sites') : (sites.find((s) => s.id === siteId)?.name ?? '');
+  const onSite = { scope: siteId, stale: reload };
+  const done =
+    (success?: string) =>
+    (answer: unknown): void => {
+      if (answer === undefined) return;
+      if (success) setNotice(`✓ ${success}`);
+      reload();
+    };
+  const setAuto = useAction(
+    (enabled: boolean) => api.learningSetAuto({ enabled }).then(() => true),
+    { what: t('Automatic learning was not switched'), stale: reload },
   );
-  const decide = useAction((id: number, apply: boolean) =>
-    apply
-      ? api.learningApplySuggestion({ id }).then(done(t('Applied to the pipeline')))
-      : api.learningDismissSuggestion({ id }).then(done()),
+  const suggest = useAction(() => api.learningSuggestPrompt({ siteId }).then(() => true), {
+    ...onSite,
+    what: t('No improvement was suggested for {site}', { site: siteName }),
+  });
+  const decide = useAction(
+    (id: number, apply: boolean) =>
+      (apply ? api.learningApplySuggestion({ id }) : api.learningDismissSuggestion({ id })).then(
+        () => true,
+      ),
+    { ...onSite, what: t('The suggestion for {site} was not decided', { site: siteName }) },
   );
-  const rollBack = useAction((id: number) =>
-    api.learningRollback({ id }).then(done(t('Rolled back'))),
-  );
+  const rollBack = useAction((id: number) => api.learningRollback({ id }).then(() => true), {
+    ...onSite,
+    what: t('The pipeline change for {site} was not rolled back', { site: siteName }),
+  });
   // Add is disabled once the field is emptied: the field takes the focus for the next rule.
   const ruleField = useRef<HTMLInputElement>(null);
-  const add = useAction((text: string) =>
-    api.learningAdd({ siteId, rule: text }).then(() => {
-      ruleField.current?.focus();
-      draft.sent({ rule: text });
-      done(t('Rule added'))();
-    }),
+  const add = useAction(
+    draft.sending(({ rule: text }) => api.learningAdd({ siteId, rule: text }).then(() => true)),
+    { ...onSite, what: t('The rule for {site} was not added', { site: siteName }) },
   );
-  const change = useAction((l: Lesson, how: 'promote' | 'toggle' | 'delete') =>
-    (how === 'promote'
-      ? api.learningPromote({ id: l.id })
-      : how === 'toggle'
-        ? api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 })
-        : api.learningDelete({ id: l.id })
-    ).then(done()),
+  const onAdd = () =>
+    void add.run().then((answer) => {
+      if (answer === undefined) return;
+      ruleField.current?.focus();
+      done(t('Rule added'))(answer);
+    });
+  const change = useAction(
+    (l: Lesson, how: 'promote' | 'toggle' | 'delete') =>
+      (how === 'promote'
+        ? api.learningPromote({ id: l.id })
+        : how === 'toggle'
+          ? api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 })
+          : api.learningDelete({ id: l.id })
+      ).then(() => true),
+    { ...onSite, what: t('The rule for {site} was not changed', { site: siteName }) },
   );
 
   const picker = (
@@ -89,7 +108,13 @@ export function LearningScreen() {
       load={sitesLoad}
       value={siteId}
       allLabel={t('All sites')}
-      onChange={(id) => draft.drop(() => setSiteId(id))}
+      onChange={(id) =>
+        draft.drop(() => {
+          // A notice is about the site it was shown for.
+          setNotice('');
+          setSiteId(id);
+        })
+      }
     />
   );
   if (!overview || load.status === 'failed') {
@@ -143,7 +168,7 @@ export function LearningScreen() {
               view
               checked={overview.auto_learn}
               disabled={setAuto.busy}
-              onChange={(enabled) => void setAuto.run(enabled)}
+              onChange={(enabled) => void setAuto.run(enabled).then(done())}
             >
               {t('Learn automatically')}
             </Switch>
@@ -183,7 +208,7 @@ export function LearningScreen() {
               action={suggest}
               className="button primary"
               disabled={active === 0}
-              onClick={() => void suggest.run()}
+              onClick={() => void suggest.run().then(done(t('Suggestion ready')))}
             >
               {suggest.busy ? t('Thinking…') : t('Suggest an improvement')}
             </ActionButton>
@@ -216,14 +241,16 @@ export function LearningScreen() {
                     action={decide}
                     busy={decide.busy && actedOn(decide, s.id) && decide.args?.[1] === true}
                     className="button primary"
-                    onClick={() => void decide.run(s.id, true)}
+                    onClick={() =>
+                      void decide.run(s.id, true).then(done(t('Applied to the pipeline')))
+                    }
                   >
                     {t('Apply')}
                   </ActionButton>
                   <ActionButton
                     action={decide}
                     busy={decide.busy && actedOn(decide, s.id) && decide.args?.[1] === false}
-                    onClick={() => void decide.run(s.id, false)}
+                    onClick={() => void decide.run(s.id, false).then(done())}
                   >
                     {t('Dismiss')}
                   </ActionButton>
@@ -248,7 +275,7 @@ export function LearningScreen() {
                           action={rollBack}
                           busy={rollBack.busy && actedOn(rollBack, h.id)}
                           className="link-button"
-                          onClick={() => void rollBack.run(h.id)}
+                          onClick={() => void rollBack.run(h.id).then(done(t('Rolled back')))}
                         >
                           {t('Roll back')}
                         </ActionButton>
@@ -288,7 +315,7 @@ export function LearningScreen() {
               action={add}
               className="button primary"
               disabled={!canAddRule(rule)}
-              onClick={() => void add.run(rule)}
+              onClick={onAdd}
             >
               {t('Add')}
             </ActionButton>
@@ -303,7 +330,7 @@ export function LearningScreen() {
           ) : (
             <ul className="plain-list rules">
               {lessons.map((l) => (
-                <RuleRow key={l.id} lesson={l} change={change} />
+                <RuleRow key={l.id} lesson={l} change={change} done={done()} />
               ))}
             </ul>
           )}
@@ -317,16 +344,19 @@ export function LearningScreen() {
 function RuleRow({
   lesson: l,
   change,
+  done,
 }: {
   lesson: Lesson;
-  change: Action<[Lesson, 'promote' | 'toggle' | 'delete'], void>;
+  change: Action<[Lesson, 'promote' | 'toggle' | 'delete'], boolean>;
+  // What follows the change's answer.
+  done: (answer: boolean | undefined) => void;
 }) {
   const { t } = useLang();
   const mine = change.args !== null && change.args[0].id === l.id;
   const button = (how: 'promote' | 'toggle' | 'delete') => ({
     action: change,
     busy: change.busy && mine && change.args?.[1] === how,
-    onClick: () => void change.run(l, how),
+    onClick: () => void change.run(l, how).then(done),
   });
   const effect = l.effect !== undefined && l.effect !== null ? signed(l.effect) : null;
   return (

@@ -18,6 +18,7 @@ import {
   useLoads,
   pending,
   useRowFocus,
+  STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
@@ -25,9 +26,6 @@ import { isPdf, shortPassage, toBase64 } from './files';
 type Kind = 'knowledge' | 'style';
 const KINDS: readonly Kind[] = ['knowledge', 'style'];
 export const KIND_LABELS: Record<Kind, string> = { knowledge: 'Knowledge', style: 'Style & tone' };
-
-// Another file or row's delete pressed while one is sent waits its turn.
-const QUEUE = { whileBusy: 'queue' } as const;
 
 interface Hit {
   doc: string;
@@ -57,78 +55,114 @@ export function LibraryScreen() {
   const chooser = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const site = sites.find((s) => s.id === siteId) ?? null;
+  // The actions serve the site and kind shown: one the user left tells its failure above the
+  // screen, and its success only reloads the list. Another file or row's delete pressed while
+  // one is sent waits its turn.
+  const placeName = t('{kind} of {site}', {
+    kind: t(KIND_LABELS[kind]),
+    site: site?.name ?? t('All sites'),
+  });
+  const here = { scope: `${siteId}/${kind}`, stale: reload };
 
   // Stops at the first file that fails: its name leads the failure, later files are not sent.
-  const addFiles = useAction(async (files: File[]) => {
-    let added = 0;
-    try {
-      for (const file of files) {
-        notices.show(
-          'files',
-          t('Reading {name} and embedding it… this can take a while', { name: file.name }),
-        );
-        try {
-          if (isPdf(file.name)) {
-            const bytes = new Uint8Array(await file.arrayBuffer());
-            await call('add_style_pdf', {
-              siteId,
-              name: file.name,
-              dataBase64: toBase64(bytes),
-              kind,
-            });
-          } else {
-            await call('add_style_document', {
-              siteId,
-              name: file.name,
-              text: await file.text(),
-              kind,
-            });
+  const addFiles = useAction(
+    async (files: File[]) => {
+      let added = 0;
+      try {
+        for (const file of files) {
+          notices.show(
+            'files',
+            t('Reading {name} and embedding it… this can take a while', { name: file.name }),
+          );
+          try {
+            if (isPdf(file.name)) {
+              const bytes = new Uint8Array(await file.arrayBuffer());
+              await call('add_style_pdf', {
+                siteId,
+                name: file.name,
+                dataBase64: toBase64(bytes),
+                kind,
+              });
+            } else {
+              await call('add_style_document', {
+                siteId,
+                name: file.name,
+                text: await file.text(),
+                kind,
+              });
+            }
+          } catch (e) {
+            notices.clear();
+            throw new Error(`${file.name}: ${errorText(e)}`);
           }
-        } catch (e) {
-          notices.clear();
-          throw new Error(`${file.name}: ${errorText(e)}`);
+          added += 1;
         }
-        added += 1;
+      } finally {
+        reload();
       }
-    } finally {
-      reload();
-    }
-    notices.show('files', `✓ ${t('{n} document(s) added', { n: added })}`);
-  }, QUEUE);
+      return added;
+    },
+    {
+      ...here,
+      whileBusy: 'queue',
+      what: t('The documents for {place} were not all added', { place: placeName }),
+    },
+  );
+  const onFiles = (files: File[]) =>
+    void addFiles.run(files).then((added) => {
+      if (added !== undefined)
+        notices.show('files', `✓ ${t('{n} document(s) added', { n: added })}`);
+    });
 
   // What was sent is emptied once stored, unless it was typed over meanwhile.
-  const addPasted = useAction(async (sent: { name: string; text: string }) => {
-    notices.show('paste', t('Embedding… this takes a few seconds'));
-    try {
-      const n = await call<number>('add_style_document', {
-        siteId,
-        name: sent.name || t('Untitled'),
-        text: sent.text,
-        kind,
-      });
+  const addPasted = useAction(
+    pasted.sending(async (sent) => {
+      notices.show('paste', t('Embedding… this takes a few seconds'));
+      try {
+        return await call<number>('add_style_document', {
+          siteId,
+          name: sent.name || t('Untitled'),
+          text: sent.text,
+          kind,
+        });
+      } catch (e) {
+        notices.clear();
+        throw e;
+      }
+    }),
+    { ...here, what: t('The pasted text for {place} was not stored', { place: placeName }) },
+  );
+  const onPaste = () =>
+    void addPasted.run().then((n) => {
+      if (n === undefined) return;
       notices.show(
         'paste',
         `✓ ${n === 1 ? t('Stored {n} passage', { n }) : t('Stored {n} passages', { n })}`,
       );
-      pasted.sent(sent);
       reload();
-    } catch (e) {
-      notices.clear();
-      throw e;
-    }
-  });
+    });
   const busy = addFiles.busy || addPasted.busy;
 
   // The list goes with its last document: the section holding it takes the focus then.
   const docsCard = useRef<HTMLElement>(null);
   const rowGone = useRowFocus(list, { fallback: () => docsCard.current });
-  const remove = useAction((id: number) => {
-    notices.clear();
-    return api.deleteStyleDocument({ id }).then(() => {
+  const remove = useAction(
+    (id: number) => {
+      notices.clear();
+      return api.deleteStyleDocument({ id }).then(() => true);
+    },
+    {
+      ...here,
+      whileBusy: 'queue',
+      what: t('A document of {place} was not deleted', { place: placeName }),
+    },
+  );
+  const onRemove = (id: number) =>
+    void remove.run(id).then((answer) => {
+      if (answer === undefined) return;
       rowGone(id);
       reload();
     });
-  }, QUEUE);
 
   // Hits belong to the site and kind they were asked for.
   const search = useAction(
@@ -138,7 +172,7 @@ export function LibraryScreen() {
       if (target === undefined) return null;
       return call<Hit[]>('library_search', { siteId: target, query: asked, kind });
     },
-    { scope: `${siteId}/${kind}` },
+    { ...STORES_NOTHING, scope: here.scope },
   );
   const runSearch = () => {
     if (query.trim() !== '')
@@ -170,6 +204,7 @@ export function LibraryScreen() {
           allLabel={t('All sites (shared)')}
           onChange={(id) =>
             pasted.drop(() => {
+              notices.clear();
               setSiteId(id);
               setHits(null);
             })
@@ -182,6 +217,7 @@ export function LibraryScreen() {
         value={KIND_LABELS[kind]}
         onChange={(label) =>
           pasted.drop(() => {
+            notices.clear();
             setKind(KINDS.find((k) => KIND_LABELS[k] === label) ?? 'knowledge');
             setHits(null);
           })
@@ -216,7 +252,7 @@ export function LibraryScreen() {
           onChange={(e) => {
             const files = Array.from(e.target.files ?? []);
             e.target.value = '';
-            if (files.length > 0) void addFiles.run(files);
+            if (files.length > 0) onFiles(files);
           }}
         />
         <Notice text={notices.at('files')} />
@@ -242,7 +278,7 @@ export function LibraryScreen() {
             action={addPasted}
             className="button primary"
             disabled={addFiles.busy || text.trim() === ''}
-            onClick={() => void addPasted.run({ name, text })}
+            onClick={onPaste}
           >
             {t('Add to library')}
           </ActionButton>
@@ -272,7 +308,7 @@ export function LibraryScreen() {
                     busy={pending(remove, d.id)}
                     className="icon-button"
                     aria-label={t('Delete')}
-                    onClick={() => void remove.run(d.id)}
+                    onClick={() => onRemove(d.id)}
                   >
                     ✕
                   </ActionButton>

@@ -24,6 +24,7 @@ import {
   useAction,
   useForm,
   useLoads,
+  STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -96,10 +97,16 @@ export function PipelineScreen() {
   // What is sent is what counts as saved: steps edited meanwhile stay unsaved over the reload.
   // Save and Reset serve the list shown: once another kind or site is chosen, their answers
   // are not told over it (a save that reached the core is stored all the same).
-  const shown = { scope: `${kind}/${siteId}` };
+  const scope = `${kind}/${siteId}`;
+  const siteName = sites.find((s) => s.id === siteId)?.name;
+  const listName = t('The {kind} pipeline for {site}', {
+    kind: t(KIND_LABELS[kind]),
+    site: siteName ?? t('All sites'),
+  });
+  // A save or reset the user left (another kind or site) marks the list stale: it loads again.
   const save = useAction(
     pipeline.saving((sent) => api.savePipeline({ kind, siteId, steps: sent.steps })),
-    shown,
+    { scope, what: t('{list} was not saved', { list: listName }), stale: pipeline.retry },
   );
   const onSave = async () => {
     setNotice('');
@@ -113,7 +120,7 @@ export function PipelineScreen() {
   // The user agreed to go back to the default: the edits go with the list they were made on.
   const reset = useAction(
     pipeline.dropping(() => api.resetPipeline({ kind, siteId }).then(() => true)),
-    shown,
+    { scope, what: t('{list} was not reset', { list: listName }), stale: pipeline.retry },
   );
   const onReset = async () => {
     if (!(await askConfirm(t('Go back to the default pipeline?')))) return;
@@ -139,7 +146,7 @@ export function PipelineScreen() {
         text,
       }),
     );
-  });
+  }, STORES_NOTHING);
   const totalCalls = aiCalls(steps, catalog);
 
   return (
@@ -178,10 +185,10 @@ export function PipelineScreen() {
           <ActionButton
             action={save}
             className="button primary"
-            disabled={!dirty || !ready || reset.busy}
+            disabled={(!dirty && !save.busy) || !ready || reset.busy}
             onClick={() => void onSave()}
           >
-            {dirty ? t('Save changes') : t('Saved')}
+            {dirty || save.busy ? t('Save changes') : t('Saved')}
           </ActionButton>
           <ActionNotice action={reset} />
           <ActionNotice action={save} />

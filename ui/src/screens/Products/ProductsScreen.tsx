@@ -108,6 +108,7 @@ export function ProductsScreen() {
   };
 
   // While the run lasts the notice says so; its failure shows beside the button.
+  const runPricesLeft = { what: t('The prices were not checked'), stale: reload };
   const runPrices = useAction(async () => {
     setNotice(t('Checking prices…'));
     try {
@@ -120,9 +121,10 @@ export function ProductsScreen() {
       setNotice('');
       throw e;
     }
-  });
+  }, runPricesLeft);
 
   // A refusal keeps the window open with the form as it is, and shows in the window.
+  const createLeft = { what: t('The product page was not created'), stale: reload };
   const create = useAction((siteToUse: Site, sent: PageForm) => {
     const category = shownValue(sent.category, categoryOptions);
     return api
@@ -140,7 +142,7 @@ export function ProductsScreen() {
         setForm(EMPTY_FORM);
         reload();
       });
-  });
+  }, createLeft);
 
   const checked = (stamp: string | null) => (stamp ? formatDateTime(stamp) : t('never'));
 

@@ -54,6 +54,7 @@ export function AddWindow({
     !sameForm({ ...form, siteId: site }, { ...start, siteId: siteOf(start) }),
   );
 
+  const addLeft = { what: t('The briefs were not added'), stale: null };
   const add = useAction(async () => {
     if (site === null) throw new Error('Connect a site first.');
     await api.addBriefs({
@@ -65,7 +66,7 @@ export function AddWindow({
       templateId: form.templateId,
     });
     onAdded({ ...form, lines: '' });
-  });
+  }, addLeft);
 
   const choose = <K extends keyof AddChoice>(key: K, value: AddChoice[K]) =>
     setForm((f) => ({ ...f, [key]: value }));

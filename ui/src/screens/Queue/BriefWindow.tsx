@@ -64,10 +64,11 @@ export function BriefWindow({
 
   const picker = useRef<HTMLDivElement>(null);
   // The picker shows the choice while it is stored, and the stored one again if that failed.
+  const assignLeft = { what: t('The template of the brief was not changed'), stale: null };
   const assign = useAction(async (id: number | null) => {
     await api.assignTemplate({ scope: 'brief', ids: [brief.id], templateId: id });
     return api.templateForBrief({ briefId: brief.id });
-  });
+  }, assignLeft);
   const chooseTemplate = async (id: number | null) => {
     const before = templateId;
     setTemplateId(id);
@@ -79,6 +80,7 @@ export function BriefWindow({
   };
 
   // A failed save keeps the window open with the edits.
+  const saveLeft = { what: t('The brief was not saved'), stale: null };
   const save = useAction(async () => {
     await api.updateBrief({
       id: brief.id,
@@ -90,7 +92,7 @@ export function BriefWindow({
     if (fields.length > 0)
       await api.setTemplateData({ briefId: brief.id, data: content.template_data ?? {} });
     onSaved();
-  });
+  }, saveLeft);
 
   return (
     <Modal title={t('Brief')} onClose={() => close(onClose)} wide>

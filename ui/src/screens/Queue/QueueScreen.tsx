@@ -81,6 +81,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
   };
 
   // Every row's buttons share one action: its failure shows at the row acted on.
+  const rowLeft = { what: t('A brief was not handled'), stale: reload };
   const row = useAction(async (id: number, send: RowSend, feedback?: string) => {
     const sends: Record<RowSend, () => Promise<unknown>> = {
       write: () => api.generateBrief({ id }),
@@ -109,13 +110,14 @@ export function QueueScreen({ openArticle }: ScreenProps) {
       delete: '',
     };
     done(success[send]);
-  });
+  }, rowLeft);
 
+  const resendLeft = { what: t('The briefs were not queued for writing again'), stale: reload };
   const resend = useAction(async () => {
     await api.resendBriefs({ ids: selected });
     setSelected([]);
     done(t('Queued for writing again'));
-  });
+  }, resendLeft);
 
   const rewrite = async (id: number) => {
     const feedback = await askText(t('What should be improved?'));

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import {
   api,
   errorText,
@@ -20,9 +20,11 @@ import {
   focusMain,
   formatDateTime,
   leaveUnsaved,
+  settleFields,
   useAction,
   useLoads,
   useSubView,
+  useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { canStart, languageChoices, parseSeeds } from './figures';
@@ -177,23 +179,42 @@ function NewSession({
   // An emptied number field holds 0, which the core refuses with its own message.
   const num = (text: string) => Number(text) || 0;
 
-  const start = useAction((siteToUse: Site) =>
-    api
-      .krCreateSession({
-        siteId: siteToUse.id,
-        seeds,
-        language: lang,
-        country: ctry,
-        maxDepth: depth,
-        maxKeywords,
-        maxSerpAnalysis: maxSerp,
-      })
-      .then((id) => {
-        // Start goes with this view: the keyboard goes on from the session's page.
-        focusMain();
-        onStarted(typeof id === 'number' ? id : null);
-      }),
+  // While Start is on its way what it sent is no unsaved work; a failure makes it unsaved
+  // again. A start the user left (Back, another screen) opens nothing when it answers.
+  const fields = useRef<HTMLElement>(null);
+  const [unsent, setUnsent] = useState(false);
+  useUnsavedChanges(unsent, fields);
+  const start = useAction(
+    (siteToUse: Site) =>
+      api
+        .krCreateSession({
+          siteId: siteToUse.id,
+          seeds,
+          language: lang,
+          country: ctry,
+          maxDepth: depth,
+          maxKeywords,
+          maxSerpAnalysis: maxSerp,
+        })
+        .then((id) => ({ id })),
+    {
+      what: t('The keyword research for {seeds} was not started', { seeds: seeds.join(', ') }),
+      stale: null,
+    },
   );
+  const onStart = (siteToUse: Site) => {
+    settleFields(fields.current);
+    setUnsent(false);
+    void start.run(siteToUse).then((answer) => {
+      if (answer === undefined) {
+        setUnsent(true);
+        return;
+      }
+      // Start goes with this view: the keyboard goes on from the session's page.
+      focusMain();
+      onStarted(typeof answer.id === 'number' ? answer.id : null);
+    });
+  };
 
   return (
     <Page
@@ -209,7 +230,7 @@ function NewSession({
       }
     >
       <Loaded load={sitesState}>
-        <section className="card">
+        <section className="card" ref={fields}>
           <Field label={t('Site')}>
             <select
               aria-label={t('Site')}
@@ -311,7 +332,7 @@ function NewSession({
             className="button primary"
             disabled={!canStart(seeds, site !== null, false)}
             onClick={() => {
-              if (site) void start.run(site);
+              if (site) onStart(site);
             }}
           >
             {start.busy ? t('Starting…') : t('Start research')}

@@ -85,25 +85,29 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   );
   const load = useLoads(viewLoad);
 
-  const remove = useAction(() => api.krDeleteSession({ id }).then(onBack));
+  const removeLeft = { what: t('The keyword research was not deleted'), stale: null };
+  const remove = useAction(() => api.krDeleteSession({ id }).then(onBack), removeLeft);
 
-  const promote = useAction((cluster: ResearchCluster) =>
-    api
-      .krPromoteCluster({
-        sessionId: id,
-        clusterId: cluster.id,
-        categoryId: numberOrNull(category),
-        clusterMin: numberOrNull(min),
-        clusterMax: numberOrNull(max),
-      })
-      .then(() => {
-        setPromoting(null);
-        setCategory('');
-        setMin('');
-        setMax('');
-        setNotice(`✓ ${t('Topic created, cluster generation started (see Topics)')}`);
-        reload();
-      }),
+  const promoteLeft = { what: t('The cluster was not made a topic'), stale: reload };
+  const promote = useAction(
+    (cluster: ResearchCluster) =>
+      api
+        .krPromoteCluster({
+          sessionId: id,
+          clusterId: cluster.id,
+          categoryId: numberOrNull(category),
+          clusterMin: numberOrNull(min),
+          clusterMax: numberOrNull(max),
+        })
+        .then(() => {
+          setPromoting(null);
+          setCategory('');
+          setMin('');
+          setMax('');
+          setNotice(`✓ ${t('Topic created, cluster generation started (see Topics)')}`);
+          reload();
+        }),
+    promoteLeft,
   );
 
   // Every filter change starts again on page 1.

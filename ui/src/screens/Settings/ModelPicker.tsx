@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { api } from '../../bridge';
 import { Switch } from '../../components';
-import { ActionButton, useAction } from '../../frame';
+import { ActionButton, useAction, STORES_NOTHING } from '../../frame';
 import { useLang } from '../../i18n';
 import {
   choiceList,
@@ -50,7 +50,7 @@ export function ModelPicker({
   const key = apiKey.trim();
   const listing = useAction(
     (asked: string) => api.listModels({ provider, apiKey: asked === '' ? null : asked }),
-    { scope: `${provider}/${kind}/${key}` },
+    { ...STORES_NOTHING, scope: `${provider}/${kind}/${key}` },
   );
   const { run } = listing;
   // The key whose list is on its way.

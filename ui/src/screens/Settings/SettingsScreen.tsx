@@ -90,11 +90,14 @@ export function SettingsScreen() {
 
   // What is marked saved is what was sent, whatever is typed while it is on its way. A failure
   // shows beside Save.
-  const sending = useAction((sent: Settings, values: Settings) =>
-    api.saveSettings({ values }).then(() => {
-      settings.saved(sent);
-      setSaved(true);
-    }),
+  const sendingLeft = { what: t('The settings were not saved'), stale: settings.retry };
+  const sending = useAction(
+    (sent: Settings, values: Settings) =>
+      api.saveSettings({ values }).then(() => {
+        settings.saved(sent);
+        setSaved(true);
+      }),
+    sendingLeft,
   );
   const save = () => {
     const values = changedValues(loaded, form);

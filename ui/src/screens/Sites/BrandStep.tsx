@@ -7,6 +7,7 @@ import {
   Select,
   useAction,
   useUnsavedChanges,
+  STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
@@ -181,7 +182,6 @@ export function BrandStep({ editor }: { editor: Editor }) {
     domain: String(site.domain ?? ''),
     language: String(site.language ?? ''),
   };
-
   const read = useAction(async () => {
     const scan = await api.siteScanWebsite({ domain: basics.domain });
     const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
@@ -192,17 +192,18 @@ export function BrandStep({ editor }: { editor: Editor }) {
         old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
       ),
     }));
-  });
-
-  const generate = useAction(() =>
-    api.siteSetupGenerate({ ...basics, answers: a.answers }).then((proposal) =>
-      patch({
-        proposal: {
-          ...proposal,
-          categories: (proposal.categories ?? []).map((c) => ({ ...c, on: true })),
-        },
-      }),
-    ),
+  }, STORES_NOTHING);
+  const generate = useAction(
+    () =>
+      api.siteSetupGenerate({ ...basics, answers: a.answers }).then((proposal) =>
+        patch({
+          proposal: {
+            ...proposal,
+            categories: (proposal.categories ?? []).map((c) => ({ ...c, on: true })),
+          },
+        }),
+      ),
+    STORES_NOTHING,
   );
 
   const use = () => {

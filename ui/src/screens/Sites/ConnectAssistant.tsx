@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { api, type PlatformDetection } from '../../bridge';
-import { ActionNotice, Field, useAction } from '../../frame';
+import { ActionNotice, Field, useAction, STORES_NOTHING } from '../../frame';
 import { useLang } from '../../i18n';
 import type { Editor } from './editorState';
 import { newSecret, suggestedAddress } from './rules';
@@ -46,6 +46,7 @@ export function ConnectAssistant({ editor }: { editor: Editor }) {
   // A detection serves the domain it was asked for: with another domain now in step 1, its
   // answer is dropped and the new domain is asked at once.
   const detect = useAction((asked: string) => api.detectPlatform({ domain: asked }), {
+    ...STORES_NOTHING,
     scope: domain,
   });
   const detecting = detect.busy;

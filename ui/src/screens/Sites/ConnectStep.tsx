@@ -1,7 +1,7 @@
 import { Check, Copy } from 'lucide-react';
 import { useState } from 'react';
 import { api } from '../../bridge';
-import { ActionButton, ActionNotice, Field, Select, useAction } from '../../frame';
+import { ActionButton, ActionNotice, Field, Select, useAction, STORES_NOTHING } from '../../frame';
 import { useLang } from '../../i18n';
 import { ConnectAssistant } from './ConnectAssistant';
 import type { Editor } from './editorState';
@@ -47,10 +47,13 @@ export function ConnectStep({ editor }: { editor: Editor }) {
   const authType = customText('auth_type', 'bearer');
   const format = customText('format', 'standard');
 
-  const download = useAction((kind: string) =>
-    api
-      .integrationDownload({ kind })
-      .then((path) => editor.setMessage(`✓ ${t('Saved to {path}', { path })}`)),
+  const downloadLeft = { what: t('The plug-in was not saved'), stale: null };
+  const download = useAction(
+    (kind: string) =>
+      api
+        .integrationDownload({ kind })
+        .then((path) => editor.setMessage(`✓ ${t('Saved to {path}', { path })}`)),
+    downloadLeft,
   );
 
   const copy = () =>
@@ -61,11 +64,12 @@ export function ConnectStep({ editor }: { editor: Editor }) {
       },
       () => {},
     );
-
-  const help = useAction(() =>
-    api
-      .connectHelp({ platform, webhookUrl: address, error: test.error, domain, language: lang })
-      .then((text) => editor.setHelp({ text: String(text ?? '') })),
+  const help = useAction(
+    () =>
+      api
+        .connectHelp({ platform, webhookUrl: address, error: test.error, domain, language: lang })
+        .then((text) => editor.setHelp({ text: String(text ?? '') })),
+    STORES_NOTHING,
   );
 
   const testColour = test.message.startsWith('✓')

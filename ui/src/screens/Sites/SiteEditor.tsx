@@ -1,7 +1,14 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
 import { api, errorText, failureText, type Id } from '../../bridge';
-import { ActionButton, ActionNotice, Modal, useAction, useUnsavedChanges } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Modal,
+  useAction,
+  useUnsavedChanges,
+  STORES_NOTHING,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
 import { BrandStep } from './BrandStep';
@@ -90,6 +97,7 @@ export function SiteEditor({
             setTest((s) => ({ ...s, error, message: `✗ ${t(error)}${hint ? ` — ${hint}` : ''}` }));
           },
         ),
+    STORES_NOTHING,
   );
   const runTest: Editor['runTest'] = (values) => {
     if (testing.busy) return;
@@ -128,6 +136,7 @@ export function SiteEditor({
   // The site first; then the categories waiting to be made and the return-on-investment
   // figures, which have a command of their own. A category that fails stays in the list, and
   // the first failure shows beside Save, so Save again makes what is left.
+  const saveLeft = { what: t('The site was not saved'), stale: null };
   const save = useAction(async () => {
     const id = await api.saveSite({ site });
     // A second Save after a failure below updates this site instead of adding one.
@@ -152,7 +161,7 @@ export function SiteEditor({
     }
     if (failure !== '') throw new Error(failure);
     if (alive()) onSaved();
-  });
+  }, saveLeft);
 
   const title = site.id ? t('Edit {name}', { name: site.name ?? '' }) : t('Connect a website');
   const steps = [

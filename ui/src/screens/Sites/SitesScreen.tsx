@@ -26,15 +26,21 @@ export function SitesScreen({ go }: ScreenProps) {
   const [notice, setNotice] = useState('');
 
   // Both buttons of a card share one action: its failure shows on the card acted on.
-  const optimise = useAction((siteId: Site['id'], secondaryOnly: boolean) =>
-    api
-      .optimizeKeywords({ siteId, topicId: null, secondaryOnly })
-      .then((n) =>
-        setNotice('✓ ' + t('Optimising keywords of {n} pending briefs in the background…', { n })),
-      ),
+  const optimiseLeft = { what: t('The keywords were not optimised'), stale: reload };
+  const optimise = useAction(
+    (siteId: Site['id'], secondaryOnly: boolean) =>
+      api
+        .optimizeKeywords({ siteId, topicId: null, secondaryOnly })
+        .then((n) =>
+          setNotice(
+            '✓ ' + t('Optimising keywords of {n} pending briefs in the background…', { n }),
+          ),
+        ),
+    optimiseLeft,
   );
 
-  const removal = useAction((id: Site['id']) => api.deleteSite({ id }).then(reload));
+  const removalLeft = { what: t('The site was not removed'), stale: reload };
+  const removal = useAction((id: Site['id']) => api.deleteSite({ id }).then(reload), removalLeft);
   const remove = async (site: Site) => {
     if (!(await askConfirm(t('Remove {name}?', { name: site.name })))) return;
     await removal.run(site.id);

@@ -43,11 +43,14 @@ export function TemplatesScreen() {
   // a neighbour.
   const grid = useRef<HTMLDivElement>(null);
   const cardGone = useRowFocus(grid, { rows: ':scope > .template-card' });
-  const remove = useAction((id: number) =>
-    api.deleteTemplate({ id }).then(() => {
-      cardGone(id);
-      reload();
-    }),
+  const removeLeft = { what: t('The template was not deleted'), stale: reload };
+  const remove = useAction(
+    (id: number) =>
+      api.deleteTemplate({ id }).then(() => {
+        cardGone(id);
+        reload();
+      }),
+    removeLeft,
   );
   const confirmRemove = async (id: number) => {
     if (!(await askConfirm(t('Delete this template? Articles using it fall back to automatic.'))))
@@ -56,11 +59,14 @@ export function TemplatesScreen() {
   };
 
   // A refused save is shown in the window, beside Save.
-  const save = useAction((draft: Draft) =>
-    api.saveTemplate({ template: toSend(draft) }).then(() => {
-      setEditing(null);
-      reload();
-    }),
+  const saveLeft = { what: t('The template was not saved'), stale: reload };
+  const save = useAction(
+    (draft: Draft) =>
+      api.saveTemplate({ template: toSend(draft) }).then(() => {
+        setEditing(null);
+        reload();
+      }),
+    saveLeft,
   );
   const edit = (draft: Draft | null) => {
     save.clear();

@@ -18,6 +18,7 @@ import {
   useAction,
   useActionNotices,
   useUnsavedChanges,
+  STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { intentLabel, isRunning, linesOf, listOf, stuckJob, type Suggestion } from './topic';
@@ -121,6 +122,7 @@ export function TopicWindow({
 
   // Every button of the footer; one runs at a time. A job saves first: when that fails nothing
   // starts and the window stays. Answers true when it went through.
+  const actLeft = { what: t('The change to the topic was not made'), stale: null };
   const act = useAction(async (button: Button, count?: number): Promise<true> => {
     if (button === 'delete') {
       if (id !== undefined) await api.deleteTopic({ id });
@@ -160,7 +162,7 @@ export function TopicWindow({
     };
     await start[job]();
     return true;
-  });
+  }, actLeft);
   const busy = (button: Button) => act.busy && actedOn(act, button);
 
   const SUCCESS: Record<Exclude<Button, 'save'>, string> = {
@@ -184,8 +186,7 @@ export function TopicWindow({
     onDone(SUCCESS[button] || undefined);
     if (button !== 'optimise') onClose();
   };
-
-  const autofill = useAction((name: string) => api.autofillTopic({ siteId, name }));
+  const autofill = useAction((name: string) => api.autofillTopic({ siteId, name }), STORES_NOTHING);
   const fill = async () => {
     notices.show('fill', t('Generating topic plan…'));
     const answer = await autofill.run(topic.name);
@@ -224,6 +225,7 @@ export function TopicWindow({
   };
 
   // A suggestion's status is stored at once, and shown once stored: no change left to save.
+  const chooseLeft = { what: t('The status of the suggestion was not saved'), stale: null };
   const choose = useAction(async (index: number, status: string) => {
     if (id === undefined) return;
     const next = suggestions.map((s, i) => (i === index ? { ...s, status } : s));
@@ -231,7 +233,7 @@ export function TopicWindow({
     const stamp = (f: TopicForm) => ({ ...f, topic: { ...f.topic, content_suggestions: next } });
     setForm(stamp);
     setStored(stamp);
-  });
+  }, chooseLeft);
 
   const blank = topic.name.trim() === '';
   const running = isRunning(topic.status);

@@ -76,22 +76,33 @@ export function TopicsScreen() {
     reload();
   };
 
-  const suggestTopics = useAction((siteId: number) =>
-    api.siteIdeasGenerate({ siteId }).then(() => done()),
+  const suggestTopicsLeft = { what: t('No topic ideas were generated'), stale: reload };
+  const suggestTopics = useAction(
+    (siteId: number) => api.siteIdeasGenerate({ siteId }).then(() => done()),
+    suggestTopicsLeft,
   );
-  const discardIdeas = useAction((siteId: number) =>
-    api.siteIdeasDiscard({ siteId }).then(() => done()),
+  const discardIdeasLeft = { what: t('The topic ideas were not discarded'), stale: reload };
+  const discardIdeas = useAction(
+    (siteId: number) => api.siteIdeasDiscard({ siteId }).then(() => done()),
+    discardIdeasLeft,
   );
   // The idea rows share these; a row shows its own state.
-  const toggleIdea = useAction((id: Idea['id'], siteId: number, ideas: Idea[]) =>
-    api.siteIdeasSave({ siteId, suggestions: toggledIdeas(ideas, id) }).then(() => done()),
+  const toggleIdeaLeft = { what: t('The topic idea was not saved'), stale: reload };
+  const toggleIdea = useAction(
+    (id: Idea['id'], siteId: number, ideas: Idea[]) =>
+      api.siteIdeasSave({ siteId, suggestions: toggledIdeas(ideas, id) }).then(() => done()),
+    toggleIdeaLeft,
   );
-  const commitIdea = useAction((id: Idea['id'], siteId: number) =>
-    api
-      .siteIdeaCommit({ siteId, suggestionId: String(id) })
-      .then(() => done(t('Cluster generation started'))),
+  const commitIdeaLeft = { what: t('The cluster was not started'), stale: reload };
+  const commitIdea = useAction(
+    (id: Idea['id'], siteId: number) =>
+      api
+        .siteIdeaCommit({ siteId, suggestionId: String(id) })
+        .then(() => done(t('Cluster generation started'))),
+    commitIdeaLeft,
   );
   // The topic rows' job buttons share one action: a row shows its own state.
+  const rowJobLeft = { what: t('The topic job did not start'), stale: reload };
   const rowJob = useAction((id: number, job: Job, success: string) => {
     const start: Record<Job, () => Promise<unknown>> = {
       suggest: () => api.topicGenerateSuggestions({ id }),
@@ -99,7 +110,7 @@ export function TopicsScreen() {
       cluster: () => api.topicGenerateCluster({ id, fromSuggestions: false }),
     };
     return start[job]().then(() => done(success));
-  });
+  }, rowJobLeft);
 
   const ideas = siteIdeas(site);
   const ideaList = ideas?.suggestions ?? [];
