@@ -471,7 +471,7 @@ TEST(Sanitize, LargeInputsWithinTheCeiling) {
     try {
       return sanitize::article_html(html) == html ? std::string("whole") : std::string("changed");
     } catch (const Error& e) {
-      if (std::string(e.what()) != sanitize::kBusy) refusal_of(e, html.substr(0, 20));
+      refusal_of(e, html.substr(0, 20));
       return std::string(e.what());
     }
   };
