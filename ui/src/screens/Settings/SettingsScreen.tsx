@@ -106,7 +106,7 @@ export function SettingsScreen() {
   );
   // Save is busy while what it would send is on its way already; a change typed since is
   // saved after it.
-  const lastPress = [sending.args, ...sending.queued].at(-1)?.[0] ?? null;
+  const lastPress = [sending.args, ...sending.queued].at(-1)?.[1] ?? null;
   const nothingNew = sending.busy && lastPress !== null && sameValues(lastPress, form);
   const save = () => {
     const values = changedValues(loaded, form);
