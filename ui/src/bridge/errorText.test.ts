@@ -244,18 +244,83 @@ const NEVER_SHOWN = new Set([
   'Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.',
 ]);
 
+// The core's sources, each file's text by its path under src/.
+function coreSources(): Map<string, string> {
+  const src = join(__dirname, '../../../src');
+  const files = new Map<string, string>();
+  for (const file of readdirSync(src, { recursive: true }) as string[])
+    if (/\.(cpp|h)$/.test(file)) files.set(file, readFileSync(join(src, file), 'utf8'));
+  return files;
+}
+
+// A C++ string literal's text, its escapes read (adjacent literals joined).
+const literalText = (source: string) =>
+  [...source.matchAll(/"((?:[^"\\\n]|\\.)*)"/g)]
+    .map((m) =>
+      m[1]
+        .replace(/\\u([0-9a-fA-F]{4})/g, (_, hex: string) => String.fromCharCode(parseInt(hex, 16)))
+        .replace(/\\(.)/g, '$1'),
+    )
+    .join('');
+
+// The texts the core throws through a constant (`throw Error(kNotConnected)`, `Error(invalid)`,
+// `Error(std::string(kNoWebhook))`), each read where that constant is given its text: in the
+// same file, or for a `k…` constant in any.
+function namedFailureTexts(files: Map<string, string>): Set<string> {
+  const defined = (text: string) =>
+    [
+      ...text.matchAll(
+        /\b(?:constexpr|const)\s[\w:<>*\s]*?\b(\w+)(?:\[\])?\s*=\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+);/g,
+      ),
+    ].map((m) => ({ name: m[1], text: literalText(m[2]) }));
+  const everywhere = [...files.values()].flatMap(defined).filter((d) => /^k[A-Z]/.test(d.name));
+  const texts = new Set<string>();
+  for (const text of files.values()) {
+    const known = [...defined(text), ...everywhere];
+    for (const m of text.matchAll(/\b[A-Za-z]*Error\((?:std::string\()?(?:\w+::)*(\w+)\)/g))
+      for (const d of known) if (d.name === m[1]) texts.add(d.text);
+  }
+  return texts;
+}
+
 describe("the core's failure texts", () => {
+  const files = coreSources();
+
   it('are each in the Dutch and the Spanish table', () => {
-    const src = join(__dirname, '../../../src');
     const texts = new Set<string>();
-    for (const file of readdirSync(src, { recursive: true }) as string[]) {
-      if (!/\.(cpp|h)$/.test(file)) continue;
-      for (const m of readFileSync(join(src, file), 'utf8').matchAll(
-        /Error\("((?:[^"\\\n]|\\.)*)"\)/g,
-      ))
-        texts.add(m[1]);
-    }
+    for (const text of files.values())
+      for (const m of text.matchAll(/Error\("((?:[^"\\\n]|\\.)*)"\)/g)) texts.add(m[1]);
     expect(texts.size).toBeGreaterThan(100);
+    const missing = [...texts].filter(
+      (text) => !NEVER_SHOWN.has(text) && !(text in nl && text in es),
+    );
+    expect(missing).toEqual([]);
+  });
+
+  it.each([
+    [
+      "The update's signature could not be read",
+      'De handtekening van de update kon niet worden gelezen',
+      'No se pudo leer la firma de la actualización',
+    ],
+    [
+      "The update's signature is not valid",
+      'De handtekening van de update is ongeldig',
+      'La firma de la actualización no es válida',
+    ],
+    [
+      "The update's signature does not name version 0.1.2 for linux-x86_64",
+      'De handtekening van de update noemt versie 0.1.2 voor linux-x86_64 niet',
+      'La firma de la actualización no menciona la versión 0.1.2 para linux-x86_64',
+    ],
+  ])("the updater's %s reads in Dutch and Spanish", (text, dutch, spanish) => {
+    expect([translate('nl', text), translate('es', text)]).toEqual([dutch, spanish]);
+  });
+
+  it('thrown through a name are each in the Dutch and the Spanish table', () => {
+    const texts = namedFailureTexts(files);
+    // The update's signature, read from the updater's own source, is among them.
+    expect([...texts]).toContain("The update's signature could not be read");
     const missing = [...texts].filter(
       (text) => !NEVER_SHOWN.has(text) && !(text in nl && text in es),
     );

@@ -113,6 +113,7 @@ export function Field({
   error?: string;
   children: ReactNode;
 }) {
+  const labelId = useId();
   const hintId = useId();
   const errorId = useId();
   const main = useRef<HTMLLabelElement>(null);
@@ -124,6 +125,14 @@ export function Field({
   useLayoutEffect(() => {
     const control = main.current?.querySelector(CONTROLS);
     if (!control) return;
+    // Named by the label text alone: from the whole label, a text area's typed value (its
+    // content) would be read out as part of its name.
+    if (
+      control.tagName === 'TEXTAREA' &&
+      !control.hasAttribute('aria-label') &&
+      !control.hasAttribute('aria-labelledby')
+    )
+      control.setAttribute('aria-labelledby', labelId);
     const described = [hinted && hintId, wrong && errorId].filter(Boolean).join(' ');
     const current = control.getAttribute('aria-describedby');
     const ours = current?.split(' ').every((id) => id === hintId || id === errorId);
@@ -136,7 +145,9 @@ export function Field({
   return (
     <div className="field">
       <label className="field-main" ref={main}>
-        <span className="field-label">{label}</span>
+        <span className="field-label" id={labelId}>
+          {label}
+        </span>
         {children}
       </label>
       {hinted && (

@@ -1661,6 +1661,11 @@ export const es: Record<string, string> = {
   'The update was signed with a different key': 'La actualización se firmó con otra clave',
   "The update's signature uses an unknown algorithm":
     'La firma de la actualización usa un algoritmo desconocido',
+  "The update's signature could not be read": 'No se pudo leer la firma de la actualización',
+  "The update's signature is not valid": 'La firma de la actualización no es válida',
+  "The update's signature does not name version {version} for {platform}":
+    'La firma de la actualización no menciona la versión {version} para {platform}',
+  'GA4 is not connected for this site.': 'GA4 no está conectado para este sitio.',
   'Updater does not have any endpoints set.':
     'No hay ninguna dirección configurada para buscar actualizaciones.',
   'update endpoint did not respond with a successful status code':

@@ -1663,6 +1663,12 @@ export const nl: Record<string, string> = {
   'The update was signed with a different key': 'De update is met een andere sleutel ondertekend',
   "The update's signature uses an unknown algorithm":
     'De handtekening van de update gebruikt een onbekend algoritme',
+  "The update's signature could not be read":
+    'De handtekening van de update kon niet worden gelezen',
+  "The update's signature is not valid": 'De handtekening van de update is ongeldig',
+  "The update's signature does not name version {version} for {platform}":
+    'De handtekening van de update noemt versie {version} voor {platform} niet',
+  'GA4 is not connected for this site.': 'GA4 is niet gekoppeld aan deze site.',
   'Updater does not have any endpoints set.': 'Er is geen adres ingesteld om updates te zoeken.',
   'update endpoint did not respond with a successful status code':
     'de updateserver antwoordde niet met een geslaagde status',

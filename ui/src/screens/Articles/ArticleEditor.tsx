@@ -18,6 +18,7 @@ import {
   StatusBadge,
   actedOn,
   formatNumber,
+  pending,
   kept,
   sameForm,
   useAction,
@@ -94,9 +95,9 @@ export function ArticleEditor({
   const [stock, setStock] = useState<string[] | null>(null);
   const [mode, setMode] = useState<'visual' | 'html'>('visual');
   const [generation, setGeneration] = useState(0);
-  const [message, setMessage] = useState('');
-  // What the panels' tools did, beside the tool's panel.
-  const notices = useActionNotices<'images' | 'quality' | 'translations'>();
+  // What the last action did, beside the header's buttons or the tool's panel: one at a time,
+  // the next action's replacing it.
+  const notices = useActionNotices<'flow' | 'images' | 'quality' | 'translations'>();
 
   const id = article.id;
   const translationsLoad = useStored<Translation[]>(
@@ -121,47 +122,61 @@ export function ArticleEditor({
   const guard = useUnsavedChanges(!sameArticle(article, stored));
   const faq = parseFaq(article.faq_items);
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
-  // One action for the header: the flows all store the article, so one waits for the other.
-  // A failure (a refused secret or text arrives as a fixed text of the tables) shows under it.
   const flowLeft = { what: t('The article was not saved'), stale: onChanged };
-  const flow = useAction(async (which: Flow) => {
-    setMessage('');
-    // What was sent is what is stored; edits made meanwhile stay unsaved.
-    const sent = article;
-    await api.updateArticle({ article: sent });
-    setPair((p) => ({ ...p, stored: sent }));
-    if (which === 'save') {
-      setMessage(`✓ ${t('Saved')}`);
-    } else if (which === 'publish' || which === 'draft') {
-      const asDraft = which === 'draft';
-      await api.publishArticle({ id, asDraft });
-      setMessage(`✓ ${asDraft ? t('Sent to WordPress as a draft') : t('Sent to your site')}`);
+  // One action for the header: the flows all store the article, so one pressed while another
+  // runs waits its turn (Publish during Save publishes after it). A failure (a refused secret
+  // or text arrives as a fixed text of the tables) shows under it.
+  const flow = useAction(
+    async (which: Flow) => {
+      notices.clear();
+      // What was sent is what is stored; edits made meanwhile stay unsaved.
+      const sent = article;
+      await api.updateArticle({ article: sent });
+      setPair((p) => ({ ...p, stored: sent }));
+      if (which === 'save') {
+        notices.show('flow', `✓ ${t('Saved')}`);
+      } else if (which === 'publish' || which === 'draft') {
+        const asDraft = which === 'draft';
+        await api.publishArticle({ id, asDraft });
+        notices.show(
+          'flow',
+          `✓ ${asDraft ? t('Sent to WordPress as a draft') : t('Sent to your site')}`,
+        );
+        onChanged();
+        await api
+          .getArticle({ id })
+          .then(takeFresh)
+          .catch(() => {});
+        return;
+      } else {
+        const briefId = article.brief_id;
+        if (briefId === null || briefId === undefined) return;
+        const publishNow = which === 'approveAndPublish';
+        await api.approveBrief({ id: briefId, publishNow });
+        const fresh = await loadArticle(api, id);
+        takeFresh(fresh.article);
+        setChecks(fresh.checks);
+        setBriefStatus(fresh.briefStatus);
+        notices.show(
+          'flow',
+          `✓ ${publishNow ? t('Approved and published') : tx('one article', 'Approved')}`,
+        );
+      }
       onChanged();
-      await api
-        .getArticle({ id })
-        .then(takeFresh)
-        .catch(() => {});
-      return;
-    } else {
-      const briefId = article.brief_id;
-      if (briefId === null || briefId === undefined) return;
-      const publishNow = which === 'approveAndPublish';
-      await api.approveBrief({ id: briefId, publishNow });
-      const fresh = await loadArticle(api, id);
-      takeFresh(fresh.article);
-      setChecks(fresh.checks);
-      setBriefStatus(fresh.briefStatus);
-      setMessage(`✓ ${publishNow ? t('Approved and published') : tx('one article', 'Approved')}`);
-    }
-    onChanged();
-  }, flowLeft);
+    },
+    { ...flowLeft, whileBusy: 'queue' },
+  );
+  const press = (which: Flow) => tool(flow)(which);
   const progress = flow.busy && flow.args ? PROGRESS[flow.args[0]] : undefined;
 
-  // The tools of the panels; a new run clears the last tool's notice.
+  // Every press of the header or a panel's tool: what the last action said, its failure
+  // included, goes before the next one answers.
+  const actions: { clear: () => void }[] = [];
   const tool =
     <A extends unknown[]>(action: { run: (...args: A) => Promise<unknown> }) =>
     (...args: A) => {
       notices.clear();
+      for (const a of actions) if (!Object.is(a, action)) a.clear();
       void action.run(...args);
     };
   const searchStock = useAction(async () => {
@@ -227,6 +242,7 @@ export function ArticleEditor({
     await api.translateArticle({ articleId: id });
     notices.show('translations', t('Translating in the background…'));
   }, translateLeft);
+  actions.push(flow, searchStock, pickStock, generateAlt, createImages, learn, recheck, translate);
   const imagesLine = createImages.busy ? t('Creating images…') : notices.at('images');
 
   const siteCategories = categories.filter((c) => c.site_id === article.site_id);
@@ -243,22 +259,24 @@ export function ArticleEditor({
           <button type="button" className="button" onClick={() => guard(onBack)}>
             {t('← Back')}
           </button>
-          <ActionButton action={flow} onClick={() => void flow.run('save')}>
+          <ActionButton action={flow} busy={pending(flow, 'save')} onClick={() => press('save')}>
             {t('Save')}
           </ActionButton>
           {briefStatus === 'pending_approval' && (
             <ActionButton
               action={flow}
+              busy={pending(flow, 'approve')}
               className="button good"
-              onClick={() => void flow.run('approve')}
+              onClick={() => press('approve')}
             >
               {t('Approve')}
             </ActionButton>
           )}
           <ActionButton
             action={flow}
+            busy={pending(flow, 'publish')}
             className="button primary"
-            onClick={() => void flow.run('publish')}
+            onClick={() => press('publish')}
           >
             {future ? t('Schedule on site') : t('Publish')}
           </ActionButton>
@@ -269,16 +287,16 @@ export function ArticleEditor({
                 ? [
                     {
                       label: t('Approve & publish'),
-                      onSelect: () => void flow.run('approveAndPublish'),
+                      onSelect: () => press('approveAndPublish'),
                     },
                   ]
                 : []),
-              { label: t('Send as draft to WordPress'), onSelect: () => void flow.run('draft') },
+              { label: t('Send as draft to WordPress'), onSelect: () => press('draft') },
             ]}
           />
         </div>
       </header>
-      <Notice text={progress === undefined ? message : t(progress)} />
+      <Notice text={progress === undefined ? notices.at('flow') : t(progress)} />
       <ActionNotice action={flow} />
       <section className="card">
         {article.featured_image && (

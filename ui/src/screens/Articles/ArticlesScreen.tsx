@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import {
   api,
   useLiveData,
@@ -16,6 +16,7 @@ import {
   StatusBadge,
   actedOn,
   askConfirm,
+  focusMain,
   formatDateTime,
   useAction,
   useLoads,
@@ -49,6 +50,21 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
     removeLeft,
   );
 
+  // The editor replaces the list: the keyboard goes on from the top of it, and back in the
+  // list from the row that was opened (the list when that row is gone).
+  const left = useRef<number | null>(null);
+  const open = (id: number) => {
+    focusMain();
+    setOpening(id);
+  };
+  useLayoutEffect(() => {
+    const id = left.current;
+    if (opening !== null || id === null) return;
+    left.current = null;
+    const row = list.current?.querySelector<HTMLElement>(`:scope > li[data-id="${id}"]`);
+    (row?.querySelector<HTMLElement>('button') ?? list.current ?? undefined)?.focus();
+  }, [opening]);
+
   if (opening !== null) {
     return (
       <OpenArticle
@@ -56,7 +72,11 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
         id={opening}
         categories={categories}
         categoriesLoad={categoriesLoad}
-        onBack={() => setOpening(null)}
+        onBack={() => {
+          left.current = opening;
+          focusMain();
+          setOpening(null);
+        }}
         onChanged={reload}
       />
     );
@@ -89,7 +109,7 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
                 <span className="row">
                   <ScoreBadge score={a.quality_score} failed={a.failed_checks} />
                   <StatusBadge status={a.status} />
-                  <button type="button" className="button small" onClick={() => setOpening(a.id)}>
+                  <button type="button" className="button small" onClick={() => open(a.id)}>
                     {t('Open')}
                   </button>
                   <ActionButton

@@ -16,7 +16,7 @@ import {
   useDraft,
   useGo,
   useLoads,
-  focusNextRow,
+  useRowFocus,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { parseCategoryFile } from './csv';
@@ -37,6 +37,8 @@ export function CategoriesScreen() {
   const site = chosenSite(sites, siteId);
   const nameField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
+  // A deleted row goes with the reload; the last one takes the list with it.
+  const rowGone = useRowFocus(list);
 
   // A category belongs to a site: without one nothing is sent, and the way to Sites is shown.
   const addLeft = { what: t('The category was not added'), stale: reload };
@@ -62,7 +64,7 @@ export function CategoriesScreen() {
   const remove = useAction(
     (id: number) =>
       api.deleteCategory({ id }).then(() => {
-        focusNextRow(list.current, id);
+        rowGone(id);
         reload();
       }),
     { whileBusy: 'queue', what: t('A category was not deleted'), stale: reload },
@@ -85,7 +87,10 @@ export function CategoriesScreen() {
                   data-view
                   aria-label={t('Site')}
                   value={site ? String(site.id) : ''}
-                  onChange={(e) => setSiteId(Number(e.target.value))}
+                  onChange={(e) => {
+                    const chosen = Number(e.target.value);
+                    draft.drop(() => setSiteId(chosen));
+                  }}
                 >
                   {sites.map((s) => (
                     <option key={s.id} value={String(s.id)}>

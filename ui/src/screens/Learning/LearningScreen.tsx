@@ -20,6 +20,7 @@ import {
   useAction,
   useDraft,
   useLoads,
+  useRowFocus,
   type Action,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -91,13 +92,16 @@ export function LearningScreen() {
       ruleField.current?.focus();
       done(t('Rule added'))(answer);
     });
+  // A deleted rule's row goes with the reload: the focus goes on to its neighbour.
+  const rules = useRef<HTMLUListElement>(null);
+  const ruleGone = useRowFocus(rules);
   const change = useAction(
     (l: Lesson, how: 'promote' | 'toggle' | 'delete') =>
       (how === 'promote'
         ? api.learningPromote({ id: l.id })
         : how === 'toggle'
           ? api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 })
-          : api.learningDelete({ id: l.id })
+          : api.learningDelete({ id: l.id }).then(() => ruleGone(l.id))
       ).then(() => true),
     { ...onSite, what: t('The rule for {site} was not changed', { site: siteName }) },
   );
@@ -328,7 +332,7 @@ export function LearningScreen() {
               )}
             </p>
           ) : (
-            <ul className="plain-list rules">
+            <ul className="plain-list rules" ref={rules}>
               {lessons.map((l) => (
                 <RuleRow key={l.id} lesson={l} change={change} done={done()} />
               ))}
@@ -360,7 +364,7 @@ function RuleRow({
   });
   const effect = l.effect !== undefined && l.effect !== null ? signed(l.effect) : null;
   return (
-    <li className={l.enabled === 1 ? 'rule' : 'rule faded'}>
+    <li className={l.enabled === 1 ? 'rule' : 'rule faded'} data-id={l.id}>
       <div className="rule-main">
         <p className="rule-text">{l.rule}</p>
         <p className="small rule-details">

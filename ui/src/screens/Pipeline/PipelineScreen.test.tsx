@@ -136,7 +136,10 @@ describe('a pipeline that did not load', () => {
     await screen.findByText('✗ The stored data could not be loaded: database is locked');
     expect(screen.queryByText('No steps. Add a "Write the article" step to start.')).toBeNull();
     expect(screen.queryByRole('button', { name: 'Add step' })).toBeNull();
-    expect(screen.getByRole<HTMLButtonElement>('button', { name: 'Saved' }).disabled).toBe(true);
+    // Unavailable, yet able to keep the focus.
+    expect(screen.getByRole('button', { name: 'Saved' }).getAttribute('aria-disabled')).toBe(
+      'true',
+    );
     door.handlers.get_pipeline = () => ({ source: 'global', steps: [] });
     await act(async () => screen.getByRole('button', { name: 'Retry' }).click());
     expect(

@@ -22,6 +22,7 @@ import {
   askConfirm,
   sameForm,
   useAction,
+  useFocusBack,
   useForm,
   useLoads,
   STORES_NOTHING,
@@ -122,10 +123,13 @@ export function PipelineScreen() {
     pipeline.dropping(() => api.resetPipeline({ kind, siteId }).then(() => true)),
     { scope, what: t('{list} was not reset', { list: listName }), stale: pipeline.retry },
   );
-  const onReset = async () => {
+  // Reset waits for the list it loads again: the focus comes back to it then.
+  const focusBack = useFocusBack();
+  const onReset = async (resetButton: HTMLButtonElement) => {
     if (!(await askConfirm(t('Go back to the default pipeline?')))) return;
     setNotice('');
     if ((await reset.run()) === undefined) return;
+    focusBack(resetButton);
     setOpen(null);
     setNotice(`✓ ${t('Back to default')}`);
   };
@@ -148,6 +152,7 @@ export function PipelineScreen() {
     );
   }, STORES_NOTHING);
   const totalCalls = aiCalls(steps, catalog);
+  const canSave = dirty && ready && !reset.busy && !save.busy;
 
   return (
     <Page
@@ -178,18 +183,23 @@ export function PipelineScreen() {
           <ActionButton
             action={reset}
             disabled={!ready || save.busy}
-            onClick={() => void onReset()}
+            onClick={(e) => void onReset(e.currentTarget)}
           >
             <RotateCcw size={15} aria-hidden="true" /> {t('Reset')}
           </ActionButton>
-          <ActionButton
-            action={save}
+          {/* Once saved it reads "Saved" and sends nothing, but keeps the focus: it is marked
+              unavailable rather than disabled. */}
+          <button
+            type="button"
             className="button primary"
-            disabled={(!dirty && !save.busy) || !ready || reset.busy}
-            onClick={() => void onSave()}
+            aria-disabled={!canSave || undefined}
+            aria-busy={save.busy || undefined}
+            onClick={() => {
+              if (canSave) void onSave();
+            }}
           >
             {dirty || save.busy ? t('Save changes') : t('Saved')}
-          </ActionButton>
+          </button>
           <ActionNotice action={reset} />
           <ActionNotice action={save} />
         </>

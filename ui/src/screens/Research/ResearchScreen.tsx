@@ -34,7 +34,12 @@ import { SessionScreen } from './SessionScreen';
 type View = { kind: 'list' } | { kind: 'create' } | { kind: 'show'; id: number };
 
 export function ResearchScreen() {
-  const [view, setView] = useState<View>({ kind: 'list' });
+  const [view, setShown] = useState<View>({ kind: 'list' });
+  // Each view replaces the last: the keyboard goes on from the top of the new one.
+  const setView = (next: View) => {
+    focusMain();
+    setShown(next);
+  };
   const toList = () => setView({ kind: 'list' });
   if (view.kind === 'create')
     return (

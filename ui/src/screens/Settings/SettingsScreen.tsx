@@ -89,16 +89,26 @@ export function SettingsScreen() {
     byDefault ? form[key] !== '0' : form[key] === '1';
 
   // What is marked saved is what was sent, whatever is typed while it is on its way. A failure
-  // shows beside Save.
+  // shows beside Save. A press while a save is on its way waits for it and then sends what the
+  // fields showed at that press, against what the first one stored.
   const sendingLeft = { what: t('The settings were not saved'), stale: settings.retry };
+  const lastSaved = useRef<{ over: Settings; sent: Settings } | null>(null);
   const sending = useAction(
-    (sent: Settings, values: Settings) =>
-      api.saveSettings({ values }).then(() => {
-        settings.saved(sent);
-        setSaved(true);
-      }),
-    sendingLeft,
+    async (over: Settings, shown: Settings) => {
+      const base = lastSaved.current?.over === over ? lastSaved.current.sent : over;
+      const values = changedValues(base, shown);
+      const sent = { ...base, ...values };
+      await api.saveSettings({ values });
+      lastSaved.current = { over, sent };
+      settings.saved(sent);
+      setSaved(true);
+    },
+    { ...sendingLeft, whileBusy: 'queue' },
   );
+  // Save is busy while what it would send is on its way already; a change typed since is
+  // saved after it.
+  const lastPress = [sending.args, ...sending.queued].at(-1)?.[1] ?? null;
+  const nothingNew = sending.busy && lastPress !== null && sameValues(lastPress, form);
   const save = () => {
     const values = changedValues(loaded, form);
     // All or nothing, as the core stores them.
@@ -109,7 +119,7 @@ export function SettingsScreen() {
       setRefusedSaves((n) => n + 1);
       return;
     }
-    void sending.run({ ...loaded, ...values }, values);
+    void sending.run(loaded, form);
   };
 
   const refusal = (key: string) => {
@@ -194,8 +204,13 @@ export function SettingsScreen() {
       footer={
         <>
           <ActionNotice action={sending} />
-          <ActionButton action={sending} className="button primary" onClick={save}>
-            {saved ? `✓ ${t('Saved')}` : t('Save')}
+          <ActionButton
+            action={sending}
+            busy={nothingNew}
+            className="button primary"
+            onClick={save}
+          >
+            {saved && !settings.dirty ? `✓ ${t('Saved')}` : t('Save')}
           </ActionButton>
         </>
       }

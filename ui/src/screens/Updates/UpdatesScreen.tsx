@@ -1,9 +1,11 @@
-import { Notice, Page, type ScreenProps } from '../../frame';
+import { Notice, Page, useFocusBack, type ScreenProps } from '../../frame';
 import { useLang } from '../../i18n';
 
 export function UpdatesScreen({ updaterState: u }: ScreenProps) {
   const { t } = useLang();
   const busy = u.status === 'downloading' || u.status === 'installing';
+  // The button waits, disabled, for the install; a refused one gives it the focus back.
+  const focusBack = useFocusBack();
   let action = t('Update and restart');
   if (u.status === 'downloading') action = `${t('Downloading')} ${u.progress}%`;
   else if (u.status === 'installing') action = t('Installing…');
@@ -24,7 +26,10 @@ export function UpdatesScreen({ updaterState: u }: ScreenProps) {
               type="button"
               className="button primary"
               disabled={busy}
-              onClick={() => void u.install()}
+              onClick={(e) => {
+                focusBack(e.currentTarget);
+                void u.install();
+              }}
             >
               {action}
             </button>

@@ -1,0 +1,368 @@
+import type { Locator, Page, Route } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { LANGS, SLOW, addSite, answerDiscard, ok, text, visit, type Lang } from './screens';
+import {
+  addBriefs,
+  chromiumForFile,
+  forThisTest,
+  startCore,
+  startUpdateService,
+  startWriter,
+  writeBrief,
+  type Core,
+  type Writer,
+} from './support';
+
+const chromium = chromiumForFile();
+
+const ARTICLE = {
+  title: 'Best tents',
+  content: `<h2>Intro</h2><p>${Array.from(
+    { length: 60 },
+    (_, i) => `Tents keep campers dry on trail ${i}.`,
+  ).join(' ')}</p>`,
+  meta_title: 'Best tents guide',
+  meta_description: 'All about tents.',
+  excerpt: '',
+  faq_items: [],
+};
+
+const NO_VERSIONS =
+  'This site has no language versions: nothing was translated. Add them in the site settings.';
+
+// Holds the page's calls of `cmd` until the test lets each go to the core.
+async function hold(page: Page, cmd: string) {
+  const held: Route[] = [];
+  await page.route(`**/invoke/${cmd}`, (route) => void held.push(route));
+  return {
+    sent: () => held.map((r) => r.request().postDataJSON() as Record<string, unknown>),
+    async release(i: number) {
+      await expect.poll(() => held.length, SLOW).toBeGreaterThan(i);
+      await held[i].continue();
+    },
+  };
+}
+
+// Whether `target` holds the focus, asked until it does.
+async function focusOn(target: Locator) {
+  await expect.poll(() => target.evaluate((el) => el === document.activeElement), SLOW).toBe(true);
+}
+
+const mainArea = (page: Page) => page.locator('main#main');
+
+describe('the article editor and the list it opens from', () => {
+  let writer: Writer;
+
+  beforeAll(async () => {
+    writer = await startWriter({ provider: 'anthropic', article: ARTICLE });
+    const { core, siteId } = writer;
+    await writeBrief(core, (await addBriefs(core, siteId, 'tent | Best tents'))['Best tents']);
+  });
+
+  afterAll(async () => {
+    await writer?.stop();
+  });
+
+  const openEditor = async (page: Page, lang: Lang = 'en') => {
+    await visit(page, writer.core, 'Articles', lang);
+    await page
+      .getByRole('button', { name: text(lang, 'Open') })
+      .first()
+      .click();
+    await page.getByRole('heading', { name: text(lang, 'Edit article') }).waitFor();
+  };
+
+  it('shows one notice at a time: the last action replaces the one before', async () => {
+    const { page } = await chromium.open();
+    // Sending to the site is answered here: the editor's notices are what is tested.
+    await page.route('**/invoke/publish_article', (route) =>
+      route.fulfill({ contentType: 'application/json', body: 'null' }),
+    );
+    await openEditor(page);
+    const notices = mainArea(page).locator('.notice');
+    const press = async (name: string) => {
+      const button = page.getByRole('button', { name, exact: true });
+      await button.click();
+      await expect.poll(() => button.getAttribute('aria-busy'), SLOW).toBe(null);
+    };
+
+    await press('Save');
+    await expect.poll(() => notices.allTextContents(), SLOW).toEqual(['✓ Saved']);
+    await press('Translate now');
+    await expect.poll(() => notices.allTextContents(), SLOW).toEqual([NO_VERSIONS]);
+    await press('Re-check');
+    await expect.poll(() => notices.allTextContents(), SLOW).toEqual([]);
+    await press('Translate now');
+    await expect.poll(() => notices.allTextContents(), SLOW).toEqual([NO_VERSIONS]);
+    await press('Publish');
+    await expect.poll(() => notices.allTextContents(), SLOW).toEqual(['✓ Sent to your site']);
+  });
+
+  it.each(LANGS)('shows a long notice whole, wrapped, at 960×640 in %s', async (lang) => {
+    const { page } = await chromium.open();
+    await page.setViewportSize({ width: 960, height: 640 });
+    await openEditor(page, lang);
+    await page.getByRole('button', { name: text(lang, 'Translate now') }).click();
+    const notice = mainArea(page).locator('.notice', { hasText: text(lang, NO_VERSIONS) });
+    await notice.waitFor();
+    await expect
+      .poll(() => notice.evaluate((el) => el.scrollWidth <= el.clientWidth), SLOW)
+      .toBe(true);
+  });
+
+  it('publishes after the save it was pressed during', async () => {
+    const { page } = await chromium.open();
+    const published: unknown[] = [];
+    await page.route('**/invoke/publish_article', (route) => {
+      published.push(route.request().postDataJSON());
+      void route.fulfill({ contentType: 'application/json', body: 'null' });
+    });
+    await openEditor(page);
+    const saves = await hold(page, 'update_article');
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await expect.poll(() => saves.sent().length, SLOW).toBe(1);
+    // Pressed as the user does, whatever the button says meanwhile.
+    await page.getByRole('button', { name: 'Publish', exact: true }).click({ force: true });
+    await saves.release(0);
+    // Publishing stores the article first, then sends it.
+    await saves.release(1);
+    await mainArea(page).getByText('✓ Sent to your site').waitFor();
+    expect(published).toHaveLength(1);
+  });
+
+  it('keeps the focus in the screen when the editor opens and when Back leaves it', async () => {
+    const { page } = await chromium.open();
+    await visit(page, writer.core, 'Articles');
+    const row = page.locator('main li', { hasText: 'Best tents' });
+    await row.getByRole('button', { name: 'Open' }).click();
+    await page.getByRole('heading', { name: 'Edit article' }).waitFor();
+    await focusOn(mainArea(page));
+    await page.getByRole('button', { name: '← Back' }).click();
+    await focusOn(row.getByRole('button', { name: 'Open' }));
+  });
+
+  it.each([
+    [
+      'the editor',
+      'Meta description',
+      (page: Page) => page.getByRole('button', { name: 'Open' }).first().click(),
+      'Articles',
+    ],
+    [
+      'the topic window',
+      'Description',
+      (page: Page) => page.getByRole('button', { name: '+ New topic' }).click(),
+      'Topics',
+    ],
+  ])(
+    'names a text area in %s by its label, not by what is typed',
+    async (_, label, open, screen) => {
+      const { page } = await chromium.open();
+      await visit(page, writer.core, screen);
+      await open(page);
+      const field = page.getByRole('textbox', { name: label, exact: true });
+      await field.fill('My typed description');
+      // The text that names it, as a reader that takes the label's whole text (a text area's
+      // content included) computes it.
+      await expect
+        .poll(
+          () =>
+            field.evaluate((el: HTMLTextAreaElement) => {
+              const ids = el.getAttribute('aria-labelledby');
+              if (ids === null) return el.labels?.[0]?.textContent ?? '';
+              return ids
+                .split(' ')
+                .map((id) => document.getElementById(id)?.textContent ?? '')
+                .join(' ');
+            }),
+          SLOW,
+        )
+        .toBe(label);
+    },
+  );
+});
+
+describe('Settings saved twice while the first save is on its way', () => {
+  it('saves the second value after the first, and shows it saved only then', async () => {
+    const core = forThisTest(await startCore());
+    const { page } = await chromium.open();
+    await visit(page, core, 'Settings');
+    const field = page.getByRole('spinbutton', { name: 'Quality threshold (0-100)' });
+    const save = page.locator('.page-footer').getByRole('button').last();
+    const saves = await hold(page, 'save_settings');
+    await field.fill('66');
+    await save.click();
+    await expect.poll(() => saves.sent().length, SLOW).toBe(1);
+    await field.fill('67');
+    await save.click({ force: true });
+    await saves.release(0);
+    await saves.release(1);
+    expect(saves.sent().map((s) => (s.values as Record<string, string>).quality_threshold)).toEqual(
+      ['66', '67'],
+    );
+    await expect.poll(() => save.textContent(), SLOW).toBe('✓ Saved');
+    const stored = (await ok(core, 'get_settings')) as Record<string, string>;
+    expect(stored.quality_threshold).toBe('67');
+  });
+});
+
+// Each row: what the core holds first, the screen, what the user does, and where the focus goes.
+const FOCUS: [
+  string,
+  (core: Core) => Promise<void>,
+  string,
+  (page: Page) => Promise<void>,
+  (page: Page) => Locator,
+][] = [
+  [
+    'deleting the first of two learned rules leaves it on the other',
+    async (core) => {
+      await ok(core, 'learning_add', { siteId: null, rule: 'Open with an example.' });
+      await ok(core, 'learning_add', { siteId: null, rule: 'Close with a summary.' });
+    },
+    'Learned rules',
+    async (page) => {
+      const first = page.locator('main li.rule').first();
+      await first.waitFor();
+      await first.getByRole('button', { name: 'Delete' }).click();
+    },
+    (page) => page.locator('main li.rule').first().getByRole('button').first(),
+  ],
+  [
+    'deleting the last learned rule leaves it in the main area',
+    async (core) => {
+      await ok(core, 'learning_add', { siteId: null, rule: 'Open with an example.' });
+    },
+    'Learned rules',
+    async (page) => {
+      await page.locator('main li.rule').getByRole('button', { name: 'Delete' }).click();
+      await page.locator('main li.rule').waitFor({ state: 'detached' });
+    },
+    mainArea,
+  ],
+  [
+    'deleting the last category leaves it in the main area',
+    async (core) => {
+      const siteId = await addSite(core, 'Alpha');
+      await ok(core, 'save_category', {
+        category: { site_id: siteId, name: 'Tents', description: '' },
+      });
+    },
+    'Categories',
+    async (page) => {
+      await page.locator('main li', { hasText: 'Tents' }).getByRole('button').click();
+      await page.locator('main li', { hasText: 'Tents' }).waitFor({ state: 'detached' });
+    },
+    mainArea,
+  ],
+  [
+    "saving the pipeline leaves it on Save, which reads 'Saved'",
+    async () => {},
+    'Pipeline',
+    async (page) => {
+      await page.locator('.step-card[data-step="images"]').getByRole('switch').click();
+      await page.getByRole('button', { name: 'Save changes' }).click();
+      await page.locator('main').getByText('✓ Saved. New articles use this pipeline.').waitFor();
+    },
+    (page) => page.locator('main .page-actions').getByRole('button', { name: 'Saved' }),
+  ],
+  [
+    'resetting the pipeline leaves it on Reset',
+    async (core) => {
+      await ok(core, 'save_pipeline', {
+        kind: 'article',
+        siteId: null,
+        steps: [{ id: 'write', type: 'write', label: 'Write it', enabled: true }],
+      });
+    },
+    'Pipeline',
+    async (page) => {
+      await page.locator('main .page-actions').getByRole('button', { name: 'Reset' }).click();
+      await page.locator('.dialog').getByRole('button', { name: 'OK', exact: true }).click();
+      await page.locator('main').getByText('✓ Back to default').waitFor();
+    },
+    (page) => page.locator('main .page-actions').getByRole('button', { name: 'Reset' }),
+  ],
+  [
+    'starting a new keyword research leaves it in the main area',
+    async () => {},
+    'Keyword research',
+    async (page) => {
+      await page.getByRole('button', { name: '+ New research' }).first().click();
+      await page.getByRole('heading', { name: 'New keyword research' }).waitFor();
+    },
+    mainArea,
+  ],
+];
+
+describe('the focus after an action', () => {
+  it.each(FOCUS)('%s', async (_, prepare, screen, act, target) => {
+    const core = forThisTest(await startCore());
+    await prepare(core);
+    const { page } = await chromium.open();
+    await visit(page, core, screen);
+    await act(page);
+    await focusOn(target(page));
+  });
+});
+
+describe('Categories with a name typed', () => {
+  it('asks before the name goes to another site', async () => {
+    const core = forThisTest(await startCore());
+    await addSite(core, 'Alpha');
+    await addSite(core, 'Beta');
+    const { page } = await chromium.open();
+    await visit(page, core, 'Categories');
+    const name = page.getByRole('textbox', { name: 'Name', exact: true });
+    const site = page.locator('main').getByRole('combobox', { name: 'Site' });
+    await name.fill('Tents');
+    await site.selectOption({ label: 'Beta' });
+    await answerDiscard(page, 'Cancel');
+    await expect.poll(() => site.locator('option:checked').textContent(), SLOW).toBe('Alpha');
+    await expect.poll(() => name.inputValue(), SLOW).toBe('Tents');
+    await site.selectOption({ label: 'Beta' });
+    await answerDiscard(page, 'OK');
+    await expect.poll(() => site.locator('option:checked').textContent(), SLOW).toBe('Beta');
+    await expect.poll(() => name.inputValue(), SLOW).toBe('');
+  });
+});
+
+describe('an update the core refuses to install', () => {
+  let core: Core;
+  let updates: Awaited<ReturnType<typeof startUpdateService>>;
+
+  beforeAll(async () => {
+    updates = await startUpdateService('offer');
+    core = await startCore({ updates: updates.base });
+  });
+
+  afterAll(async () => {
+    await core?.stop();
+    await updates?.close();
+  });
+
+  it.each(['en', 'nl', 'es'] as const)(
+    'says why in %s beside the button, which keeps the focus',
+    async (lang) => {
+      const { page } = await chromium.open();
+      await page.route('**/invoke/plugin%3Aupdater%7Cdownload_and_install', (route) =>
+        route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: JSON.stringify("The update's signature is not valid"),
+        }),
+      );
+      await visit(page, core, 'Dashboard', lang);
+      await page.locator('.update-badge').click();
+      const install = page
+        .locator('.updates')
+        .getByRole('button', { name: text(lang, 'Update and restart') });
+      await install.click();
+      await page
+        .locator('.updates')
+        .getByText(`✗ ${text(lang, "The update's signature is not valid")}`)
+        .waitFor();
+      await focusOn(install);
+    },
+  );
+});
