@@ -17,17 +17,18 @@ namespace scan {
 // The limits, as one rule. Steps: articles take 12 to 21 a byte (prose and lists of links 12,
 // megabytes of "<p>a", "<li>a" or "<td>1" 18 to 21); the floor lets a small input nest 2,000
 // elements deep (browsers stop at 512). The parser spends at most 64 instructions a step, so the
-// most a 6 MB input may take is some 56 billion, half a minute at the slowest. Memory: the parser holds up to ~80 bytes a byte for articles whose end
-// tags are left out ("<p>a"), ~95 at a quarter megabyte, with the floor for formatting re-created
-// in a hundred paragraphs. The guard: tens of seconds, which the steps allowed take nowhere near,
-// even in a sanitizer build on a busy machine.
+// most a 6 MB input may take is some 56 billion, half a minute at rest. Memory: the parser holds up
+// to ~80 bytes a byte for articles whose end tags are left out ("<p>a"), ~95 at a quarter megabyte,
+// with the floor for formatting re-created in a hundred paragraphs. The guard: over a minute at 6
+// MB, so that even the most work the steps allow stays within it on a machine whose memory is busy
+// enough to halve its pace.
 constexpr uint64_t kStepsPerByte = 128;
 constexpr uint64_t kStepsFloor = uint64_t{64} << 20;
 constexpr size_t kMemoryPerByte = 120;
 constexpr size_t kMemoryFloor = size_t{16} << 20;
 constexpr size_t kCleanerPerByte = 24;  // besides: the input's copies, the output, the pieces
 constexpr int64_t kGuardNs = 20'000'000'000;
-constexpr int64_t kGuardNsPerByte = 5'000;
+constexpr int64_t kGuardNsPerByte = 10'000;
 
 // The weights of the tree builder's work, in steps of a walk through its stack or list (a few
 // instructions each): what it spends on every input byte (the tokenizer reads each, text
@@ -61,12 +62,12 @@ enum Flag : uint32_t {
   kPlaintext = 1u << 17,
   kList = 1u << 18,  // ol, ul: bound the scope of li
   kButton = 1u << 19,
-  kLink = 1u << 20,       // a: a second one closes the first
-  kRecreated = 1u << 21,  // formatting elements the parser re-created (one entry for several)
-  kInForeign = 1u << 22,   // an element of svg or math
-  kIntegration = 1u << 23, // of those, one whose content takes HTML start tags
-  kBreakout = 1u << 24,    // a start tag that closes svg and math elements up to an HTML one
-  kFont = 1u << 25,        // font: breaks out with color, face or size
+  kLink = 1u << 20,         // a: a second one closes the first
+  kRecreated = 1u << 21,    // formatting elements the parser re-created (one entry for several)
+  kInForeign = 1u << 22,    // an element of svg or math
+  kIntegration = 1u << 23,  // of those, one whose content takes HTML start tags
+  kBreakout = 1u << 24,     // a start tag that closes svg and math elements up to an HTML one
+  kFont = 1u << 25,         // font: breaks out with color, face or size
   kHtml = 1u << 26,
   kBody = 1u << 27,
 };
@@ -322,8 +323,8 @@ size_t raw_text_end(std::string_view s, size_t p, std::string_view name) {
 
 // Elements of svg and math whose content takes HTML start tags.
 bool integration_point(std::string_view name) {
-  for (std::string_view n : {"foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext",
-                             "annotation-xml"})
+  for (std::string_view n :
+       {"foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"})
     if (iequals(name, n)) return true;
   return false;
 }
@@ -368,8 +369,8 @@ class Model {
     // The tokenizer checks each attribute's name against those before it.
     charge(uint64_t{attributes.count} * attributes.count / 2);
     if (in_foreign()) {
-      const bool breaks_out = (tag.flags & kBreakout) ||
-                              ((tag.flags & kFont) && attributes.font_breaks_out);
+      const bool breaks_out =
+          (tag.flags & kBreakout) || ((tag.flags & kFont) && attributes.font_breaks_out);
       if (!breaks_out) {
         if (!self_closing) push_foreign(tag);
         return false;
@@ -502,9 +503,8 @@ class Model {
 
   void push_foreign(const NameInfo& tag) {
     // Integration points bound scopes and are special, as HTML's own such elements are.
-    const uint32_t flags = kInForeign | (integration_point(tag.name.text)
-                                             ? kIntegration | kScope | kSpecial
-                                             : 0);
+    const uint32_t flags =
+        kInForeign | (integration_point(tag.name.text) ? kIntegration | kScope | kSpecial : 0);
     push({tag.name, flags, 1, {}, 0});
   }
 
@@ -629,10 +629,10 @@ class Model {
   Ref add_formatting(const Name& name, const Attributes& attributes) {
     auto same = same_tag_.find(name.hash);
     if (same != same_tag_.end())
-      charge(uint64_t{attributes.count} * same->second.attributes + attributes.text.size() *
-                                                                       same->second.entries);
-    const std::string_view key(name.text.data(), attributes.text.data() + attributes.text.size() -
-                                                     name.text.data());
+      charge(uint64_t{attributes.count} * same->second.attributes +
+             attributes.text.size() * same->second.entries);
+    const std::string_view key(name.text.data(),
+                               attributes.text.data() + attributes.text.size() - name.text.data());
     Identical& group = identical_[key];
     if (group.count == 3) {
       unlink(group.slots[0]);  // leaves the group with two
@@ -740,15 +740,15 @@ class Model {
   uint64_t stop_past_;
   Work work_;
   std::vector<Open> stack_;
-  size_t depth_ = 2;  // html and body
+  size_t depth_ = 2;            // html and body
   std::vector<Entry> entries_;  // the list's slots, linked in order from last_ back
   std::vector<int32_t> free_;
   int32_t last_ = -1;
   std::unordered_map<uint64_t, SameTag> same_tag_;  // by name: names sharing a hash count as one
   std::unordered_map<std::string_view, Identical> identical_;
-  size_t live_ = 0;              // active formatting elements
+  size_t live_ = 0;               // active formatting elements
   uint64_t live_attributes_ = 0;  // the attributes they carry
-  size_t pending_ = 0;           // of those, closed and not yet re-created
+  size_t pending_ = 0;            // of those, closed and not yet re-created
   uint64_t pending_attributes_ = 0;
   uint64_t merged_html_ = 0, merged_body_ = 0, scratch_ = 0;  // attributes merged in
 };
