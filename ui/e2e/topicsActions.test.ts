@@ -187,13 +187,14 @@ describe('the planning screens, served', () => {
 
   // Where the focus goes when a window closes or a row goes: back to what the user pressed,
   // or to the nearest row.
-  const FOCUS: {
+  interface FocusRow {
     place: string;
     screen: string;
     seed: (w: Writer) => Promise<unknown>;
     act: (page: Page) => Promise<void>;
     back: (page: Page) => Locator;
-  }[] = [
+  }
+  const FOCUS: FocusRow[] = [
     {
       place: 'Escape from an opened topic',
       screen: 'Topics',
@@ -262,13 +263,20 @@ describe('the planning screens, served', () => {
       },
       back: (page) => page.locator('main li').filter({ hasNotText: 'Ropes' }).locator('button'),
     },
-    {
-      place: 'deleting an article from the list',
+    ...(
+      [
+        ['deleting an article from the list', 'Tent', false],
+        // The core tells of the change before its answer comes: a load draws the list without
+        // the row first.
+        ['deleting an article whose answer comes after the list lost it', 'Tarp', true],
+      ] as const
+    ).map(([place, kind, late]): FocusRow => ({
+      place,
       screen: 'Articles',
       seed: async ({ core, siteId, stub }) => {
         const plan = stub.reply;
         try {
-          for (const title of ['Tent pegs', 'Tent poles']) {
+          for (const title of [`${kind} pegs`, `${kind} poles`]) {
             stub.reply = () => JSON.stringify(article(title));
             const briefs = await addBriefs(core, siteId, `${title.toLowerCase()} | ${title}`);
             await writeBrief(core, briefs[title]);
@@ -278,12 +286,23 @@ describe('the planning screens, served', () => {
         }
       },
       act: async (page) => {
-        await page.getByRole('button', { name: '✕ Tent pegs' }).click();
+        const gone = row(page, `${kind} pegs`);
+        if (late)
+          await page.route('**/invoke/delete_article', async (route) => {
+            const answer = await route.fetch();
+            await gone.waitFor({ state: 'detached' });
+            await route.fulfill({ response: answer });
+          });
+        await page.getByRole('button', { name: `✕ ${kind} pegs` }).click();
         await confirmed(page);
-        await row(page, 'Tent pegs').waitFor({ state: 'detached' });
+        await gone.waitFor({ state: 'detached' });
       },
-      back: (page) => page.locator('main li').filter({ hasNotText: 'Tent pegs' }).locator('button'),
-    },
+      back: (page) =>
+        page
+          .locator('main li')
+          .filter({ hasNotText: `${kind} pegs` })
+          .locator('button'),
+    })),
     {
       // The list goes with its last document.
       place: 'deleting the last library document',

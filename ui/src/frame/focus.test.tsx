@@ -1,5 +1,6 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { afterEach, describe, expect, it } from 'vitest';
 import { useFocusBack, useRowFocus } from './focus';
 import { useActionNotices } from './layout';
@@ -8,11 +9,14 @@ afterEach(cleanup);
 
 // A list whose rows are deleted as the screens do: the row is noted while drawn, then the
 // list is drawn again without it. With no rows left the list goes, as an empty text replaces it.
-function Rows({ initial }: { initial: string[] }) {
+// `told` draws the list without the row first, as a load after the core told of the change can,
+// before the answer notes it.
+function Rows({ initial, told = false }: { initial: string[]; told?: boolean }) {
   const [rows, setRows] = useState(initial);
   const list = useRef<HTMLUListElement>(null);
   const gone = useRowFocus(list, { fallback: () => screen.getByText('Add') });
   const remove = (id: string) => {
+    if (told) flushSync(() => setRows((r) => r.filter((x) => x !== id)));
     gone(id);
     setRows((r) => r.filter((x) => x !== id));
   };
@@ -36,12 +40,17 @@ function Rows({ initial }: { initial: string[] }) {
 }
 
 describe('the focus after a row is deleted', () => {
-  it.each([
-    ['a middle row: the row after it', ['a', 'b', 'c'], 'b', '✕ c'],
-    ['the last row: the row before it', ['a', 'b', 'c'], 'c', '✕ b'],
-    ['the only row: what stays when the list goes', ['a'], 'a', 'Add'],
-  ])('%s', (_name, rows, removed, focused) => {
-    render(<Rows initial={rows} />);
+  it.each(
+    [
+      ['a middle row: the row after it', ['a', 'b', 'c'], 'b', '✕ c'],
+      ['the last row: the row before it', ['a', 'b', 'c'], 'c', '✕ b'],
+      ['the only row: what stays when the list goes', ['a'], 'a', 'Add'],
+    ].flatMap(([name, ...c]) => [
+      [name, false, ...c],
+      [`${name}, when a load drew the list without it first`, true, ...c],
+    ]) as [string, boolean, string[], string, string][],
+  )('%s', (_name, told, rows, removed, focused) => {
+    render(<Rows initial={rows} told={told} />);
     const control = screen.getByText(`✕ ${removed}`);
     control.focus();
     act(() => control.click());

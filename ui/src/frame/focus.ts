@@ -1,26 +1,12 @@
 import { useLayoutEffect, useRef, type RefObject } from 'react';
 
-// After the row `id` of `list` (its rows, `li` children unless `rows` says otherwise, carry
-// `data-id`) is removed: the focus goes to the row after it, else the one before, else to
-// `fallback` (the list itself unless the list goes with its last row), never to the page body.
-// Called while the row is still drawn.
-export function focusNextRow(
-  list: HTMLElement | null,
-  id: number | string,
-  { rows = ':scope > li', fallback }: { rows?: string; fallback?: HTMLElement | null } = {},
-): void {
-  const all = [...(list?.querySelectorAll<HTMLElement>(rows) ?? [])];
-  const at = all.findIndex((r) => r.dataset.id === String(id));
-  const next = at < 0 ? undefined : (all[at + 1] ?? all[at - 1]);
-  (next?.querySelector<HTMLElement>('button') ?? fallback ?? list)?.focus();
-}
-
 // For a list whose rows (`li` children unless `rows` says otherwise, each with `data-id`) go
-// when the list loads again after a delete: `removed(id)`, called while the row is still
-// drawn, notes its neighbour; once the row is gone, the focus, when it fell to the page body
-// (the row held it, or a window or question that gave it back there), goes to the row after
-// it, else the one before, else the list (when it takes the focus), else `fallback` (the main
-// area by default).
+// when the list loads again after a delete: `removed(id)` notes the row; once it is gone, the
+// focus, when it fell to the page body (the row held it, or a window or question that gave it
+// back there), goes to the nearest row still drawn after it, else before it, else the list
+// (when it takes the focus), else `fallback` (the main area by default). The answer can come
+// after another load (a change told by the core) already drew the list without the row: its
+// neighbours are then those of the last draw that still held it.
 export function useRowFocus(
   list: RefObject<HTMLElement | null>,
   {
@@ -28,25 +14,33 @@ export function useRowFocus(
     fallback = () => document.getElementById('main'),
   }: { rows?: string; fallback?: () => HTMLElement | null } = {},
 ): (id: number | string) => void {
-  const gone = useRef<{ id: string; next: string | null } | null>(null);
-  const find = (id: string) =>
-    [...(list.current?.querySelectorAll<HTMLElement>(rows) ?? [])].find((r) => r.dataset.id === id);
+  // The rows' ids as last drawn, and as drawn before the last draw that lost any.
+  const drawn = useRef<string[]>([]);
+  const before = useRef<string[]>([]);
+  const gone = useRef<{ id: string; order: string[] } | null>(null);
+  const all = () => [...(list.current?.querySelectorAll<HTMLElement>(rows) ?? [])];
   useLayoutEffect(() => {
+    const now = all().map((r) => r.dataset.id ?? '');
+    if (drawn.current.some((id) => !now.includes(id))) before.current = drawn.current;
+    drawn.current = now;
     const pending = gone.current;
-    if (pending === null || find(pending.id) !== undefined) return;
+    if (pending === null || now.includes(pending.id)) return;
     gone.current = null;
     const at = document.activeElement;
     if (at !== null && at !== document.body) return;
-    const next = pending.next === null ? undefined : find(pending.next);
+    const i = pending.order.indexOf(pending.id);
+    const near = [...pending.order.slice(i + 1), ...pending.order.slice(0, i).reverse()];
+    const nextId = near.find((id) => now.includes(id));
+    const next = all().find((r) => nextId !== undefined && r.dataset.id === nextId);
     const holder = list.current?.hasAttribute('tabindex') ? list.current : null;
     const target = next?.querySelector<HTMLElement>('button') ?? holder ?? fallback();
     target?.focus({ preventScroll: next === undefined });
   });
   return (id) => {
-    const all = [...(list.current?.querySelectorAll<HTMLElement>(rows) ?? [])];
-    const at = all.findIndex((r) => r.dataset.id === String(id));
-    const next = at < 0 ? undefined : (all[at + 1] ?? all[at - 1]);
-    gone.current = { id: String(id), next: next?.dataset.id ?? null };
+    const key = String(id);
+    const now = all().map((r) => r.dataset.id ?? '');
+    const order = now.includes(key) ? now : before.current.includes(key) ? before.current : [];
+    gone.current = { id: key, order };
   };
 }
 

@@ -45,7 +45,7 @@ export {
   type Action,
   type ActionOptions,
 } from './action';
-export { focusMain, focusNextRow, useFocusBack, useRowFocus } from './focus';
+export { focusMain, useFocusBack, useRowFocus } from './focus';
 export { Modal } from './Modal';
 export { Opening } from './Opening';
 export { Select, shownValue, type SelectOption } from './Select';
