@@ -3,11 +3,16 @@ import jsxA11y from 'eslint-plugin-jsx-a11y';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 import bridgeThroughHooks from './eslint-rules/bridge-through-hooks.js';
+import noForcedPress from './eslint-rules/no-forced-press.js';
 import waitInExpect from './eslint-rules/wait-in-expect.js';
 
 // The project's own rules, one plugin for every block that uses them.
 const quillory = {
-  rules: { 'bridge-through-hooks': bridgeThroughHooks, 'wait-in-expect': waitInExpect },
+  rules: {
+    'bridge-through-hooks': bridgeThroughHooks,
+    'wait-in-expect': waitInExpect,
+    'no-forced-press': noForcedPress,
+  },
 };
 
 // Every no-unsafe rule the TypeScript plugin has, so a new one is not forgotten in a list. Not
@@ -106,10 +111,10 @@ export default [
     rules: { 'quillory/bridge-through-hooks': 'error' },
   },
   // Browser tests assert on what the page shows once it has settled: a read of the page inside
-  // expect is made again until the assertion holds, never once.
+  // expect is made again until the assertion holds, never once; a press waits for its control.
   {
     files: ['e2e/**/*.ts'],
     plugins: { quillory },
-    rules: { 'quillory/wait-in-expect': 'error' },
+    rules: { 'quillory/wait-in-expect': 'error', 'quillory/no-forced-press': 'error' },
   },
 ];

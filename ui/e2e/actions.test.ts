@@ -1,7 +1,7 @@
-import type { Page, Request, Route } from 'playwright-core';
+import type { Locator, Page, Request, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LOAD_PATIENCE_MS } from '../src/bridge/useLiveData';
-import { SLOW, addSite, ok, until, visit } from './screens';
+import { SLOW, addSite, ok, pressBusy, until, visit } from './screens';
 import {
   addBriefs,
   answered,
@@ -33,19 +33,23 @@ interface ActionRow {
   cmd: string;
   // Opens what the action lives in; run once.
   open?: (page: Page) => Promise<void>;
-  act: (page: Page) => Promise<void>;
+  // `again`: the hung row's second press, made while the control is busy with the first.
+  act: (page: Page, again: boolean) => Promise<void>;
   // Where the notice must be (a row, a section, `.modal`); `main` when not given.
   near?: (page: Page) => ReturnType<Page['locator']>;
   // Data of the row's own, made once for the file.
   setup?: (writer: Writer) => Promise<void>;
 }
 
-// A busy control is aria-disabled but stays focusable: presses are forced through, as a user
-// can press it, so the second press of a hung row shows that it sends nothing.
+// The first press is the user's, on a control that takes it. A busy control is aria-disabled
+// but stays focusable, and a user can press it: the second press of a hung row reaches it so,
+// and shows that it sends nothing.
+const pressOn = (control: Locator, again: boolean) =>
+  again ? pressBusy(control) : control.click();
 const press =
   (name: string | RegExp, within = 'main') =>
-  (p: Page) =>
-    p.locator(within).getByRole('button', { name }).first().click({ force: true });
+  (p: Page, again = false) =>
+    pressOn(p.locator(within).getByRole('button', { name }).first(), again);
 
 // Every action whose failure or lateness must show where the user acted, by screen.
 const ACTIONS: ActionRow[] = [
@@ -88,17 +92,10 @@ const ACTIONS: ActionRow[] = [
         template: { name: 'Packing list', site_id: null, description: '', instructions: '' },
       }).then(() => undefined),
     // A press while the delete runs asks nothing.
-    act: async (p) => {
-      await p
-        .locator('main .template-card', { hasText: 'Packing list' })
-        .getByRole('button', { name: 'Delete' })
-        .click({ force: true });
-      const confirm = p.locator('.dialog').getByRole('button', { name: 'OK' });
-      const busy = p
-        .locator('main .template-card', { hasText: 'Packing list' })
-        .locator('[aria-busy="true"]');
-      await confirm.or(busy).first().waitFor();
-      if (await confirm.isVisible()) await confirm.click();
+    act: async (p, again) => {
+      const card = p.locator('main .template-card', { hasText: 'Packing list' });
+      await pressOn(card.getByRole('button', { name: 'Delete' }), again);
+      if (!again) await p.locator('.dialog').getByRole('button', { name: 'OK' }).click();
     },
     near: (p) => p.locator('main .template-card', { hasText: 'Packing list' }),
   },
@@ -149,11 +146,9 @@ const ACTIONS: ActionRow[] = [
     place,
     screen,
     cmd,
-    act: async (p) => {
-      const control = p.locator('main').getByRole('button', { name }).first();
-      const busy = (await control.getAttribute('aria-busy')) === 'true';
-      await control.click({ force: busy });
-      if (!busy)
+    act: async (p, again) => {
+      await pressOn(p.locator('main').getByRole('button', { name }).first(), again);
+      if (!again)
         await p.locator('.dialog').getByRole('button', { name: 'OK', exact: true }).click();
     },
     near: (p) => p.locator(near).filter({ has: p.getByRole('button', { name }) }),
@@ -343,9 +338,9 @@ const ACTIONS: ActionRow[] = [
     place: 'adding a learned rule',
     screen: 'Learned rules',
     cmd: 'learning_add',
-    act: async (p) => {
+    act: async (p, again) => {
       await p.getByLabel('Add your own rule').fill('Name the trail in the first line.');
-      await press('Add')(p);
+      await press('Add')(p, again);
     },
     near: (p) => p.locator('main section.card', { has: p.getByLabel('Add your own rule') }),
   },
@@ -354,7 +349,7 @@ const ACTIONS: ActionRow[] = [
     screen: 'Learned rules',
     cmd: 'learning_set_auto',
     // Busy, the switch takes no press: the second one must send nothing.
-    act: (p) => p.getByRole('switch', { name: 'Learn automatically' }).click({ force: true }),
+    act: (p, again) => pressOn(p.getByRole('switch', { name: 'Learn automatically' }), again),
     near: (p) => p.locator('main .tile', { hasText: 'Learn automatically' }),
   },
   // A rule on the learned rules screen, added there once for the file.
@@ -364,8 +359,8 @@ const ACTIONS: ActionRow[] = [
       screen: 'Learned rules',
       cmd: name === 'Delete' ? 'learning_delete' : 'learning_set_enabled',
       open: learnedRule,
-      act: (p) =>
-        p.locator('main .rules .rule').first().getByRole('button', { name }).click({ force: true }),
+      act: (p, again) =>
+        pressOn(p.locator('main .rules .rule').first().getByRole('button', { name }), again),
       near: (p) => p.locator('main .rules .rule').first(),
     })),
     {
@@ -465,10 +460,9 @@ const ACTIONS: ActionRow[] = [
     screen: 'Sites',
     cmd: 'delete_site',
     // OK in the question; a press on the busy button asks nothing.
-    act: async (p) => {
-      const busy = (await p.locator('main [aria-busy="true"]').count()) > 0;
-      await press('Remove', 'main .site-card')(p);
-      if (!busy)
+    act: async (p, again) => {
+      await press('Remove', 'main .site-card')(p, again);
+      if (!again)
         await p.locator('.dialog').getByRole('button', { name: 'OK', exact: true }).click();
     },
     near: (p) => p.locator('main .site-card', { hasText: 'Alpha' }),
@@ -574,10 +568,10 @@ describe('every action a user starts, served', () => {
     await page.locator('.load-waiting').first().waitFor({ state: 'detached' });
     await row.open?.(page);
     const near = row.near?.(page) ?? page.locator('main');
-    await row.act(page);
+    await row.act(page, false);
     if (how === 'hangs') {
       await expect.poll(calls).toBe(1);
-      await row.act(page);
+      await row.act(page, true);
       await page.clock.fastForward(LOAD_PATIENCE_MS);
     }
     const notice = near.getByText(how === 'fails' ? FAILED : LATE);
@@ -870,10 +864,7 @@ describe('answers after the choice changed, and presses while one runs, served',
         // Both Claude pickers may list a key: the one with Refresh, and any whose list of the
         // stored key was still on its way.
         await key.fill(first);
-        await p
-          .getByRole('button', { name: /^(Refresh list|Loading…)$/ })
-          .first()
-          .click({ force: true });
+        await pressBusy(p.getByRole('button', { name: /^(Refresh list|Loading…)$/ }).first());
         await expect.poll(keys).toContain(first);
         await key.fill(second);
         await expect.poll(keys, SLOW).toContain(second);

@@ -1,6 +1,16 @@
 import type { Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { LANGS, SLOW, addSite, answerDiscard, ok, text, visit, type Lang } from './screens';
+import {
+  LANGS,
+  SLOW,
+  addSite,
+  answerDiscard,
+  ok,
+  pressBusy,
+  text,
+  visit,
+  type Lang,
+} from './screens';
 import {
   addBriefs,
   chromiumForFile,
@@ -122,7 +132,7 @@ describe('the article editor and the list it opens from', () => {
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await expect.poll(() => saves.sent().length, SLOW).toBe(1);
     // Pressed as the user does, whatever the button says meanwhile.
-    await page.getByRole('button', { name: 'Publish', exact: true }).click({ force: true });
+    await pressBusy(page.getByRole('button', { name: 'Publish', exact: true }));
     await saves.release(0);
     // Publishing stores the article first, then sends it.
     await saves.release(1);
@@ -194,7 +204,7 @@ describe('Settings saved twice while the first save is on its way', () => {
     await save.click();
     await expect.poll(() => saves.sent().length, SLOW).toBe(1);
     await field.fill('67');
-    await save.click({ force: true });
+    await pressBusy(save);
     await saves.release(0);
     await saves.release(1);
     expect(saves.sent().map((s) => (s.values as Record<string, string>).quality_threshold)).toEqual(

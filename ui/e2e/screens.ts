@@ -1,6 +1,6 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { es } from '../src/i18n/tables/es';
 import { nl } from '../src/i18n/tables/nl';
 import { ok, type Core } from './support';
@@ -33,6 +33,13 @@ export async function shot(page: Page, name: string): Promise<void> {
 
 export async function setLang(page: Page, lang: Lang): Promise<void> {
   await page.evaluate((l) => localStorage.setItem('ql_ui_lang', l), lang);
+}
+
+// Presses a control that may be busy with its action (aria-disabled, as it stays focusable),
+// as a user can: Playwright's own press would wait for it to take input. The press reaches the
+// control where it is now, not a point on the screen that a redraw may have moved.
+export async function pressBusy(control: Locator): Promise<void> {
+  await control.dispatchEvent('click');
 }
 
 // Shows a screen by its sidebar entry, in the language the page is in.

@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import tseslint from 'typescript-eslint';
 import { describe, expect, it } from 'vitest';
 import bridgeThroughHooks from '../eslint-rules/bridge-through-hooks.js';
+import noForcedPress from '../eslint-rules/no-forced-press.js';
 import waitInExpect from '../eslint-rules/wait-in-expect.js';
 
 const head = "import { api, call, bridge, type Site } from '../../bridge';\n";
@@ -108,7 +109,7 @@ describe('screen code reaches the core only through the hooks', () => {
   );
 });
 
-// Each row: an assertion in a browser test, and whether the rule lets it stand.
+// Each row: an assertion or a press in a browser test, and whether the rules let it stand.
 const waits: [string, string, boolean][] = [
   ['a visibility read once', 'expect(await notice.isVisible()).toBe(true);', false],
   ['a count read once', 'expect(await page.getByText("Saved").count()).toBe(0);', false],
@@ -135,16 +136,28 @@ const waits: [string, string, boolean][] = [
   ['a read that is not of the page', 'expect(await sessions()).toEqual([]);', true],
   ['a read outside an assertion', 'const was = await box.isChecked();', true],
   ['an awaited wait for a state', "await notice.waitFor({ state: 'visible' });", true],
+  ['a forced press', 'await save.click({ force: true });', false],
+  ['a press forced when a read says so', 'await save.click({ force: busy });', false],
+  [
+    'a forced check of a box',
+    "await page.getByRole('switch').check({ force: true, timeout: 5 });",
+    false,
+  ],
+  ['a press that waits', 'await save.click({ timeout: 5_000 });', true],
+  ['a press on a busy control', 'await pressBusy(save);', true],
+  ['a forced removal of files', 'rmSync(dir, { recursive: true, force: true });', true],
 ];
 
-describe('browser assertions wait for what they assert', () => {
+describe('browser assertions and presses wait for what they act on', () => {
   const linter = new Linter();
   const config = [
     {
       files: ['**/*.ts'],
       languageOptions: { parser: tseslint.parser },
-      plugins: { quillory: { rules: { 'wait-in-expect': waitInExpect } } },
-      rules: { 'quillory/wait-in-expect': 'error' },
+      plugins: {
+        quillory: { rules: { 'wait-in-expect': waitInExpect, 'no-forced-press': noForcedPress } },
+      },
+      rules: { 'quillory/wait-in-expect': 'error', 'quillory/no-forced-press': 'error' },
     },
   ] as Linter.Config[];
 
@@ -161,5 +174,6 @@ describe('browser assertions wait for what they assert', () => {
       join(__dirname, '../e2e/frame.test.ts'),
     )) as Linter.Config;
     expect(config.rules?.['quillory/wait-in-expect']).toEqual([2]);
+    expect(config.rules?.['quillory/no-forced-press']).toEqual([2]);
   });
 });
