@@ -3,7 +3,7 @@
 // press, which then lands beside it and the test waits for an answer that never comes. A
 // press on a control that may be busy goes through `pressBusy`, which needs no position.
 
-// Locator and page methods that act at a point on the screen.
+// Locator and page methods whose `force` option skips their waits.
 const ACTIONS = new Set([
   'click',
   'dblclick',

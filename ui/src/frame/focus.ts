@@ -19,8 +19,10 @@ export function useRowFocus(
   const before = useRef<string[]>([]);
   const gone = useRef<{ id: string; order: string[] } | null>(null);
   const all = () => [...(list.current?.querySelectorAll<HTMLElement>(rows) ?? [])];
+  const ids = (shown: HTMLElement[]) => shown.map((r) => r.dataset.id ?? '');
   useLayoutEffect(() => {
-    const now = all().map((r) => r.dataset.id ?? '');
+    const shown = all();
+    const now = ids(shown);
     if (drawn.current.some((id) => !now.includes(id))) before.current = drawn.current;
     drawn.current = now;
     const pending = gone.current;
@@ -31,14 +33,14 @@ export function useRowFocus(
     const i = pending.order.indexOf(pending.id);
     const near = [...pending.order.slice(i + 1), ...pending.order.slice(0, i).reverse()];
     const nextId = near.find((id) => now.includes(id));
-    const next = all().find((r) => nextId !== undefined && r.dataset.id === nextId);
+    const next = nextId === undefined ? undefined : shown.find((r) => r.dataset.id === nextId);
     const holder = list.current?.hasAttribute('tabindex') ? list.current : null;
     const target = next?.querySelector<HTMLElement>('button') ?? holder ?? fallback();
     target?.focus({ preventScroll: next === undefined });
   });
   return (id) => {
     const key = String(id);
-    const now = all().map((r) => r.dataset.id ?? '');
+    const now = ids(all());
     const order = now.includes(key) ? now : before.current.includes(key) ? before.current : [];
     gone.current = { id: key, order };
   };
