@@ -213,7 +213,9 @@ CustomReply custom_send(const json& site, const json& article, const std::string
   const std::string update_url = setting_text(settings, "update_url", "");
 
   std::string url, method;
+  std::optional<std::string> updating;
   if (!remote_id.empty() && !platform::unicode::trim(update_url).empty()) {
+    updating = remote_id;
     url = update_url;
     url = platform::strings::replace_all(url, "{id}", remote_id_segment(remote_id));
     method = setting_text(settings, "update_method", "PUT");
@@ -236,7 +238,7 @@ CustomReply custom_send(const json& site, const json& article, const std::string
   apply_custom_auth(req, settings, site_secret(site), text);
   req.bytes(text, "application/json");
 
-  Answer answer = receive(std::move(req), Exchange::custom_send);
+  Answer answer = receive(std::move(req), Exchange::custom_send, "custom", updating);
   return {answer.status, std::move(answer.reply)};
 }
 

@@ -34,7 +34,7 @@ struct CustomReply {
 };
 
 // Creates, or updates when the article has a remote id and the site an `update_url`. Throws
-// Error with the reason.
+// Error with the reason; PostGone when the API answers an update 404 or 410.
 CustomReply custom_send(const nlohmann::json& site, const nlohmann::json& article,
                         const std::string& sent_status, bool published);
 

@@ -61,6 +61,10 @@ ArticleTurns& turns() {
   return t;
 }
 
+// The site no longer had the post: the user should know the address changed.
+constexpr std::string_view kRemade =
+    "article {}: post {} was not found on the site, so it was made again as post {}";
+
 bool is_site_status(const std::string& s) {
   return s == "draft" || s == "publish" || s == "pending";
 }
@@ -105,16 +109,20 @@ void do_publish(db::Db& db, std::int64_t article_id,
 
   const std::string status = settle_status(db, site, requested_status);
   const bool draft = status == "draft" || status == "pending";
-  const std::string remote_id = publish(site, article, status);
+  const Published sent = publish(site, article, status);
+  const std::string& remote_id = sent.remote_id;
   const bool scheduled = !draft && is_future(article, "publish");
   const char* article_status = draft ? "wp_draft" : scheduled ? "scheduled" : "published";
 
   {
     auto lk = db.lock();
     lk->run(
-        "UPDATE articles SET status=?1, wordpress_post_id=?2, published_at=datetime('now') "
-        "WHERE id=?3",
-        {article_status, remote_id, article_id});
+        "UPDATE articles SET status=?1, wordpress_post_id=?2, published_at=datetime('now'), "
+        "remade_post_id=?4 WHERE id=?3",
+        {article_status, remote_id, article_id,
+         sent.replaced ? db::Param(remote_id) : db::Param(nullptr)});
+    if (sent.replaced)
+      db::log(lk, std::nullopt, fmt::format(kRemade, article_id, *sent.replaced, remote_id));
     if (ingest_leaves_out_image(site, article))
       db::log(lk, std::nullopt,
               fmt::format("article {}: featured image not sent: it is stored as a data URL and "

@@ -66,28 +66,39 @@ enum class Reading {
 struct Sent {
   const http::Request& request;
   const std::optional<std::string>& updating;  // the post an update names
-  std::string_view updated_address;             // where that post is, as stored here
+  std::string_view updated_address;            // where that post is, as stored here
 };
+
+enum class Verdict {
+  refused,    // not the receiver's answer to this request
+  confirmed,  // its answer for the post sent, or for a new post on a first send
+  remade,     // its create answer to an update: the post sent is gone and a new one stands
+};
+
+Verdict verdict(bool ours) {
+  return ours ? Verdict::confirmed : Verdict::refused;
+}
 
 // Whether a passing status and its body parsed as JSON (discarded when it is not) are the
 // receiver's own answer to this request.
-using Confirms = bool (*)(long status, const json& body, const Sent& sent);
+using Confirms = Verdict (*)(long status, const json& body, const Sent& sent);
 
 bool is_plugin(const json& body) {
   return body.is_object() && platform::text_member(body, "plugin") == "quillory";
 }
 
 // {"plugin":"quillory","version":…,"status":"ok"}
-bool plugin_health(long, const json& body, const Sent&) {
-  return is_plugin(body);
+Verdict plugin_health(long, const json& body, const Sent&) {
+  return verdict(is_plugin(body));
 }
 
 // The article route answers the signed empty body as the health route does; a plug-in before
 // that refused it as an incomplete article, once the secret had passed.
-bool plugin_probe(long status, const json& body, const Sent&) {
+Verdict plugin_probe(long status, const json& body, const Sent&) {
   if (status == 422)
-    return body.is_object() && platform::text_member(body, "code") == "quillory_incomplete";
-  return is_plugin(body);
+    return verdict(body.is_object() &&
+                   platform::text_member(body, "code") == "quillory_incomplete");
+  return verdict(is_plugin(body));
 }
 
 // The JSON type of a member our receiver writes.
@@ -149,41 +160,49 @@ bool answers_as(const json& body, std::span<const Member> answer) {
   return found == body.size();
 }
 
+// Whether a create answer may stand in for an update: our receivers make the post again when
+// the one an update names is gone on the site, and answer that with 201 and the new post.
+enum class Remakes { on_create, never };
+
 // Whether a remote id (the text a reply reader made of it) names the post of this request: the
-// one an update sent, else a new post, whose integer id is positive. Another post's answer, or
-// 0 and -1 (nothing stored), confirm nothing.
-bool is_sent_post(const std::string& remote_id, const json& id,
-                  const std::optional<std::string>& updating) {
-  if (remote_id.empty()) return false;
-  if (updating) return remote_id == *updating;
-  if (id.is_number_unsigned()) return id.get<std::uint64_t>() > 0;
-  if (id.is_number()) return id.get<double>() > 0;
-  return true;
+// one an update sent, else a new post. Another post's answer, or 0 and -1 (nothing stored),
+// confirm nothing.
+Verdict for_sent_post(long status, const std::string& remote_id, const json& id,
+                      const std::optional<std::string>& updating, Remakes remakes) {
+  if (remote_id.empty() || !names_a_post(id)) return Verdict::refused;
+  if (!updating || remote_id == *updating) return Verdict::confirmed;
+  return remakes == Remakes::on_create && status == 201 ? Verdict::remade : Verdict::refused;
 }
 
 // The plug-in's article answer; its update answer only for the post a re-publish names, since
 // the plug-in writes it for a post that already exists.
-bool plugin_post(long, const json& body, const Sent& sent) {
-  return (answers_as(body, kPluginArticle) ||
-          (sent.updating && answers_as(body, kPluginUpdate))) &&
-         is_sent_post(wordpress_remote_id(body), stored(body, "wordpress_post_id"), sent.updating);
+Verdict plugin_post(long status, const json& body, const Sent& sent) {
+  const std::string id = wordpress_remote_id(body);
+  const json value = stored(body, "wordpress_post_id");
+  if (answers_as(body, kPluginArticle))
+    return for_sent_post(status, id, value, sent.updating, Remakes::on_create);
+  if (sent.updating && answers_as(body, kPluginUpdate))
+    return for_sent_post(status, id, value, sent.updating, Remakes::never);
+  return Verdict::refused;
 }
 
 // The price route answers only with the update answer, for the post in its address.
-bool plugin_update(long, const json& body, const Sent& sent) {
-  return answers_as(body, kPluginUpdate) &&
-         is_sent_post(wordpress_remote_id(body), stored(body, "wordpress_post_id"), sent.updating);
+Verdict plugin_update(long status, const json& body, const Sent& sent) {
+  if (!answers_as(body, kPluginUpdate)) return Verdict::refused;
+  return for_sent_post(status, wordpress_remote_id(body), stored(body, "wordpress_post_id"),
+                       sent.updating, Remakes::never);
 }
 
 // The package's and the app's answer.
-bool ingest_post(long, const json& body, const Sent& sent) {
-  return answers_as(body, kIngestPost) &&
-         is_sent_post(ingest_remote_id(body), stored(body, "post_id"), sent.updating);
+Verdict ingest_post(long status, const json& body, const Sent& sent) {
+  if (!answers_as(body, kIngestPost)) return Verdict::refused;
+  return for_sent_post(status, ingest_remote_id(body), stored(body, "post_id"), sent.updating,
+                       Remakes::on_create);
 }
 
 // The empty article is refused with the framework's validation object, or stored and named.
-bool ingest_probe(long status, const json& body, const Sent& sent) {
-  if (status == 422) return body.is_object();
+Verdict ingest_probe(long status, const json& body, const Sent& sent) {
+  if (status == 422) return verdict(body.is_object());
   return ingest_post(status, body, sent);
 }
 
@@ -202,12 +221,16 @@ bool repeats(const json& body, const http::Request& request) {
 // A language version's site is any receiver: its answer names the post, read as translations
 // read it. A named id must be the one an update sent, or a new post's; an answer without one
 // names a new post by an http(s) address, or the updated post by the address stored for it.
-bool translation_post(long, const json& body, const Sent& sent) {
-  if (repeats(body, sent.request)) return false;
+// The plug-in's create answer stands in for an update whose post is gone there.
+Verdict translation_post(long status, const json& body, const Sent& sent) {
+  if (repeats(body, sent.request)) return Verdict::refused;
   const translate::RemotePost post = translate::parse_publish_response(body);
-  if (post.remote_id) return is_sent_post(*post.remote_id, post.id, sent.updating);
-  if (!post.url) return false;
-  return !sent.updating || (!sent.updated_address.empty() && *post.url == sent.updated_address);
+  if (post.remote_id)
+    return for_sent_post(status, *post.remote_id, post.id, sent.updating,
+                         answers_as(body, kPluginArticle) ? Remakes::on_create : Remakes::never);
+  if (!post.url) return Verdict::refused;
+  return verdict(!sent.updating ||
+                 (!sent.updated_address.empty() && *post.url == sent.updated_address));
 }
 
 struct Row {
@@ -219,10 +242,12 @@ struct Row {
   std::size_t cut;      // characters of the body a failure quotes
   bool names_redirect;  // a 3xx says where it leads; else it fails as its status
   Reading reading;
-  Confirms confirms;  // nullptr: every passing answer is the receiver's
+  Confirms confirms;           // nullptr: every passing answer is the receiver's
+  std::span<const long> gone;  // statuses that, to an update, say its post is gone
 };
 
 constexpr std::span<const Refusal> kNoRefusals{};
+constexpr long kGoneStatuses[] = {404, 410};
 
 // One row per exchange. The user's own API answers as it pleases: its status decides.
 constexpr Row kRows[] = {
@@ -239,7 +264,7 @@ constexpr Row kRows[] = {
     {Exchange::ingest_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site", 300,
      true, Reading::object, ingest_post},
     {Exchange::custom_send, Passing::any_2xx, kNoRefusals, Failing::who_number_body, "Your API",
-     300, false, Reading::json_or_raw, nullptr},
+     300, false, Reading::json_or_raw, nullptr, kGoneStatuses},
     {Exchange::translation_send, Passing::any_2xx, kNoRefusals, Failing::who_status_body,
      "Target site", 200, false, Reading::object, translation_post},
 };
@@ -286,6 +311,19 @@ std::string failure(const Row& row, const http::Response& res, const std::string
 
 }  // namespace
 
+bool names_a_post(const json& id) {
+  if (id.is_number_unsigned()) return id.get<std::uint64_t>() > 0;
+  if (id.is_number()) return id.get<double>() > 0;
+  if (!id.is_string()) return false;
+  std::string_view text = id.get_ref<const std::string&>();
+  if (text.empty()) return false;
+  std::string_view digits = text;
+  if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return true;  // not an integer: a receiver's own kind of id
+  return digits.size() == text.size() && digits.find_first_not_of('0') != std::string_view::npos;
+}
+
 bool is_web_address(std::string_view text) {
   auto url = http::parse_url(text);
   return url && (url->scheme == "http" || url->scheme == "https") && !url->host.empty();
@@ -307,10 +345,15 @@ Answer receive(http::Request req, Exchange exchange, std::string_view platform,
   }
   for (const Refusal& r : row.refusals)
     if (r.status == status) throw Error(std::string(r.message));
+  if (updating)
+    for (long g : row.gone)
+      if (g == status) throw PostGone(failure(row, res, req.url));
   if (!passes(row.passing, status)) throw Error(failure(row, res, req.url));
 
   json body = platform::read_json(res.body);
-  if (row.confirms && !row.confirms(status, body, Sent{req, updating, updated_address}))
+  const Verdict v = row.confirms ? row.confirms(status, body, Sent{req, updating, updated_address})
+                                 : Verdict::confirmed;
+  if (v == Verdict::refused)
     throw Error(fmt::format(kNotOurReceiver, http::redact_url(req.url), receiver_name(platform)));
   if (row.reading == Reading::json_or_raw) {
     if (body.is_discarded())
@@ -318,7 +361,7 @@ Answer receive(http::Request req, Exchange exchange, std::string_view platform,
   } else if (!body.is_object()) {
     body = json::object();
   }
-  return {status, std::move(body)};
+  return {status, std::move(body), v == Verdict::remade};
 }
 
 }  // namespace publish

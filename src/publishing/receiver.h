@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error.h"
 #include "platform/http.h"
 
 namespace publish {
@@ -35,7 +36,20 @@ struct Answer {
   long status = 0;
   // The body as JSON. Not JSON: an empty object, or for the user's own API {"raw": its start}.
   nlohmann::json reply;
+  // The receiver's create answer to an update: the post sent was gone on the site, and the
+  // answer names the new post it made for the article in its place.
+  bool remade = false;
 };
+
+// The post an update names is gone on the site: the receiver said so (the user's own API
+// answers 404 or 410 to an update). what() is the failure text of the answer.
+struct PostGone : Error {
+  using Error::Error;
+};
+
+// Whether a remote id names a post: a positive integer, or non-empty text that, where it reads
+// as an integer, is a positive one ("0" and "-1" name nothing).
+bool names_a_post(const nlohmann::json& id);
 
 // An http(s) address with a host: the only kind of address a receiver's answer may give a post.
 bool is_web_address(std::string_view text);

@@ -1,5 +1,7 @@
 #include "publishing/send.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -177,13 +179,26 @@ http::Request signed_post(const std::string& url, const std::string& key, const 
   return req;
 }
 
-json post(const json& site, const json& body) {
-  // A re-publish names the post it updates; the plug-in must answer for that post.
-  std::optional<std::string> updating = as_text(stored(body, "wordpress_post_id"));
-  if (updating->empty()) updating.reset();
+namespace {
+
+// The post a re-publish names, which the receiver must answer for.
+std::optional<std::string> updating(const json& article) {
+  std::string id = as_text(stored(article, "wordpress_post_id"));
+  if (id.empty()) return std::nullopt;
+  return id;
+}
+
+Published published(std::string remote_id, const Answer& answer, const json& article) {
+  Published out{std::move(remote_id), std::nullopt};
+  if (answer.remade) out.replaced = updating(article);
+  return out;
+}
+
+}  // namespace
+
+Answer post(const json& site, const json& body) {
   return receive(signed_post(webhook_url(site), site_secret(site), body.dump(), kSendTimeout),
-                 Exchange::wordpress_send, "wordpress", updating)
-      .reply;
+                 Exchange::wordpress_send, "wordpress", updating(body));
 }
 
 std::string wordpress_remote_id(const json& reply) {
@@ -258,32 +273,60 @@ std::string ingest_remote_id(const json& reply) {
   return "";
 }
 
-std::string ingest_send(const json& site, const json& article, bool published) {
+Published ingest_send(const json& site, const json& article, bool published) {
   const std::string text = build_ingest_payload(article, published).dump();
-  return ingest_remote_id(
-      receive(ingest_request(site, text, kSendTimeout), Exchange::ingest_send, platform(site))
-          .reply);
+  // The body names no post: the receiver finds it by its slug, so the answer must name the one
+  // stored, or a new post made because that one is gone.
+  Answer answer = receive(ingest_request(site, text, kSendTimeout), Exchange::ingest_send,
+                          platform(site), updating(article));
+  return publish::published(ingest_remote_id(answer.reply), answer, article);
 }
 
-std::string publish(const json& site, const json& stored_article,
-                    const std::string& requested_status) {
+namespace {
+
+// Your API answered the update of the post it made when the one before was gone as it
+// answered then: the update address, not the post, is what is wrong.
+constexpr std::string_view kGoneAgain =
+    "{} It made post {} on the last publish, when the post before was not found: check the "
+    "address of updates (Sites → Edit). Nothing was sent again.";
+
+Published custom_publish(const json& site, json article, const std::string& requested_status) {
+  const std::string status = sent_status(article, requested_status);
+  const bool live = published_flag(article, requested_status);
+  std::optional<std::string> replaced;
+  CustomReply r;
+  try {
+    r = custom_send(site, article, status, live);
+  } catch (const PostGone& gone) {
+    const std::string id = platform::text_member(article, "wordpress_post_id");
+    if (id == platform::text_member(article, "remade_post_id"))
+      throw Error(fmt::format(kGoneAgain, gone.what(), id));
+    replaced = id;
+    article["wordpress_post_id"] = nullptr;
+    r = custom_send(site, article, status, live);
+  }
+  std::string id =
+      extract_remote_id(r.reply, platform::text_member(custom_settings(site), "id_path"));
+  // An answer that names no post leaves the one stored: without it the next send would make
+  // the post again.
+  if (id.empty() && !replaced) id = platform::text_member(article, "wordpress_post_id");
+  return {std::move(id), std::move(replaced)};
+}
+
+}  // namespace
+
+Published publish(const json& site, const json& stored_article,
+                  const std::string& requested_status) {
   // Whatever last wrote the stored HTML, only sanitised HTML goes to the site.
   json article = stored_article;
   if (auto c = article.find("content"); c != article.end() && c->is_string())
     *c = sanitize::article_html(c->get_ref<const std::string&>());
   const std::string p = platform(site);
-  if (p == "custom") {
-    CustomReply r = custom_send(site, article, sent_status(article, requested_status),
-                                published_flag(article, requested_status));
-    std::string id =
-        extract_remote_id(r.reply, platform::text_member(custom_settings(site), "id_path"));
-    // An answer that names no post leaves the one stored: without it the next send would make
-    // the post again.
-    return id.empty() ? platform::text_member(article, "wordpress_post_id") : id;
-  }
+  if (p == "custom") return custom_publish(site, std::move(article), requested_status);
   if (p == "laravel" || p == "shopify")
     return ingest_send(site, article, published_flag(article, requested_status));
-  return wordpress_remote_id(post(site, wordpress_body(site, article, requested_status)));
+  const Answer answer = post(site, wordpress_body(site, article, requested_status));
+  return published(wordpress_remote_id(answer.reply), answer, article);
 }
 
 }  // namespace publish

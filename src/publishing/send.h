@@ -3,10 +3,12 @@
 // (our WordPress plug-in, the ingest route of the Laravel package and the Shopify app).
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/http.h"
+#include "publishing/receiver.h"
 #include "publishing/sign.h"
 
 namespace publish {
@@ -44,8 +46,8 @@ nlohmann::json wordpress_body(const nlohmann::json& site, const nlohmann::json& 
                               const std::string& requested_status);
 
 // Posts the WordPress body to the site's address, signed when the site has a key; the
-// plug-in's reply, which names the post. Throws Error with the reason.
-nlohmann::json post(const nlohmann::json& site, const nlohmann::json& body);
+// plug-in's answer, which names the post. Throws Error with the reason.
+Answer post(const nlohmann::json& site, const nlohmann::json& body);
 
 // The remote id in a WordPress reply: `wordpress_post_id` (text or integer), else an integer
 // `post_id`, else "".
@@ -74,13 +76,21 @@ platform::http::Request ingest_request(const nlohmann::json& site, const std::st
 // The remote id in an ingest reply: an integer or text `post_id`, else "".
 std::string ingest_remote_id(const nlohmann::json& reply);
 
-// Sends the ingest body and returns the remote id the receiver named.
-std::string ingest_send(const nlohmann::json& site, const nlohmann::json& article, bool published);
+struct Published {
+  std::string remote_id;  // possibly ""
+  // The stored post the site no longer had, when this send made the article again.
+  std::optional<std::string> replaced;
+};
 
-// Sends the article, its content sanitised, to its site's receiver; the remote post id (possibly
-// ""). Throws Error.
-std::string publish(const nlohmann::json& site, const nlohmann::json& article,
-                    const std::string& requested_status);
+// Sends the ingest body; the post the receiver named.
+Published ingest_send(const nlohmann::json& site, const nlohmann::json& article, bool published);
+
+// Sends the article, its content sanitised, to its site's receiver. A post gone on the site is
+// made once again: our receivers do so themselves, the user's own API is sent a create after it
+// answered the update 404 or 410, unless the post it names is the one that create made (the
+// article's `remade_post_id`), when the update address is what is wrong. Throws Error.
+Published publish(const nlohmann::json& site, const nlohmann::json& article,
+                  const std::string& requested_status);
 
 // The site's secret only travels over https or to a loopback host. Throws Error before
 // anything is sent.

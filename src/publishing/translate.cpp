@@ -25,6 +25,10 @@ namespace http = platform::http;
 
 constexpr std::chrono::seconds kTargetTimeout{30};
 
+constexpr std::string_view kKnownByAddress =
+    "The target site made the translation at {} but named no id for it, so an update would "
+    "make a second post there. It is not sent again.";
+
 // The reply's value under key when it is a non-empty text.
 std::optional<std::string> reply_text(const json& reply, const char* key) {
   if (!reply.is_object()) return std::nullopt;
@@ -168,6 +172,8 @@ RemotePost parse_publish_response(const json& reply) {
 }
 
 TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job) {
+  if (!job.remote_id && !job.remote_url.empty())
+    throw UnnamedPost(fmt::format(kKnownByAddress, job.remote_url), job.remote_url);
   const PromptPair prompt = build_translation_prompt(job);
   Llm client = llm;
   if (client.provider == "openai") client.model = "gpt-4o-mini";
@@ -179,13 +185,14 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
   if (body["content"].get_ref<const std::string&>().empty())
     throw Error("The model returned no translated content");
   body["content"] = sanitize::article_html(body["content"].get<std::string>());
-  json answer =
-      publish::receive(publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
-                       publish::Exchange::translation_send, "wordpress", job.remote_id,
-                       job.remote_url)
-          .reply;
+  json answer = publish::receive(
+                    publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
+                    publish::Exchange::translation_send, "wordpress", job.remote_id, job.remote_url)
+                    .reply;
   // An update's answer names the post that was sent, so what it leaves out stays as stored.
   RemotePost post = parse_publish_response(answer);
+  if (!post.remote_id && !job.remote_id && post.url)
+    throw UnnamedPost(fmt::format(kKnownByAddress, *post.url), *post.url);
   if (!post.remote_id) post.remote_id = job.remote_id;
   if (!post.url && job.remote_id && !job.remote_url.empty()) post.url = job.remote_url;
   return {post.remote_id, post.url, std::move(body)};
@@ -257,7 +264,7 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
   for (const json& version : chosen) {
     const std::string language = platform::text_member(version, "language");
     std::optional<std::string> remote_id;
-    std::string remote_url;
+    std::string remote_url, unnamed_url;
     try {
       auto lk = db.lock();
       lk->run(
@@ -269,11 +276,11 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
       if (auto row = db::row(lk,
                              "SELECT wordpress_post_id, url FROM translations WHERE article_id=?1 "
                              "AND language=?2",
-                             {article_id, language}))
-        if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty()) {
+                             {article_id, language})) {
+        if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
           remote_id = std::move(*id);
-          remote_url = db::str_member(*row, "url").value_or("");
-        }
+        remote_url = db::str_member(*row, "url").value_or("");
+      }
     } catch (const std::exception&) {
       platform::log::ignored("a translation row could not be marked running");
     }
@@ -285,6 +292,9 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
       job.remote_id = std::move(remote_id);
       job.remote_url = std::move(remote_url);
       result = translate_and_publish(*llm, job);
+    } catch (const UnnamedPost& e) {
+      error = e.what();
+      unnamed_url = e.url;
     } catch (const std::exception& e) {
       error = secrets::redact(e.what());
     }
@@ -299,9 +309,10 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
             {result->remote_id, result->url, article_id, language});
       } else {
         lk->run(
-            "UPDATE translations SET status='failed', error=?1, updated_at=datetime('now') "
-            "WHERE article_id=?2 AND language=?3",
-            {error, article_id, language});
+            "UPDATE translations SET status='failed', error=?1, updated_at=datetime('now'), "
+            "url=COALESCE(?4, url) WHERE article_id=?2 AND language=?3",
+            {error, article_id, language,
+             unnamed_url.empty() ? db::Param(nullptr) : db::Param(unnamed_url)});
       }
     } catch (const std::exception&) {
       platform::log::ignored("a translation outcome could not be recorded");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model_services/llm.h"
+#include "platform/error.h"
 #include "publishing/sign.h"
 #include "store/db.h"
 
@@ -26,6 +27,14 @@ struct TranslationJob {
   nlohmann::json faq_items;
   std::optional<std::string> remote_id;  // the post an earlier attempt made on the target
   std::string remote_url;                // its address as stored then; "" when none
+};
+
+// The target made the post but its answer gave only the address: without an id an update
+// would make a second post, so the attempt does not count, and the address is kept.
+struct UnnamedPost : Error {
+  UnnamedPost(const std::string& message, std::string address)
+      : Error(message), url(std::move(address)) {}
+  std::string url;
 };
 
 struct TranslationResult {
@@ -58,7 +67,8 @@ struct RemotePost {
 RemotePost parse_publish_response(const nlohmann::json& reply);
 
 // One attempt for one version: prompt, model call, body, request, reply. Throws Error with the
-// text stored on the failed row.
+// text stored on the failed row: UnnamedPost for a new post named by its address only. A post
+// known only by its address is not sent again.
 TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job);
 
 // Translates the article into every version of its site (or only into `languages`), one after

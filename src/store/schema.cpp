@@ -192,7 +192,7 @@ CREATE TABLE IF NOT EXISTS article_templates (
 )sql",
 };
 
-const std::array<Migration, 26> migrations = {{
+const std::array<Migration, 27> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -221,6 +221,9 @@ const std::array<Migration, 26> migrations = {{
     {"prices_checked", "push_pending", "INTEGER NOT NULL DEFAULT 0"},
     // The affiliate response cache drops its least recently used rows past its bound.
     {"aff_cache", "used_at", "INTEGER NOT NULL DEFAULT 0"},
+    // The post a publish made again after the user's own API answered the update of the stored
+    // one 404: a 404 to that post's update says the update address is wrong, not the post.
+    {"articles", "remade_post_id", "TEXT"},
 }};
 
 const std::array<const char*, 15> extra_indexes = {

@@ -1,6 +1,9 @@
 #include "publishing/custom.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/unicode.h"
 #include "publish_fixture.h"
@@ -174,6 +177,68 @@ TEST_F(CustomSendTest, CreateThenUpdateWithTheRemoteIdAsOnePathSegment) {
   ok("publish_article", {{"id", id}});
   EXPECT_EQ(last().method, "PUT");
   EXPECT_EQ(stub_.count("POST", "/api/posts"), 1u);
+}
+
+// An update answered 404 or 410 says the post is gone: it is made once again and its new id
+// kept, and the user is told. A 404 to the update of the post just made says the update address
+// is wrong: nothing more is made.
+TEST_F(CustomSendTest, AnUpdateWhosePostIsGoneIsMadeOnceAgain) {
+  custom({{"update_url", stub_.url() + "/api/posts/{id}"}});
+  stub_.reply("POST", "/api/posts", 201, R"({"id":99})");
+  auto updates_sent = [&] {
+    const auto all = stub_.requests();
+    return std::count_if(all.begin(), all.end(), [](const auto& r) { return r.method == "PUT"; });
+  };
+  for (const int gone : {404, 410}) {
+    SCOPED_TRACE(gone);
+    exec("DELETE FROM logs");
+    stub_.reply("PUT", "/api/posts/*", gone, R"({"message":"Not found"})");
+    const std::int64_t id = make_article({{"status", "published"}, {"wordpress_post_id", "57"}});
+    const std::size_t made = stub_.count("POST", "/api/posts");
+    const auto updates = updates_sent();
+
+    ok("publish_article", {{"id", id}});
+    EXPECT_EQ(updates_sent(), updates + 1);
+    EXPECT_EQ(stub_.requests().back().method, "POST");
+    EXPECT_FALSE(stub_.requests().back().json().contains("remote_id"));
+    EXPECT_EQ(stub_.count("POST", "/api/posts"), made + 1);
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "99");
+    EXPECT_EQ(article_row(id)["status"], "published");
+    EXPECT_EQ(log_lines(),
+              std::vector<std::string>(
+                  {fmt::format("article {}: post 57 was not found on the site, so it was made "
+                               "again as post 99",
+                               id),
+                   fmt::format("published article {} (wordpress id 99)", id)}));
+
+    // The post just made is "gone" too: the update address is what is wrong.
+    const std::string fault = fails("publish_article", {{"id", id}});
+    EXPECT_EQ(fault, fmt::format("Your API answered {}: {{\"message\":\"Not found\"}} It made "
+                                 "post 99 on the last publish, when the post before was not "
+                                 "found: check the address of updates (Sites → Edit). Nothing "
+                                 "was sent again.",
+                                 gone));
+    EXPECT_EQ(stub_.count("POST", "/api/posts"), made + 1);
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "99");
+
+    // Once an update of it went through, a later 404 is a gone post again.
+    stub_.reply("PUT", "/api/posts/*", 200, R"({"id":99})");
+    ok("publish_article", {{"id", id}});
+    EXPECT_TRUE(article_row(id)["remade_post_id"].is_null());
+    stub_.reply("PUT", "/api/posts/*", gone, "{}");
+    stub_.reply("POST", "/api/posts", 201, R"({"id":100})");
+    ok("publish_article", {{"id", id}});
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "100");
+    EXPECT_EQ(stub_.count("POST", "/api/posts"), made + 2);
+    stub_.reply("POST", "/api/posts", 201, R"({"id":99})");
+  }
+  // Other failures of an update make nothing.
+  stub_.reply("PUT", "/api/posts/*", 500, "down");
+  const std::int64_t id = make_article({{"status", "published"}, {"wordpress_post_id", "57"}});
+  const std::size_t made = stub_.count("POST", "/api/posts");
+  EXPECT_EQ(fails("publish_article", {{"id", id}}), "Your API answered 500: down");
+  EXPECT_EQ(stub_.count("POST", "/api/posts"), made);
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "57");
 }
 
 TEST_F(CustomSendTest, MethodMapping) {

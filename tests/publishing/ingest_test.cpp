@@ -89,8 +89,8 @@ TEST(IngestBody, OptionalKeysAndArticleTypes) {
         << c.type << " " << c.intent;
 }
 
+// Each reply to a first send: a later send must be answered for the post stored.
 TEST_F(IngestTest, RepliesAndFailures) {
-  std::int64_t id = make_article();
   struct Case {
     int status;
     std::string body;
@@ -114,6 +114,7 @@ TEST_F(IngestTest, RepliesAndFailures) {
   };
   for (const auto& c : cases) {
     stub_.reply("POST", kIngestPath, c.status, c.body);
+    const std::int64_t id = make_article();
     auto answer = call("publish_article", {{"id", id}});
     if (c.outcome.find(' ') == std::string::npos) {
       EXPECT_TRUE(answer.ok) << c.body;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/http.h"
@@ -94,6 +95,47 @@ TEST_F(WordPressPublishing, DraftThenLiveThenScheduledOnOnePost) {
 
   configure_site("wordpress", url, "not-the-secret");
   EXPECT_EQ(fails("publish_article", {{"id", id}}), publish::kSecretRefused);
+}
+
+json wp_count(const json& wp) {
+  http::Request r;
+  r.url = wp["url"].get<std::string>() + "/wp-json/quillory-test/v1/count";
+  r.timeout = std::chrono::seconds(30);
+  return http::send(r).json();
+}
+
+// The post deleted on the site: the next publish makes it once more, and the one after updates
+// that post; the user is told of the new one.
+TEST_F(WordPressPublishing, APostDeletedOnTheSiteIsMadeOnceMore) {
+  auto wp = peer("QUILLORY_TEST_WORDPRESS");
+  if (!wp) GTEST_SKIP() << "no test WordPress (tests/integrations/wordpress/run.sh)";
+  configure_site("wordpress", (*wp)["url"].get<std::string>() + "/wp-json/quillory/v1/article",
+                 (*wp)["secret"]);
+  const std::int64_t id = make_article({{"slug", "gone-tents"}});
+  ok("publish_article", {{"id", id}});
+  const json first = article_row(id)["wordpress_post_id"];
+  http::Request del;
+  del.method = "DELETE";
+  del.url = (*wp)["url"].get<std::string>() + "/wp-json/quillory-test/v1/post/" +
+            first.get<std::string>();
+  del.timeout = std::chrono::seconds(30);
+  ASSERT_EQ(http::send(del).status, 200);
+  const json before = wp_count(*wp);
+
+  ok("publish_article", {{"id", id}});
+  const json remade = article_row(id)["wordpress_post_id"];
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(wp_count(*wp), before.get<int>() + 1);
+  EXPECT_NE(remade, first);
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], remade);
+  EXPECT_EQ(wp_post(*wp, remade)["status"], "publish");
+  EXPECT_EQ(wp_post(*wp, remade)["name"], "gone-tents");
+  const auto lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "article " + std::to_string(id) + ": post " + first.get<std::string>() +
+                           " was not found on the site, so it was made again as post " +
+                           remade.get<std::string>()),
+            1);
 }
 
 // The connection test passes only where a send would, and creates no post on the way.
@@ -193,6 +235,42 @@ std::int64_t count_posts(const json& app, const std::string& slug, std::string* 
   sqlite3_finalize(st);
   sqlite3_close(db);
   return n;
+}
+
+void delete_post(const json& app, const std::string& slug) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(app["database"].get<std::string>().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(db, 30000);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "DELETE FROM ql_blog_posts WHERE slug=?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, slug.c_str(), -1, SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST_F(LaravelPublishing, APostDeletedOnTheSiteIsMadeOnceMore) {
+  auto app = peer("QUILLORY_TEST_LARAVEL");
+  if (!app) GTEST_SKIP() << "no test Laravel (tests/integrations/laravel/run.sh)";
+  configure_site("laravel", (*app)["url"].get<std::string>() + "/quillory/ingest",
+                 (*app)["secret"]);
+  const std::int64_t id = make_article({{"slug", "gone-laravel"}});
+  ok("publish_article", {{"id", id}});
+  const std::string first = article_row(id)["wordpress_post_id"];
+  delete_post(*app, "gone-laravel");
+
+  ok("publish_article", {{"id", id}});
+  const std::string remade = article_row(id)["wordpress_post_id"];
+  ok("publish_article", {{"id", id}});
+  std::string title;
+  EXPECT_EQ(count_posts(*app, "gone-laravel", &title), 1);
+  EXPECT_NE(remade, first);
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], remade);
+  const auto lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "article " + std::to_string(id) + ": post " + first +
+                           " was not found on the site, so it was made again as post " + remade),
+            1);
 }
 
 TEST_F(LaravelPublishing, SendCreatesThenUpdatesAndTheProbeAnswers) {

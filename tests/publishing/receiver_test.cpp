@@ -2,14 +2,15 @@
 // every request alike (a static host, a front-end's catch-all route) is not one.
 #include "publishing/receiver.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
 
 #include "platform/error.h"
-
 #include "publish_fixture.h"
 #include "support/receivers.h"
 
@@ -169,6 +170,70 @@ TEST_F(ReceiverTest, AnAnswerForAnotherPostOrWithoutAWebAddressFails) {
   }
 }
 
+// What a send records, answer by answer: a text id only as a positive integer, and a stored id
+// replaced only by the receiver's create answer to a re-publish, when the post it named is gone
+// on the site; the user is told of that.
+TEST_F(ReceiverTest, AnAnswerReplacesTheStoredIdOnlyWhenItRemadeAGonePost) {
+  struct Case {
+    const char* name;
+    const Platform& platform;
+    const char* earlier_id;  // nullptr: a first send
+    int status;
+    const char* answer;
+    const char* recorded;  // nullptr: the send fails and nothing is recorded
+  };
+  const Case cases[] = {
+      {"ingest post \"0\"", kPlatforms[1], nullptr, 201, R"({"post_id":"0"})", nullptr},
+      {"ingest post \"-1\"", kPlatforms[1], nullptr, 201, R"({"post_id":"-1"})", nullptr},
+      {"ingest post \"00\"", kPlatforms[2], nullptr, 201, R"({"post_id":"00"})", nullptr},
+      {"ingest post \"+5\"", kPlatforms[1], nullptr, 201, R"({"post_id":"+5"})", nullptr},
+      {"ingest post \"12\"", kPlatforms[1], nullptr, 201, R"({"post_id":"12"})", "12"},
+      {"ingest update of 57 answered for it", kPlatforms[1], "57", 200, R"({"post_id":57})", "57"},
+      {"ingest update of 57 answered for 99", kPlatforms[1], "57", 200, R"({"post_id":99})",
+       nullptr},
+      {"ingest 57 gone, 99 made", kPlatforms[1], "57", 201, R"({"post_id":99})", "99"},
+      {"shopify 57 gone, 99 made", kPlatforms[2], "57", 201, R"({"post_id":"99"})", "99"},
+      {"ingest 57 gone, \"0\" made", kPlatforms[1], "57", 201, R"({"post_id":"0"})", nullptr},
+      {"plug-in 57 gone, 99 made", kPlatforms[0], "57", 201,
+       R"({"url":"https://tents.test/best-tents-2/","wordpress_post_id":99})", "99"},
+      {"plug-in 57 updated, answered for 99", kPlatforms[0], "57", 200,
+       R"({"url":"https://tents.test/best-tents-2/","wordpress_post_id":99})", nullptr},
+      {"plug-in 57 answered with the update answer of 99", kPlatforms[0], "57", 201,
+       R"({"updated":true,"wordpress_post_id":99})", nullptr},
+      {"plug-in 57 gone, 0 made", kPlatforms[0], "57", 201,
+       R"({"url":"https://tents.test/?p=0","wordpress_post_id":0})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM logs");
+    const Platform& p = c.platform;
+    configure_site(p.name, stub_.url() + p.path, kSecret);
+    stub_.reply("POST", p.path, c.status, c.answer);
+    json earlier = json::object();
+    if (c.earlier_id)
+      earlier = {{"status", "published"},
+                 {"wordpress_post_id", c.earlier_id},
+                 {"published_at", "2026-01-02 03:04:05"}};
+    const std::int64_t id = make_article(earlier);
+    const json before = article_row(id);
+    if (!c.recorded) {
+      EXPECT_EQ(fails("publish_article", {{"id", id}}),
+                testsupport::not_our_receiver(stub_.url() + p.path, p.name));
+      EXPECT_EQ(article_row(id), before) << "not marked published";
+      EXPECT_TRUE(log_lines().empty());
+      continue;
+    }
+    EXPECT_TRUE(ok("publish_article", {{"id", id}}).is_null());
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], c.recorded);
+    const bool remade = c.earlier_id && std::string(c.earlier_id) != c.recorded;
+    const std::string told = fmt::format(
+        "article {}: post {} was not found on the site, so it was made again as post {}", id,
+        c.earlier_id ? c.earlier_id : "", c.recorded);
+    const auto lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), told), remade ? 1 : 0);
+  }
+}
+
 // Every exchange fails on a redirect and never follows it, whatever the request asked: the key
 // and the article stay with the address they were sent to.
 TEST_F(ReceiverTest, NoExchangeFollowsARedirect) {
@@ -200,9 +265,9 @@ TEST_F(ReceiverTest, NoExchangeFollowsARedirect) {
       req.follow_redirects = true;
       req.reach = platform::http::Reach::service;
       if (std::string(c.method) == "POST") req.bytes(R"({"title":"Best tents"})");
-      const std::optional<std::string> updating =
-          c.exchange == publish::Exchange::wordpress_prices ? std::optional<std::string>("881")
-                                                            : std::nullopt;
+      const std::optional<std::string> updating = c.exchange == publish::Exchange::wordpress_prices
+                                                      ? std::optional<std::string>("881")
+                                                      : std::nullopt;
       EXPECT_THROW(publish::receive(req, c.exchange, "wordpress", updating), Error);
     }
   }

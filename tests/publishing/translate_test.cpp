@@ -226,9 +226,10 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
     json earlier_id;  // of an earlier attempt, sent again so the target updates that post
     StubReply reply;
     const char* status;
-    json id, url;              // stored afterwards
-    testsupport::Echo echo{};  // set: the reply's body is the request's made over so
+    json id, url;                // stored afterwards
+    testsupport::Echo echo{};    // set: the reply's body is the request's made over so
     json earlier_url = nullptr;  // the address the earlier attempt stored
+    std::string error{};         // of a failed attempt; "" for the receiver's refusal
   };
   const std::string html = "<!doctype html><html><body><div id=\"root\"></div></body></html>";
   std::vector<Case> cases = {
@@ -247,12 +248,17 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
        "done",
        "9",
        nullptr},
+      // The post is made, but without its id an update would make a second one.
       {"only a web address",
        nullptr,
        {201, R"({"url":"https://de.test/zelte/"})"},
-       "done",
+       "failed",
        nullptr,
-       "https://de.test/zelte/"},
+       "https://de.test/zelte/",
+       {},
+       nullptr,
+       "The target site made the translation at https://de.test/zelte/ but named no id for it, "
+       "so an update would make a second post there. It is not sent again."},
       {"an update answered for its post",
        "41",
        {200, R"({"url":"https://de.test/zelte/","wordpress_post_id":41})"},
@@ -261,13 +267,30 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
        "https://de.test/zelte/"},
       {"an update answered for another post",
        "41",
+       {200, R"({"url":"https://de.test/zelte-2/","wordpress_post_id":42})"},
+       "failed",
+       "41",
+       nullptr},
+      // The plug-in makes the post again when the one sent is gone there, and says so by its
+      // create answer.
+      {"an update whose post is gone, made again",
+       "41",
        {201, R"({"url":"https://de.test/zelte-2/","wordpress_post_id":42})"},
+       "done",
+       "42",
+       "https://de.test/zelte-2/"},
+      {"an update answered by another receiver's create",
+       "41",
+       {201, R"({"id":42,"url":"https://de.test/zelte-2/"})"},
        "failed",
        "41",
        nullptr},
       // 0 and -1 name no post, with or without an address.
       {"post 0", nullptr, {201, R"({"id":0})"}, "failed", nullptr, nullptr},
       {"post -1", nullptr, {201, R"({"id":-1})"}, "failed", nullptr, nullptr},
+      {"post \"0\"", nullptr, {201, R"({"id":"0"})"}, "failed", nullptr, nullptr},
+      {"post \"-1\"", nullptr, {201, R"({"id":"-1"})"}, "failed", nullptr, nullptr},
+      {"post \"77\"", nullptr, {201, R"({"id":"77"})"}, "done", "77", nullptr},
       {"post 0 with an address",
        nullptr,
        {201, R"({"id":0,"url":"https://de.test/zelte/"})"},
@@ -343,8 +366,31 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
     EXPECT_EQ(row["url"], c.url);
     EXPECT_EQ(ok("list_translations", {{"articleId", article_}})[0]["url"], c.url);
     if (std::string(c.status) == "failed")
-      EXPECT_EQ(row["error"], testsupport::not_our_receiver(target("/t")));
+      EXPECT_EQ(row["error"],
+                c.error.empty() ? testsupport::not_our_receiver(target("/t")) : c.error);
   }
+}
+
+// A translation whose site named only its address is not sent again, nor asked of the model:
+// an update without its id would make a second post there.
+TEST_F(TranslateTest, APostKnownOnlyByItsAddressIsNotSentAgain) {
+  stub_.reply("POST", "/de", 201, R"({"url":"https://de.test/zelte/"})");
+  versions(json::array({{{"language", "de"}, {"url", target("/de")}}}));
+  translate(json::object());
+  const std::size_t asked = requests_to("/v1/chat/completions").size();
+  translate(json::object());
+  EXPECT_EQ(requests_to("/de").size(), 1u);
+  EXPECT_EQ(requests_to("/v1/chat/completions").size(), asked);
+  const json row = query("SELECT * FROM translations")[0];
+  EXPECT_EQ(row["status"], "failed");
+  EXPECT_EQ(row["url"], "https://de.test/zelte/");
+  EXPECT_TRUE(row["wordpress_post_id"].is_null());
+
+  // So is one an earlier version of this program counted as done.
+  exec("UPDATE translations SET status='done', error=NULL");
+  translate(json::object());
+  EXPECT_EQ(requests_to("/de").size(), 1u);
+  EXPECT_EQ(query("SELECT status FROM translations")[0]["status"], "failed");
 }
 
 TEST_F(TranslateTest, ARetranslationUpdatesThePostItMade) {

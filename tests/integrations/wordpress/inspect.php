@@ -28,6 +28,14 @@ add_action('rest_api_init', function () {
             );
         },
     ));
+    // Deleted for good, as "Delete permanently" in the editor does.
+    register_rest_route('quillory-test/v1', '/post/(?P<id>\d+)', array(
+        'methods' => 'DELETE',
+        'permission_callback' => '__return_true',
+        'callback' => function ($request) {
+            return (bool) wp_delete_post((int) $request['id'], true);
+        },
+    ));
     register_rest_route('quillory-test/v1', '/count', array(
         'methods' => 'GET',
         'permission_callback' => '__return_true',
