@@ -117,63 +117,12 @@ TEST_F(ReceiverTest, OurReceiversAnswersPass) {
   }
 }
 
-// Our receiver's own answer confirms only the send it answers: a re-publish is answered for the
-// post it names, a first send with a new post (0 and -1 are none), and the post's address is a
-// web address. Nothing is recorded otherwise.
-TEST_F(ReceiverTest, AnAnswerForAnotherPostOrWithoutAWebAddressFails) {
-  struct Case {
-    const char* name;
-    const Platform& platform;
-    const char* earlier_id;  // nullptr: a first send
-    const char* answer;
-  };
-  const Case cases[] = {
-      {"a re-publish answered for another post", kPlatforms[0], "77",
-       R"({"url":"https://tents.test/best-tents/","wordpress_post_id":78})"},
-      {"a re-publish answered with another post's update", kPlatforms[0], "77",
-       R"({"updated":true,"wordpress_post_id":78})"},
-      {"a re-publish answered for post 0", kPlatforms[0], "77",
-       R"({"url":"https://tents.test/?p=0","wordpress_post_id":0})"},
-      {"post 0", kPlatforms[0], nullptr,
-       R"({"url":"https://tents.test/?p=0","wordpress_post_id":0})"},
-      {"post -1", kPlatforms[0], nullptr,
-       R"({"url":"https://tents.test/?p=-1","wordpress_post_id":-1})"},
-      {"the update answer of post 0", kPlatforms[0], nullptr,
-       R"({"updated":true,"wordpress_post_id":0})"},
-      // The plug-in writes it for a post that exists: a first send made none.
-      {"a first send answered with an update", kPlatforms[0], nullptr,
-       R"({"updated":true,"wordpress_post_id":11})"},
-      {"an empty address", kPlatforms[0], nullptr, R"({"url":"","wordpress_post_id":881})"},
-      {"a script address", kPlatforms[0], nullptr,
-       R"x({"url":"javascript:alert(1)","wordpress_post_id":881})x"},
-      {"an address without a scheme", kPlatforms[0], nullptr,
-       R"({"url":"tents.test/best-tents/","wordpress_post_id":881})"},
-      {"ingest post 0", kPlatforms[1], nullptr, R"({"post_id":0})"},
-      {"ingest post -1", kPlatforms[2], nullptr, R"({"post_id":-1})"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Platform& p = c.platform;
-    configure_site(p.name, stub_.url() + p.path, kSecret);
-    stub_.reply("POST", p.path, c.earlier_id ? 200 : 201, c.answer);
-    json earlier = json::object();
-    if (c.earlier_id)
-      earlier = {{"status", "published"},
-                 {"wordpress_post_id", c.earlier_id},
-                 {"published_at", "2026-01-02 03:04:05"}};
-    const std::int64_t id = make_article(earlier);
-    const json before = article_row(id);
-    EXPECT_EQ(fails("publish_article", {{"id", id}}),
-              testsupport::not_our_receiver(stub_.url() + p.path, p.name));
-    EXPECT_EQ(article_row(id), before) << "not marked published";
-    EXPECT_TRUE(log_lines().empty());
-  }
-}
-
-// What a send records, answer by answer: a text id only as a positive integer, and a stored id
-// replaced only by the receiver's create answer to a re-publish, when the post it named is gone
-// on the site; the user is told of that.
-TEST_F(ReceiverTest, AnAnswerReplacesTheStoredIdOnlyWhenItRemadeAGonePost) {
+// What a send records, answer by answer. Our receiver's own answer confirms only the send it
+// answers: a re-publish is answered for the post it names, a first send with a new post (0 and -1
+// are none, a text id only as a positive integer), and the post's address is a web address. A
+// stored id is replaced only by the receiver's create answer to a re-publish, when the post it
+// named is gone on the site; the user is told of that. Nothing is recorded otherwise.
+TEST_F(ReceiverTest, AnAnswerIsRecordedOnlyForThePostItNames) {
   struct Case {
     const char* name;
     const Platform& platform;
@@ -183,6 +132,29 @@ TEST_F(ReceiverTest, AnAnswerReplacesTheStoredIdOnlyWhenItRemadeAGonePost) {
     const char* recorded;  // nullptr: the send fails and nothing is recorded
   };
   const Case cases[] = {
+      {"a re-publish answered for another post", kPlatforms[0], "77", 200,
+       R"({"url":"https://tents.test/best-tents/","wordpress_post_id":78})", nullptr},
+      {"a re-publish answered with another post's update", kPlatforms[0], "77", 200,
+       R"({"updated":true,"wordpress_post_id":78})", nullptr},
+      {"a re-publish answered for post 0", kPlatforms[0], "77", 200,
+       R"({"url":"https://tents.test/?p=0","wordpress_post_id":0})", nullptr},
+      {"post 0", kPlatforms[0], nullptr, 201,
+       R"({"url":"https://tents.test/?p=0","wordpress_post_id":0})", nullptr},
+      {"post -1", kPlatforms[0], nullptr, 201,
+       R"({"url":"https://tents.test/?p=-1","wordpress_post_id":-1})", nullptr},
+      {"the update answer of post 0", kPlatforms[0], nullptr, 201,
+       R"({"updated":true,"wordpress_post_id":0})", nullptr},
+      // The plug-in writes it for a post that exists: a first send made none.
+      {"a first send answered with an update", kPlatforms[0], nullptr, 201,
+       R"({"updated":true,"wordpress_post_id":11})", nullptr},
+      {"an empty address", kPlatforms[0], nullptr, 201, R"({"url":"","wordpress_post_id":881})",
+       nullptr},
+      {"a script address", kPlatforms[0], nullptr, 201,
+       R"x({"url":"javascript:alert(1)","wordpress_post_id":881})x", nullptr},
+      {"an address without a scheme", kPlatforms[0], nullptr, 201,
+       R"({"url":"tents.test/best-tents/","wordpress_post_id":881})", nullptr},
+      {"ingest post 0", kPlatforms[1], nullptr, 201, R"({"post_id":0})", nullptr},
+      {"ingest post -1", kPlatforms[2], nullptr, 201, R"({"post_id":-1})", nullptr},
       {"ingest post \"0\"", kPlatforms[1], nullptr, 201, R"({"post_id":"0"})", nullptr},
       {"ingest post \"-1\"", kPlatforms[1], nullptr, 201, R"({"post_id":"-1"})", nullptr},
       {"ingest post \"00\"", kPlatforms[2], nullptr, 201, R"({"post_id":"00"})", nullptr},
