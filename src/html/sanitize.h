@@ -56,7 +56,7 @@ std::string parsed_article_html(std::string_view html);
 // at any allocation; nullopt takes the limit from the input's size.
 std::string parsed_article_html(std::string_view html, std::optional<size_t> in_use);
 
-// parsed_article_html with the pre-pass leaving in every attribute the Cleaner drops anyway, for
+// parsed_article_html with the pre-pass keeping the attributes it drops by their name, for
 // the test that dropping them first changes nothing the Cleaner keeps.
 std::string parsed_keeping_attributes(std::string_view html);
 

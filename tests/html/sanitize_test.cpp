@@ -261,8 +261,8 @@ TEST_P(ValidShapeAtSize, StoredWholeUpToTheSizeLimit) {
       else if (GetParam() == "cells")
         html += "<td>1";
       else if (GetParam() == "links")
-        html += "<li><a href=\"/product/" + std::to_string(i) + "\">Product " + std::to_string(i) +
-                "</a></li>";
+        html += "<li><a href=\"/product/" + std::to_string(i) + "\">Product " +
+                std::to_string(i) + "</a></li>";
       else
         html += "<p>Zin " + std::to_string(i) + ".";
     }
@@ -296,8 +296,8 @@ sanitize::Refusal refusal_of(const Error& e, const std::string& name) {
   EXPECT_NE(static_cast<int>(why), static_cast<int>(sanitize::Refusal::guard))
       << name << ": stopped by the CPU guard";
   EXPECT_NE(static_cast<int>(why), static_cast<int>(sanitize::Refusal::none)) << name;
-  EXPECT_STREQ(e.what(),
-               why == sanitize::Refusal::size ? sanitize::kTooLarge : sanitize::kTooComplex)
+  EXPECT_STREQ(e.what(), why == sanitize::Refusal::size ? sanitize::kTooLarge
+                                                        : sanitize::kTooComplex)
       << name;
   return why;
 }
@@ -382,7 +382,8 @@ TEST(Sanitize, ScanFollowsTheTreeBuilder) {
   const std::string text(1000, 'x');
   const std::string links = "<li><a href=\"/p/1\">Product</a></li><li><a href=/p/2>P</a></li>";
   const std::vector<Case> cases = {
-      {"furthest_block", "<b>" + repeat("<div>", 1000) + "</b><i>" + text, 1000, 1010, 1000 * 1000},
+      {"furthest_block", "<b>" + repeat("<div>", 1000) + "</b><i>" + text, 1000, 1010,
+       1000 * 1000},
       {"svg_breakout", repeat("<div>", 1000) + "<svg><b>" + text, 1000, 1010, 1000 * 1000},
       {"foreign_object", repeat("<div>", 1000) + "<svg><foreignObject><b>" + text, 1000, 1010,
        1000 * 1000},
@@ -433,7 +434,8 @@ TEST(Sanitize, AttributesDroppedBeforeParsing) {
     std::string html, parsed, out;
   };
   const std::vector<Case> cases = {
-      {"<p class=a class=b id=c>x</p>", "<body><p class=a id=c>x</p>", "<p class=a id=c>x</p>"},
+      {"<p class=a class=b id=c>x</p>", "<body><p class=a id=c>x</p>",
+       "<p class=a id=c>x</p>"},
       {"<b onclick=x title=t OnMouseOver=y>x</b>", "<body><b title=t>x</b>", "<b title=t>x</b>"},
       {"<body onload=x a=1 A=2><p>y", "<body a=1><p>y", "<body a=1><p>y"},
       {"<p><body srcdoc=x n=1><body n=1 m=2>", "<body><p><body n=1><body n=1 m=2>", "<p>"},
