@@ -48,8 +48,8 @@ TEST(Prepass, KeepsWhatTheParserReads) {
       {"<p>Intro</p><noscript><!-- > <b" + attributes +
            " x=\"-->\"></noscript><p>Important paragraph</p><!-- note --><p>End</p>",
        "<p>Intro</p><p>Important paragraph</p><!-- note --><p>End</p>"},
-      {"<svg><text><![CDATA[a <b onclick=x> & c]]></text></svg>",
-       "<svg><text>a &lt;b onclick=x&gt; &amp; c</text></svg>"},
+      {"<svg><text><![CDATA[a > <b onclick=x> & c]]></text></svg>",
+       "<svg><text>a &gt; &lt;b onclick=x&gt; &amp; c</text></svg>"},
       {"<p>a</p><!-- &#x110000; <b onclick=x title=1 title=2> --><p>&#x110000;</p>",
        "<p>a</p><!-- &#x110000; <b onclick=x title=1 title=2> --><p>&#xFFFD;</p>"},
       {"<p>a<!-- x --!><b onclick=y>b</b></p>", "<p>a<!-- x --><b>b</b></p>"},
