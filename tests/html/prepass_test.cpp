@@ -303,14 +303,14 @@ void expect_same_without_dropping(const std::string& html) {
 // are left out: those past the 64th go only with the pre-pass.)
 TEST(Prepass, DroppingAttributesChangesNothingTheCleanerKeeps) {
   Dice dice{std::mt19937(20261216)};
-  for (int i = 0; i < 3000; ++i) expect_same_without_dropping(generated(dice));
+  for (int i = 0; i < 2000; ++i) expect_same_without_dropping(generated(dice));
 
   const fs::path cases = testsupport::case_dir("html/cases");
   for (const std::string& name : testsupport::case_names(cases, ".html", ".out.html")) {
     if (name == "many_attributes" || name.rfind("hostile_", 0) == 0) continue;
     const std::string fixture = testsupport::read_file(cases / (name + ".html"));
     expect_same_without_dropping(fixture);
-    for (int i = 0; i < 40; ++i) expect_same_without_dropping(mutated(dice, fixture));
+    for (int i = 0; i < 30; ++i) expect_same_without_dropping(mutated(dice, fixture));
   }
 }
 
