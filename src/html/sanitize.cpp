@@ -25,6 +25,7 @@
 #include "html/escape.h"
 #include "html/memory_ceiling.h"
 #include "html/parse_limits.h"
+#include "html/prepass.h"
 #include "platform/error.h"
 
 // How it works: gumbo parses the input as a browser would, and its tree tells where every tag,
@@ -307,221 +308,6 @@ bool keep_attribute(std::string_view element, const GumboAttribute& a,
   return true;
 }
 
-// Attributes a tag may carry; the rest go before parsing, since both gumbo's check for
-// duplicates and ours cost time quadratic in their number. Real tags carry a few dozen at most.
-constexpr size_t kMaxAttributes = 64;
-
-// The attributes of a tag past kMaxAttributes: from the start of the first to the end of the last;
-// and how many the tag keeps.
-struct Excess {
-  size_t begin = npos, end = npos;
-  size_t kept = 0;
-  // The kept ones, in order: where each name begins and ends, and where the attribute ends.
-  struct Item {
-    size_t name_begin, name_end, end;
-  };
-  std::vector<Item> items;
-  size_t name_end = npos;  // of the tag's name
-};
-
-// Where the tag, declaration or bogus comment that starts at s[i] ends, or npos when the text
-// ends first. Follows the tokenizer: quoted attribute values may hold '>'. With excess, also
-// where the tag's attributes past kMaxAttributes lie (up to the end of the text if it ends first).
-size_t token_end(std::string_view s, size_t i, Excess* excess = nullptr) {
-  size_t n = s.size();
-  size_t p = i + 1;
-  if (s[p] == '!' || s[p] == '?' || (s[p] == '/' && (p + 1 == n || !alpha(s[p + 1])))) {
-    size_t close = s.find('>', p);
-    return close == npos ? npos : close + 1;
-  }
-  if (s[p] == '/') ++p;
-  while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
-  if (excess) excess->name_end = p;
-  size_t count = 0;
-  bool over = false;  // the attribute being read is past the limit
-  auto unfinished = [&] {
-    if (over) excess->end = n;
-    return npos;
-  };
-  for (;;) {
-    while (p < n && (space(s[p]) || s[p] == '/')) ++p;
-    if (p >= n) return unfinished();
-    if (s[p] == '>') return p + 1;
-    if (excess && ++count > kMaxAttributes && !over) {
-      over = true;
-      excess->begin = p;
-    }
-    if (excess && !over) excess->kept = count;
-    const size_t name_begin = p;
-    ++p;  // an attribute name may start with '='
-    while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
-    if (over) excess->end = p;
-    if (excess && !over) excess->items.push_back({name_begin, p, p});
-    while (p < n && space(s[p])) ++p;
-    if (p >= n || s[p] != '=') continue;
-    ++p;
-    while (p < n && space(s[p])) ++p;
-    if (p >= n) return unfinished();
-    if (s[p] == '"' || s[p] == '\'') {
-      size_t q = s.find(s[p], p + 1);
-      if (q == npos) return unfinished();
-      p = q + 1;
-    } else {
-      while (p < n && !space(s[p]) && s[p] != '>') ++p;
-    }
-    if (over) excess->end = p;
-    if (excess && !over) excess->items.back().end = p;
-  }
-}
-
-// In HTML their content is text; inside <svg> or <math>, or with scripting (noscript), it is
-// markup. Only their own end tag closes anything in it, and a "<!--" there opens no comment.
-constexpr std::array<std::string_view, 10> kTextContentNames = {
-    "script", "style",   "textarea", "title",    "xmp",
-    "iframe", "noembed", "noframes", "noscript", "plaintext"};
-
-template <size_t N>
-bool one_of(std::string_view name, const std::array<std::string_view, N>& names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Where the comment that starts at s[i] ("<!--") ends, as the tokenizer reads it; npos when the
-// text ends first.
-size_t comment_end(std::string_view s, size_t i) {
-  if (s.substr(i, 5) == "<!-->") return i + 5;
-  if (s.substr(i, 6) == "<!--->") return i + 6;
-  // One scan for the first "-->" or "--!>": a search for each to the end of the text would cost
-  // time quadratic in the number of comments.
-  for (size_t d = s.find("--", i + 4); d != npos; d = s.find("--", d + 1)) {
-    if (s.substr(d + 2, 1) == ">") return d + 3;
-    if (s.substr(d + 2, 2) == "!>") return d + 4;
-  }
-  return npos;
-}
-
-// Whether the tag's k-th attribute goes whatever its value (keep_attribute drops it by its name)
-// or repeats a name, of which the tokenizer keeps the first.
-bool dropped_anyway(std::string_view s, const std::vector<Excess::Item>& items, size_t k) {
-  auto name = [&](size_t at) {
-    return s.substr(items[at].name_begin, items[at].name_end - items[at].name_begin);
-  };
-  const std::string_view own = name(k);
-  if (unsafe_name(own) || own.front() == '=' || istarts_with(own, "on") || iequals(own, "srcdoc"))
-    return true;
-  for (size_t j = 0; j < k; ++j)
-    if (iequals(own, name(j))) return true;
-  return false;
-}
-
-// Drops every tag's attributes past kMaxAttributes, in text as well, where a parser may still
-// read tags; and, from the tags the parser reads as tags, the attributes the allow-list drops
-// whatever their value and repeated names, so the tree builder never compares or merges them
-// (its checks for formatting elements it already holds and its merges of repeated <body> and
-// <html> tags cost time in their number). What follows a dropped run is set apart by one space,
-// as the Cleaner writes it. Nothing when nothing goes.
-std::optional<std::string> drop_attributes(std::string_view s) {
-  std::string text_in;  // the open element whose content is, or may be, text
-  std::string out;
-  size_t copied = 0;
-  Excess excess;
-  for (size_t i = s.find('<'); i != npos && i + 1 < s.size();) {
-    if (!opens_markup(s, i)) {
-      i = s.find('<', i + 1);
-      continue;
-    }
-    if (text_in.empty() && s.substr(i, 4) == "<!--") {
-      size_t close = comment_end(s, i);
-      if (close == npos) break;
-      i = s.find('<', close);
-      continue;
-    }
-    excess.begin = excess.end = npos;
-    excess.items.clear();
-    size_t end = token_end(s, i, &excess);
-    if (end != npos && text_in.empty() && alpha(s[i + 1])) {
-      const std::vector<Excess::Item>& items = excess.items;
-      for (size_t k = 0; k < items.size(); ++k) {
-        auto drops = [&](size_t at) { return dropped_anyway(s, items, at); };
-        if (!drops(k)) continue;
-        size_t m = k + 1;
-        while (m < items.size() && drops(m)) ++m;
-        const size_t before = k == 0 ? excess.name_end : items[k - 1].end;
-        out.append(s.substr(copied, before - copied));
-        if (m < items.size()) {
-          out += ' ';
-          copied = items[m].name_begin;
-        } else {
-          copied = items[m - 1].end;
-        }
-        k = m - 1;
-      }
-    }
-    if (excess.begin != npos) {
-      // An unfinished tag goes with the end of the text in the tokenizer, and so do the
-      // attributes it would read past the limit.
-      out.append(s.substr(copied, excess.begin - copied));
-      copied = end == npos ? s.size() : excess.end;
-    }
-    if (end == npos) break;
-    const char c = s[i + 1];
-    if (alpha(c) || (c == '/' && alpha(s[i + 2]))) {
-      std::string name(tag_name_of(s.substr(i, end - i)));
-      for (char& ch : name) ch = lower(ch);
-      if (c != '/' && text_in.empty() && one_of(name, kTextContentNames))
-        text_in = name;
-      else if (c == '/' && name == text_in)
-        text_in.clear();
-    }
-    i = s.find('<', end);
-  }
-  if (copied == 0) return std::nullopt;
-  out.append(s.substr(copied));
-  return out;
-}
-
-// The next numeric character reference from s[i] on whose value lies beyond Unicode, as
-// [begin, end) with its ';' if any; begin is npos when there is none.
-struct Reference {
-  size_t begin, end;
-};
-Reference reference_beyond_unicode(std::string_view s, size_t i) {
-  for (i = s.find("&#", i); i != npos; i = s.find("&#", i + 1)) {
-    size_t p = i + 2;
-    bool hex = p < s.size() && (s[p] == 'x' || s[p] == 'X');
-    if (hex) ++p;
-    uint32_t value = 0;
-    size_t digits = p;
-    for (; p < s.size(); ++p) {
-      char c = lower(s[p]);
-      int d = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (d < 0) break;
-      value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
-    }
-    if (p == digits || value <= 0x10FFFF) continue;
-    return {i, p < s.size() && s[p] == ';' ? p + 1 : p};
-  }
-  return {npos, npos};
-}
-
-// Gumbo adds a numeric reference up in an int: one far beyond Unicode wraps round to any value,
-// its "no character" one included, which swallows the character after it. Browsers read every
-// reference beyond Unicode as U+FFFD, so it is written so before parsing. Nothing when there is
-// none.
-std::optional<std::string> replace_references_beyond_unicode(std::string_view s) {
-  Reference r = reference_beyond_unicode(s, 0);
-  if (r.begin == npos) return std::nullopt;
-  std::string out;
-  out.reserve(s.size());
-  size_t copied = 0;
-  for (; r.begin != npos; r = reference_beyond_unicode(s, r.end)) {
-    out.append(s.substr(copied, r.begin - copied));
-    out += "&#xFFFD;";
-    copied = r.end;
-  }
-  out.append(s.substr(copied));
-  return out;
-}
-
 // A whole page (doctype, <html>, <head> or <body> first) is parsed as it is. Anything else is
 // parsed after a <body> start tag, as the content of a page's body, where it ends up: otherwise a
 // leading <noscript> or <style> would be read as part of an implied head. (Gumbo's fragment mode
@@ -561,10 +347,6 @@ struct Range {
   size_t begin, end;
 };
 
-// What may follow an item of a start tag: after the tag name, an attribute without a value or
-// an unquoted value, a tokenizer needs a separator; after a quoted value it does not.
-enum class Ends : unsigned char { bare, unquoted, quoted };
-
 // Whether span reads as exactly one attribute, its name name_len bytes long; sets how it ends.
 bool single_attribute(std::string_view span, size_t name_len, Ends& ends) {
   if (name_len == 0 || name_len > span.size()) return false;
@@ -595,11 +377,6 @@ bool separates(std::string_view gap, Ends prev) {
   if (prev == Ends::quoted) return true;
   if (gap.empty()) return false;
   return prev == Ends::bare || space(gap[0]);  // '/' would extend an unquoted value
-}
-
-// Whether the bytes before a tag's closing '>' are only separators, not part of the last item.
-bool ends_tag(std::string_view gap, Ends prev) {
-  return space_or_slash(gap) && (gap.empty() || prev != Ends::unquoted || space(gap[0]));
 }
 
 struct AttrSpan {
@@ -949,7 +726,7 @@ class Cleaner {
     if (clean_tail)  // checked against the last kept attribute, which is the last one written
       out_.append(tail);
     else
-      out_ += tail.size() >= 2 && tail[tail.size() - 2] == '/' ? " />" : ">";
+      out_ += closes_itself(tag) ? " />" : ">";
     return raw_text;
   }
 
@@ -1229,7 +1006,7 @@ bool plainly_clean(std::string_view s) {
   open.reserve(32);
   size_t links = 0;  // open <a> elements
   if (s.find('\0') != npos || s.find('\r') != npos) return false;
-  if (reference_beyond_unicode(s, 0).begin != npos) return false;
+  if (has_reference_beyond_unicode(s)) return false;
   Scan scan{s};
   size_t& p = scan.p;
   while (p < s.size()) {
@@ -1301,16 +1078,16 @@ std::string parsed_article_html(std::string_view html) {
 
 namespace {
 
-// The fix-ups before parsing, then the count of the tree builder's steps, then the parse under
-// the ceiling.
+// The pre-pass, then the count of the tree builder's steps on what it gives, then the parse
+// under the ceiling.
 std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
-                            size_t* held_at_most) {
+                            size_t* held_at_most, Attributes attributes = Attributes::dropped) {
   t_refusal = Refusal::none;
   if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
-  std::optional<std::string> replaced = replace_references_beyond_unicode(html);
-  if (replaced) html = *replaced;
-  std::optional<std::string> trimmed = drop_attributes(html);
-  if (trimmed) html = *trimmed;
+  std::optional<std::string> passed = prepass(html, attributes);
+  if (passed) html = *passed;
+  // Text the pre-pass escapes grows, and stays as large in the output.
+  if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
   if (!within_steps(html)) throw refused(Refusal::steps, kTooComplex);
   const Limits limits = limits_for(html.size());
   const Reservation reserved(limits.reservation);
@@ -1329,6 +1106,10 @@ std::string parsed_article_html(std::string_view html, std::optional<size_t> in_
   return parse_and_clean(html, in_use, nullptr);
 }
 
+std::string parsed_keeping_attributes(std::string_view html) {
+  return parse_and_clean(html, std::nullopt, nullptr, Attributes::kept);
+}
+
 Parsed parse_with_memory(std::string_view html) {
   Parsed parsed{};
   parsed.html = parse_and_clean(html, std::nullopt, &parsed.held);
@@ -1344,10 +1125,8 @@ Refusal last_refusal() {
 }
 
 ParserInput parser_input(std::string_view html) {
-  std::optional<std::string> replaced = replace_references_beyond_unicode(html);
-  if (replaced) html = *replaced;
-  std::optional<std::string> trimmed = drop_attributes(html);
-  if (trimmed) html = *trimmed;
+  std::optional<std::string> passed = prepass(html);
+  if (passed) html = *passed;
   const uint64_t steps = tree_builder_work(html).steps;
   return {whole_document(html) ? std::string(html) : "<body>" + std::string(html), steps};
 }

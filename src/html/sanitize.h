@@ -31,10 +31,10 @@ inline constexpr const char* kNoWatcher =
 // Removes script, style, iframe, frame, object, embed, link, meta and base elements with their
 // content, every on* attribute, srcdoc, and URL attributes (href, src, srcset, action,
 // formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
-// mailto (relative URLs stay; data: only as an image's source). Before parsing, a tag's attributes
-// past the 64th go, and so do those dropped whatever their value and repeated names (of which the
-// first counts), and numeric references beyond Unicode become &#xFFFD;. Every byte that needs
-// no change is copied as it was: clean input comes back identical. The parse may take steps and
+// mailto (relative URLs stay; data: only as an image's source). Before parsing, the pre-pass
+// (html/prepass.h) takes out what would switch the tokenizer out of its data state, and drops the
+// attributes dropped whatever their value. Every byte that needs no change is copied as it was:
+// clean input comes back identical. The parse may take steps and
 // memory in proportion to the input, counted the same on every machine (html/parse_limits.h), so
 // the answer depends on the input alone; past that it throws Error(kTooComplex), and nothing of
 // the input is kept as text instead of markup.
@@ -55,6 +55,10 @@ std::string parsed_article_html(std::string_view html);
 // The same with the bytes the parser may have in use at once given, for tests that stop a parse
 // at any allocation; nullopt takes the limit from the input's size.
 std::string parsed_article_html(std::string_view html, std::optional<size_t> in_use);
+
+// parsed_article_html with the pre-pass keeping the attributes it drops by their name, for
+// the test that dropping them first changes nothing the Cleaner keeps.
+std::string parsed_keeping_attributes(std::string_view html);
 
 // What parsed_article_html gives, and the most the parser held at once for it; for tests and
 // benchmarks.

@@ -441,8 +441,8 @@ TEST(Sanitize, AttributesDroppedBeforeParsing) {
       {"<p><body srcdoc=x n=1><body n=1 m=2>", "<body><p><body n=1><body n=1 m=2>", "<p>"},
       {"<a href=\"/x\" href=/y>a</a>", "<body><a href=\"/x\">a</a>", "<a href=\"/x\">a</a>"},
       {"<img src=x\nonerror=y\n/>", "<body><img src=x\n/>", "<img src=x\n/>"},
-      // Content that is text keeps every byte.
-      {"<textarea><b onclick=x></textarea>", "<body><textarea><b onclick=x></textarea>",
+      // Text of a textarea keeps its bytes but its '<', read the same as text or as markup.
+      {"<textarea><b onclick=x></textarea>", "<body><textarea>&lt;b onclick=x></textarea>",
        "<textarea>&lt;b onclick=x></textarea>"},
   };
   for (const Case& c : cases) {
@@ -551,7 +551,7 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
   const std::vector<Case> cases = {
       {after("<p title=\"" + std::string(50'000, 'a')), Refusal::memory},
       {after("<!-- " + std::string(50'000, 'c')), Refusal::memory},
-      {after("<textarea>" + repeat("<b>", 20'000)), Refusal::memory},
+      {after("<textarea>" + std::string(50'000, 'a')), Refusal::memory},
       {after("<table>" + repeat("<tr><td>x", 5'000)), Refusal::memory},
       {after("<svg>" + repeat("<g>x", 10'000)), Refusal::memory},
       {after(repeat("<x>", 2'000)), Refusal::memory},
@@ -671,7 +671,7 @@ TEST(Sanitize, MegabyteInputsOfOneShape) {
     if (i < 64) kept += attribute;
   }
   many += ">x</p>";
-  kept += " >x</p>";  // the separator before the first one dropped stays
+  kept += ">x</p>";
   for (const auto& [html, expected] : std::vector<std::pair<std::string, std::string>>{
            {comments, comments},
            {comments + "<!-- d --!>", comments + "<!-- d -->"},

@@ -1,0 +1,536 @@
+#include "html/prepass.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "html/escape.h"
+
+namespace sanitize {
+namespace {
+// Its own name: a unity build puts this file in one unit with the sanitiser's.
+namespace pre {
+
+constexpr size_t npos = std::string_view::npos;
+
+bool space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+bool alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool alnum(char c) {
+  return alpha(c) || (c >= '0' && c <= '9');
+}
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+bool all_space(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), space);
+}
+
+// How the tokenizer reads what follows a start tag of the name, were the tree builder to switch
+// it there.
+enum class Reading : unsigned char {
+  script,     // script data, with its escapes
+  raw,        // raw text or RCDATA: up to "</name" and a separator
+  to_end,     // plaintext
+  markup,     // the data state: up to the first end tag of the name
+  tag_alone,  // nothing: only the tag goes
+};
+
+// What goes. Of the elements whose content readers see as text (xmp, plaintext, CDATA) the
+// text stays; of the obsolete ones whose content browsers show (applet, marquee) and the void or
+// frame ones only the tags go. object and template go whole, content and all, as the Cleaner
+// drops an object's fallback and a template is never shown. noscript goes whole: readers run
+// scripts, so they never see it, and to them it is text. title and textarea stay, with every '<'
+// of their text escaped: then it reads the same whether the tokenizer takes it as RCDATA or, in
+// svg or where the tree builder ignores the tag, as data; an svg's title is common.
+enum class Action : unsigned char { whole, text, tags, escape };
+
+struct Construct {
+  std::string_view name;
+  Reading reading;
+  Action action;
+};
+
+constexpr std::array<Construct, 17> kConstructs = {{
+    {"script", Reading::script, Action::whole},
+    {"style", Reading::raw, Action::whole},
+    {"iframe", Reading::raw, Action::whole},
+    {"noembed", Reading::raw, Action::whole},
+    {"noframes", Reading::raw, Action::whole},
+    {"noscript", Reading::raw, Action::whole},
+    {"title", Reading::raw, Action::escape},
+    {"textarea", Reading::raw, Action::escape},
+    {"xmp", Reading::raw, Action::text},
+    {"plaintext", Reading::to_end, Action::text},
+    {"object", Reading::markup, Action::whole},
+    {"template", Reading::markup, Action::whole},
+    {"applet", Reading::tag_alone, Action::tags},
+    {"marquee", Reading::tag_alone, Action::tags},
+    {"embed", Reading::tag_alone, Action::tags},
+    {"frame", Reading::tag_alone, Action::tags},
+    {"frameset", Reading::tag_alone, Action::tags},
+}};
+
+const Construct* construct_of(std::string_view name) {
+  for (const Construct& c : kConstructs)
+    if (iequals(name, c.name)) return &c;
+  return nullptr;
+}
+
+// Whether s[at...] is `name` (any case) followed by a separator, '/' or '>': how the tokenizer
+// ends a tag name it compares.
+bool name_at(std::string_view s, size_t at, std::string_view name) {
+  return at + name.size() < s.size() && iequals(s.substr(at, name.size()), name) &&
+         (space(s[at + name.size()]) || s[at + name.size()] == '/' || s[at + name.size()] == '>');
+}
+bool end_tag_at(std::string_view s, size_t p, std::string_view name) {
+  return s.substr(p, 2) == "</" && name_at(s, p + 2, name);
+}
+
+// Where the text of a raw-text or RCDATA element that begins at `from` ends: at "</name" and a
+// separator; s.size() when there is none.
+size_t raw_text_end(std::string_view s, size_t from, std::string_view name) {
+  for (size_t p = s.find("</", from); p != npos; p = s.find("</", p + 1))
+    if (name_at(s, p + 2, name)) return p;
+  return s.size();
+}
+
+// The same for script data: "<!--" escapes it, so that a "<script" within starts a stretch in
+// which "</script" does not end it, up to the next "</script"; "-->" ends either escape.
+size_t script_end(std::string_view s, size_t from) {
+  enum class State : unsigned char { data, escaped, double_escaped } state = State::data;
+  for (size_t p = from; p < s.size(); ++p) {
+    if (s[p] == '-') {
+      if (state != State::data && s.substr(p, 3) == "-->") {
+        state = State::data;
+        p += 2;
+      }
+      continue;
+    }
+    if (s[p] != '<') continue;
+    if (state == State::double_escaped) {
+      if (end_tag_at(s, p, "script")) {
+        state = State::escaped;
+        p += 7;
+      }
+      continue;
+    }
+    if (end_tag_at(s, p, "script")) return p;
+    if (state == State::data && s.substr(p, 4) == "<!--") {
+      state = State::escaped;
+      ++p;  // the dashes may also be those of a "-->"
+    } else if (state == State::escaped && name_at(s, p + 1, "script")) {
+      state = State::double_escaped;
+      p += 6;
+    }
+  }
+  return s.size();
+}
+
+struct Attr {
+  size_t name_begin, name_end;
+  size_t value_begin, value_end;  // npos without a value
+  size_t end;                     // past the value and its closing quote
+  Ends ends;
+};
+
+// A start or end tag from its '<' through its '>', as the tokenizer's tag states read it.
+struct Tag {
+  size_t name_begin = 0, name_end = 0;
+  size_t end = npos;  // npos when the text ends first
+  bool closing = false;
+  bool self_closing = false;  // "/>" read in the tag's states, not as part of a value
+};
+
+// Reads the tag whose '<' (or "</") and first letter are at s[i]; with `attrs`, where each of
+// its attributes lies.
+Tag read_tag(std::string_view s, size_t i, std::vector<Attr>* attrs) {
+  const size_t n = s.size();
+  Tag tag;
+  tag.closing = s[i + 1] == '/';
+  size_t p = tag.name_begin = i + (tag.closing ? 2 : 1);
+  while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
+  tag.name_end = p;
+  if (attrs) attrs->clear();
+  for (;;) {
+    while (p < n && space(s[p])) ++p;
+    if (p >= n) return tag;
+    if (s[p] == '>') {
+      tag.end = p + 1;
+      return tag;
+    }
+    if (s[p] == '/') {  // ends the tag before '>', else reads as a separator
+      if (p + 1 < n && s[p + 1] == '>') tag.self_closing = true;
+      ++p;
+      continue;
+    }
+    Attr a{p, p, npos, npos, p, Ends::bare};
+    ++p;  // a name may begin with '='
+    while (p < n && !space(s[p]) && s[p] != '/' && s[p] != '>' && s[p] != '=') ++p;
+    a.name_end = a.end = p;
+    size_t q = p;
+    while (q < n && space(s[q])) ++q;
+    if (q < n && s[q] == '=') {
+      p = q + 1;
+      while (p < n && space(s[p])) ++p;
+      if (p >= n) return tag;
+      if (s[p] == '"' || s[p] == '\'') {
+        size_t close = s.find(s[p], p + 1);
+        if (close == npos) return tag;
+        a.value_begin = p + 1;
+        a.value_end = close;
+        p = a.end = close + 1;
+        a.ends = Ends::quoted;
+      } else {
+        a.value_begin = p;  // '>' here leaves the value empty
+        while (p < n && !space(s[p]) && s[p] != '>') ++p;
+        a.value_end = a.end = p;
+        a.ends = Ends::unquoted;
+      }
+    } else {
+      p = q;
+    }
+    if (attrs) attrs->push_back(a);
+  }
+}
+
+// The next numeric character reference from s[i] on whose value lies beyond Unicode, as
+// [begin, end) with its ';' if any; begin is npos when there is none.
+struct Reference {
+  size_t begin, end;
+};
+Reference reference_beyond_unicode(std::string_view s, size_t i) {
+  for (i = s.find("&#", i); i != npos; i = s.find("&#", i + 1)) {
+    size_t p = i + 2;
+    bool hex = p < s.size() && (s[p] == 'x' || s[p] == 'X');
+    if (hex) ++p;
+    uint32_t value = 0;
+    size_t digits = p;
+    for (; p < s.size(); ++p) {
+      char c = lower(s[p]);
+      int d = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) break;
+      value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (p == digits || value <= 0x10FFFF) continue;
+    return {i, p < s.size() && s[p] == ';' ? p + 1 : p};
+  }
+  return {npos, npos};
+}
+
+// Attributes a tag may carry; the rest go, since both gumbo's check for duplicates and ours cost
+// time quadratic in their number. Real tags carry a few dozen at most.
+constexpr size_t kMaxAttributes = 64;
+
+bool istarts_with(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+// Names the Cleaner drops whatever the value: event handlers, srcdoc, and names that are unsafe
+// to keep ('<', NUL) or that would join the attribute before them once separators are rewritten.
+bool dropped_name(std::string_view name) {
+  return name.front() == '=' || name.find('<') != npos || name.find('\0') != npos ||
+         istarts_with(name, "on") || iequals(name, "srcdoc");
+}
+
+class Pass {
+ public:
+  Pass(std::string_view s, Attributes attributes) : s_(s), attributes_(attributes) {}
+
+  std::optional<std::string> run() {
+    const size_t n = s_.size();
+    size_t i = 0;
+    while (i < n) {
+      size_t lt = s_.find('<', i);
+      if (lt == npos) lt = n;
+      text(i, lt);
+      i = lt < n ? token(lt) : n;
+    }
+    if (!dropping_.empty()) cut(drop_from_, n);
+    if (!changed_) return std::nullopt;
+    out_.append(s_.substr(copied_));
+    return std::move(out_);
+  }
+
+ private:
+  // Reads the token at the '<' at s_[lt]; returns where reading goes on.
+  size_t token(size_t lt) {
+    const size_t n = s_.size();
+    if (lt + 1 == n) return n;
+    const char c = s_[lt + 1];
+    if (c == '!') {
+      if (s_.substr(lt, 4) == "<!--") return or_end(comment_end(s_, lt));
+      if (s_.substr(lt + 2, 7) == "[CDATA[") {
+        size_t close = s_.find("]]>", lt + 9);
+        size_t content_end = close == npos ? n : close;
+        size_t after = close == npos ? n : close + 3;
+        replace_with_text(lt, after, lt + 9, content_end);
+        return after;
+      }
+      return or_end(bogus_end(lt + 2));
+    }
+    if (c == '?') return or_end(bogus_end(lt + 1));
+    if (c == '/') {
+      if (lt + 2 == n) return n;
+      if (s_[lt + 2] == '>') return lt + 3;  // "</>" is no token at all
+      if (!alpha(s_[lt + 2])) return or_end(bogus_end(lt + 2));
+    } else if (!alpha(c)) {
+      return lt + 1;  // a '<' of text
+    }
+    const Tag tag = read_tag(s_, lt, &attrs_);
+    if (tag.end == npos) {
+      // An unfinished tag goes with the rest of the text, as in the tokenizer.
+      if (dropping_.empty()) cut(lt, n);
+      return n;
+    }
+    const std::string_view name = s_.substr(tag.name_begin, tag.name_end - tag.name_begin);
+    if (!dropping_.empty()) {
+      if (tag.closing && iequals(name, dropping_)) {
+        dropping_ = {};
+        cut(drop_from_, tag.end);
+        return tag.end;
+      }
+      const Construct* k = tag.closing || tag.self_closing ? nullptr : construct_of(name);
+      return k ? content_then_end(*k, tag.end).after : tag.end;
+    }
+    const Construct* k = construct_of(name);
+    if (!k || (tag.closing && k->action == Action::escape)) {
+      tag_as_read(lt, tag);
+      return tag.end;
+    }
+    if (k->action == Action::escape && !tag.self_closing) {
+      tag_as_read(lt, tag);
+      const size_t content_end = content_then_end(*k, tag.end).content_end;
+      escape_markup(tag.end, content_end);
+      return content_end;
+    }
+    // "<script/>" is empty in svg and opens script data in HTML: the pre-pass's reading is the
+    // tag alone, in every context.
+    if (tag.closing || k->action == Action::tags || tag.self_closing) {
+      cut(lt, tag.end);
+      return tag.end;
+    }
+    if (k->reading == Reading::markup) {
+      dropping_ = k->name;
+      drop_from_ = lt;
+      return tag.end;
+    }
+    const Extent extent = content_then_end(*k, tag.end);
+    if (k->action == Action::text)
+      replace_with_text(lt, extent.after, tag.end, extent.content_end);
+    else
+      cut(lt, extent.after);
+    return extent.after;
+  }
+
+  size_t or_end(size_t end) const { return end == npos ? s_.size() : end; }
+
+  size_t bogus_end(size_t from) const {
+    size_t close = s_.find('>', from);
+    return close == npos ? npos : close + 1;
+  }
+
+  struct Extent {
+    size_t content_end, after;  // after the end tag, or the end of the text
+  };
+
+  // The content of an element whose start tag ends at `from`, read as its own state reads it,
+  // and the end tag that closes it.
+  Extent content_then_end(const Construct& k, size_t from) const {
+    const size_t n = s_.size();
+    size_t end;
+    switch (k.reading) {
+      case Reading::script:
+        end = script_end(s_, from);
+        break;
+      case Reading::raw:
+        end = raw_text_end(s_, from, k.name);
+        break;
+      case Reading::to_end:
+        return {n, n};
+      default:
+        return {from, from};
+    }
+    if (end == n) return {n, n};
+    return {end, or_end(read_tag(s_, end, nullptr).end)};
+  }
+
+  // Text between tokens: references beyond Unicode become U+FFFD, as browsers read them (gumbo
+  // adds them up in an int that wraps round, to a value that may swallow the next character).
+  void text(size_t b, size_t e) {
+    if (!dropping_.empty()) return;
+    fix_references(b, e);
+  }
+
+  void fix_references(size_t b, size_t e) {
+    std::string_view run = s_.substr(b, e - b);
+    for (Reference r = reference_beyond_unicode(run, 0); r.begin != npos;
+         r = reference_beyond_unicode(run, r.end)) {
+      flush(b + r.begin);
+      out_ += "&#xFFFD;";
+      copied_ = b + r.end;
+    }
+  }
+
+  // Text of RCDATA: its '<' as "&lt;", and references beyond Unicode as in any text.
+  void escape_markup(size_t b, size_t e) {
+    for (size_t lt = s_.find('<', b); lt < e; lt = s_.find('<', lt + 1)) {
+      fix_references(b, lt);
+      flush(lt);
+      out_ += "&lt;";
+      b = copied_ = lt + 1;
+    }
+    fix_references(b, e);
+  }
+
+  // A tag the parser reads as it stands, without the attributes the Cleaner drops anyway, written
+  // as the Cleaner writes a tag it rewrites: each kept attribute after the white space between it
+  // and the one kept before, or one space; the end as it was when it only ends the tag after the
+  // last attribute gumbo reads (gumbo keeps no repeated name), else "/>" or ">" as the tag closed
+  // itself or not.
+  void tag_as_read(size_t lt, const Tag& tag) {
+    drop_.assign(attrs_.size(), Drop::no);
+    bool any = false;
+    for (size_t k = 0; k < attrs_.size(); ++k) {
+      if (name_of(k).front() == '=' ||
+          (attributes_ == Attributes::dropped && (k >= kMaxAttributes || dropped_name(name_of(k)))))
+        drop_[k] = Drop::by_name;
+      for (size_t j = 0; j < k && drop_[k] == Drop::no; ++j)
+        if (iequals(name_of(j), name_of(k))) drop_[k] = Drop::repeated;
+      any = any || drop_[k] != Drop::no;
+    }
+    if (!any) {
+      for (const Attr& a : attrs_)
+        if (a.value_begin != npos) fix_references(a.value_begin, a.value_end);
+      return;
+    }
+    flush(lt);
+    out_.append(s_.substr(lt, tag.name_end - lt));
+    size_t kept_end = tag.name_end;  // of the last attribute kept
+    size_t pos = tag.name_end;       // past the last one gumbo reads, kept or not
+    Ends prev = Ends::bare;
+    for (size_t k = 0; k < attrs_.size(); ++k) {
+      const Attr& a = attrs_[k];
+      if (drop_[k] == Drop::by_name) pos = a.end;
+      if (drop_[k] != Drop::no) continue;
+      std::string_view gap = s_.substr(kept_end, a.name_begin - kept_end);
+      if (!gap.empty() && all_space(gap))
+        out_.append(gap);
+      else
+        out_ += ' ';
+      copied_ = a.name_begin;
+      if (a.value_begin != npos) fix_references(a.value_begin, a.value_end);
+      flush(a.end);
+      kept_end = pos = a.end;
+      prev = a.ends;
+    }
+    std::string_view tail = s_.substr(pos, tag.end - pos);
+    if (ends_tag(tail.substr(0, tail.size() - 1), prev))
+      out_.append(tail);
+    else
+      out_ += tag.self_closing ? " />" : ">";
+    copied_ = tag.end;
+  }
+
+  std::string_view name_of(size_t k) const {
+    return s_.substr(attrs_[k].name_begin, attrs_[k].name_end - attrs_[k].name_begin);
+  }
+
+  // Copies the input up to `to` that is still to copy.
+  void flush(size_t to) {
+    if (!changed_) {
+      out_.reserve(s_.size());
+      changed_ = true;
+    }
+    out_.append(s_.substr(copied_, to - copied_));
+    copied_ = to;
+  }
+
+  // Takes out s_[b, e). What was before and what comes after must not join: a '<' of text before
+  // would open a tag with the text after, and an unfinished reference would take in its letters.
+  void cut(size_t b, size_t e) {
+    flush(b);
+    copied_ = e;
+    if (!out_.empty() && out_.back() == '<') {
+      out_.back() = '&';
+      out_ += "lt;";
+      return;
+    }
+    size_t k = out_.size();
+    while (k > 0 && out_.size() - k < 32 && (alnum(out_[k - 1]) || out_[k - 1] == '#')) --k;
+    if (k > 0 && out_[k - 1] == '&') out_.insert(k, "amp;");
+  }
+
+  // Takes out s_[b, e) and puts the text s_[text_b, text_e) there, escaped.
+  void replace_with_text(size_t b, size_t e, size_t text_b, size_t text_e) {
+    if (!dropping_.empty()) return;
+    cut(b, e);
+    html::append_escaped_text(out_, s_.substr(text_b, text_e - text_b));
+  }
+
+  std::string_view s_;
+  Attributes attributes_;
+  std::string out_;
+  size_t copied_ = 0;
+  bool changed_ = false;
+  std::string_view dropping_;  // the element being taken out up to its end tag, if any
+  size_t drop_from_ = 0;
+  std::vector<Attr> attrs_;
+  enum class Drop : unsigned char { no, by_name, repeated };
+  std::vector<Drop> drop_;
+};
+
+}  // namespace pre
+}  // namespace
+
+std::optional<std::string> prepass(std::string_view html, Attributes attributes) {
+  return pre::Pass(html, attributes).run();
+}
+
+size_t comment_end(std::string_view s, size_t i) {
+  if (s.substr(i, 5) == "<!-->") return i + 5;
+  if (s.substr(i, 6) == "<!--->") return i + 6;
+  // One scan for the first "-->" or "--!>": a search for each to the end of the text would cost
+  // time quadratic in the number of comments.
+  for (size_t d = s.find("--", i + 4); d != pre::npos; d = s.find("--", d + 1)) {
+    if (s.substr(d + 2, 1) == ">") return d + 3;
+    if (s.substr(d + 2, 2) == "!>") return d + 4;
+  }
+  return pre::npos;
+}
+
+size_t token_end(std::string_view s, size_t i) {
+  const char c = s[i + 1];
+  if (c == '!' && s.substr(i, 4) == "<!--") return comment_end(s, i);
+  if (c == '!' || c == '?' || (c == '/' && (i + 2 == s.size() || !pre::alpha(s[i + 2])))) {
+    size_t close = s.find('>', i + 2);
+    return close == pre::npos ? pre::npos : close + 1;
+  }
+  return pre::read_tag(s, i, nullptr).end;
+}
+
+bool closes_itself(std::string_view tag) {
+  return pre::read_tag(tag, 0, nullptr).self_closing;
+}
+
+bool has_reference_beyond_unicode(std::string_view s) {
+  return pre::reference_beyond_unicode(s, 0).begin != pre::npos;
+}
+
+bool ends_tag(std::string_view gap, Ends prev) {
+  const bool separators_only =
+      std::all_of(gap.begin(), gap.end(), [](char c) { return pre::space(c) || c == '/'; });
+  return separators_only && (gap.empty() || prev != Ends::unquoted || pre::space(gap[0]));
+}
+
+}  // namespace sanitize

@@ -1,0 +1,318 @@
+#include "html/prepass.h"
+
+#include <gtest/gtest.h>
+#include <gumbo.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/sanitize.h"
+#include "support/files.h"
+
+namespace {
+// Its own name: a unity build puts this file in one unit with the sanitiser's tests.
+namespace prepass_cases {
+
+namespace fs = std::filesystem;
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string passed(std::string_view html) {
+  std::optional<std::string> out = sanitize::prepass(html);
+  return out ? *out : std::string(html);
+}
+
+// Tags read as the parser reads them: an attribute's unquoted value ends at white space or '>'
+// only, so a dropped attribute after it must not leave its '/' joined to it; comments and CDATA
+// are read whole, and their text is never taken for tags.
+TEST(Prepass, KeepsWhatTheParserReads) {
+  std::string attributes;
+  for (int i = 0; i < 64; ++i) attributes += " a" + std::to_string(i);
+  struct Case {
+    std::string html, out;
+  };
+  const std::vector<Case> cases = {
+      {"<a href=/tenten/koepeltent onclick=\"track()\"/>", "<a href=/tenten/koepeltent />"},
+      {"<img alt=Tent onerror=\"alert(1)\"/>", "<img alt=Tent />"},
+      {"<p title=Gids title=\"dup\"/>", "<p title=Gids />"},
+      {"<a href=/x onclick=y / >t</a>", "<a href=/x / >t</a>"},
+      {"<p>Intro</p><noscript><!-- > <b" + attributes +
+           " x=\"-->\"></noscript><p>Important paragraph</p><!-- note --><p>End</p>",
+       "<p>Intro</p><p>Important paragraph</p><!-- note --><p>End</p>"},
+      {"<svg><text><![CDATA[a > <b onclick=x> & c]]></text></svg>",
+       "<svg><text>a &gt; &lt;b onclick=x&gt; &amp; c</text></svg>"},
+      {"<p>a</p><!-- &#x110000; <b onclick=x title=1 title=2> --><p>&#x110000;</p>",
+       "<p>a</p><!-- &#x110000; <b onclick=x title=1 title=2> --><p>&#xFFFD;</p>"},
+      {"<p>a<!-- x --!><b onclick=y>b</b></p>", "<p>a<!-- x --><b>b</b></p>"},
+      {"<p =x a b='1'/c>", "<p a b='1' c>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize::article_html(c.html), c.out) << c.html;
+}
+
+// Each construct whose extent the tree builder would decide goes by the pre-pass's own reading,
+// the same in every context: after <select> (where the tree builder ignores most start tags), in
+// svg and math text and HTML integration points, in a table cell. Each output differs from what
+// the parser would make of the input alone, for the reason the row names.
+TEST(Prepass, TakesOutWhatTheCleanerDropsWhateverTheContext) {
+  const std::vector<std::string> contexts = {"",
+                                             "<select>",
+                                             "<svg><mi>",
+                                             "<math><annotation-xml encoding=\"text/html\">",
+                                             "<table><tr><td>",
+                                             "<p><b>"};
+  struct Case {
+    std::string why, html, out;
+  };
+  const std::vector<Case> cases = {
+      {"script data ends at its end tag, after the escapes a comment starts",
+       "<script>a<!--<script>x</script>y</script>z</script>after", "zafter"},
+      {"raw text: a comment or tag inside is text", "<style><!--</style><i>after</i>",
+       "<i>after</i>"},
+      {"raw text to the end", "<iframe><p>gone", ""},
+      {"noembed, noframes: hidden in every browser", "<noembed>a</noembed><noframes>b</noframes>c",
+       "c"},
+      {"noscript: text to readers that run scripts, who never see it",
+       "<noscript><p>x</p></noscript>y", "y"},
+      {"xmp: its text stays as text, the element goes", "<xmp><b>&amp;</b></xmp>",
+       "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
+      {"CDATA: its text stays as text", "<![CDATA[a<b>]]>c", "a&lt;b&gt;c"},
+      {"object, template: gone with their content, read as markup",
+       "<object><p title=\"</object>\">f</p></object><template><b>t</template>after", "after"},
+      {"applet, marquee: their content shows, the tags that would put a marker go",
+       "<applet code=x>a</applet><marquee>m</marquee>", "am"},
+      {"embed, frame, frameset: void or never shown", "<embed src=x>e<frameset><frame></frameset>",
+       "e"},
+      {"title, textarea stay, '<' in their text escaped, so it reads the same as data",
+       "<textarea><b>x</textarea>y", "<textarea>&lt;b>x</textarea>y"},
+      {"a start tag that closes itself goes alone: empty in svg, script data in HTML",
+       "<script src=\"x\"/><style/><b>k</b>", "<b>k</b>"},
+      {"a '<' before what goes does not open a tag with what follows", "<<script></script>p>",
+       "&lt;p>"},
+      {"nor does a '&' join the letters after into a reference", "&am<embed>p;", "&amp;amp;"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& context : contexts)
+      EXPECT_EQ(passed(context + c.html), context + c.out) << c.why << " after " << context;
+  }
+}
+
+// Sloppy HTML of word processors and CMS pastes has nothing to take out or drop: the pre-pass
+// gives it back byte for byte.
+const std::vector<std::string>& sloppy_shapes() {
+  static const std::vector<std::string> shapes = {
+      "<font face=\"Arial\" size=\"2\"><p>A sentence about tents.</font></p>\n",
+      "<p class=MsoNormal><font face=Calibri size=3><span>Word's run.</span></p>\n",
+      "<p><strong>Unclosed bold</p><p>next paragraph</p>\n",
+      "<ul><li><strong>Name: what it is</li><li><b>b</li><li><em>c</li></ul>\n",
+      "<p><a href=\"/gear/\">an unclosed link</p>\n",
+      "<table><tr><td>1<td>2<tr><td>3</table>\n",
+      "<h2>Heading</h3><p>closed by another level</p>\n",
+  };
+  return shapes;
+}
+
+TEST(Prepass, SloppyContentIsKeptByteForByte) {
+  for (const std::string& shape : sloppy_shapes()) {
+    EXPECT_FALSE(sanitize::prepass(shape)) << shape;
+    EXPECT_FALSE(sanitize::prepass(repeat(shape, 2000))) << shape;
+  }
+}
+
+// Deterministic choices: the engine's output is the same everywhere, unlike the distributions'.
+struct Dice {
+  std::mt19937 engine;
+  size_t below(size_t n) { return engine() % n; }
+  template <typename T, size_t N>
+  const T& pick(const std::array<T, N>& from) {
+    return from[below(N)];
+  }
+};
+
+constexpr std::array<std::string_view, 24> kNames = {
+    "p",  "div",   "span", "a",  "b",  "strong", "em",   "i",  "font",   "img",     "br",   "li",
+    "ul", "table", "td",   "tr", "h2", "svg",    "math", "mi", "select", "caption", "body", "P"};
+constexpr std::array<std::string_view, 17> kAttributeNames = {
+    "href", "src", "title",  "alt",        "class", "onclick", "OnMouseOver", "srcdoc", "face",
+    "size", "=x",  "data-x", "xlink:href", "TITLE", "id",      "on",          "a<b"};
+constexpr std::array<std::string_view, 12> kValues = {
+    "/tenten/koepeltent", "Tent", "a b", "javascript:x()", "&amp;",      "&quot;x",
+    "&#x6A;avascript:1",  "x>y",  "",    "a/b/",           "&#x110000;", "http://e.test/?a=1&b=2"};
+constexpr std::array<std::string_view, 6> kValueForms = {"", "=", "=\"", "='", " = \"", "= "};
+constexpr std::array<std::string_view, 6> kSeparators = {" ", "\n", "/", " / ", "", "\t"};
+constexpr std::array<std::string_view, 5> kEndings = {">", "/>", " />", "//>", " / >"};
+constexpr std::array<std::string_view, 16> kOthers = {"<!-- c -->",
+                                                      "<!-->",
+                                                      "<!--->",
+                                                      "<!-- a --!> b",
+                                                      "<!-- <!-- n -->",
+                                                      "<!-- <b onclick=x title=1 title=2> -->",
+                                                      "<!---->",
+                                                      "<?php x ?>",
+                                                      "</1>",
+                                                      "<!x>",
+                                                      "</>",
+                                                      "<!DOCTYPE html>",
+                                                      "a < b",
+                                                      "x & y &amp; &#x110000;",
+                                                      "Q&A\n",
+                                                      "3<4"};
+constexpr std::array<std::string_view, 9> kConstructs = {"<script>x</script>",
+                                                         "<style>p{}</style>",
+                                                         "<noscript><p>x</p></noscript>",
+                                                         "<svg><![CDATA[<b onclick=x>]]></svg>",
+                                                         "<xmp><b></xmp>",
+                                                         "<textarea><b></textarea>",
+                                                         "<title>t</title>",
+                                                         "<object><p>o</object>",
+                                                         "<marquee>m</marquee>"};
+
+std::string generated_tag(Dice& dice) {
+  std::string tag = "<";
+  if (dice.below(5) == 0) tag += '/';
+  tag += dice.pick(kNames);
+  const size_t attributes = dice.below(6);
+  for (size_t k = 0; k < attributes; ++k) {
+    std::string_view separator = dice.pick(kSeparators);
+    tag += k == 0 && separator.empty() ? " " : separator;
+    tag += dice.pick(kAttributeNames);
+    const std::string_view form = dice.pick(kValueForms);
+    tag += form;
+    if (form.empty()) continue;
+    tag += dice.pick(kValues);
+    if (form.back() == '"' || form.back() == '\'') tag += form.back();
+  }
+  tag += dice.pick(kEndings);
+  return tag;
+}
+
+std::string generated(Dice& dice) {
+  std::string html;
+  const size_t pieces = 1 + dice.below(40);
+  for (size_t k = 0; k < pieces; ++k) {
+    switch (dice.below(10)) {
+      case 0:
+      case 1:
+        html += dice.pick(kOthers);
+        break;
+      case 2:
+        html += dice.below(4) == 0 ? std::string(dice.pick(kConstructs))
+                                   : sloppy_shapes()[dice.below(sloppy_shapes().size())];
+        break;
+      default:
+        html += generated_tag(dice);
+        if (dice.below(2)) html += "Tent ";
+    }
+  }
+  return html;
+}
+
+// Bytes a mutation puts in: those that start, end or split tags, attributes and comments.
+constexpr std::string_view kMutationBytes = "<>/=\"' \n!-?&;ao";
+
+std::string mutated(Dice& dice, std::string html) {
+  const size_t edits = 1 + dice.below(4);
+  for (size_t k = 0; k < edits && !html.empty(); ++k) {
+    const size_t at = dice.below(html.size());
+    const char c = kMutationBytes[dice.below(kMutationBytes.size())];
+    switch (dice.below(3)) {
+      case 0:
+        html.insert(at, 1, c);
+        break;
+      case 1:
+        html.erase(at, 1);
+        break;
+      default:
+        html[at] = c;
+    }
+  }
+  return html;
+}
+
+// The tree a parser builds from the sanitiser's output, written out: what the output keeps,
+// whichever separators it writes between attributes.
+void write_tree(const GumboNode* node, std::string& out) {
+  switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+      for (unsigned k = 0; k < node->v.document.children.length; ++k)
+        write_tree(static_cast<const GumboNode*>(node->v.document.children.data[k]), out);
+      return;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: {
+      const GumboElement& el = node->v.element;
+      GumboStringPiece name = el.original_tag;
+      if (el.tag != GUMBO_TAG_UNKNOWN || !name.data) {
+        out += "<" + std::string(gumbo_normalized_tagname(el.tag));
+      } else {
+        gumbo_tag_from_original_text(&name);
+        out += "<" + std::string(name.data, name.length);
+      }
+      for (unsigned k = 0; k < el.attributes.length; ++k) {
+        const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[k]);
+        out += " " + std::string(a->name) + "=\"" + a->value + "\"";
+      }
+      out += ">";
+      for (unsigned k = 0; k < el.children.length; ++k)
+        write_tree(static_cast<const GumboNode*>(el.children.data[k]), out);
+      out += "</>";
+      return;
+    }
+    case GUMBO_NODE_COMMENT:
+      out += "<!--" + std::string(node->v.text.text) + "-->";
+      return;
+    default:
+      out += node->v.text.text;
+  }
+}
+
+std::string tree_of(const std::string& html) {
+  GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  std::string out;
+  write_tree(parsed->document, out);
+  gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+  return out;
+}
+
+void expect_same_without_dropping(const std::string& html) {
+  std::string with, without;
+  try {
+    with = sanitize::parsed_article_html(html);
+  } catch (const std::exception& e) {
+    with = std::string("refused: ") + e.what();
+  }
+  try {
+    without = sanitize::parsed_keeping_attributes(html);
+  } catch (const std::exception& e) {
+    without = std::string("refused: ") + e.what();
+  }
+  if (with != without) EXPECT_EQ(tree_of(with), tree_of(without)) << "input: " << html;
+}
+
+// Dropping the attributes the Cleaner drops anyway before parsing changes nothing it keeps: for
+// generated tags of every attribute form (quoted, unquoted, '/', "/>", '=', repeated names,
+// handlers, references) among comments, bogus comments, text, sloppy shapes and taken-out
+// constructs, and for byte mutations of the sanitiser's cases. (Tags of more than 64 attributes
+// are left out: those past the 64th go only with the pre-pass.)
+TEST(Prepass, DroppingAttributesChangesNothingTheCleanerKeeps) {
+  Dice dice{std::mt19937(20261216)};
+  for (int i = 0; i < 2000; ++i) expect_same_without_dropping(generated(dice));
+
+  const fs::path cases = testsupport::case_dir("html/cases");
+  for (const std::string& name : testsupport::case_names(cases, ".html", ".out.html")) {
+    if (name == "many_attributes" || name.rfind("hostile_", 0) == 0) continue;
+    const std::string fixture = testsupport::read_file(cases / (name + ".html"));
+    expect_same_without_dropping(fixture);
+    for (int i = 0; i < 30; ++i) expect_same_without_dropping(mutated(dice, fixture));
+  }
+}
+
+}  // namespace prepass_cases
+}  // namespace
