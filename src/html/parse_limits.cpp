@@ -40,6 +40,9 @@ constexpr uint64_t kNodeSteps = 48;
 constexpr uint64_t kAttributeSteps = 16;
 constexpr uint64_t kEndTagSteps = 16;
 constexpr uint64_t kParseSteps = 1024;
+// A tag's walks through the stack: its scope checks, and the search for the last active formatting
+// element that re-creating starts with, often both for one tag.
+constexpr uint64_t kTagWalks = 2;
 
 enum Flag : uint32_t {
   kVoid = 1u << 0,
@@ -49,7 +52,7 @@ enum Flag : uint32_t {
   kClosesP = 1u << 4,  // a start tag that closes an open p first
   kHeading = 1u << 5,
   kMarker = 1u << 6,   // puts a marker on the list of active formatting elements
-  kRawText = 1u << 7,  // content is text up to its own end tag
+  kRawText = 1u << 7,  // the tokenizer may read its content as text, up to its own end tag
   kTable = 1u << 8,
   kForeign = 1u << 9,  // svg, math: start tags may close themselves
   kItem = 1u << 10,    // li
@@ -58,9 +61,9 @@ enum Flag : uint32_t {
   kRow = 1u << 13,     // tr
   kGroup = 1u << 14,   // tbody, thead, tfoot, caption, colgroup
   kOption = 1u << 15,
-  kMerged = 1u << 16,  // html, head, body: merged into the ones the parser made
-  kPlaintext = 1u << 17,
-  kList = 1u << 18,  // ol, ul: bound the scope of li
+  kMerged = 1u << 16,     // html, head, body: merged into the ones the parser made
+  kPlaintext = 1u << 17,  // the tokenizer may read the rest of the input as text
+  kList = 1u << 18,       // ol, ul: bound the scope of li
   kButton = 1u << 19,
   kLink = 1u << 20,         // a: a second one closes the first
   kRecreated = 1u << 21,    // formatting elements the parser re-created (one entry for several)
@@ -70,6 +73,7 @@ enum Flag : uint32_t {
   kFont = 1u << 25,         // font: breaks out with color, face or size
   kHtml = 1u << 26,
   kBody = 1u << 27,
+  kReconstructs = 1u << 28,  // a special element whose start tag re-creates formatting first
 };
 
 struct Known {
@@ -128,7 +132,7 @@ constexpr Known kKnown[] = {
     {"h5", kBlock | kHeading | kBreakout},
     {"h6", kBlock | kHeading | kBreakout},
     {"hr", kBlock | kVoid | kBreakout},
-    {"xmp", kBlock | kRawText},
+    {"xmp", kBlock | kRawText | kReconstructs},
     {"plaintext", kBlock | kPlaintext},
     {"li", kSpecial | kItem | kBreakout},
     {"dt", kSpecial | kTerm | kBreakout},
@@ -142,19 +146,19 @@ constexpr Known kKnown[] = {
     {"tr", kSpecial | kRow},
     {"td", kSpecial | kScope | kMarker | kCell},
     {"th", kSpecial | kScope | kMarker | kCell},
-    {"applet", kSpecial | kScope | kMarker},
-    {"marquee", kSpecial | kScope | kMarker},
-    {"object", kSpecial | kScope | kMarker},
+    {"applet", kSpecial | kScope | kMarker | kReconstructs},
+    {"marquee", kSpecial | kScope | kMarker | kReconstructs},
+    {"object", kSpecial | kScope | kMarker | kReconstructs},
     {"template", kSpecial | kScope | kMarker},
-    {"button", kSpecial | kButton},
-    {"select", kSpecial},
+    {"button", kSpecial | kButton | kReconstructs},
+    {"select", kSpecial | kReconstructs},
     {"option", kOption},
     {"optgroup", kOption},
     {"html", kSpecial | kScope | kMerged | kHtml},
     {"head", kSpecial | kMerged | kBreakout},
     {"body", kSpecial | kMerged | kBody | kBreakout},
-    {"svg", kSpecial | kScope | kForeign},
-    {"math", kSpecial | kScope | kForeign},
+    {"svg", kSpecial | kScope | kForeign | kReconstructs},
+    {"math", kSpecial | kScope | kForeign | kReconstructs},
     {"script", kSpecial | kRawText},
     {"style", kSpecial | kRawText},
     {"textarea", kSpecial | kRawText},
@@ -162,24 +166,25 @@ constexpr Known kKnown[] = {
     {"iframe", kSpecial | kRawText},
     {"noembed", kSpecial | kRawText},
     {"noframes", kSpecial | kRawText},
-    {"area", kSpecial | kVoid},
+    {"noscript", kSpecial | kRawText},
+    {"area", kSpecial | kVoid | kReconstructs},
     {"base", kSpecial | kVoid},
     {"basefont", kSpecial | kVoid},
     {"bgsound", kSpecial | kVoid},
-    {"br", kSpecial | kVoid | kBreakout},
+    {"br", kSpecial | kVoid | kBreakout | kReconstructs},
     {"col", kSpecial | kVoid},
-    {"embed", kSpecial | kVoid | kBreakout},
+    {"embed", kSpecial | kVoid | kBreakout | kReconstructs},
     {"frame", kSpecial | kVoid},
-    {"img", kSpecial | kVoid | kBreakout},
+    {"img", kSpecial | kVoid | kBreakout | kReconstructs},
     {"image", kVoid},
-    {"input", kSpecial | kVoid},
-    {"keygen", kSpecial | kVoid},
+    {"input", kSpecial | kVoid | kReconstructs},
+    {"keygen", kSpecial | kVoid | kReconstructs},
     {"link", kSpecial | kVoid},
     {"meta", kSpecial | kVoid | kBreakout},
     {"param", kSpecial | kVoid},
     {"source", kSpecial | kVoid},
     {"track", kSpecial | kVoid},
-    {"wbr", kSpecial | kVoid},
+    {"wbr", kSpecial | kVoid | kReconstructs},
     {"ruby", kBreakout},
     {"span", kBreakout},
     {"sub", kBreakout},
@@ -312,11 +317,15 @@ size_t comment_end(std::string_view s, size_t i) {
   return std::string_view::npos;
 }
 
-// Where the raw text from p on ends: at the next "</name", or the end of the input.
+// Where text the tokenizer may read as raw text from p on ends: at the next "</name" (which
+// closes the element), or the end of the input. Script data that holds "<!--" may run past its
+// first end tag.
 size_t raw_text_end(std::string_view s, size_t p, std::string_view name) {
   for (size_t i = s.find("</", p); i != std::string_view::npos; i = s.find("</", i + 2)) {
     if (s.size() - i - 2 < name.size()) break;
-    if (iequals(s.substr(i + 2, name.size()), name)) return i;
+    if (!iequals(s.substr(i + 2, name.size()), name)) continue;
+    if (iequals(name, "script") && s.substr(p, i - p).find("<!--") != std::string_view::npos) break;
+    return i;
   }
   return s.size();
 }
@@ -338,6 +347,10 @@ class Model {
   explicit Model(uint64_t stop_past) : stop_past_(stop_past) {}
 
   bool over() const { return work_.steps > stop_past_; }
+
+  // Whether the tags that follow may be text to the tokenizer (raw text, RCDATA, CDATA): they are
+  // counted as markup that closes nothing, which bounds the work whichever way they are read.
+  void hold(bool on) { hold_ = on; }
   Work work() {
     note_held();
     return work_;
@@ -363,9 +376,8 @@ class Model {
            !(stack_.back().flags & kIntegration);
   }
 
-  // Whether the tag was read as HTML (its content may be raw text).
-  bool start_tag(const NameInfo& tag, const Attributes& attributes, bool self_closing) {
-    charge(kNodeSteps + kAttributeSteps * attributes.count + depth_ + live_);
+  void start_tag(const NameInfo& tag, const Attributes& attributes, bool self_closing) {
+    charge(kNodeSteps + kAttributeSteps * attributes.count + kTagWalks * depth_ + listed_);
     // The tokenizer checks each attribute's name against those before it.
     charge(uint64_t{attributes.count} * attributes.count / 2);
     if (in_foreign()) {
@@ -373,7 +385,7 @@ class Model {
           (tag.flags & kBreakout) || ((tag.flags & kFont) && attributes.font_breaks_out);
       if (!breaks_out) {
         if (!self_closing) push_foreign(tag);
-        return false;
+        return;
       }
       size_t i = stack_.size();
       while (i > 0 && (stack_[i - 1].flags & kInForeign) && !(stack_[i - 1].flags & kIntegration))
@@ -381,13 +393,15 @@ class Model {
       pop_to(i);
     }
     const uint32_t f = tag.flags;
+    // Cells, rows and their groups outside a table are dropped.
+    if ((f & (kCell | kRow | kGroup)) && tables_ == 0) return;
     if (f & kMerged) {
       // A repeated <html> or <body> merges its attributes into the element, each name looked up
       // among those it holds.
       uint64_t& held = (f & kBody) ? merged_body_ : (f & kHtml) ? merged_html_ : scratch_;
       charge(uint64_t{attributes.count} * held);
       held += attributes.count;
-      return true;
+      return;
     }
     if (f & kItem) close_item(kItem);
     if (f & kTerm) close_item(kTerm);
@@ -397,27 +411,24 @@ class Model {
     if (f & kRow) close_in_scope(kTr, kTable);
     if (f & kCell) close_cell();
     if (f & kGroup) close_above_table();
-    if (f & kOption) {
-      if (!stack_.empty() && (stack_.back().flags & kOption)) pop_to(stack_.size() - 1);
-    }
+    if ((f & kOption) && !stack_.empty() && stack_.back().name == kOptionName)
+      pop_to(stack_.size() - 1);  // an option closes an option, an optgroup nothing else
     if (f & kButton) close_in_scope(tag.name, kScope);
     if (f & kLink) end_formatting(tag.name, Unlisted::ignore);
-    if (!(f & kSpecial)) reconstruct();
-    if (f & kVoid) return true;
-    if (f & kRawText) return true;  // its content and end tag are skipped by the caller
+    if (!(f & kSpecial) || (f & kReconstructs)) reconstruct();
+    if (f & kVoid) return;
     if (f & kForeign) {
       if (!self_closing) push_foreign(tag);
-      return true;
+      return;
     }
     Ref entry;
     if (f & kFormatting) entry = add_formatting(tag.name, attributes);
     push({tag.name, f, 1, entry, 0});
     if (f & kMarker) add_marker();
-    return true;
   }
 
   void end_tag(const NameInfo& tag) {
-    charge(kEndTagSteps + depth_ + live_);
+    charge(kEndTagSteps + kTagWalks * depth_ + listed_);
     const uint32_t f = tag.flags;
     if (!stack_.empty() && (stack_.back().flags & kInForeign)) {
       // Inside svg or math an end tag closes the nearest element of its name among the foreign
@@ -428,10 +439,35 @@ class Model {
     if (f & kMerged) return;
     if (f & kFormatting) return end_formatting(tag.name, Unlisted::any_other_end_tag);
     if (f & kHeading) return close_heading();
-    if (f & kItem) return close_in_scope(tag.name, kScope | kList);
-    if (f & (kCell | kRow | kGroup | kTable)) return close_in_scope(tag.name, kTable);
-    if (f & kButton) return close_in_scope(tag.name, kScope);
-    if (f & (kSpecial | kClosesP)) return close_in_scope(tag.name, kScope);
+    if (f & kItem) {
+      close_in_scope(tag.name, kScope | kList);
+      return;
+    }
+    if (f & (kCell | kRow | kGroup | kTable)) {
+      close_in_scope(tag.name, kTable);
+      return;
+    }
+    if (f & kButton) {
+      close_in_scope(tag.name, kScope);
+      return;
+    }
+    if (f & kForeign) {
+      // svg and math end tags outside foreign content are any other end tag.
+      for (size_t i = stack_.size(); i-- > 0;) {
+        if (stack_[i].name == tag.name) return pop_to(i);
+        if ((stack_[i].flags & kSpecial) && !(stack_[i].flags & kForeign)) return;
+      }
+      return;
+    }
+    if (tag.name == kP) {
+      // Without an open p, the tree builder makes an empty one to close.
+      if (!close_in_scope(kP, kScope | kButton)) charge(kNodeSteps);
+      return;
+    }
+    if (f & (kSpecial | kClosesP)) {
+      close_in_scope(tag.name, kScope);
+      return;
+    }
     // Any other end tag closes the nearest element of its name unless a special one comes first.
     for (size_t i = stack_.size(); i-- > 0;) {
       if (stack_[i].name == tag.name) return pop_to(i);
@@ -472,6 +508,7 @@ class Model {
 
   static inline const Name kP = name_of("p");
   static inline const Name kTr = name_of("tr");
+  static inline const Name kOptionName = name_of("option");
   static inline const Name kAddress = name_of("address");
   static inline const Name kDiv = name_of("div");
   static inline const Name kTemplate = name_of("template");
@@ -495,6 +532,7 @@ class Model {
   void push(const Open& open) {
     const uint32_t weight = (open.flags & kTable) ? 3 : open.weight;  // with tbody and tr
     if (stack_.size() == stack_.capacity()) note_held();
+    if (open.flags & kTable) ++tables_;
     stack_.push_back(open);
     stack_.back().weight = weight;
     depth_ += weight;
@@ -513,12 +551,17 @@ class Model {
   }
 
   // Pops stack_[i] and everything above it. Formatting elements closed on their behalf stay
-  // active: the next text re-creates them.
+  // active: the next text re-creates them. One closing clears the list to one marker, however
+  // many elements with markers it pops (a cell closed around an open object keeps its own). Where
+  // the tokenizer may have read the tag as text, nothing closes.
   void pop_to(size_t i) {
+    if (hold_) return;
+    bool marker = false;
     while (stack_.size() > i) {
       const Open top = stack_.back();
       stack_.pop_back();
       depth_ -= top.weight;
+      if (top.flags & kTable) --tables_;
       if (top.flags & kRecreated) {
         pending_ += top.weight;
         pending_attributes_ += top.attributes;
@@ -526,19 +569,24 @@ class Model {
         ++pending_;
         pending_attributes_ += entries_[static_cast<size_t>(top.entry.slot)].attributes;
       }
-      if (top.flags & kMarker) clear_to_marker();
+      marker = marker || (top.flags & kMarker);
     }
+    if (marker) clear_to_marker();
     pending_ = std::min(pending_, live_);
     pending_attributes_ = std::min(pending_attributes_, live_attributes_);
   }
 
   // Closes the nearest open element named `name`, unless an element with one of `bounds` comes
   // first.
-  void close_in_scope(const Name& name, uint32_t bounds) {
+  bool close_in_scope(const Name& name, uint32_t bounds) {
     for (size_t i = stack_.size(); i-- > 0;) {
-      if (stack_[i].name == name) return pop_to(i);
-      if (stack_[i].flags & bounds) return;
+      if (stack_[i].name == name) {
+        pop_to(i);
+        return true;
+      }
+      if (stack_[i].flags & bounds) return false;
     }
+    return false;
   }
 
   // A start tag li (or dt, dd) closes the nearest open one (of either) unless a special element
@@ -594,6 +642,7 @@ class Model {
     at.next = -1;
     if (last_ >= 0) entries_[static_cast<size_t>(last_)].next = slot;
     last_ = slot;
+    ++listed_;
     return {slot, generation};
   }
 
@@ -607,17 +656,21 @@ class Model {
       last_ = e.prev;
     ++e.generation;
     free_.push_back(slot);
+    --listed_;
     if (e.marker) return;
     --live_;
     live_attributes_ -= e.attributes;
     auto same = same_tag_.find(e.name.hash);
     same->second.attributes -= e.attributes;
     if (--same->second.entries == 0) same_tag_.erase(same);
+    // An entry added where nothing was taken off the list may be no group's.
     auto identical = identical_.find(e.key);
+    if (identical == identical_.end()) return;
     Identical& group = identical->second;
     auto* end = group.slots.begin() + group.count;
-    std::copy(std::find(group.slots.begin(), end, slot) + 1, end,
-              std::find(group.slots.begin(), end, slot));
+    auto* at = std::find(group.slots.begin(), end, slot);
+    if (at == end) return;
+    std::copy(at + 1, end, at);
     if (--group.count == 0) identical_.erase(identical);
   }
 
@@ -634,13 +687,13 @@ class Model {
     const std::string_view key(name.text.data(),
                                attributes.text.data() + attributes.text.size() - name.text.data());
     Identical& group = identical_[key];
-    if (group.count == 3) {
+    if (group.count == 3 && !hold_) {
       unlink(group.slots[0]);  // leaves the group with two
       pending_ = std::min(pending_, live_);
     }
     Identical& kept = identical_[key];
     const Ref ref = link({name, key, attributes.count, 0, -1, -1, false});
-    kept.slots[kept.count++] = ref.slot;
+    if (kept.count < 3) kept.slots[kept.count++] = ref.slot;
     ++live_;
     live_attributes_ += attributes.count;
     if ((identical_.size() & (identical_.size() - 1)) == 0) note_held();
@@ -667,9 +720,9 @@ class Model {
 
   // An end tag of a formatting element (or a second a), by the adoption agency algorithm: the
   // element leaves the list, and closes with what is open above it; unless a special element is
-  // open above it (the furthest block), when the elements between that are not formatting ones
-  // leave the stack and the rest stay open, the element itself included (moved, up to eight
-  // times, below the furthest block).
+  // open above it (the furthest block). Then of the elements between, the three formatting ones
+  // nearest the block stay open and the others leave the stack and the list, and the element
+  // moves to just above the block, to look for the next block there: at most eight times.
   void end_formatting(const Name& name, Unlisted unlisted) {
     int32_t e = last_;
     uint64_t walked = 0;
@@ -690,6 +743,7 @@ class Model {
       }
       return;
     }
+    if (hold_) return;
     const Ref ref{e, entries_[static_cast<size_t>(e)].generation};
     size_t i = stack_.size();
     bool in_scope = true;
@@ -704,26 +758,54 @@ class Model {
       return;
     }
     if (!in_scope) return;
-    size_t furthest = i + 1;
-    while (furthest < stack_.size() && !(stack_[furthest].flags & kSpecial)) ++furthest;
-    if (furthest == stack_.size()) {
-      unlink(e);
-      return pop_to(i);
-    }
-    charge(8 * (uint64_t{depth_} + live_));
-    // Each element between that leaves the stack is looked up on the list and taken out of the
-    // stack.
-    size_t kept = i + 1;
-    for (size_t k = i + 1; k < furthest; ++k) {
-      if ((stack_[k].flags & kRecreated) || is_live(stack_[k].entry)) {
-        stack_[kept++] = stack_[k];
-        continue;
+    for (int outer = 0; outer < 8; ++outer) {
+      size_t furthest = i + 1;
+      while (furthest < stack_.size() && !(stack_[furthest].flags & kSpecial)) ++furthest;
+      if (furthest == stack_.size()) {
+        unlink(e);
+        return pop_to(i);
       }
-      charge(uint64_t{depth_} + live_);
-      depth_ -= stack_[k].weight;
+      // Each round looks the element up in the stack and the list, and takes it out of both.
+      charge(4 * (uint64_t{depth_} + listed_));
+      i = adopt(i, furthest);
     }
-    stack_.erase(stack_.begin() + static_cast<ptrdiff_t>(kept),
-                 stack_.begin() + static_cast<ptrdiff_t>(furthest));
+    // Still open after eight rounds: a second <a> takes it out of the stack and the list.
+    if (unlisted == Unlisted::any_other_end_tag) return;
+    depth_ -= stack_[i].weight;
+    stack_.erase(stack_.begin() + static_cast<ptrdiff_t>(i));
+    unlink(e);
+  }
+
+  // One round of the adoption agency algorithm for the formatting element at stack_[i] and the
+  // furthest block at stack_[furthest]; returns where the element is after it. Every element
+  // between is looked up on the list (and, leaving, in the stack).
+  size_t adopt(size_t i, size_t furthest) {
+    uint32_t kept_formatting = 0;
+    for (size_t k = furthest; k-- > i + 1;) {
+      Open& node = stack_[k];
+      charge(uint64_t{depth_} + listed_);
+      uint32_t stays = 0;
+      if (node.flags & kRecreated) {
+        stays = std::min(node.weight, 3 - kept_formatting);
+      } else if (is_live(node.entry)) {
+        if (kept_formatting < 3)
+          stays = 1;
+        else
+          unlink(node.entry.slot);
+      }
+      kept_formatting += stays;
+      depth_ -= node.weight - stays;
+      node.weight = stays;
+    }
+    const Open element = stack_[i];
+    size_t write = i;
+    for (size_t k = i + 1; k < furthest; ++k)
+      if (stack_[k].weight > 0) stack_[write++] = stack_[k];
+    stack_[write++] = stack_[furthest];
+    stack_[write] = element;
+    stack_.erase(stack_.begin() + static_cast<ptrdiff_t>(write + 1),
+                 stack_.begin() + static_cast<ptrdiff_t>(furthest + 1));
+    return write;
   }
 
   // Re-creates the active formatting elements closed on another's behalf: one walk of the stack
@@ -746,6 +828,9 @@ class Model {
   int32_t last_ = -1;
   std::unordered_map<uint64_t, SameTag> same_tag_;  // by name: names sharing a hash count as one
   std::unordered_map<std::string_view, Identical> identical_;
+  size_t tables_ = 0;             // open tables
+  size_t listed_ = 0;             // entries on the list, markers included
+  bool hold_ = false;             // the tags may be text to the tokenizer: nothing closes
   size_t live_ = 0;               // active formatting elements
   uint64_t live_attributes_ = 0;  // the attributes they carry
   size_t pending_ = 0;            // of those, closed and not yet re-created
@@ -766,7 +851,9 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
   const size_t n = s.size();
   model.bytes(n);
   size_t p = 0;
+  size_t held_until = 0;  // the end of what the tokenizer may read as text
   while (p < n && !model.over()) {
+    model.hold(p < held_until);
     size_t lt = s.find('<', p);
     if (lt == std::string_view::npos) lt = n;
     // A '<' that opens no tag is text.
@@ -781,6 +868,15 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
     }
     model.text(lt - p);
     const char c = s[lt + 1];
+    if (s.substr(lt, 9) == "<![CDATA[") {
+      // Text in svg and math up to "]]>", a bogus comment in HTML: the tags within count either
+      // way.
+      const size_t close = s.find("]]>", lt + 9);
+      held_until = std::max(held_until, close == std::string_view::npos ? n : close + 3);
+      model.comment();
+      p = lt + 9;
+      continue;
+    }
     if (c == '!' || c == '?' || (c == '/' && (lt + 2 >= n || !alpha(s[lt + 2])))) {
       // Comments, declarations, bogus comments.
       size_t end = s.substr(lt, 4) == "<!--" ? scan::comment_end(s, lt) : s.find('>', lt + 1);
@@ -804,14 +900,9 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
       continue;
     }
     const bool self_closing = end >= 2 && s[end - 2] == '/';
-    if (!model.start_tag(tag, scan::attributes_of(s.substr(name_end, end - name_end)),
-                         self_closing))
-      continue;  // foreign content: no raw text
-    if (tag.flags & kPlaintext) {
-      model.text(n - p);
-      break;
-    }
-    if (tag.flags & kRawText) p = scan::raw_text_end(s, p, name);
+    model.start_tag(tag, scan::attributes_of(s.substr(name_end, end - name_end)), self_closing);
+    if (tag.flags & kPlaintext) held_until = n;
+    if (tag.flags & kRawText) held_until = std::max(held_until, scan::raw_text_end(s, p, name));
   }
   return model.work();
 }

@@ -17,11 +17,14 @@ namespace sanitize {
 // elements are active (each character looks the last one up in the stack), for every re-created
 // formatting element one walk of the stack, for every formatting element the attributes of the
 // entries of its name it is compared with, and for every repeated <body> or <html> the attributes
-// merged into it so far. An upper bound: the scan models the end tags the tree builder implies
-// (p, li, dt/dd, cells and rows, options, headings), the elements the adoption agency algorithm
-// leaves open, foreign content and the tags that leave it, and the formatting elements it
-// re-creates; where it cannot tell, it assumes the deeper tree. tests/html/work_bound.cpp
-// measures the parser's instructions against it.
+// merged into it so far, and for every tag and end tag the whole list, markers included. An upper
+// bound: the scan models the end tags the tree builder implies (p, li, dt/dd, cells and rows,
+// options, headings), the adoption agency algorithm (its eight rounds, the three formatting
+// elements it keeps between), the list's last three identical entries and its markers, foreign
+// content and the tags that leave it, and the formatting elements it re-creates; where it cannot
+// tell, it assumes the deeper tree. Tags in what the tokenizer may read as text (raw text, RCDATA,
+// CDATA) count as markup that closes nothing. tests/html/work_bound.cpp and
+// bench/sanitize_shapes_search.cpp measure the parser's instructions against it.
 struct Work {
   uint64_t steps = 0;
   size_t deepest = 0;  // the most open elements, formatting elements included, at any point

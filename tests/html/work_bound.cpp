@@ -127,6 +127,12 @@ std::vector<Row> corpus() {
   valid("plain_text", repeat("Words about tents and more words. ", 1'000));
   valid("references", repeat("a &amp; b &#233; &eacute; &#x20AC; ", 1'000));
   valid("nested_divs", repeat("<div>", 2'000) + "x" + repeat("</div>", 2'000));
+  // What editors produce: formatting across paragraphs and items, Word's runs.
+  valid("font_around_paragraphs",
+        repeat("<font face=Arial size=2><p>A sentence.</font></p>", 800));
+  valid("word_runs",
+        repeat("<p class=MsoNormal><font face=Calibri size=3><span>A run.</span></p>", 800));
+  valid("strong_across_paragraphs", repeat("<p><strong>Note.</p><p>After.</p>", 800));
 
   // Attributes: formatting elements compared with those held, <body> and <html> merges.
   for (int k : {30, 80}) {
@@ -174,6 +180,13 @@ std::vector<Row> corpus() {
   hostile("font_breakout", "<div><svg>" + repeat("<font color=red>x<g>", 1'000));
   hostile("headings", repeat("<h1><h2>x", 2'000));
   hostile("raw_text", repeat("<div>", 500) + repeat("<textarea>x</textarea><b>", 500));
+  hostile("select_then_raw_text",
+          "<select><xmp></select>" + repeat("<div>", 500) + repeat("</p>", 2'000));
+  hostile("cell_markers_left_open",
+          "<table><td>" + repeat("<object><td>", 500) + "</table>" + repeat("<b></b>", 500));
+  hostile("cell_markers_and_links",
+          "<table><td>" + repeat("<object><td>", 500) + "</table>" + repeat("<a>x", 500));
+  hostile("adoption_rounds", repeat("<b>" + repeat("<p>1<div>2", 6) + "</b>", 300));
   std::mt19937 rng(69);
   for (int i = 0; i < 30; ++i)
     hostile("random_" + std::to_string(i), random_document(rng, 2'000 + 600 * i));

@@ -1,0 +1,180 @@
+#include "html/parse_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/sanitize.h"
+#include "platform/error.h"
+
+namespace {
+
+std::string repeat(std::string_view s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+size_t occurrences(std::string_view text, std::string_view word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// What editors and word processors produce, one unit each: formatting around and across
+// paragraphs, unclosed formatting per paragraph or item, Word's runs, unclosed links, cells
+// without end tags, long lists, headings closed by another level. Every unit holds "Tentpeg".
+struct Unit {
+  std::string name, before, unit, after;
+};
+
+const std::vector<Unit>& editor_units() {
+  static const std::vector<Unit> units = {
+      {"font_around_paragraph", "",
+       "<font face=\"Arial\" size=\"2\"><p>Tentpeg sentence about the weather.</font></p>", ""},
+      {"word_runs", "",
+       "<p class=MsoNormal><font face=Calibri size=3><span>Tentpeg in a run.</span></p>", ""},
+      {"strong_across_paragraphs", "", "<p><strong>Tentpeg note.</p><p>After the note.</p>", ""},
+      {"short_lists", "", "<ul>" + repeat("<li><strong>Tentpeg: b</li>", 10) + "</ul>", ""},
+      {"long_list", "<ul>", "<li><strong>Tentpeg: what it is</li>", "</ul>"},
+      {"unclosed_links", "", "<p>See <a href=\"/tenten/koepeltent\">the Tentpeg</p>", ""},
+      {"cells_without_end_tags", "<table>", "<tr><td>Tentpeg<td>2 kg<td>EUR 99", "</table>"},
+      {"headings_closed_by_another_level", "", "<h2>Tentpeg<h3>Sub</h2><p>Text.</p>", ""},
+  };
+  return units;
+}
+
+// The units of `rows` up to `bytes`, each shape a section of its own in turn.
+std::string compose(const std::vector<const Unit*>& rows, size_t bytes) {
+  const size_t section = bytes / rows.size();
+  std::string html;
+  for (const Unit* u : rows) {
+    html += u->before;
+    const size_t end = std::min(html.size() + section, bytes) - 64;
+    while (html.size() + u->unit.size() + u->after.size() < end) html += u->unit;
+    html += u->after;
+  }
+  return html;
+}
+
+// Each shape alone and all of them mixed pass the count with room to spare, and are stored with
+// every unit.
+TEST(SanitizeEditorShapes, StoredWholeAtEverySize) {
+  std::vector<std::pair<std::string, std::vector<const Unit*>>> rows;
+  std::vector<const Unit*> all;
+  for (const Unit& u : editor_units()) {
+    rows.push_back({u.name, {&u}});
+    all.push_back(&u);
+  }
+  rows.push_back({"mixed", all});
+  for (size_t bytes : {size_t{200'000}, size_t{1'000'000}, size_t{5'900'000}}) {
+    for (const auto& [name, units] : rows) {
+      const std::string html = compose(units, bytes);
+      const std::string at = name + " at " + std::to_string(bytes);
+      const uint64_t limit = sanitize::limits_for(html.size()).steps;
+      const sanitize::Work work = sanitize::tree_builder_work(html);
+      EXPECT_LE(work.steps * 2, limit) << at;
+      if (bytes > 1'000'000 && name != "mixed") continue;  // the count alone; mixed is stored
+      std::string out;
+      try {
+        out = sanitize::parsed_article_html(html);
+      } catch (const Error& e) {
+        ADD_FAILURE() << at << ": " << e.what();
+        continue;
+      }
+      EXPECT_EQ(occurrences(out, "Tentpeg"), occurrences(html, "Tentpeg")) << at;
+    }
+  }
+}
+
+// The count follows what the tree builder keeps open: a formatting element closed across a block
+// leaves with it (the adoption agency algorithm puts its copy above the block), identical ones
+// stay three on the list, implied end tags close what they close; where it keeps elements open,
+// so does the count.
+TEST(SanitizeEditorShapes, CountFollowsWhatStaysOpen) {
+  struct Case {
+    std::string name, html;
+    size_t deepest_at_least, deepest_at_most;
+  };
+  const std::vector<Case> cases = {
+      {"font_around_paragraph", repeat("<font size=2><p>x</font></p>", 2000), 0, 8},
+      {"bold_across_paragraphs", repeat("<p><b>x</p><p>y</p>", 2000), 0, 12},
+      {"eight_rounds", "<b>" + repeat("<p>1<div>2", 4) + "</b>" + repeat("<b>x</b>", 100), 0, 16},
+      // Three formatting elements kept between stay open around each block: the tree nests.
+      {"three_kept_between", repeat("<b><i><u><s><em><tt><div>x</b>y</div>", 500), 1400, 1600},
+      {"headings", repeat("<h2>T<h3>S</h2><p>t</p>", 2000), 0, 6},
+      {"cells", "<table>" + repeat("<tr><td>a<td>b", 2000) + "</table>", 0, 8},
+      // Whitespace between the items re-creates the <strong> in the list itself: the tree nests.
+      {"items_with_newlines", "<ul>" + repeat("<li><strong>a: b</li>\n", 500), 500, 1100},
+      {"identical_unclosed", repeat("<b>", 500) + "x", 500, 510},
+  };
+  for (const Case& c : cases) {
+    const sanitize::Work work = sanitize::tree_builder_work(c.html);
+    EXPECT_GE(work.deepest, c.deepest_at_least) << c.name;
+    EXPECT_LE(work.deepest, c.deepest_at_most) << c.name;
+  }
+}
+
+// Work the tree builder does on tags the tokenizer may read as text, or on a list that keeps a
+// marker for every cell: counted, so at a few hundred kilobytes each is refused by its steps.
+// Cells and captions closed alone leave no marker.
+TEST(SanitizeEditorShapes, WorkOnTagsThatMayBeTextIsCounted) {
+  struct Case {
+    std::string name, html;
+    bool within;
+  };
+  const std::string deep = repeat("<div>", 4000);
+  const std::string scopes = repeat("</p>", 100'000);
+  const std::vector<Case> cases = {
+      {"select_then_raw_text", "<select><xmp></select>" + deep + scopes, false},
+      {"select_then_rcdata", "<select><textarea></select>" + deep + scopes, false},
+      {"annotation_raw_text", "<math><annotation-xml><xmp>" + deep + scopes, false},
+      {"svg_cdata", "<svg><![CDATA[ > <p><xmp> ]]>" + deep + scopes, false},
+      {"script_escape",
+       deep + "<script><!--<script></script></div>-->" + deep + "</script>" + scopes, false},
+      {"raw_text_closes_nothing",
+       deep + "<textarea>" + repeat("</div>", 4000) + "</textarea>" + scopes, false},
+      {"cell_markers_left_open",
+       "<table><td>" + repeat("<object><td>", 20'000) + "</table>" + repeat("<b></b>", 20'000),
+       false},
+      {"cells_close_their_markers",
+       "<table><td>" + repeat("<span><td>", 20'000) + "</table>" + repeat("<b></b>", 20'000), true},
+      {"captions_close_their_markers",
+       repeat("<table><caption>c</caption><tr><td>x</table>", 8'000) + repeat("<b></b>", 20'000),
+       true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize::within_steps(c.html), c.within) << c.name;
+}
+
+// Whole saves of those shapes at megabytes: stored whole or refused by a count, never by the CPU
+// guard; which of the two depends on what the sanitiser takes out before parsing.
+TEST(SanitizeEditorShapes, HiddenWorkIsAnsweredByACount) {
+  const std::string deep = repeat("<div>", 20'000);
+  const std::string scopes = repeat("</p>", 1'000'000);
+  std::vector<std::pair<std::string, std::string>> shapes;
+  for (const std::string before :
+       {"<select><xmp>", "<select><style>", "<select><title>", "<select><iframe>",
+        "<select><noembed>", "<select><noframes>", "<select><plaintext>",
+        "<math><annotation-xml><xmp>", "<svg><mi><xmp>", "<svg><![CDATA[ > <p><xmp> ]]>"})
+    shapes.push_back({before, before + "</select>" + deep + scopes});
+  for (const std::string inner : {"object", "applet", "marquee"}) {
+    const std::string cells = "<table><td>" + repeat("<" + inner + "><td>", 150'000) + "</table>";
+    shapes.push_back({inner + " b", cells + repeat("<b></b>", 400'000)});
+    shapes.push_back({inner + " a", cells + repeat("<a>", 600'000)});
+  }
+  for (const auto& [name, html] : shapes) {
+    try {
+      EXPECT_EQ(sanitize::article_html(html).find("&lt;"), std::string::npos) << name;
+    } catch (const Error&) {
+      EXPECT_NE(static_cast<int>(sanitize::last_refusal()),
+                static_cast<int>(sanitize::Refusal::guard))
+          << name;
+    }
+  }
+}
+
+}  // namespace
