@@ -313,7 +313,9 @@ describe('questions', () => {
       const typedInto = document.createElement('input');
       document.body.append(typedInto);
       typedInto.focus();
-      act(() => vi.runOnlyPendingTimers());
+      act(() => {
+        vi.runOnlyPendingTimers();
+      });
       expect(document.activeElement).toBe(typedInto);
     } finally {
       vi.useRealTimers();
