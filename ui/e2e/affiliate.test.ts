@@ -2,7 +2,7 @@ import type { Route } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { LOOSE, ean, startAwin, startBol, type NetworkStub } from './affiliateStubs';
 import { LANGS, SLOW, addSite, ok, shot, text, visit, type Lang } from './screens';
-import { openBrowser, startCore, type Browser, type Core } from './support';
+import { openBrowser, startCore, waitUntil, type Browser, type Core } from './support';
 
 // The proposals write the year of the local clock.
 const NOW = new Date('2031-05-14T10:00:00');
@@ -142,8 +142,11 @@ describe('the affiliate import, served', () => {
     await expect.poll(() => next().isEnabled()).toBe(true);
     // The secret comes back masked.
     const secret = page().getByLabel('Client Secret *');
-    await expect.poll(() => secret.inputValue()).toMatch(/^•+/);
-    const mask = await secret.inputValue();
+    const mask = await waitUntil(
+      'the secret masked',
+      () => secret.inputValue(),
+      (v) => /^•+/.test(v),
+    );
     expect(mask).not.toContain('bol-secret');
     await button('Validate').click();
     await notice().getByText('✓ Credentials are valid').waitFor();

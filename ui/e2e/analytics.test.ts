@@ -350,15 +350,12 @@ describe('the analytics screen, served', () => {
       await lines.getByRole('button', { name: 'Show as chart' }).click();
       const top = page.locator('.report-section', { hasText: 'Top articles' }).locator('tbody tr');
       await expect.poll(() => top.count()).toBe(3);
-      const first = await top.first().locator('td').allTextContents();
-      expect([first[0], ...first.slice(2)]).toEqual([
-        articles[0].title,
-        '10.5K',
-        '8,400',
-        '140',
-        '2,800',
-        '12.0',
-      ]);
+      await expect
+        .poll(async () => {
+          const first = await top.first().locator('td').allTextContents();
+          return [first[0], ...first.slice(2)];
+        })
+        .toEqual([articles[0].title, '10.5K', '8,400', '140', '2,800', '12.0']);
       const pages = page.locator('.report-section', { hasText: 'Top pages' }).locator('tbody tr');
       await expect.poll(() => pages.count()).toBe(4);
       const changes = page
@@ -386,11 +383,11 @@ describe('the analytics screen, served', () => {
         .toBe('true');
       await win.getByText('cluster: Trail shoes guide', { exact: false }).waitFor();
       await win.locator('.metric-card', { hasText: 'Pageviews' }).getByText('10.5K').waitFor();
-      const queries = await win
-        .locator('.report-section', { hasText: 'Search queries' })
-        .locator('tbody tr')
-        .count();
-      expect(queries).toBe(2);
+      await expect
+        .poll(() =>
+          win.locator('.report-section', { hasText: 'Search queries' }).locator('tbody tr').count(),
+        )
+        .toBe(2);
       await expect
         .poll(() =>
           win.locator('.report-section', { hasText: 'Daily metrics' }).locator('tbody tr').count(),
@@ -412,17 +409,11 @@ describe('the analytics screen, served', () => {
       await page.getByRole('tab', { name: 'Cluster ROI' }).click();
       const row = page.locator('.report-table tbody tr', { hasText: 'Trail shoes guide' });
       await row.waitFor();
-      const cells = await row.locator('td').allTextContents();
-      expect(cells.slice(0, 7)).toEqual([
-        'Trail shoes guide',
-        '3',
-        '11.2K',
-        '168',
-        '7',
-        'EUR 0.30',
-        'EUR 175.00',
-      ]);
-      expect(cells[7]).toMatch(/^5,?8[\d,]*(\.\d+)?%$/);
+      const cells = () => row.locator('td').allTextContents();
+      await expect
+        .poll(async () => (await cells()).slice(0, 7))
+        .toEqual(['Trail shoes guide', '3', '11.2K', '168', '7', 'EUR 0.30', 'EUR 175.00']);
+      await expect.poll(async () => (await cells())[7]).toMatch(/^5,?8[\d,]*(\.\d+)?%$/);
       await shot(page, 'analytics-roi-en');
       await row.click();
       const win = page.getByRole('dialog');

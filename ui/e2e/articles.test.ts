@@ -321,10 +321,10 @@ describe('the articles screen, served', () => {
     const { page, editor, openEditor } = await open();
     await openEditor();
     await pasteHtml(page, editor());
-    const html = await editor().innerHTML();
-    expect(html).toContain('Pasted');
-    expect(html).toContain('<a href="https://pasted.test/">here</a>');
-    expect(html).not.toMatch(/<script|onclick|style=|class="x"/);
+    const html = () => editor().innerHTML();
+    await expect.poll(html).toContain('Pasted');
+    await expect.poll(html).toContain('<a href="https://pasted.test/">here</a>');
+    await expect.poll(html).not.toMatch(/<script|onclick|style=|class="x"/);
 
     await linkFirstWords(page, editor(), 'https://gear.test/tents');
     const link = editor().locator('a[href="https://gear.test/tents"]');
@@ -395,8 +395,9 @@ describe('the articles screen, served', () => {
     await page.getByRole('button', { name: 'Open' }).click();
     await editor().getByText('Kept text').waitFor();
     await editor().getByText('bad link').waitFor();
-    const html = await editor().innerHTML();
-    expect(html).not.toMatch(/<script|<iframe|onerror|javascript:/i);
+    await expect
+      .poll(() => editor().innerHTML())
+      .not.toMatch(/<script|<iframe|onerror|javascript:/i);
     await expect.poll(() => editor().locator('img').count()).toBe(1);
     await expect
       .poll(() => page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned))

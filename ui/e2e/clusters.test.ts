@@ -95,16 +95,15 @@ describe('the clusters and agenda screens, served', () => {
       for (const lang of LANGS) {
         await visit(page, core, 'Content agenda', lang);
         await page.getByText(text(lang, 'estimate')).first().waitFor();
-        const headings = await page.locator('.page section h2').allTextContents();
         const written = new Intl.DateTimeFormat(LOCALES[lang], {
           weekday: 'long',
           day: 'numeric',
           month: 'long',
           timeZone: 'UTC',
         });
-        expect(headings).toEqual(
-          keys.sort().map((k) => written.format(new Date(`${k}T12:00:00Z`))),
-        );
+        await expect
+          .poll(() => page.locator('.page section h2').allTextContents())
+          .toEqual(keys.sort().map((k) => written.format(new Date(`${k}T12:00:00Z`))));
         await shot(page, `agenda-${lang}`);
       }
     } finally {

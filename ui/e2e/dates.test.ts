@@ -100,10 +100,13 @@ describe('one date form on every screen, served', () => {
       await page.getByRole('button', { name: text(lang, 'Open'), exact: true }).click();
       const field = page.getByRole('group', { name: text(lang, 'Publish date (empty = now)') });
       await field.waitFor();
-      const segments = await field
-        .locator('[data-type]:not([data-type="literal"])')
-        .evaluateAll((all) => all.map((s) => [s.getAttribute('data-type'), s.textContent]));
-      expect(segments).toEqual(expected.segments);
+      await expect
+        .poll(() =>
+          field
+            .locator('[data-type]:not([data-type="literal"])')
+            .evaluateAll((all) => all.map((s) => [s.getAttribute('data-type'), s.textContent])),
+        )
+        .toEqual(expected.segments);
       await shot(page, `publish-date-${lang}`);
     }
   });

@@ -68,11 +68,14 @@ describe('the frame, served by quillory --serve', () => {
     await expect
       .poll(() => logo.evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight]))
       .toEqual([572, 158]);
-    const figtree = await page.evaluate(async () => {
-      await document.fonts.load('600 16px Figtree');
-      return document.fonts.check('600 16px Figtree');
-    });
-    expect(figtree).toBe(true);
+    await expect
+      .poll(() =>
+        page.evaluate(async () => {
+          await document.fonts.load('600 16px Figtree');
+          return document.fonts.check('600 16px Figtree');
+        }),
+      )
+      .toBe(true);
     // No update badge before a check has offered one.
     await expect.poll(() => page.locator('.update-badge').count()).toBe(0);
     expect(browser.errors).toEqual([]);

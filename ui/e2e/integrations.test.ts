@@ -2,7 +2,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LANGS, openScreen, setLang, shot, text } from './screens';
-import { chromiumForFile, startCore, type Core } from './support';
+import { chromiumForFile, startCore, waitUntil, type Core } from './support';
 
 describe('the integrations screen, served', () => {
   const chromium = chromiumForFile();
@@ -32,9 +32,8 @@ describe('the integrations screen, served', () => {
     const button = page.getByRole('button', { name: 'Download the WordPress plugin (zip)' });
     await button.click();
     const saved = page.getByText(/^Saved to /);
-    await saved.waitFor();
-    const path = (await saved.textContent())!.replace('Saved to ', '');
-    expect(path).toBe(join(core.home, 'Downloads', 'quillory-wordpress-plugin-2.4.0.zip'));
+    const path = join(core.home, 'Downloads', 'quillory-wordpress-plugin-2.4.0.zip');
+    await expect.poll(() => saved.textContent()).toBe(`Saved to ${path}`);
     expect(readFileSync(path).subarray(0, 2).toString()).toBe('PK');
 
     // A second press writes the file again and shows the same path.
@@ -53,11 +52,12 @@ describe('the integrations screen, served', () => {
     const block = page.locator('.code-block', { hasText: 'quillory:distribute my-topic' });
     await block.getByRole('button', { name: 'Copy' }).click();
     await block.getByRole('button', { name: 'Copied' }).waitFor();
-    const copied = await page.evaluate(() => navigator.clipboard.readText());
-    expect(copied).toBe(
-      'php artisan quillory:distribute            # every cluster\n' +
-        'php artisan quillory:distribute my-topic   # one cluster',
-    );
+    await expect
+      .poll(() => page.evaluate(() => navigator.clipboard.readText()))
+      .toBe(
+        'php artisan quillory:distribute            # every cluster\n' +
+          'php artisan quillory:distribute my-topic   # one cluster',
+      );
   });
 
   it('shows every tab in three languages', async () => {
@@ -86,7 +86,14 @@ describe('the integrations screen, served', () => {
       const step = page.locator('.guide-step', {
         hasText: text(lang, 'Connect the site in the app'),
       });
-      const labels = (await step.locator('.value-label').allTextContents()).slice(1);
+      // The step's first value is the site's address, not a field.
+      const labels = (
+        await waitUntil(
+          'the fields the guide names',
+          () => step.locator('.value-label').allTextContents(),
+          (all) => all.length === 3,
+        )
+      ).slice(1);
       const press = (await step.locator('p', { hasText: 'WordPress' }).last().textContent())!;
       const named = /'([^']+)'/.exec(press)?.[1] ?? press;
       await openScreen(page, text(lang, 'Sites'));
@@ -100,7 +107,6 @@ describe('the integrations screen, served', () => {
           return labels.filter((label) => !now.includes(label));
         })
         .toEqual([]);
-      expect(labels).toHaveLength(2);
       await editor.getByRole('button', { name: named, exact: true }).waitFor();
     }
     expect(browser.errors).toEqual([]);

@@ -455,16 +455,17 @@ describe('every screen and window at the smallest window size', () => {
       footer.style.cssText = 'position: sticky; bottom: 0; height: 200px';
       document.querySelector('main .page')!.append(wide, button, footer);
     });
-    const problems = await page.evaluate(layoutProblems);
-    expect(problems).toEqual(
-      expect.arrayContaining([
-        'the main area scrolls sideways',
-        expect.stringMatching(/^div "" leaves the window/),
-        expect.stringMatching(/^div "" lies outside div.page/),
-        expect.stringMatching(/^the text of button.button "A label/),
-        expect.stringMatching(/^div "" is 200px high; its scroller keeps/),
-      ]),
-    );
+    await expect
+      .poll(() => page.evaluate(layoutProblems))
+      .toEqual(
+        expect.arrayContaining([
+          'the main area scrolls sideways',
+          expect.stringMatching(/^div "" leaves the window/),
+          expect.stringMatching(/^div "" lies outside div.page/),
+          expect.stringMatching(/^the text of button.button "A label/),
+          expect.stringMatching(/^div "" is 200px high; its scroller keeps/),
+        ]),
+      );
   });
 
   it('at twice the font size the header buttons grow around their labels', async () => {
@@ -472,14 +473,19 @@ describe('every screen and window at the smallest window size', () => {
     await page.setViewportSize({ width: 1280, height: 800 });
     await fresh(page, 'queue');
     await page.evaluate(() => (document.documentElement.style.fontSize = '30px'));
-    const spilled = await page
-      .locator('.page-actions .button')
-      .evaluateAll((buttons) =>
-        buttons
-          .filter((b) => b.scrollHeight > b.clientHeight + 1 || b.scrollWidth > b.clientWidth + 1)
-          .map((b) => b.textContent),
-      );
-    expect(spilled).toEqual([]);
+    await expect
+      .poll(() =>
+        page
+          .locator('.page-actions .button')
+          .evaluateAll((buttons) =>
+            buttons
+              .filter(
+                (b) => b.scrollHeight > b.clientHeight + 1 || b.scrollWidth > b.clientWidth + 1,
+              )
+              .map((b) => b.textContent),
+          ),
+      )
+      .toEqual([]);
     await expect
       .poll(() => page.locator('.page-actions .button').first().textContent())
       .toBe('+ Add keywords');
@@ -490,8 +496,7 @@ describe('every screen and window at the smallest window size', () => {
     await page.keyboard.press('Tab');
     const skip = page.getByRole('link', { name: 'Skip to main content' });
     await expect.poll(() => skip.evaluate((el) => el === document.activeElement)).toBe(true);
-    const box = (await skip.boundingBox())!;
-    expect(box.y).toBeGreaterThanOrEqual(0);
+    await expect.poll(async () => (await skip.boundingBox())?.y).toBeGreaterThanOrEqual(0);
     await page.keyboard.press('Enter');
     await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('main');
 

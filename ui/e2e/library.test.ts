@@ -122,10 +122,11 @@ describe('the library, served', () => {
     await page.getByPlaceholder('Type an article topic or keyword').fill('apple trees need sun');
     await page.keyboard.press('Enter');
     const hits = page.locator('.hit strong');
-    await hits.first().waitFor();
-    const names = await hits.allTextContents();
-    expect(names).toContain('apple-notes');
-    expect(names).not.toContain('sun-notes');
+    await expect
+      .poll(() => hits.allTextContents())
+      .toSatisfy(
+        (names: string[]) => names.includes('apple-notes') && !names.includes('sun-notes'),
+      );
     const search = stub.of('/v1/embeddings').at(-1)!.body as { input: string[] };
     expect(search.input).toEqual(['apple trees need sun']);
   });

@@ -32,10 +32,9 @@ describe('what the window shows first, served', () => {
     await expect
       .poll(() => logo.evaluate((img: HTMLImageElement) => img.naturalWidth))
       .toBeGreaterThan(0);
-    const colour = await page.evaluate(
-      () => getComputedStyle(document.documentElement).backgroundColor,
-    );
-    expect(colour).toBe('rgb(246, 247, 251)');
+    await expect
+      .poll(() => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor))
+      .toBe('rgb(246, 247, 251)');
   });
 
   it('replaces the loading state with the dashboard and pictures it for the listing', async () => {

@@ -140,12 +140,15 @@ describe('the content queue and the library, acted on', () => {
         await page.keyboard.press('Escape');
         await answerDiscard(page, 'Cancel');
         await expect.poll(() => win.getByLabel('Type').inputValue()).toBe('product');
-        const unloadAsks = await page.evaluate(() => {
-          const e = new Event('beforeunload', { cancelable: true });
-          window.dispatchEvent(e);
-          return e.defaultPrevented;
-        });
-        expect(unloadAsks).toBe(true);
+        await expect
+          .poll(() =>
+            page.evaluate(() => {
+              const e = new Event('beforeunload', { cancelable: true });
+              window.dispatchEvent(e);
+              return e.defaultPrevented;
+            }),
+          )
+          .toBe(true);
       },
     ],
   ])('%s', async (_what, steps) => {

@@ -321,16 +321,17 @@ describe('the keyword research screen, served', () => {
     await page.locator('.research-badge', { hasText: text(lang, 'completed') }).waitFor();
     await page.locator('.research-badge', { hasText: text(lang, 'money') }).waitFor();
     await page.getByText(text(lang, 'Page {page} / {pages}', { page: 1, pages: 2 })).waitFor();
-    const heads = await page.locator('thead th').allTextContents();
-    expect(heads).toEqual([
-      `${text(lang, 'Keyword')}`,
-      `${text(lang, 'Intent')}`,
-      `${text(lang, 'Weakness')}`,
-      `${text(lang, 'Volume')}`,
-      `${text(lang, 'CPC')}`,
-      `${text(lang, 'Score')} ↓`,
-      `${text(lang, 'Cluster')}`,
-    ]);
+    await expect
+      .poll(() => page.locator('thead th').allTextContents())
+      .toEqual([
+        `${text(lang, 'Keyword')}`,
+        `${text(lang, 'Intent')}`,
+        `${text(lang, 'Weakness')}`,
+        `${text(lang, 'Volume')}`,
+        `${text(lang, 'CPC')}`,
+        `${text(lang, 'Score')} ↓`,
+        `${text(lang, 'Cluster')}`,
+      ]);
     await rows()
       .locator('td', { hasText: text(lang, 'commercial') })
       .first()

@@ -41,15 +41,21 @@ async function showIn(page: Page, core: Core, lang: Lang): Promise<void> {
   await page.locator('main h1').waitFor(WAIT);
 }
 
+type Box = Awaited<ReturnType<Locator['boundingBox']>>;
+
 // A box fully inside the window of the page.
 async function inReach(page: Page, target: Locator): Promise<void> {
   const { width, height } = page.viewportSize()!;
-  const box = (await target.boundingBox())!;
-  expect(box).not.toBeNull();
-  expect(box.x).toBeGreaterThanOrEqual(0);
-  expect(box.y).toBeGreaterThanOrEqual(0);
-  expect(box.x + box.width).toBeLessThanOrEqual(width);
-  expect(box.y + box.height).toBeLessThanOrEqual(height);
+  await expect
+    .poll(() => target.boundingBox())
+    .toSatisfy(
+      (box: Box) =>
+        box !== null &&
+        box.x >= 0 &&
+        box.y >= 0 &&
+        box.x + box.width <= width &&
+        box.y + box.height <= height,
+    );
 }
 
 // The footer's buttons all in reach, side by side with room between them, at the right.
@@ -57,39 +63,43 @@ async function footerInReach(page: Page, names: string[]): Promise<void> {
   const dialog = page.getByRole('dialog');
   const buttons = names.map((name) => dialog.getByRole('button', { name, exact: true }));
   for (const button of buttons) await inReach(page, button);
-  const boxes = await Promise.all(buttons.map(async (b) => (await b.boundingBox())!));
-  for (let i = 1; i < boxes.length; i++)
-    expect(boxes[i].x - (boxes[i - 1].x + boxes[i - 1].width)).toBeGreaterThanOrEqual(4);
-  const window = (await dialog.boundingBox())!;
-  const last = boxes[boxes.length - 1];
-  expect(window.x + window.width - (last.x + last.width)).toBeLessThan(40);
+  await expect
+    .poll(async () => {
+      const boxes = await Promise.all(buttons.map(async (b) => (await b.boundingBox())!));
+      const window = (await dialog.boundingBox())!;
+      const last = boxes[boxes.length - 1];
+      return {
+        gaps: boxes.slice(1).map((box, i) => box.x - (boxes[i].x + boxes[i].width) >= 4),
+        rightMargin: window.x + window.width - (last.x + last.width) < 40,
+      };
+    })
+    .toEqual({ gaps: buttons.slice(1).map(() => true), rightMargin: true });
 }
 
 // Tab from the control that has the focus until the focus reaches the sticky footer of its
 // page or window: no control on the way is under that footer or above the top of the screen.
 // Gives the number of controls passed.
 async function tabClearOfFooter(page: Page): Promise<number> {
-  for (let passed = 0; passed < 300; passed++) {
-    await page.keyboard.press('Tab');
-    const at = await page.evaluate(() => {
+  const focused = () =>
+    page.evaluate(() => {
       const control = document.activeElement as HTMLElement;
       const footer = control
         .closest('.modal, .page')
         ?.querySelector('.page-footer, .modal-footer')
         ?.getBoundingClientRect();
       const box = control.getBoundingClientRect();
+      const inFooter = control.closest('.page-footer, .modal-footer') !== null;
       return {
         name: control.getAttribute('aria-label') ?? control.outerHTML.slice(0, 120),
-        inFooter: control.closest('.page-footer, .modal-footer') !== null,
-        top: box.top,
-        bottom: box.bottom,
-        footerTop: footer?.top ?? null,
+        inFooter,
+        clear: inFooter || (footer !== undefined && box.bottom <= footer.top && box.top >= 0),
       };
     });
-    if (at.inFooter) return passed;
-    expect(at.footerTop, 'a footer').not.toBeNull();
-    expect(at.bottom, at.name).toBeLessThanOrEqual(at.footerTop!);
-    expect(at.top, at.name).toBeGreaterThanOrEqual(0);
+  for (let passed = 0; passed < 300; passed++) {
+    await page.keyboard.press('Tab');
+    // The focused control is scrolled into view: its place settles after the press.
+    await expect.poll(focused).toMatchObject({ clear: true });
+    if ((await focused()).inFooter) return passed;
   }
   throw new Error('the focus never reached the footer');
 }
@@ -192,10 +202,13 @@ describe('a first tour', () => {
         .waitFor(WAIT);
       await expect.poll(() => days.evaluate((d) => d === document.activeElement), WAIT).toBe(true);
       await expect.poll(() => days.getAttribute('aria-invalid')).toBe('true');
-      const field = (await days.boundingBox())!;
-      const footer = (await page.locator('.page-footer').boundingBox())!;
-      expect(field.y).toBeGreaterThanOrEqual(0);
-      expect(field.y + field.height).toBeLessThanOrEqual(footer.y);
+      await expect
+        .poll(async () => {
+          const field = (await days.boundingBox())!;
+          const footer = (await page.locator('.page-footer').boundingBox())!;
+          return field.y >= 0 && field.y + field.height <= footer.y;
+        })
+        .toBe(true);
       expect(await ok(core, 'get_settings')).toEqual({});
 
       await days.fill('3');

@@ -1,7 +1,10 @@
 // A browser test asserts on what the page shows once it has settled, and a busy machine
 // settles late: reading the page once and asserting on that value fails whenever the page
-// is a little slower than the test. Inside `expect(...)`, an awaited read of the page is
-// refused; `expect.poll(() => locator.read())` reads again until the assertion holds.
+// is a little slower than the test. A read of the page is refused wherever its one value
+// reaches an assertion or decides a throw: inside `expect(...)`, through a variable or a
+// `.then` callback that holds it, or in the test of an `if` that throws.
+// `expect.poll(() => locator.read())` reads again until the assertion holds; a read kept in
+// a variable may still decide a branch or act, as long as no assertion or throw reads it.
 
 // Locator and page methods that read the page's state as it is at this instant.
 const READS = new Set([
@@ -12,6 +15,7 @@ const READS = new Set([
   'isChecked',
   'isEditable',
   'count',
+  'all',
   'textContent',
   'innerText',
   'innerHTML',
@@ -25,12 +29,11 @@ const READS = new Set([
   'evaluateAll',
   'content',
   'title',
+  'url',
 ]);
 const FUNCTIONS = new Set(['ArrowFunctionExpression', 'FunctionExpression', 'FunctionDeclaration']);
 
-function readName(node) {
-  let call = node;
-  if (call.type === 'ChainExpression') call = call.expression;
+function readName(call) {
   if (call.type !== 'CallExpression') return null;
   const callee = call.callee;
   if (
@@ -39,10 +42,13 @@ function readName(node) {
     callee.property.type !== 'Identifier'
   )
     return null;
+  // `Promise.all` gathers promises: what it reads is whatever they read.
+  if (callee.object.type === 'Identifier' && callee.object.name === 'Promise') return null;
   return READS.has(callee.property.name) ? callee.property.name : null;
 }
 
-// Whether `call` is `expect(...)` or `expect.soft(...)`: an assertion on the value it is given.
+// Whether `call` is `expect(...)` or `expect.soft(...)`: an assertion on the value it is given
+// (`expect.poll` is handed a function, whose reads run again on every try).
 function isExpect(call) {
   const callee = call.callee;
   if (callee.type === 'Identifier') return callee.name === 'expect';
@@ -51,9 +57,25 @@ function isExpect(call) {
     callee.object.type === 'Identifier' &&
     callee.object.name === 'expect' &&
     callee.property.type === 'Identifier' &&
-    callee.property.name === 'soft'
+    ['soft', 'poll'].includes(callee.property.name)
   );
 }
+
+// Whether `node` holds a throw of its own (not one inside a function it defines).
+function throws(node) {
+  if (!node || typeof node.type !== 'string' || FUNCTIONS.has(node.type)) return false;
+  if (node.type === 'ThrowStatement') return true;
+  return Object.entries(node).some(
+    ([key, value]) =>
+      key !== 'parent' &&
+      (Array.isArray(value)
+        ? value.some(throws)
+        : value && typeof value === 'object' && throws(value)),
+  );
+}
+
+const contains = (outer, inner) =>
+  outer.range[0] <= inner.range[0] && inner.range[1] <= outer.range[1];
 
 export default {
   meta: {
@@ -63,30 +85,94 @@ export default {
       once:
         '`{{name}}()` reads the page once and the assertion does not wait for it: use ' +
         '`await expect.poll(() => ….{{name}}()).…`, which reads again until it holds',
+      held:
+        '`{{held}}` holds one read of the page (`{{name}}()`) and the assertion does not wait ' +
+        'for it: read it inside `await expect.poll(() => ….{{name}}()).…`, which reads again ' +
+        'until it holds',
+      thrown:
+        '`{{name}}()` reads the page once and a throw depends on it: assert with ' +
+        '`await expect.poll(() => ….{{name}}()).…`, which reads again until it holds',
     },
     schema: [],
   },
   create(context) {
-    return {
-      AwaitExpression(node) {
-        const name = readName(node.argument);
-        if (!name) return;
-        // A read inside a function handed to expect (expect.poll) runs again on each try.
-        for (
-          let child = node, parent = node.parent;
-          parent;
-          child = parent, parent = parent.parent
+    const source = context.sourceCode;
+    const seen = new Set();
+
+    // Follows the value read at `from` up the tree to where it is used: an assertion, a
+    // throw, or a variable (whose own uses are followed in turn). `held` names the variable
+    // that carries it, `start` is where that variable is declared.
+    function follow(from, name, held, start) {
+      for (let child = from, parent = from.parent; parent; child = parent, parent = parent.parent) {
+        // A read inside a function runs when the function does: expect.poll runs it again.
+        // A function that only uses a value read before it keeps that one value.
+        if (FUNCTIONS.has(parent.type) && contains(parent, start)) return;
+        if (
+          parent.type === 'CallExpression' &&
+          parent.arguments.includes(child) &&
+          isExpect(parent)
         ) {
-          if (FUNCTIONS.has(parent.type)) return;
-          if (
-            parent.type === 'CallExpression' &&
-            parent.arguments.includes(child) &&
-            isExpect(parent)
-          ) {
-            context.report({ node, messageId: 'once', data: { name } });
-            return;
-          }
+          const messageId = held ? 'held' : 'once';
+          context.report({ node: from, messageId, data: { name, held } });
+          return;
         }
+        if (parent.type === 'IfStatement' && parent.test === child) {
+          if (throws(parent.consequent) || throws(parent.alternate))
+            context.report({ node: from, messageId: 'thrown', data: { name } });
+          return;
+        }
+        if (parent.type === 'VariableDeclarator' && parent.init === child) {
+          carry(parent, source.getDeclaredVariables(parent), name);
+          return;
+        }
+        if (
+          parent.type === 'AssignmentExpression' &&
+          parent.right === child &&
+          parent.left.type === 'Identifier'
+        ) {
+          const variable = findVariable(parent.left);
+          if (variable) carry(parent, [variable], name);
+          return;
+        }
+        // `read().then((value) => …)`: the callback's parameter holds the read.
+        if (
+          parent.type === 'MemberExpression' &&
+          parent.object === child &&
+          !parent.computed &&
+          parent.property.name === 'then' &&
+          parent.parent.type === 'CallExpression' &&
+          parent.parent.callee === parent
+        ) {
+          const callback = parent.parent.arguments[0];
+          if (callback && FUNCTIONS.has(callback.type) && callback.params.length > 0)
+            carry(callback, source.getDeclaredVariables(callback).slice(0, 1), name);
+        }
+      }
+    }
+
+    function carry(start, variables, name) {
+      for (const variable of variables) {
+        if (seen.has(variable)) continue;
+        seen.add(variable);
+        for (const reference of variable.references) {
+          if (reference.init || !reference.isRead()) continue;
+          follow(reference.identifier, name, variable.name, start);
+        }
+      }
+    }
+
+    function findVariable(identifier) {
+      for (let scope = source.getScope(identifier); scope; scope = scope.upper) {
+        const variable = scope.set.get(identifier.name);
+        if (variable) return variable;
+      }
+      return null;
+    }
+
+    return {
+      CallExpression(node) {
+        const name = readName(node);
+        if (name) follow(node, name, '', node);
       },
     };
   },

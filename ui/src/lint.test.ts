@@ -136,6 +136,72 @@ const waits: [string, string, boolean][] = [
   ['a read that is not of the page', 'expect(await sessions()).toEqual([]);', true],
   ['a read outside an assertion', 'const was = await box.isChecked();', true],
   ['an awaited wait for a state', "await notice.waitFor({ state: 'visible' });", true],
+  [
+    'a read kept in a variable that an assertion reads',
+    'const shown = await notice.isVisible();\nexpect(shown).toBe(true);',
+    false,
+  ],
+  [
+    'a list read kept in a variable and a value taken from it',
+    'const names = await hits.allTextContents();\nconst first = names[0];\nexpect(first).toBe("a");',
+    false,
+  ],
+  ['a read assigned later', 'let n = 0;\nn = await rows.count();\nexpect(n).toBe(1);', false],
+  [
+    'a read kept aside and handed to a poll',
+    'const n = await rows.count();\nawait expect.poll(() => n).toBe(2);',
+    false,
+  ],
+  ['the length of a list read once', 'expect((await rows.all()).length).toBe(3);', false],
+  ['a count read through then', 'expect(await rows.count().then((n) => n > 0)).toBe(true);', false],
+  ['a count whose then asserts', 'await rows.count().then((n) => expect(n).toBe(2));', false],
+  ["the page's address read once", "expect(page.url()).toContain('/articles');", false],
+  [
+    "the page's address kept in a variable",
+    "const at = page.url();\nexpect(at).toContain('/articles');",
+    false,
+  ],
+  [
+    'a read that decides a throw',
+    "if (!(await notice.isVisible())) throw new Error('no notice');",
+    false,
+  ],
+  [
+    'a read kept in a variable that decides a throw',
+    "const shown = await notice.isVisible();\nif (!shown) {\n  throw new Error('no notice');\n}",
+    false,
+  ],
+  [
+    'a read kept in a variable that decides a branch',
+    'const was = await box.isChecked();\nif (!was) await box.check();',
+    true,
+  ],
+  ['a read that decides a branch', 'if (await notice.isVisible()) await close.click();', true],
+  [
+    'a count read through then inside a poll',
+    'await expect.poll(() => rows.count().then((n) => n > 0)).toBe(true);',
+    true,
+  ],
+  [
+    'a read kept in a variable inside a poll',
+    'await expect.poll(async () => {\n  const all = await rows.allTextContents();\n  return all[0];\n}).toBe("a");',
+    true,
+  ],
+  [
+    'a value waited for and then asserted',
+    "const mask = await waitUntil('masked', () => field.inputValue(), (v) => v !== '');\nexpect(mask).not.toContain('secret');",
+    true,
+  ],
+  [
+    'answers gathered with Promise.all',
+    'const done = await Promise.all([first(), second()]);\nexpect(done).toEqual([1, 2]);',
+    true,
+  ],
+  [
+    "a request's address in a handler",
+    "page.on('request', (r) => seen.push(r.url()));\nexpect(seen).toEqual([]);",
+    true,
+  ],
   ['a forced press', 'await save.click({ force: true });', false],
   ['a press forced when a read says so', 'await save.click({ force: busy });', false],
   [

@@ -1,5 +1,5 @@
 import * as Dialog from '@radix-ui/react-dialog';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useLang } from '../i18n';
 
 type Request =
@@ -85,6 +85,15 @@ export function DialogHost() {
     if (request) focusAnswer();
   }, [request, focusAnswer]);
 
+  // The focus goes back in the draw that takes the question away, not on the dialog's own
+  // timer after it: a key or a field's input right after the answer would be moved away.
+  useLayoutEffect(() => {
+    if (request) return;
+    const from = returnTo.current;
+    returnTo.current = null;
+    if (from instanceof HTMLElement) from.focus();
+  }, [request]);
+
   if (!request) return null;
 
   const close = () => {
@@ -116,12 +125,7 @@ export function DialogHost() {
             // The Escape that answers the question goes no further: a window below that heard it
             // after the question would ask again at once.
             onEscapeKeyDown={(e) => e.stopImmediatePropagation()}
-            onCloseAutoFocus={(e) => {
-              e.preventDefault();
-              const from = returnTo.current;
-              returnTo.current = null;
-              if (from instanceof HTMLElement) from.focus();
-            }}
+            onCloseAutoFocus={(e) => e.preventDefault()}
           >
             <Dialog.Title asChild>
               <p className="dialog-message">{request.message}</p>

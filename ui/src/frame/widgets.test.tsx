@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n';
 import { nl } from '../i18n/tables/nl';
 import { STORAGE_KEY } from '../i18n/translate';
@@ -285,10 +285,14 @@ describe('questions', () => {
     expect(screen.getByRole('alertdialog')).toBeTruthy();
   });
 
+  // The focus is back in the draw that takes the question away: what the user types next
+  // reaches it, and no timer moves the focus after that.
   it.each([
-    ['the backdrop is clicked', clickBackdrop],
-    ['Escape is pressed', () => void pressEscape()],
-  ])('declines when %s, and gives the focus back', async (_name, dismiss) => {
+    ['the backdrop is clicked', clickBackdrop, false],
+    ['Escape is pressed', () => void pressEscape(), false],
+    ['Cancel is pressed', () => screen.getByText('Cancel').click(), false],
+    ['OK is pressed', () => screen.getByText('OK').click(), true],
+  ])('answers when %s, and gives the focus back at once', async (_name, answer, yes) => {
     const from = opener();
     render(<DialogHost />);
     let asked!: Promise<boolean>;
@@ -297,10 +301,25 @@ describe('questions', () => {
     });
     await drawn();
     expect(screen.getByRole('alertdialog', { name: 'Sure?' })).toBeTruthy();
-    act(dismiss);
-    await expect(asked).resolves.toBe(false);
-    await waitFor(() => expect(document.activeElement).toBe(from));
-    expect(screen.queryByRole('alertdialog')).toBeNull();
+    // Timers wait for the test: the focus must be back before any runs.
+    vi.useFakeTimers();
+    try {
+      act(answer);
+      // A click outside is taken in a microtask after it.
+      await act(() => Promise.resolve());
+      expect(screen.queryByRole('alertdialog')).toBeNull();
+      expect(document.activeElement).toBe(from);
+      await expect(asked).resolves.toBe(yes);
+      const typedInto = document.createElement('input');
+      document.body.append(typedInto);
+      typedInto.focus();
+      act(() => {
+        vi.runOnlyPendingTimers();
+      });
+      expect(document.activeElement).toBe(typedInto);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('answers a prompt with the typed text, an empty one included, and nothing on Escape', async () => {
