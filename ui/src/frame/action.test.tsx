@@ -6,13 +6,14 @@ import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import {
   ActionButton,
   ActionNotice,
+  NO_CHOICE,
   STORES_NOTHING,
   actedOn,
   pending,
   useAction,
   type ActionOptions,
 } from './action';
-import { ElsewhereNotice } from './elsewhere';
+import { ElsewhereNotice, told } from './elsewhere';
 import { LOAD_PATIENCE_MS } from './form';
 
 let door: FakeDoor;
@@ -33,6 +34,7 @@ afterEach(() => {
 function Rows({ ids, whileBusy }: { ids: number[]; whileBusy?: ActionOptions['whileBusy'] }) {
   const remove = useAction((id: number) => api.deleteCategory({ id }), {
     ...STORES_NOTHING,
+    scope: NO_CHOICE,
     whileBusy,
   });
   return (
@@ -84,6 +86,7 @@ describe('an action a user starts', () => {
     function Upload({ siteId }: { siteId: number }) {
       const add = useAction((name: string) => call('add_style_document', { siteId, name }), {
         ...STORES_NOTHING,
+        scope: NO_CHOICE,
         whileBusy: 'queue',
       });
       return (
@@ -264,7 +267,7 @@ describe('an action for a choice', () => {
 function AddRule({ site, whileBusy }: { site: string; whileBusy?: ActionOptions['whileBusy'] }) {
   const [added, setAdded] = useState('');
   const add = useAction((rule: string) => call('learning_add', { site, rule }), {
-    what: `The rule for ${site} was not added`,
+    what: told('The rule for {site} was not added', { site }),
     stale: () => void stale(site),
     scope: site,
     whileBusy,

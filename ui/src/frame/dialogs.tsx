@@ -1,6 +1,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useLang } from '../i18n';
+import { ElsewhereNotice } from './elsewhere';
 
 type Request =
   | { kind: 'confirm'; message: string; answer: (ok: boolean) => void }
@@ -123,6 +124,7 @@ export function DialogHost() {
               if (from instanceof HTMLElement) from.focus();
             }}
           >
+            <ElsewhereNotice inWindow />
             <Dialog.Title asChild>
               <p className="dialog-message">{request.message}</p>
             </Dialog.Title>

@@ -19,6 +19,7 @@ import {
   pending,
   useRowFocus,
   STORES_NOTHING,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
@@ -105,7 +106,7 @@ export function LibraryScreen() {
     {
       ...here,
       whileBusy: 'queue',
-      what: t('The documents for {place} were not all added', { place: placeName }),
+      what: told('The documents for {place} were not all added', { place: placeName }),
     },
   );
   const onFiles = (files: File[]) =>
@@ -130,7 +131,7 @@ export function LibraryScreen() {
         throw e;
       }
     }),
-    { ...here, what: t('The pasted text for {place} was not stored', { place: placeName }) },
+    { ...here, what: told('The pasted text for {place} was not stored', { place: placeName }) },
   );
   const onPaste = () =>
     void addPasted.run().then((n) => {
@@ -154,7 +155,7 @@ export function LibraryScreen() {
     {
       ...here,
       whileBusy: 'queue',
-      what: t('A document of {place} was not deleted', { place: placeName }),
+      what: told('A document of {place} was not deleted', { place: placeName }),
     },
   );
   const onRemove = (id: number) =>

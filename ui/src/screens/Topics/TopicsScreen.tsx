@@ -25,6 +25,7 @@ import {
   useAction,
   useLoads,
   useRowFocus,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isRunning, type Idea, type Job, intentLabel, stuckJob, toggledIdeas } from './topic';
@@ -76,24 +77,46 @@ export function TopicsScreen() {
     reload();
   };
 
-  const suggestTopicsLeft = { what: t('No topic ideas were generated'), stale: reload };
+  // The started generation shows in the sites' settings: pressed again before those are read
+  // anew, it would start a second one.
+  const suggestTopicsLeft = {
+    scope: siteId,
+    what: told('No topic ideas were generated'),
+    stale: reload,
+    shownIn: sites,
+  };
   const suggestTopics = useAction(
     (siteId: number) => api.siteIdeasGenerate({ siteId }).then(() => done()),
     suggestTopicsLeft,
   );
-  const discardIdeasLeft = { what: t('The topic ideas were not discarded'), stale: reload };
+  const discardIdeasLeft = {
+    scope: siteId,
+    what: told('The topic ideas were not discarded'),
+    stale: reload,
+  };
   const discardIdeas = useAction(
     (siteId: number) => api.siteIdeasDiscard({ siteId }).then(() => done()),
     discardIdeasLeft,
   );
   // The idea rows share these; a row shows its own state.
-  const toggleIdeaLeft = { what: t('The topic idea was not saved'), stale: reload };
+  const ideaName = (id: Idea['id']) => ideaList.find((i) => i.id === id)?.name ?? String(id);
+  const toggleIdeaLeft = {
+    scope: siteId,
+    what: (id: Idea['id']) => told('The topic idea "{idea}" was not saved', { idea: ideaName(id) }),
+    stale: reload,
+  };
   const toggleIdea = useAction(
     (id: Idea['id'], siteId: number, ideas: Idea[]) =>
       api.siteIdeasSave({ siteId, suggestions: toggledIdeas(ideas, id) }).then(() => done()),
     toggleIdeaLeft,
   );
-  const commitIdeaLeft = { what: t('The cluster was not started'), stale: reload };
+  const commitIdeaLeft = {
+    scope: siteId,
+    what: (id: Idea['id']) =>
+      told('The cluster for the idea "{idea}" was not started', { idea: ideaName(id) }),
+    stale: reload,
+    shownIn: sites,
+  };
   const commitIdea = useAction(
     (id: Idea['id'], siteId: number) =>
       api
@@ -102,7 +125,14 @@ export function TopicsScreen() {
     commitIdeaLeft,
   );
   // The topic rows' job buttons share one action: a row shows its own state.
-  const rowJobLeft = { what: t('The topic job did not start'), stale: reload };
+  const topicName = (id: number) => topics.find((x) => x.id === id)?.name ?? String(id);
+  const rowJobLeft = {
+    scope: siteId,
+    what: (id: number) =>
+      told('The job for the topic "{topic}" did not start', { topic: topicName(id) }),
+    stale: reload,
+    shownIn: topics,
+  };
   const rowJob = useAction((id: number, job: Job, success: string) => {
     const start: Record<Job, () => Promise<unknown>> = {
       suggest: () => api.topicGenerateSuggestions({ id }),
@@ -123,6 +153,7 @@ export function TopicsScreen() {
           <SitePicker sites={sites} load={sitesLoad} value={siteId} onChange={setChosen} />
           <ActionButton
             action={suggestTopics}
+            busy={suggestTopics.busy || ideas?.status === 'generating'}
             disabled={siteId === null}
             onClick={() => {
               if (siteId !== null) void suggestTopics.run(siteId);
