@@ -65,10 +65,14 @@ export function LibraryScreen() {
   });
   const here = { scope: `${siteId}/${kind}`, stale: reload };
 
-  // Stops at the first file that fails: its name leads the failure, later files are not sent.
+  const addedText = (names: string[]) =>
+    `✓ ${t('{n} document(s) added', { n: names.length })}: ${names.join(', ')}`;
+  // Every file is sent, whatever became of the one before: the added ones are named in the
+  // notice, and each that failed leads its own error in the failure.
   const addFiles = useAction(
     async (files: File[]) => {
-      let added = 0;
+      const added: string[] = [];
+      const failed: string[] = [];
       try {
         for (const file of files) {
           notices.show(
@@ -92,15 +96,16 @@ export function LibraryScreen() {
                 kind,
               });
             }
+            added.push(file.name);
           } catch (e) {
-            notices.clear();
-            throw new Error(`${file.name}: ${errorText(e)}`);
+            failed.push(`${file.name}: ${errorText(e)}`);
           }
-          added += 1;
         }
       } finally {
         reload();
       }
+      notices.show('files', added.length === 0 ? '' : addedText(added));
+      if (failed.length > 0) throw new Error(failed.join(' · '));
       return added;
     },
     {
@@ -109,11 +114,7 @@ export function LibraryScreen() {
       what: told('The documents for {place} were not all added', { place: placeName }),
     },
   );
-  const onFiles = (files: File[]) =>
-    void addFiles.run(files).then((added) => {
-      if (added !== undefined)
-        notices.show('files', `✓ ${t('{n} document(s) added', { n: added })}`);
-    });
+  const onFiles = (files: File[]) => void addFiles.run(files);
 
   // What was sent is emptied once stored, unless it was typed over meanwhile.
   const addPasted = useAction(
