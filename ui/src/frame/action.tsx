@@ -80,8 +80,8 @@ export const NO_CHOICE: Choice = Symbol('no choice');
 // The options of an action that stores nothing (a search, a check, a proposal to review).
 export const STORES_NOTHING = { what: null, stale: null } as const;
 
-// A control that can take no press now: the focus waits for it to come back.
-const unusable = (c: Element) => c.matches(':disabled') || c.closest('fieldset[disabled]') !== null;
+// A control inside a form that loads again: the focus waits for it to come back.
+const reloading = (c: Element) => c.closest('fieldset[disabled]') !== null;
 
 interface Going {
   token: number;
@@ -155,8 +155,9 @@ export function useAction<A extends unknown[], R>(
       if (!controls.includes(at)) held.current = null;
       return;
     }
-    const there = controls.filter((c) => c.isConnected);
-    const back = there.find((c) => !unusable(c));
+    // One disabled itself (emptied, done) is as good as gone.
+    const there = controls.filter((c) => c.isConnected && !c.matches(':disabled'));
+    const back = there.find((c) => !reloading(c));
     // A control disabled while its form loads again takes the focus back once it can.
     if (back === undefined && there.length > 0) return;
     held.current = null;

@@ -54,6 +54,7 @@ export function LibraryScreen() {
   const [query, setQuery] = useState('');
   const [hits, setHits] = useState<Hit[] | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
+  const pasteName = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const site = sites.find((s) => s.id === siteId) ?? null;
   // The actions serve the site and kind shown: one the user left tells its failure above the
@@ -132,7 +133,12 @@ export function LibraryScreen() {
         throw e;
       }
     }),
-    { ...here, what: told('The pasted text for {place} was not stored', { place: placeName }) },
+    {
+      ...here,
+      what: told('The pasted text for {place} was not stored', { place: placeName }),
+      // Stored, the text is emptied and Add with it: the next paste starts at its name.
+      focus: () => pasteName.current,
+    },
   );
   const onPaste = () =>
     void addPasted.run().then((n) => {
@@ -267,7 +273,11 @@ export function LibraryScreen() {
         >
           <summary>{t('…or paste text')}</summary>
           <Field label={t('Name')}>
-            <input value={name} onChange={(e) => pasted.set('name', e.target.value)} />
+            <input
+              ref={pasteName}
+              value={name}
+              onChange={(e) => pasted.set('name', e.target.value)}
+            />
           </Field>
           <Field label={t('Text')}>
             <textarea

@@ -37,6 +37,9 @@ interface SiteIdeas {
   suggestions?: Idea[];
 }
 
+// What a topic's row shows of its jobs: a failed one leaves the status as it was, with an error.
+const stateOf = (topic: TopicRow) => `${topic.status}/${topic.error ?? ''}`;
+
 function siteIdeas(site: Site | null): SiteIdeas | null {
   if (!site) return null;
   const raw = site.settings;
@@ -74,8 +77,17 @@ export function TopicsScreen() {
   // text, and the list again.
   const done = (success?: string) => {
     if (success) setNotice(`✓ ${success}`);
+    setNoticeOf(null);
     reload();
   };
+  // A row's job notice is about that row as it stood at the press: once the row shows the job
+  // done (another status, no longer running), the notice is no longer news and goes.
+  const [noticeOf, setNoticeOf] = useState<{ id: number; from: string } | null>(null);
+  const subject = noticeOf && topics.find((x) => x.id === noticeOf.id);
+  const outdated =
+    noticeOf !== null &&
+    (subject === undefined ||
+      (subject !== null && stateOf(subject) !== noticeOf.from && !isRunning(subject.status)));
 
   // The started generation shows in the sites' settings: pressed again before those are read
   // anew, it would start a second one.
@@ -139,7 +151,10 @@ export function TopicsScreen() {
       expand: () => api.topicExpand({ id, count: 10 }),
       cluster: () => api.topicGenerateCluster({ id, fromSuggestions: false }),
     };
-    return start[job]().then(() => done(success));
+    return start[job]().then(() => {
+      done(success);
+      return true;
+    });
   }, rowJobLeft);
 
   const ideas = siteIdeas(site);
@@ -173,7 +188,7 @@ export function TopicsScreen() {
         </>
       }
     >
-      <Notice text={notice} />
+      <Notice text={outdated ? '' : notice} />
       <ActionNotice action={suggestTopics} />
       <Loaded load={load}>
         {ideas && siteId !== null && (
@@ -278,7 +293,12 @@ export function TopicsScreen() {
                         busy={rowJob.busy && actedOn(rowJob, topic.id)}
                         className="button primary"
                         onClick={() =>
-                          void rowJob.run(topic.id, 'cluster', t('Generating cluster plan'))
+                          void rowJob
+                            .run(topic.id, 'cluster', t('Generating cluster plan'))
+                            .then((answer) => {
+                              if (answer !== undefined)
+                                setNoticeOf({ id: topic.id, from: stateOf(topic) });
+                            })
                         }
                       >
                         {topic.error ? t('Retry') : t('Generate cluster plan')}
