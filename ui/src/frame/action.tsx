@@ -62,7 +62,8 @@ export interface ActionOptions<A extends unknown[] = never[]> {
   // it can be started twice.
   shownIn?: unknown;
   // Where the focus goes when the control pressed is gone after the run (its row deleted, its
-  // window closed) and the focus fell to the page: by default the main area's heading.
+  // window closed, or disabled for good) and the focus fell to the page: by default the main
+  // area's heading.
   focus?: () => HTMLElement | null;
 }
 
@@ -155,8 +156,10 @@ export function useAction<A extends unknown[], R>(
       if (!controls.includes(at)) held.current = null;
       return;
     }
-    // One disabled itself (emptied, done) is as good as gone.
-    const there = controls.filter((c) => c.isConnected && !c.matches(':disabled'));
+    // With a target named, a control disabled itself (its field emptied) is as good as gone;
+    // without, it may come back (a Save disabled while it sends).
+    const named = words.current.focus !== undefined;
+    const there = controls.filter((c) => c.isConnected && !(named && c.matches(':disabled')));
     const back = there.find((c) => !reloading(c));
     // A control disabled while its form loads again takes the focus back once it can.
     if (back === undefined && there.length > 0) return;
