@@ -249,7 +249,7 @@ export function ArticleEditor({
     editStored({ quality_score: a.quality_score });
     notices.show(
       'quality',
-      `✓ ${t('Quality checked again: score {score}', { score: Number(a.quality_score ?? 0) })}`,
+      `✓ ${t('Quality checked again: score {score}', { score: Math.round(Number(a.quality_score ?? 0)) })}`,
     );
     onChanged();
   }, recheckLeft);
