@@ -46,12 +46,14 @@ describe('the library, served', () => {
   const storedOf = async (kind: string, names: string[]) =>
     (await docs(kind)).map((d) => d.name).filter((n) => names.includes(n));
 
-  it('stops at the first file that fails and never sends the ones after it', async () => {
+  // Each file's outcome is its own: a failing one neither stops the others nor hides them.
+  it('sends every file of an upload and tells the outcome of each', async () => {
     const { page } = browser;
     await visit(page, core, 'Library');
     stub.refuseEmbedding = 'REFUSE-ME';
     try {
       await chooser().setInputFiles([
+        { name: 'short-a.txt', mimeType: 'text/plain', buffer: Buffer.from('Too short.') },
         { name: 'tomatoes.txt', mimeType: 'text/plain', buffer: Buffer.from(paragraph('Tomato')) },
         {
           name: 'refused.md',
@@ -60,15 +62,25 @@ describe('the library, served', () => {
         },
         { name: 'never.txt', mimeType: 'text/plain', buffer: Buffer.from(paragraph('Parsley')) },
       ]);
-      await page.locator('.notice-error').waitFor();
+      const notices = page.locator('main .notice');
       await expect
-        .poll(() => page.locator('.notice-error').textContent())
-        .toMatch(/^✗ refused\.md: .*refused by the stub/);
-      expect(await storedOf('knowledge', ['tomatoes.txt', 'refused.md', 'never.txt'])).toEqual([
+        .poll(() => notices.allTextContents(), { timeout: 60_000 })
+        .toEqual(
+          expect.arrayContaining([
+            '✓ 2 document(s) added: tomatoes.txt, never.txt',
+            expect.stringMatching(
+              /^✗ short-a\.txt: Document has no usable text · refused\.md: .*refused by the stub/,
+            ),
+          ]),
+        );
+      const stored = await storedOf('knowledge', [
+        'short-a.txt',
         'tomatoes.txt',
+        'refused.md',
+        'never.txt',
       ]);
-      expect(sentTexts().some((t) => t.includes('Parsley'))).toBe(false);
-      await page.getByText('tomatoes.txt').waitFor();
+      expect(stored.sort()).toEqual(['never.txt', 'tomatoes.txt']);
+      expect(sentTexts().some((t) => t.includes('Parsley'))).toBe(true);
     } finally {
       stub.refuseEmbedding = null;
     }

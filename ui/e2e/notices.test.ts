@@ -101,7 +101,9 @@ describe('the article editor and the list it opens from', () => {
     await press('Translate now');
     await expect.poll(() => notices.allTextContents(), SLOW).toEqual([NO_VERSIONS]);
     await press('Re-check');
-    await expect.poll(() => notices.allTextContents(), SLOW).toEqual([]);
+    await expect
+      .poll(() => notices.allTextContents(), SLOW)
+      .toEqual([expect.stringMatching(/^✓ Quality checked again: score \d+$/)]);
     await press('Translate now');
     await expect.poll(() => notices.allTextContents(), SLOW).toEqual([NO_VERSIONS]);
     await press('Publish');

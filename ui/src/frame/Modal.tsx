@@ -1,6 +1,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { createContext, useContext, useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
+import { ElsewhereNotice } from './elsewhere';
 import { useWindowScope } from './unsaved';
 
 const FIRST_FIELD = [
@@ -59,6 +60,7 @@ export function Modal({
               if (returnTo instanceof HTMLElement) returnTo.focus();
             }}
           >
+            <ElsewhereNotice inWindow />
             <div className="modal-head">
               <Dialog.Title>{title}</Dialog.Title>
               <Dialog.Close className="icon-button" aria-label={t('Close')}>

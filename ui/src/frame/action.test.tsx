@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { useState, type ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api, call, setBridge } from '../bridge';
@@ -6,13 +6,16 @@ import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import {
   ActionButton,
   ActionNotice,
+  NO_CHOICE,
   STORES_NOTHING,
   actedOn,
   pending,
   useAction,
   type ActionOptions,
 } from './action';
-import { ElsewhereNotice } from './elsewhere';
+import { LanguageProvider, LanguageSwitch, loadTable } from '../i18n';
+import { ElsewhereNotice, forgetTold, told } from './elsewhere';
+import { Modal } from './Modal';
 import { LOAD_PATIENCE_MS } from './form';
 
 let door: FakeDoor;
@@ -33,6 +36,7 @@ afterEach(() => {
 function Rows({ ids, whileBusy }: { ids: number[]; whileBusy?: ActionOptions['whileBusy'] }) {
   const remove = useAction((id: number) => api.deleteCategory({ id }), {
     ...STORES_NOTHING,
+    scope: NO_CHOICE,
     whileBusy,
   });
   return (
@@ -84,6 +88,7 @@ describe('an action a user starts', () => {
     function Upload({ siteId }: { siteId: number }) {
       const add = useAction((name: string) => call('add_style_document', { siteId, name }), {
         ...STORES_NOTHING,
+        scope: NO_CHOICE,
         whileBusy: 'queue',
       });
       return (
@@ -264,7 +269,7 @@ describe('an action for a choice', () => {
 function AddRule({ site, whileBusy }: { site: string; whileBusy?: ActionOptions['whileBusy'] }) {
   const [added, setAdded] = useState('');
   const add = useAction((rule: string) => call('learning_add', { site, rule }), {
-    what: `The rule for ${site} was not added`,
+    what: told('The rule for {site} was not added', { site }),
     stale: () => void stale(site),
     scope: site,
     whileBusy,
@@ -349,5 +354,177 @@ describe('an action the user has left', () => {
     await act(async () => answers[0].resolve(null));
     expect(door.callsOf('learning_add')).toHaveLength(1);
     expect(told()).toBe('');
+  });
+});
+
+describe('the choice an action serves', () => {
+  it('is required: an action tied to none says so', () => {
+    function Typed() {
+      // @ts-expect-error: an action names the choice it serves
+      useAction(() => Promise.resolve(1), STORES_NOTHING);
+      useAction(() => Promise.resolve(1), { ...STORES_NOTHING, scope: NO_CHOICE });
+      // @ts-expect-error: undefined is no choice
+      useAction(() => Promise.resolve(1), { ...STORES_NOTHING, scope: undefined });
+      return null;
+    }
+    render(<Typed />);
+  });
+});
+
+describe('the focus after an action', () => {
+  function Removable({ focus }: { focus?: () => HTMLElement | null }) {
+    const [shown, setShown] = useState(true);
+    const remove = useAction(() => call('delete_category', { id: 1 }).then(() => setShown(false)), {
+      ...STORES_NOTHING,
+      scope: NO_CHOICE,
+      focus,
+    });
+    return (
+      <>
+        <h1 tabIndex={-1}>Categories</h1>
+        <p id="next" tabIndex={-1}>
+          Next
+        </p>
+        {shown && (
+          <ActionButton action={remove} onClick={() => void remove.run()}>
+            Remove
+          </ActionButton>
+        )}
+      </>
+    );
+  }
+  it.each<[string, (() => HTMLElement | null) | undefined, string]>([
+    ['the target the action names', () => document.getElementById('next'), 'Next'],
+    ['the heading of the main area', undefined, 'Categories'],
+  ])('goes to %s when the pressed control is gone', async (_what, focus, lands) => {
+    const answer = deferred<null>();
+    door.handlers.delete_category = () => answer.promise;
+    const main = document.createElement('main');
+    main.id = 'main';
+    document.body.append(main);
+    render(<Removable focus={focus} />, { container: main });
+    screen.getByRole('button', { name: 'Remove' }).focus();
+    press('Remove');
+    await act(async () => answer.resolve(null));
+    expect(document.activeElement?.textContent).toBe(lands);
+    main.remove();
+  });
+});
+
+// Two sites' rules, each added for the site shown; the frame's list above them.
+function Told({ site }: { site: string }) {
+  return (
+    <LanguageProvider>
+      <LanguageSwitch />
+      <ElsewhereNotice />
+      <AddRule site={site} />
+    </LanguageProvider>
+  );
+}
+
+describe('the failures told of actions left', () => {
+  let answers: ReturnType<typeof deferred<unknown>>[];
+  beforeEach(() => {
+    answers = [];
+    door.handlers.learning_add = () => {
+      const answer = deferred<unknown>();
+      answers.push(answer);
+      return answer.promise;
+    };
+  });
+  afterEach(() => forgetTold());
+  const told = () => screen.queryAllByRole('listitem').map((li) => li.textContent);
+
+  it('are a list, none replacing another, each closed on its own, the focus staying in the screen', async () => {
+    const { rerender } = render(<Told site="Alpha" />);
+    press('Add');
+    rerender(<Told site="Beta" />);
+    press('Add');
+    rerender(<Told site="Gamma" />);
+    await act(async () => answers[0].reject('Refused'));
+    await act(async () => answers[1].reject('Refused'));
+    expect(told()).toEqual([
+      '✗ The rule for Alpha was not added: Refused Close',
+      '✗ The rule for Beta was not added: Refused Close',
+    ]);
+    act(() => screen.getAllByRole('button', { name: 'Close' })[0].click());
+    expect(told()).toEqual(['✗ The rule for Beta was not added: Refused Close']);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Close' }));
+  });
+
+  it('are drawn in the language chosen now, not the one chosen when they were told', async () => {
+    await loadTable('nl');
+    const { rerender } = render(<Told site="Alpha" />);
+    press('Add');
+    rerender(<Told site="Beta" />);
+    await act(async () => answers[0].reject('Refused'));
+    expect(told()).toEqual(['✗ The rule for Alpha was not added: Refused Close']);
+    act(() => screen.getByText('NL').click());
+    expect(told()).toEqual(['✗ De regel voor Alpha is niet toegevoegd: Refused Sluiten']);
+    act(() => screen.getByText('EN').click());
+  });
+
+  it('go once the same action succeeds on the same subject', async () => {
+    const { rerender } = render(<Told site="Alpha" />);
+    press('Add');
+    rerender(<Told site="Beta" />);
+    await act(async () => answers[0].reject('Refused'));
+    expect(told()).toHaveLength(1);
+    rerender(<Told site="Alpha" />);
+    press('Add');
+    await act(async () => answers[1].resolve(null));
+    expect(told()).toEqual([]);
+  });
+
+  it('show above an open window, reachable inside it', async () => {
+    const { rerender } = render(<Told site="Alpha" />);
+    press('Add');
+    rerender(
+      <>
+        <Told site="Beta" />
+        <Modal title="New topic" onClose={() => {}}>
+          <input aria-label="Name" />
+        </Modal>
+      </>,
+    );
+    await act(async () => answers[0].reject('Refused'));
+    const dialog = screen.getByRole('dialog');
+    expect(
+      within(dialog)
+        .getAllByRole('listitem')
+        .map((li) => li.textContent),
+    ).toEqual(['✗ The rule for Alpha was not added: Refused Close']);
+    // Drawn once, in the topmost place.
+    expect(told()).toHaveLength(1);
+  });
+});
+
+describe('a press that starts work in the background', () => {
+  function Suggest({ shownIn }: { shownIn: unknown }) {
+    const start = useAction(() => call('site_ideas_generate', { siteId: 1 }), {
+      ...STORES_NOTHING,
+      scope: 1,
+      shownIn,
+    });
+    return (
+      <ActionButton action={start} onClick={() => void start.run()}>
+        Suggest
+      </ActionButton>
+    );
+  }
+  it('is busy, and sends nothing again, until the data that shows the work is drawn anew', async () => {
+    door.handlers.site_ideas_generate = () => null;
+    const sites = [{ id: 1 }];
+    const { rerender } = render(<Suggest shownIn={sites} />);
+    const busy = () => screen.getByRole('button', { name: 'Suggest' }).getAttribute('aria-busy');
+    press('Suggest');
+    await act(async () => {});
+    expect(busy()).toBe('true');
+    press('Suggest');
+    expect(door.callsOf('site_ideas_generate')).toHaveLength(1);
+    rerender(<Suggest shownIn={[{ id: 1 }]} />);
+    expect(busy()).toBeNull();
+    press('Suggest');
+    expect(door.callsOf('site_ideas_generate')).toHaveLength(2);
   });
 });

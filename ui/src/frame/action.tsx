@@ -8,7 +8,7 @@ import {
 } from 'react';
 import { errorText, useLate } from '../bridge';
 import { useLang } from '../i18n';
-import { tellElsewhere } from './elsewhere';
+import { mainHeading, settleTold, tellElsewhere, type Told } from './elsewhere';
 import { Notice } from './layout';
 
 // What an action a user started stands at, for the choice now shown (see `scope`). `args` are
@@ -28,31 +28,61 @@ export interface Action<A extends unknown[], R> {
   refuses: boolean;
   // "✗ …" while the last run failed, the running one is late or a press was refused; else empty.
   notice: string;
+  // The same, a failure naming what was not done ("✗ … was not approved: …"), for a notice
+  // whose place alone does not say it.
+  named: string;
   // Forgets a failure shown (the user moved on).
   clear: () => void;
 }
 
-export interface ActionOptions {
-  // What a run does, as its failure names it once the user has left its choice or its screen,
-  // in the user's language: "The pipeline for All sites was not saved". Read at the press.
-  // Null for an action that stores nothing (a search, a check): left, it has nothing to tell.
-  what: string | null;
+export interface ActionOptions<A extends unknown[] = never[]> {
+  // What a run does, as its failure names it once the user has left its choice or its screen:
+  // "The pipeline for All sites was not saved", kept as a text key (`told`) so it is drawn in
+  // the language chosen when it is shown. Read at the press, with the press's arguments when
+  // a list's rows share the action. Null for an action that stores nothing (a search, a
+  // check): left, it has nothing to tell.
+  what: Told | ((...args: Later<A>) => Told) | null;
   // Marks what the action stores as stale, so the screens read it again: run when a run the
   // user has left succeeded (an answer for the choice still shown is the screen's own to
   // apply). Null for an action that stores nothing.
   stale: (() => void) | null;
-  // The choice the action serves (a site, a network, a domain…), compared with Object.is: an
-  // answer that comes after it changed (even if the user came back to it since) is not applied
-  // to what is shown: its failure is told elsewhere and its success marks the data stale. A
-  // press for the new choice is sent at once, whatever still runs for the old one.
-  scope?: unknown;
+  // The choice the action serves: everything the user can change that makes its answer no
+  // longer belong to what is shown (site, filter, search text, network, record), compared with
+  // Object.is (join several into one string). An answer that comes after it changed (even if
+  // the user came back to it since) is not applied to what is shown: its failure is told
+  // elsewhere and its success marks the data stale. A press for the new choice is sent at
+  // once, whatever still runs for the old one. `NO_CHOICE` for an action tied to none.
+  scope: Choice;
   // A press while a run for the same choice goes: 'queue' sends it after the running ones
   // (another row's delete, another file), 'refuse' sends nothing and says why.
   whileBusy?: 'queue' | 'refuse';
+  // For a press that starts work in the background: the data that shows that work (a list
+  // read again on the core's change). After a success the action stays busy, and a press
+  // sends nothing, until that data has been drawn anew, so the started work is on show before
+  // it can be started twice.
+  shownIn?: unknown;
+  // Where the focus goes when the control pressed is gone after the run (its row deleted, its
+  // window closed, or disabled for good) and the focus fell to the page: by default the main
+  // area's heading.
+  focus?: () => HTMLElement | null;
 }
+
+// `A` as the action's `send` gives it, not as `what` would: a row's `what` names it by its
+// first arguments only.
+type Later<A> = [A][A extends unknown ? 0 : never];
+
+// A choice is any value but undefined: a forgotten one is a type error, not "no choice".
+export type Choice = NonNullable<unknown> | null;
+
+// The choice of an action whose answer belongs to whatever is shown (the app's own settings,
+// a download): no change of the user's makes it stale.
+export const NO_CHOICE: Choice = Symbol('no choice');
 
 // The options of an action that stores nothing (a search, a check, a proposal to review).
 export const STORES_NOTHING = { what: null, stale: null } as const;
+
+// A control inside a form that loads again: the focus waits for it to come back.
+const reloading = (c: Element) => c.closest('fieldset[disabled]') !== null;
 
 interface Going {
   token: number;
@@ -66,7 +96,7 @@ interface Pressed<A extends unknown[], R> {
   scope: unknown;
   // The count of choice changes at the press: another count means the user left the choice.
   epoch: number;
-  what: string | null;
+  what: Told | null;
 }
 
 interface Waiting<A extends unknown[], R> extends Pressed<A, R> {
@@ -79,6 +109,10 @@ interface Shown<A> {
   args: A | null;
   queued: A[];
   failure: string;
+  // What the failed run did, to name it.
+  failed: Told | null;
+  // The background work the last success started, until its data is drawn anew.
+  accepted: { scope: unknown; shownIn: unknown } | null;
   refused: boolean;
   n: number;
 }
@@ -92,7 +126,7 @@ interface Shown<A> {
 // waiting when the screen closes are not sent.
 export function useAction<A extends unknown[], R>(
   send: (...args: A) => Promise<R>,
-  { what, stale, scope, whileBusy = 'refuse' }: ActionOptions,
+  { what, stale, scope, whileBusy = 'refuse', focus, shownIn }: ActionOptions<A>,
 ): Action<A, R> {
   const { t } = useLang();
   const latest = useRef(send);
@@ -101,18 +135,48 @@ export function useAction<A extends unknown[], R>(
   const chosen = useRef(scope);
   const epoch = useRef(0);
   const policy = useRef(whileBusy);
-  const words = useRef({ what, stale, t });
+  const words = useRef({ what, stale, t, focus, shownIn });
   useLayoutEffect(() => {
     latest.current = send;
     if (!Object.is(chosen.current, scope)) epoch.current += 1;
     chosen.current = scope;
     policy.current = whileBusy;
-    words.current = { what, stale, t };
+    words.current = { what, stale, t, focus, shownIn };
+  });
+  // The controls that held the focus at the last press and at its answer: while the focus
+  // stays on them it is watched, and when they are gone and the focus fell to the page it
+  // goes back into the screen. Checked after every draw, once the layout effects (a list's
+  // own row focus) have had their say.
+  const held = useRef<Element[] | null>(null);
+  useEffect(() => {
+    const controls = held.current;
+    if (controls === null) return;
+    const at = document.activeElement;
+    if (at !== null && at !== document.body) {
+      if (!controls.includes(at)) held.current = null;
+      return;
+    }
+    // With a target named, a control disabled itself (its field emptied) is as good as gone;
+    // without, it may come back (a Save disabled while it sends).
+    const named = words.current.focus !== undefined;
+    const there = controls.filter((c) => c.isConnected && !(named && c.matches(':disabled')));
+    const back = there.find((c) => !reloading(c));
+    // A control disabled while its form loads again takes the focus back once it can.
+    if (back === undefined && there.length > 0) return;
+    held.current = null;
+    const target = back ?? words.current.focus?.() ?? mainHeading();
+    if (target instanceof HTMLElement) target.focus({ preventScroll: back === undefined });
   });
   const mounted = useRef(true);
   // Set before the first await, so a second press in the same moment counts as busy too.
   const going = useRef<Going | null>(null);
   const waiting = useRef<Waiting<A, R>[]>([]);
+  // The work a success started and the data drawn at its answer, until that data is new.
+  const accepted = useRef<{ scope: unknown; shownIn: unknown } | null>(null);
+  const unseen = (asked: unknown) => {
+    const a = accepted.current;
+    return a !== null && Object.is(a.shownIn, words.current.shownIn) && Object.is(a.scope, asked);
+  };
   useEffect(() => {
     mounted.current = true;
     // The one list of waiting presses, kept for the whole life of the hook.
@@ -130,7 +194,9 @@ export function useAction<A extends unknown[], R>(
     args: null,
     queued: [],
     failure: '',
+    failed: null,
     refused: false,
+    accepted: null,
     n: 0,
   });
   const show = (change: (s: Shown<A>) => Shown<A>) => {
@@ -148,9 +214,12 @@ export function useAction<A extends unknown[], R>(
         args,
         queued,
         failure: '',
+        failed: null,
         refused: false,
+        accepted: null,
         n: token,
       }));
+      const pressedOn = document.activeElement;
       let answer: R | undefined;
       let failure = '';
       try {
@@ -158,17 +227,34 @@ export function useAction<A extends unknown[], R>(
       } catch (e) {
         failure = errorText(e) || '?';
       }
+      if (mounted.current) {
+        const focused = [pressedOn, document.activeElement];
+        held.current = focused.filter((c): c is Element => c !== null && c !== document.body);
+      }
       const left = !mounted.current || epoch.current !== at;
+      if (failure === '' && what !== null) settleTold(what);
       if (left) {
         // What it did is no longer what is shown: told elsewhere, or read again.
         if (failure === '') {
           if (mounted.current) words.current.stale?.();
-        } else if (what !== null) tellElsewhere(`✗ ${what}: ${words.current.t(failure)}`);
+        } else if (what !== null) tellElsewhere(what, failure, words.current.t);
       }
       // A newer run for another choice took over: this answer belongs to nothing shown.
       if (going.current?.token !== token) return undefined;
       going.current = null;
-      show((s) => ({ ...s, busy: false, failure: left ? '' : failure, refused: false }));
+      const job =
+        !left && failure === '' && words.current.shownIn !== undefined
+          ? { scope: asked, shownIn: words.current.shownIn }
+          : null;
+      accepted.current = job;
+      show((s) => ({
+        ...s,
+        busy: false,
+        failure: left ? '' : failure,
+        failed: left ? null : what,
+        refused: false,
+        accepted: job,
+      }));
       void next();
       return left || failure !== '' ? undefined : answer;
     }
@@ -184,16 +270,18 @@ export function useAction<A extends unknown[], R>(
       }
     }
 
+    const what = words.current.what;
     const press: Pressed<A, R> = {
       send: latest.current,
       args: pressed,
       scope: chosen.current,
       epoch: epoch.current,
-      what: words.current.what,
+      what: typeof what === 'function' ? what(...pressed) : what,
     };
     const now = going.current;
-    if (now === null || !Object.is(now.scope, press.scope)) return start(press);
-    if (policy.current === 'refuse') {
+    const idle = now === null || !Object.is(now.scope, press.scope);
+    if (idle && !unseen(press.scope)) return start(press);
+    if (policy.current === 'refuse' || idle) {
       show((s) => ({ ...s, refused: true }));
       return Promise.resolve(undefined);
     }
@@ -208,8 +296,10 @@ export function useAction<A extends unknown[], R>(
 
   // What ran for another choice shows nothing here.
   const mine = Object.is(state.scope, scope);
-  const busy = mine && state.busy;
-  const late = useLate(busy, [state.n]);
+  const job = state.accepted;
+  const starting = job !== null && Object.is(job.shownIn, shownIn) && Object.is(job.scope, scope);
+  const busy = mine && (state.busy || starting);
+  const late = useLate(mine && state.busy, [state.n]);
   const notice = !mine
     ? ''
     : late
@@ -219,6 +309,11 @@ export function useAction<A extends unknown[], R>(
         : state.refused
           ? `✗ ${t('Still busy with the previous one: press again once it has finished.')}`
           : '';
+  const failed = state.failed;
+  const named =
+    mine && !late && state.failure !== '' && failed !== null
+      ? `✗ ${t(failed.key, failed.params)}: ${t(state.failure)}`
+      : notice;
   return {
     run,
     busy,
@@ -226,6 +321,7 @@ export function useAction<A extends unknown[], R>(
     args: mine ? state.args : null,
     queued: mine && busy ? state.queued : [],
     notice,
+    named,
     clear,
   };
 }
@@ -247,13 +343,16 @@ export function pending<A extends unknown[]>(action: Action<A, unknown>, key: A[
 export function ActionNotice({
   action,
   shown = true,
+  named = false,
 }: {
-  action: Pick<Action<never, unknown>, 'notice'>;
+  action: Pick<Action<never, unknown>, 'notice'> & Partial<Pick<Action<never, unknown>, 'named'>>;
   // False for the rows not acted on, when several rows share one action.
   shown?: boolean;
+  // A failure names what was not done.
+  named?: boolean;
 }) {
   const box = useRef<HTMLDivElement>(null);
-  const text = shown ? action.notice : '';
+  const text = !shown ? '' : named ? (action.named ?? action.notice) : action.notice;
   useLayoutEffect(() => {
     if (text !== '') box.current?.scrollIntoView?.({ block: 'nearest' });
   }, [text]);

@@ -1,6 +1,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useLang } from '../i18n';
+import { ElsewhereNotice } from './elsewhere';
 
 type Request =
   | { kind: 'confirm'; message: string; answer: (ok: boolean) => void }
@@ -127,6 +128,7 @@ export function DialogHost() {
             onEscapeKeyDown={(e) => e.stopImmediatePropagation()}
             onCloseAutoFocus={(e) => e.preventDefault()}
           >
+            <ElsewhereNotice inWindow />
             <Dialog.Title asChild>
               <p className="dialog-message">{request.message}</p>
             </Dialog.Title>

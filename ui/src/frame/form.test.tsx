@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n';
 import { STORAGE_KEY } from '../i18n/translate';
 import { deferred } from '../testing/fakeDoor';
-import { ActionButton, STORES_NOTHING, useAction } from './action';
+import { ActionButton, NO_CHOICE, STORES_NOTHING, useAction } from './action';
 import { DialogHost } from './dialogs';
 import { LOAD_PATIENCE_MS, kept, sameForm, useDraft, useForm } from './form';
 import { Page } from './layout';
@@ -29,8 +29,8 @@ function Editor({
   reset?: () => Promise<unknown>;
 }) {
   const f = useForm(() => load(record), [record]);
-  const save = useAction(f.saving(send), STORES_NOTHING);
-  const drop = useAction(f.dropping(reset), STORES_NOTHING);
+  const save = useAction(f.saving(send), { ...STORES_NOTHING, scope: NO_CHOICE });
+  const drop = useAction(f.dropping(reset), { ...STORES_NOTHING, scope: NO_CHOICE });
   return (
     <Page
       title="Edit"

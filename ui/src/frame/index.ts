@@ -38,13 +38,16 @@ export {
 export {
   ActionButton,
   ActionNotice,
+  NO_CHOICE,
   STORES_NOTHING,
   actedOn,
   pending,
   useAction,
   type Action,
   type ActionOptions,
+  type Choice,
 } from './action';
+export { told, type Told } from './elsewhere';
 export { focusMain, useFocusBack, useRowFocus } from './focus';
 export { Modal } from './Modal';
 export { Opening } from './Opening';

@@ -34,7 +34,8 @@ export function Page({
   return (
     <div className="page">
       <header className="page-head">
-        <h1>{title}</h1>
+        {/* Takes the focus when what held it is gone (see useAction). */}
+        <h1 tabIndex={-1}>{title}</h1>
         {actions !== undefined && <div className="page-actions">{actions}</div>}
       </header>
       {load !== undefined ? (

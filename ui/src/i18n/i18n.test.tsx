@@ -14,7 +14,8 @@ import {
 } from './translate';
 import { sidebarItems } from '../frame/sidebarItems';
 
-// Every literal text the screens pass to t(), read from their sources.
+// Every literal text the screens pass to t() or keep for later with told(), read from their
+// sources.
 const sources = import.meta.glob<string>(
   ['../**/*.tsx', '../**/*.ts', '!../**/*.test.*', '!../testing/**'],
   {
@@ -26,7 +27,9 @@ const sources = import.meta.glob<string>(
 const unescape = (text: string) => text.replace(/\\(.)/g, '$1');
 const shownKeys = new Set([
   ...Object.values(sources).flatMap((text) =>
-    [...text.matchAll(/\bt\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1/g)].map((m) => unescape(m[2])),
+    [...text.matchAll(/\b(?:t|told)\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1/g)].map((m) =>
+      unescape(m[2]),
+    ),
   ),
   // Counted texts: tn(n, 'one form', 'other form').
   ...Object.values(sources).flatMap((text) =>

@@ -1701,7 +1701,6 @@ export const nl: Record<string, string> = {
   'Google Analytics for {site} was not connected': 'Google Analytics voor {site} is niet gekoppeld',
   'The ROI settings for {site} were not saved':
     'De ROI-instellingen voor {site} zijn niet opgeslagen',
-  'The article was not saved': 'Het artikel is niet opgeslagen',
   'The featured image was not set': 'De uitgelichte afbeelding is niet ingesteld',
   'The alt text of the featured image was not written':
     'De alt-tekst van de uitgelichte afbeelding is niet geschreven',
@@ -1710,10 +1709,6 @@ export const nl: Record<string, string> = {
   'The quality of the article was not checked again':
     'De kwaliteit van het artikel is niet opnieuw gecontroleerd',
   'The article was not translated': 'Het artikel is niet vertaald',
-  'The article was not deleted': 'Het artikel is niet verwijderd',
-  'The category was not added': 'De categorie is niet toegevoegd',
-  'The categories file was not imported': 'Het categorieënbestand is niet geïmporteerd',
-  'A category was not deleted': 'Een categorie is niet verwijderd',
   'The template was not applied to the cluster': 'Het sjabloon is niet op het cluster toegepast',
   'The plug-in was not saved': 'De plug-in is niet opgeslagen',
   'Automatic learning was not switched': 'Automatisch leren is niet omgezet',
@@ -1736,7 +1731,6 @@ export const nl: Record<string, string> = {
   'The briefs were not added': 'De briefings zijn niet toegevoegd',
   'The template of the brief was not changed': 'Het sjabloon van de briefing is niet gewijzigd',
   'The brief was not saved': 'De briefing is niet opgeslagen',
-  'A brief was not handled': 'Een briefing is niet afgehandeld',
   'The briefs were not queued for writing again':
     'De briefings zijn niet opnieuw in de wachtrij gezet',
   'The keyword research for {seeds} was not started':
@@ -1745,15 +1739,32 @@ export const nl: Record<string, string> = {
   'The cluster was not made a topic': 'Van het cluster is geen onderwerp gemaakt',
   'The settings were not saved': 'De instellingen zijn niet opgeslagen',
   'The site was not saved': 'De site is niet opgeslagen',
-  'The keywords were not optimised': 'De zoekwoorden zijn niet geoptimaliseerd',
-  'The site was not removed': 'De site is niet verwijderd',
   'The template was not deleted': 'Het sjabloon is niet verwijderd',
   'The template was not saved': 'Het sjabloon is niet opgeslagen',
   'The change to the topic was not made': 'De wijziging van het onderwerp is niet doorgevoerd',
   'The status of the suggestion was not saved': 'De status van het voorstel is niet opgeslagen',
   'No topic ideas were generated': 'Er zijn geen onderwerpideeën gegenereerd',
   'The topic ideas were not discarded': 'De onderwerpideeën zijn niet weggegooid',
-  'The topic idea was not saved': 'Het onderwerpidee is niet opgeslagen',
-  'The cluster was not started': 'Het cluster is niet gestart',
-  'The topic job did not start': 'De taak voor het onderwerp is niet gestart',
+  Failures: 'Mislukt',
+  'The article "{title}" was not saved': 'Het artikel "{title}" is niet opgeslagen',
+  'Quality checked again: score {score}': 'Kwaliteit opnieuw gecontroleerd: score {score}',
+  'The article "{title}" was not deleted': 'Het artikel "{title}" is niet verwijderd',
+  'The category was not added to {site}': 'De categorie is niet toegevoegd aan {site}',
+  'The categories file was not imported into {site}':
+    'Het categorieënbestand is niet geïmporteerd in {site}',
+  'The category "{name}" was not deleted': 'De categorie "{name}" is niet verwijderd',
+  '"{title}" was not sent for writing': '"{title}" is niet verstuurd om te schrijven',
+  '"{title}" was not approved': '"{title}" is niet goedgekeurd',
+  '"{title}" was not sent back for a rewrite': '"{title}" is niet teruggestuurd voor herschrijven',
+  '"{title}" was not rejected': '"{title}" is niet afgewezen',
+  '"{title}" was not queued again': '"{title}" is niet opnieuw in de wachtrij gezet',
+  '"{title}" was not deleted': '"{title}" is niet verwijderd',
+  'The keywords of {site} were not optimised':
+    'De zoekwoorden van {site} zijn niet geoptimaliseerd',
+  'The site {site} was not removed': 'De site {site} is niet verwijderd',
+  'The topic idea "{idea}" was not saved': 'Het onderwerpidee "{idea}" is niet opgeslagen',
+  'The cluster for the idea "{idea}" was not started':
+    'Het cluster voor het idee "{idea}" is niet gestart',
+  'The job for the topic "{topic}" did not start':
+    'De taak voor het onderwerp "{topic}" is niet gestart',
 };

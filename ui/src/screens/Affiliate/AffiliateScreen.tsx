@@ -30,6 +30,7 @@ import {
   useStored,
   useUnsavedChanges,
   STORES_NOTHING,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { Browse } from './Browse';
@@ -228,13 +229,13 @@ export function AffiliateScreen() {
         setSending((s) => (s === going ? null : s));
       }
     }),
-    { ...chosen, what: t('The {network} credentials for {site} were not saved', named) },
+    { ...chosen, what: told('The {network} credentials for {site} were not saved', named) },
   );
   const remove = useAction(
     fresh(() =>
       api.affiliateSaveCredentials({ siteId, provider: network, creds: {} }).then(() => true),
     ),
-    { ...chosen, what: t('The {network} credentials for {site} were not removed', named) },
+    { ...chosen, what: told('The {network} credentials for {site} were not removed', named) },
   );
 
   const validate = useAction(
@@ -249,7 +250,7 @@ export function AffiliateScreen() {
 
   const makeDefault = useAction(
     fresh(() => api.affiliateSetMasterfeed({ siteId, provider: network }).then(() => true)),
-    { ...chosen, what: t('{network} was not made the default network of {site}', named) },
+    { ...chosen, what: told('{network} was not made the default network of {site}', named) },
   );
 
   const search = useAction(
@@ -302,7 +303,7 @@ export function AffiliateScreen() {
     fresh(() =>
       api.affiliateCreateBriefs({ siteId, provider: network, briefs: createPayload(proposals) }),
     ),
-    { ...chosen, stale: null, what: t('The briefs for {site} were not created', named) },
+    { ...chosen, stale: null, what: told('The briefs for {site} were not created', named) },
   );
   const created = after((r: { created: number }) => {
     setNotice(`✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`);

@@ -166,19 +166,26 @@ function ProposalCard({
   const label = (id: string) => networks.find((w) => w.id === id)?.label ?? id;
 
   // Each product of the proposal in turn; a failing lookup is skipped.
-  const findLinks = useAction(async () => {
-    let links = p.affiliate_links;
-    for (const x of p.products) {
-      const key = productKey(x);
-      try {
-        const found = await api.affiliateFindLinks({ siteId, ean: key, excludeProvider: network });
-        links = mergeLinks(links, key, found ?? {});
-      } catch {
-        // Another network not knowing the product is no error.
+  const findLinks = useAction(
+    async () => {
+      let links = p.affiliate_links;
+      for (const x of p.products) {
+        const key = productKey(x);
+        try {
+          const found = await api.affiliateFindLinks({
+            siteId,
+            ean: key,
+            excludeProvider: network,
+          });
+          links = mergeLinks(links, key, found ?? {});
+        } catch {
+          // Another network not knowing the product is no error.
+        }
       }
-    }
-    onChange({ affiliate_links: links });
-  }, STORES_NOTHING);
+      onChange({ affiliate_links: links });
+    },
+    { ...STORES_NOTHING, scope: `${siteId}/${network}` },
+  );
 
   const removeProduct = (key: string) => {
     const links = { ...p.affiliate_links };

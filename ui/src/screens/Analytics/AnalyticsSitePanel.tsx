@@ -18,6 +18,7 @@ import {
   settleFields,
   useAction,
   useUnsavedChanges,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 
@@ -124,11 +125,14 @@ export function AnalyticsSitePanel({
   });
   const syncing = useAction((asked: Id) => api.analyticsSync({ siteId: asked }).then(() => true), {
     ...onSite,
-    what: t('The analytics sync for {site} did not start', { site: siteName }),
+    what: told('The analytics sync for {site} did not start', { site: siteName }),
   });
   const disconnecting = useAction(
     (asked: Id) => api.analyticsDisconnect({ siteId: asked }).then(() => true),
-    { ...onSite, what: t('Google Analytics for {site} was not disconnected', { site: siteName }) },
+    {
+      ...onSite,
+      what: told('Google Analytics for {site} was not disconnected', { site: siteName }),
+    },
   );
   const connecting = useAction(
     (asked: Id, credentials: string, propertyId: string, scUrl: string) =>
@@ -140,7 +144,7 @@ export function AnalyticsSitePanel({
           searchConsoleUrl: scUrl === '' ? null : scUrl,
         })
         .then(() => true),
-    { ...onSite, what: t('Google Analytics for {site} was not connected', { site: siteName }) },
+    { ...onSite, what: told('Google Analytics for {site} was not connected', { site: siteName }) },
   );
   useUnsavedChanges(roiUnsent, roiFields);
   const savingRoi = useAction(
@@ -154,7 +158,7 @@ export function AnalyticsSitePanel({
           currency: form.currency,
         })
         .then(() => true),
-    { ...onSite, what: t('The ROI settings for {site} were not saved', { site: siteName }) },
+    { ...onSite, what: told('The ROI settings for {site} were not saved', { site: siteName }) },
   );
   const saveRoi = () => {
     const asked = siteId;

@@ -26,6 +26,7 @@ import {
   useStored,
   useUnsavedChanges,
   STORES_NOTHING,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -122,7 +123,13 @@ export function ArticleEditor({
   const guard = useUnsavedChanges(!sameArticle(article, stored));
   const faq = parseFaq(article.faq_items);
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
-  const flowLeft = { what: t('The article was not saved'), stale: onChanged };
+  // Every action here serves the article open: named by its title, so a later save of it
+  // takes back a failure told of it.
+  const flowLeft = {
+    scope: id,
+    what: told('The article "{title}" was not saved', { title: article.title }),
+    stale: onChanged,
+  };
   // One action for the header: the flows all store the article, so one pressed while another
   // runs waits its turn (Publish during Save publishes after it). A failure (a refused secret
   // or text arrives as a fixed text of the tables) shows under it.
@@ -179,11 +186,18 @@ export function ArticleEditor({
       for (const a of actions) if (!Object.is(a, action)) a.clear();
       void action.run(...args);
     };
-  const searchStock = useAction(async () => {
-    const query = article.focus_keyword || article.title;
-    setStock(await api.searchStockImages({ query }));
-  }, STORES_NOTHING);
-  const pickStockLeft = { what: t('The featured image was not set'), stale: onChanged };
+  const searchStock = useAction(
+    async () => {
+      const query = article.focus_keyword || article.title;
+      setStock(await api.searchStockImages({ query }));
+    },
+    { ...STORES_NOTHING, scope: id },
+  );
+  const pickStockLeft = {
+    scope: id,
+    what: told('The featured image was not set'),
+    stale: onChanged,
+  };
   const pickStock = useAction(async (url: string) => {
     await api.setFeaturedImage({ articleId: id, url });
     const fresh = await api.getArticle({ id });
@@ -192,14 +206,19 @@ export function ArticleEditor({
     notices.show('images', `✓ ${t('Featured image set')}`);
   }, pickStockLeft);
   const generateAltLeft = {
-    what: t('The alt text of the featured image was not written'),
+    scope: id,
+    what: told('The alt text of the featured image was not written'),
     stale: onChanged,
   };
   const generateAlt = useAction(async () => {
     const alt = await api.generateFeaturedAlt({ articleId: id });
     editStored({ featured_image_alt: alt });
   }, generateAltLeft);
-  const createImagesLeft = { what: t('The missing images were not created'), stale: onChanged };
+  const createImagesLeft = {
+    scope: id,
+    what: told('The missing images were not created'),
+    stale: onChanged,
+  };
   const createImages = useAction(async () => {
     const result = await api.regenerateImages({ articleId: id });
     // An empty log: every image was there already.
@@ -209,13 +228,18 @@ export function ArticleEditor({
     );
     takeFresh(await api.getArticle({ id }));
   }, createImagesLeft);
-  const learnLeft = { what: t('No rules were learned from the article'), stale: null };
+  const learnLeft = {
+    scope: id,
+    what: told('No rules were learned from the article'),
+    stale: null,
+  };
   const learn = useAction(async () => {
     const n = await api.learningLearnNow({ articleId: id });
     notices.show('quality', `✓ ${t('{n} new rule(s) learned', { n })}`);
   }, learnLeft);
   const recheckLeft = {
-    what: t('The quality of the article was not checked again'),
+    scope: id,
+    what: told('The quality of the article was not checked again'),
     stale: onChanged,
   };
   const recheck = useAction(async () => {
@@ -223,11 +247,19 @@ export function ArticleEditor({
     const [fresh, a] = await Promise.all([api.getQuality({ id }), api.getArticle({ id })]);
     setChecks(fresh);
     editStored({ quality_score: a.quality_score });
+    notices.show(
+      'quality',
+      `✓ ${t('Quality checked again: score {score}', { score: Math.round(Number(a.quality_score ?? 0)) })}`,
+    );
     onChanged();
   }, recheckLeft);
   // The core answers at once and translates into the site's language versions, if any: with
   // none, nothing is sent and the notice says why.
-  const translateLeft = { what: t('The article was not translated'), stale: onChanged };
+  const translateLeft = {
+    scope: id,
+    what: told('The article was not translated'),
+    stale: onChanged,
+  };
   const translate = useAction(async () => {
     const site = (await api.listSites()).find((s) => s.id === article.site_id);
     if (site === undefined || translationTargets(site) === 0) {

@@ -24,6 +24,8 @@ import {
   useStored,
   useSubView,
   type ScreenProps,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { ArticleEditor, loadArticle } from './ArticleEditor';
@@ -40,7 +42,12 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
   // A failure shows at the row, which stays; a row gone leaves the focus on a neighbour.
   const list = useRef<HTMLUListElement>(null);
   const rowGone = useRowFocus(list);
-  const removeLeft = { what: t('The article was not deleted'), stale: reload };
+  const titleOf = (id: number) => articles.find((a) => a.id === id)?.title ?? `#${id}`;
+  const removeLeft = {
+    scope: NO_CHOICE,
+    what: (id: number) => told('The article "{title}" was not deleted', { title: titleOf(id) }),
+    stale: reload,
+  };
   const remove = useAction(
     (id: number) =>
       api.deleteArticle({ id }).then(() => {

@@ -17,6 +17,7 @@ import {
   useGo,
   useLoads,
   useRowFocus,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { parseCategoryFile } from './csv';
@@ -41,7 +42,12 @@ export function CategoriesScreen() {
   const rowGone = useRowFocus(list);
 
   // A category belongs to a site: without one nothing is sent, and the way to Sites is shown.
-  const addLeft = { what: t('The category was not added'), stale: reload };
+  const siteName = site?.name ?? '';
+  const addLeft = {
+    scope: site?.id ?? null,
+    what: told('The category was not added to {site}', { site: siteName }),
+    stale: reload,
+  };
   const add = useAction((sent: { name: string; description: string }) => {
     if (site === null) return Promise.reject(new Error('Add a site first.'));
     return api.saveCategory({ category: { site_id: site.id, ...sent } }).then(() => {
@@ -52,7 +58,12 @@ export function CategoriesScreen() {
     });
   }, addLeft);
 
-  const importLeft = { what: t('The categories file was not imported'), stale: reload };
+  const importLeft = {
+    scope: site?.id ?? null,
+    what: told('The categories file was not imported into {site}', { site: siteName }),
+    stale: reload,
+  };
+  const categoryName = (id: number) => categories.find((c) => c.id === id)?.name ?? `#${id}`;
   const importFile = useAction(async (file: File) => {
     const rows = parseCategoryFile(await file.text());
     const summary = await api.importCategories({ rows });
@@ -67,7 +78,13 @@ export function CategoriesScreen() {
         rowGone(id);
         reload();
       }),
-    { whileBusy: 'queue', what: t('A category was not deleted'), stale: reload },
+    {
+      scope: site?.id ?? null,
+      whileBusy: 'queue',
+      what: (id: number) =>
+        told('The category "{name}" was not deleted', { name: categoryName(id) }),
+      stale: reload,
+    },
   );
 
   return (

@@ -15,6 +15,7 @@ import {
   useAnnounce,
   useLoads,
   useUnsavedChanges,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { matchingClusters } from './search';
@@ -109,7 +110,11 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
   useAnnounce(message);
   const { cluster, briefs } = detail;
 
-  const applyLeft = { what: t('The template was not applied to the cluster'), stale: null };
+  const applyLeft = {
+    scope: cluster.id,
+    what: told('The template was not applied to the cluster'),
+    stale: null,
+  };
   const apply = useAction(
     (templateId: number | null) =>
       api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then((n) => {

@@ -1,7 +1,7 @@
 import { Check, Minus } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { api } from '../../bridge';
-import { Page, Tabs, actedOn, useAction } from '../../frame';
+import { Page, Tabs, actedOn, useAction, told, NO_CHOICE } from '../../frame';
 import { useLang } from '../../i18n';
 import { Callout, CodeBlock, DownloadButton, GuideStep, ValueRow } from './widgets';
 import {
@@ -22,7 +22,11 @@ export function IntegrationsScreen() {
   const { t } = useLang();
   const [tab, setTab] = useState<Tab>('WordPress');
   const [results, setResults] = useState<Record<string, string>>({});
-  const downloadingLeft = { what: t('The plug-in was not saved'), stale: null };
+  const downloadingLeft = {
+    scope: NO_CHOICE,
+    what: told('The plug-in was not saved'),
+    stale: null,
+  };
   const downloading = useAction(
     (kind: string) =>
       api

@@ -22,6 +22,8 @@ import {
   useLoads,
   useRowFocus,
   type Action,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { canAddRule, shortScore, signed, weekHeights } from './scores';
@@ -63,35 +65,40 @@ export function LearningScreen() {
     };
   const setAuto = useAction(
     (enabled: boolean) => api.learningSetAuto({ enabled }).then(() => true),
-    { what: t('Automatic learning was not switched'), stale: reload },
+    { scope: NO_CHOICE, what: told('Automatic learning was not switched'), stale: reload },
   );
   const suggest = useAction(() => api.learningSuggestPrompt({ siteId }).then(() => true), {
     ...onSite,
-    what: t('No improvement was suggested for {site}', { site: siteName }),
+    what: told('No improvement was suggested for {site}', { site: siteName }),
   });
   const decide = useAction(
     (id: number, apply: boolean) =>
       (apply ? api.learningApplySuggestion({ id }) : api.learningDismissSuggestion({ id })).then(
         () => true,
       ),
-    { ...onSite, what: t('The suggestion for {site} was not decided', { site: siteName }) },
+    { ...onSite, what: told('The suggestion for {site} was not decided', { site: siteName }) },
   );
   const rollBack = useAction((id: number) => api.learningRollback({ id }).then(() => true), {
     ...onSite,
-    what: t('The pipeline change for {site} was not rolled back', { site: siteName }),
+    what: told('The pipeline change for {site} was not rolled back', { site: siteName }),
   });
   // Add is disabled once the field is emptied: the field takes the focus for the next rule.
   const ruleField = useRef<HTMLInputElement>(null);
   const add = useAction(
     draft.sending(({ rule: text }) => api.learningAdd({ siteId, rule: text }).then(() => true)),
-    { ...onSite, what: t('The rule for {site} was not added', { site: siteName }) },
+    { ...onSite, what: told('The rule for {site} was not added', { site: siteName }) },
   );
-  const onAdd = () =>
+  // The rule "Rule added" is about: once it is deleted, the notice goes with it.
+  const addedRule = useRef<string | null>(null);
+  const onAdd = () => {
+    const sent = rule;
     void add.run().then((answer) => {
       if (answer === undefined) return;
       ruleField.current?.focus();
+      addedRule.current = sent;
       done(t('Rule added'))(answer);
     });
+  };
   // A deleted rule's row goes with the reload: the focus goes on to its neighbour.
   const rules = useRef<HTMLUListElement>(null);
   const ruleGone = useRowFocus(rules);
@@ -101,9 +108,15 @@ export function LearningScreen() {
         ? api.learningPromote({ id: l.id })
         : how === 'toggle'
           ? api.learningSetEnabled({ id: l.id, enabled: l.enabled !== 1 })
-          : api.learningDelete({ id: l.id }).then(() => ruleGone(l.id))
+          : api.learningDelete({ id: l.id }).then(() => {
+              ruleGone(l.id);
+              if (addedRule.current === l.rule) {
+                addedRule.current = null;
+                setNotice('');
+              }
+            })
       ).then(() => true),
-    { ...onSite, what: t('The rule for {site} was not changed', { site: siteName }) },
+    { ...onSite, what: told('The rule for {site} was not changed', { site: siteName }) },
   );
 
   const picker = (

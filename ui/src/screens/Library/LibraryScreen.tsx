@@ -19,6 +19,7 @@ import {
   pending,
   useRowFocus,
   STORES_NOTHING,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
@@ -53,6 +54,7 @@ export function LibraryScreen() {
   const [query, setQuery] = useState('');
   const [hits, setHits] = useState<Hit[] | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
+  const pasteName = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const site = sites.find((s) => s.id === siteId) ?? null;
   // The actions serve the site and kind shown: one the user left tells its failure above the
@@ -64,10 +66,14 @@ export function LibraryScreen() {
   });
   const here = { scope: `${siteId}/${kind}`, stale: reload };
 
-  // Stops at the first file that fails: its name leads the failure, later files are not sent.
+  const addedText = (names: string[]) =>
+    `✓ ${t('{n} document(s) added', { n: names.length })}: ${names.join(', ')}`;
+  // Every file is sent, whatever became of the one before: the added ones are named in the
+  // notice, and each that failed leads its own error in the failure.
   const addFiles = useAction(
     async (files: File[]) => {
-      let added = 0;
+      const added: string[] = [];
+      const failed: string[] = [];
       try {
         for (const file of files) {
           notices.show(
@@ -91,28 +97,25 @@ export function LibraryScreen() {
                 kind,
               });
             }
+            added.push(file.name);
           } catch (e) {
-            notices.clear();
-            throw new Error(`${file.name}: ${errorText(e)}`);
+            failed.push(`${file.name}: ${errorText(e)}`);
           }
-          added += 1;
         }
       } finally {
         reload();
       }
+      notices.show('files', added.length === 0 ? '' : addedText(added));
+      if (failed.length > 0) throw new Error(failed.join(' · '));
       return added;
     },
     {
       ...here,
       whileBusy: 'queue',
-      what: t('The documents for {place} were not all added', { place: placeName }),
+      what: told('The documents for {place} were not all added', { place: placeName }),
     },
   );
-  const onFiles = (files: File[]) =>
-    void addFiles.run(files).then((added) => {
-      if (added !== undefined)
-        notices.show('files', `✓ ${t('{n} document(s) added', { n: added })}`);
-    });
+  const onFiles = (files: File[]) => void addFiles.run(files);
 
   // What was sent is emptied once stored, unless it was typed over meanwhile.
   const addPasted = useAction(
@@ -130,7 +133,12 @@ export function LibraryScreen() {
         throw e;
       }
     }),
-    { ...here, what: t('The pasted text for {place} was not stored', { place: placeName }) },
+    {
+      ...here,
+      what: told('The pasted text for {place} was not stored', { place: placeName }),
+      // Stored, the text is emptied and Add with it: the next paste starts at its name.
+      focus: () => pasteName.current,
+    },
   );
   const onPaste = () =>
     void addPasted.run().then((n) => {
@@ -154,7 +162,7 @@ export function LibraryScreen() {
     {
       ...here,
       whileBusy: 'queue',
-      what: t('A document of {place} was not deleted', { place: placeName }),
+      what: told('A document of {place} was not deleted', { place: placeName }),
     },
   );
   const onRemove = (id: number) =>
@@ -265,7 +273,11 @@ export function LibraryScreen() {
         >
           <summary>{t('…or paste text')}</summary>
           <Field label={t('Name')}>
-            <input value={name} onChange={(e) => pasted.set('name', e.target.value)} />
+            <input
+              ref={pasteName}
+              value={name}
+              onChange={(e) => pasted.set('name', e.target.value)}
+            />
           </Field>
           <Field label={t('Text')}>
             <textarea

@@ -26,6 +26,7 @@ import {
   useForm,
   useLoads,
   STORES_NOTHING,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -107,7 +108,7 @@ export function PipelineScreen() {
   // A save or reset the user left (another kind or site) marks the list stale: it loads again.
   const save = useAction(
     pipeline.saving((sent) => api.savePipeline({ kind, siteId, steps: sent.steps })),
-    { scope, what: t('{list} was not saved', { list: listName }), stale: pipeline.retry },
+    { scope, what: told('{list} was not saved', { list: listName }), stale: pipeline.retry },
   );
   const onSave = async () => {
     setNotice('');
@@ -121,7 +122,7 @@ export function PipelineScreen() {
   // The user agreed to go back to the default: the edits go with the list they were made on.
   const reset = useAction(
     pipeline.dropping(() => api.resetPipeline({ kind, siteId }).then(() => true)),
-    { scope, what: t('{list} was not reset', { list: listName }), stale: pipeline.retry },
+    { scope, what: told('{list} was not reset', { list: listName }), stale: pipeline.retry },
   );
   // Reset waits for the list it loads again: the focus comes back to it then.
   const focusBack = useFocusBack();
@@ -141,16 +142,19 @@ export function PipelineScreen() {
     setOpen(id);
   };
 
-  const showPrompt = useAction((type: string) => {
-    const site = sites.find((s) => s.id === siteId);
-    const label = entry(type)?.label;
-    return api.pipelineDefaultPrompt({ step: type, lang: site?.language || 'nl' }).then((text) =>
-      setPrompt({
-        title: t('Default prompt — {title}', { title: label ? t(label) : type }),
-        text,
-      }),
-    );
-  }, STORES_NOTHING);
+  const showPrompt = useAction(
+    (type: string) => {
+      const site = sites.find((s) => s.id === siteId);
+      const label = entry(type)?.label;
+      return api.pipelineDefaultPrompt({ step: type, lang: site?.language || 'nl' }).then((text) =>
+        setPrompt({
+          title: t('Default prompt — {title}', { title: label ? t(label) : type }),
+          text,
+        }),
+      );
+    },
+    { ...STORES_NOTHING, scope },
+  );
   const totalCalls = aiCalls(steps, catalog);
   const canSave = dirty && ready && !reset.busy && !save.busy;
 

@@ -30,6 +30,8 @@ import {
   useAction,
   useLoads,
   useUnsavedChanges,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { TagInput } from './TagInput';
@@ -108,7 +110,11 @@ export function ProductsScreen() {
   };
 
   // While the run lasts the notice says so; its failure shows beside the button.
-  const runPricesLeft = { what: t('The prices were not checked'), stale: reload };
+  const runPricesLeft = {
+    scope: NO_CHOICE,
+    what: told('The prices were not checked'),
+    stale: reload,
+  };
   const runPrices = useAction(async () => {
     setNotice(t('Checking prices…'));
     try {
@@ -124,7 +130,11 @@ export function ProductsScreen() {
   }, runPricesLeft);
 
   // A refusal keeps the window open with the form as it is, and shows in the window.
-  const createLeft = { what: t('The product page was not created'), stale: reload };
+  const createLeft = {
+    scope: scope,
+    what: told('The product page was not created'),
+    stale: reload,
+  };
   const create = useAction((siteToUse: Site, sent: PageForm) => {
     const category = shownValue(sent.category, categoryOptions);
     return api

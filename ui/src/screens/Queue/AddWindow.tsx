@@ -10,6 +10,8 @@ import {
   sameForm,
   useAction,
   useUnsavedChanges,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { INTENTS, TYPES, hasLine, label } from './queue';
@@ -54,7 +56,7 @@ export function AddWindow({
     !sameForm({ ...form, siteId: site }, { ...start, siteId: siteOf(start) }),
   );
 
-  const addLeft = { what: t('The briefs were not added'), stale: null };
+  const addLeft = { scope: NO_CHOICE, what: told('The briefs were not added'), stale: null };
   const add = useAction(async () => {
     if (site === null) throw new Error('Connect a site first.');
     await api.addBriefs({

@@ -12,6 +12,7 @@ import {
   settleFields,
   useAction,
   useUnsavedChanges,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { BriefProgress } from './BriefProgress';
@@ -64,7 +65,11 @@ export function BriefWindow({
 
   const picker = useRef<HTMLDivElement>(null);
   // The picker shows the choice while it is stored, and the stored one again if that failed.
-  const assignLeft = { what: t('The template of the brief was not changed'), stale: null };
+  const assignLeft = {
+    scope: brief.id,
+    what: told('The template of the brief was not changed'),
+    stale: null,
+  };
   const assign = useAction(async (id: number | null) => {
     await api.assignTemplate({ scope: 'brief', ids: [brief.id], templateId: id });
     return api.templateForBrief({ briefId: brief.id });
@@ -80,7 +85,7 @@ export function BriefWindow({
   };
 
   // A failed save keeps the window open with the edits.
-  const saveLeft = { what: t('The brief was not saved'), stale: null };
+  const saveLeft = { scope: brief.id, what: told('The brief was not saved'), stale: null };
   const save = useAction(async () => {
     await api.updateBrief({
       id: brief.id,

@@ -24,6 +24,8 @@ import {
   useAction,
   useLoads,
   type ScreenProps,
+  told,
+  type Told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { AddWindow, FIRST_CHOICE, type AddChoice } from './AddWindow';
@@ -36,6 +38,16 @@ const POLL_MS = 3000;
 
 // What a row's buttons send (besides opening its article).
 type RowSend = Exclude<RowAction, 'article'> | 'delete';
+
+// What a row's press failed to do, named in its failure.
+const NOT_DONE: Record<RowSend, (title: string) => Told> = {
+  write: (title) => told('"{title}" was not sent for writing', { title }),
+  approve: (title) => told('"{title}" was not approved', { title }),
+  rewrite: (title) => told('"{title}" was not sent back for a rewrite', { title }),
+  reject: (title) => told('"{title}" was not rejected', { title }),
+  retry: (title) => told('"{title}" was not queued again', { title }),
+  delete: (title) => told('"{title}" was not deleted', { title }),
+};
 
 export function QueueScreen({ openArticle }: ScreenProps) {
   const { t, tx } = useLang();
@@ -81,7 +93,14 @@ export function QueueScreen({ openArticle }: ScreenProps) {
   };
 
   // Every row's buttons share one action: its failure shows at the row acted on.
-  const rowLeft = { what: t('A brief was not handled'), stale: reload };
+  // An answer belongs to the rows of the filters it was pressed under; its failure names the
+  // brief and what was not done to it.
+  const titleOf = (id: number) => briefs.find((b) => b.id === id)?.title ?? `#${id}`;
+  const rowLeft = {
+    scope: filters,
+    what: (id: number, send: RowSend) => NOT_DONE[send](titleOf(id)),
+    stale: reload,
+  };
   const row = useAction(async (id: number, send: RowSend, feedback?: string) => {
     const sends: Record<RowSend, () => Promise<unknown>> = {
       write: () => api.generateBrief({ id }),
@@ -112,7 +131,11 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     done(success[send]);
   }, rowLeft);
 
-  const resendLeft = { what: t('The briefs were not queued for writing again'), stale: reload };
+  const resendLeft = {
+    scope: filters,
+    what: told('The briefs were not queued for writing again'),
+    stale: reload,
+  };
   const resend = useAction(async () => {
     await api.resendBriefs({ ids: selected });
     setSelected([]);
@@ -278,7 +301,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
                   </div>
                   {b.error && <div className="bad small">{errorText(b.error)}</div>}
                   {isBusy(b.status) && <BriefProgress briefId={b.id} status={b.status} compact />}
-                  <ActionNotice action={row} shown={actedOn(row, b.id)} />
+                  <ActionNotice action={row} shown={actedOn(row, b.id)} named />
                 </div>
                 <div className="row queue-badges">
                   <ScoreBadge score={b.quality_score} failed={b.failed_checks} />

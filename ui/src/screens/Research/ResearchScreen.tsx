@@ -25,6 +25,8 @@ import {
   useLoads,
   useSubView,
   useUnsavedChanges,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { canStart, languageChoices, parseSeeds } from './figures';
@@ -203,7 +205,8 @@ function NewSession({
         })
         .then((id) => ({ id })),
     {
-      what: t('The keyword research for {seeds} was not started', { seeds: seeds.join(', ') }),
+      scope: NO_CHOICE,
+      what: told('The keyword research for {seeds} was not started', { seeds: seeds.join(', ') }),
       stale: null,
     },
   );

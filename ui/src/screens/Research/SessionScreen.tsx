@@ -17,6 +17,7 @@ import {
   useLeaveUnsaved,
   useLoads,
   useSubView,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -85,10 +86,10 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   );
   const load = useLoads(viewLoad);
 
-  const removeLeft = { what: t('The keyword research was not deleted'), stale: null };
+  const removeLeft = { scope: id, what: told('The keyword research was not deleted'), stale: null };
   const remove = useAction(() => api.krDeleteSession({ id }).then(onBack), removeLeft);
 
-  const promoteLeft = { what: t('The cluster was not made a topic'), stale: reload };
+  const promoteLeft = { scope: id, what: told('The cluster was not made a topic'), stale: reload };
   const promote = useAction(
     (cluster: ResearchCluster) =>
       api

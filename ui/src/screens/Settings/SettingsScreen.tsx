@@ -11,6 +11,8 @@ import {
   focusFirstInvalid,
   useAction,
   useForm,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { LanguageSwitch, useLang } from '../../i18n';
 import { ModelPicker } from './ModelPicker';
@@ -91,7 +93,11 @@ export function SettingsScreen() {
   // What is marked saved is what was sent, whatever is typed while it is on its way. A failure
   // shows beside Save. A press while a save is on its way waits for it and then sends what the
   // fields showed at that press, against what the first one stored.
-  const sendingLeft = { what: t('The settings were not saved'), stale: settings.retry };
+  const sendingLeft = {
+    scope: NO_CHOICE,
+    what: told('The settings were not saved'),
+    stale: settings.retry,
+  };
   const lastSaved = useRef<{ over: Settings; sent: Settings } | null>(null);
   const sending = useAction(
     async (over: Settings, shown: Settings) => {

@@ -182,17 +182,20 @@ export function BrandStep({ editor }: { editor: Editor }) {
     domain: String(site.domain ?? ''),
     language: String(site.language ?? ''),
   };
-  const read = useAction(async () => {
-    const scan = await api.siteScanWebsite({ domain: basics.domain });
-    const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
-    // Only blank answers take a suggestion; what the user wrote stays.
-    setA((s) => ({
-      ...s,
-      answers: s.answers.map((old, i) =>
-        old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
-      ),
-    }));
-  }, STORES_NOTHING);
+  const read = useAction(
+    async () => {
+      const scan = await api.siteScanWebsite({ domain: basics.domain });
+      const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
+      // Only blank answers take a suggestion; what the user wrote stays.
+      setA((s) => ({
+        ...s,
+        answers: s.answers.map((old, i) =>
+          old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
+        ),
+      }));
+    },
+    { ...STORES_NOTHING, scope: basics.domain },
+  );
   const generate = useAction(
     () =>
       api.siteSetupGenerate({ ...basics, answers: a.answers }).then((proposal) =>
@@ -203,7 +206,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
           },
         }),
       ),
-    STORES_NOTHING,
+    { ...STORES_NOTHING, scope: basics.domain },
   );
 
   const use = () => {

@@ -1,7 +1,16 @@
 import { Check, Copy } from 'lucide-react';
 import { useState } from 'react';
 import { api } from '../../bridge';
-import { ActionButton, ActionNotice, Field, Select, useAction, STORES_NOTHING } from '../../frame';
+import {
+  ActionButton,
+  ActionNotice,
+  Field,
+  Select,
+  useAction,
+  STORES_NOTHING,
+  told,
+  NO_CHOICE,
+} from '../../frame';
 import { useLang } from '../../i18n';
 import { ConnectAssistant } from './ConnectAssistant';
 import type { Editor } from './editorState';
@@ -47,7 +56,7 @@ export function ConnectStep({ editor }: { editor: Editor }) {
   const authType = customText('auth_type', 'bearer');
   const format = customText('format', 'standard');
 
-  const downloadLeft = { what: t('The plug-in was not saved'), stale: null };
+  const downloadLeft = { scope: NO_CHOICE, what: told('The plug-in was not saved'), stale: null };
   const download = useAction(
     (kind: string) =>
       api
@@ -69,7 +78,7 @@ export function ConnectStep({ editor }: { editor: Editor }) {
       api
         .connectHelp({ platform, webhookUrl: address, error: test.error, domain, language: lang })
         .then((text) => editor.setHelp({ text: String(text ?? '') })),
-    STORES_NOTHING,
+    { ...STORES_NOTHING, scope: `${platform}/${domain}` },
   );
 
   const testColour = test.message.startsWith('✓')

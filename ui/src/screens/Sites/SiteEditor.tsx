@@ -8,6 +8,8 @@ import {
   useAction,
   useUnsavedChanges,
   STORES_NOTHING,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { BasicsStep } from './BasicsStep';
@@ -97,7 +99,7 @@ export function SiteEditor({
             setTest((s) => ({ ...s, error, message: `✗ ${t(error)}${hint ? ` — ${hint}` : ''}` }));
           },
         ),
-    STORES_NOTHING,
+    { ...STORES_NOTHING, scope: NO_CHOICE },
   );
   const runTest: Editor['runTest'] = (values) => {
     if (testing.busy) return;
@@ -136,7 +138,7 @@ export function SiteEditor({
   // The site first; then the categories waiting to be made and the return-on-investment
   // figures, which have a command of their own. A category that fails stays in the list, and
   // the first failure shows beside Save, so Save again makes what is left.
-  const saveLeft = { what: t('The site was not saved'), stale: null };
+  const saveLeft = { scope: NO_CHOICE, what: told('The site was not saved'), stale: null };
   const save = useAction(async () => {
     const id = await api.saveSite({ site });
     // A second Save after a failure below updates this site instead of adding one.

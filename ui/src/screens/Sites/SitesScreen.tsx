@@ -12,6 +12,8 @@ import {
   useAction,
   useLoads,
   type ScreenProps,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { SiteEditor } from './SiteEditor';
@@ -26,7 +28,13 @@ export function SitesScreen({ go }: ScreenProps) {
   const [notice, setNotice] = useState('');
 
   // Both buttons of a card share one action: its failure shows on the card acted on.
-  const optimiseLeft = { what: t('The keywords were not optimised'), stale: reload };
+  const nameOf = (id: Site['id']) => sites.find((s) => s.id === id)?.name ?? `#${id}`;
+  const optimiseLeft = {
+    scope: NO_CHOICE,
+    what: (id: Site['id']) =>
+      told('The keywords of {site} were not optimised', { site: nameOf(id) }),
+    stale: reload,
+  };
   const optimise = useAction(
     (siteId: Site['id'], secondaryOnly: boolean) =>
       api
@@ -39,7 +47,11 @@ export function SitesScreen({ go }: ScreenProps) {
     optimiseLeft,
   );
 
-  const removalLeft = { what: t('The site was not removed'), stale: reload };
+  const removalLeft = {
+    scope: NO_CHOICE,
+    what: (id: Site['id']) => told('The site {site} was not removed', { site: nameOf(id) }),
+    stale: reload,
+  };
   const removal = useAction((id: Site['id']) => api.deleteSite({ id }).then(reload), removalLeft);
   const remove = async (site: Site) => {
     if (!(await askConfirm(t('Remove {name}?', { name: site.name })))) return;

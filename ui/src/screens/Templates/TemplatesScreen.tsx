@@ -17,6 +17,8 @@ import {
   useRowFocus,
   useUnsavedChanges,
   type Action,
+  told,
+  NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -43,7 +45,11 @@ export function TemplatesScreen() {
   // a neighbour.
   const grid = useRef<HTMLDivElement>(null);
   const cardGone = useRowFocus(grid, { rows: ':scope > .template-card' });
-  const removeLeft = { what: t('The template was not deleted'), stale: reload };
+  const removeLeft = {
+    scope: NO_CHOICE,
+    what: told('The template was not deleted'),
+    stale: reload,
+  };
   const remove = useAction(
     (id: number) =>
       api.deleteTemplate({ id }).then(() => {
@@ -59,7 +65,7 @@ export function TemplatesScreen() {
   };
 
   // A refused save is shown in the window, beside Save.
-  const saveLeft = { what: t('The template was not saved'), stale: reload };
+  const saveLeft = { scope: NO_CHOICE, what: told('The template was not saved'), stale: reload };
   const save = useAction(
     (draft: Draft) =>
       api.saveTemplate({ template: toSend(draft) }).then(() => {

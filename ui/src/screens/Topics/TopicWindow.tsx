@@ -19,6 +19,7 @@ import {
   useActionNotices,
   useUnsavedChanges,
   STORES_NOTHING,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { intentLabel, isRunning, linesOf, listOf, stuckJob, type Suggestion } from './topic';
@@ -122,7 +123,11 @@ export function TopicWindow({
 
   // Every button of the footer; one runs at a time. A job saves first: when that fails nothing
   // starts and the window stays. Answers true when it went through.
-  const actLeft = { what: t('The change to the topic was not made'), stale: null };
+  const actLeft = {
+    scope: id ?? null,
+    what: told('The change to the topic was not made'),
+    stale: null,
+  };
   const act = useAction(async (button: Button, count?: number): Promise<true> => {
     if (button === 'delete') {
       if (id !== undefined) await api.deleteTopic({ id });
@@ -186,7 +191,10 @@ export function TopicWindow({
     onDone(SUCCESS[button] || undefined);
     if (button !== 'optimise') onClose();
   };
-  const autofill = useAction((name: string) => api.autofillTopic({ siteId, name }), STORES_NOTHING);
+  const autofill = useAction((name: string) => api.autofillTopic({ siteId, name }), {
+    ...STORES_NOTHING,
+    scope: siteId,
+  });
   const fill = async () => {
     notices.show('fill', t('Generating topic plan…'));
     const answer = await autofill.run(topic.name);
@@ -225,7 +233,11 @@ export function TopicWindow({
   };
 
   // A suggestion's status is stored at once, and shown once stored: no change left to save.
-  const chooseLeft = { what: t('The status of the suggestion was not saved'), stale: null };
+  const chooseLeft = {
+    scope: id ?? null,
+    what: told('The status of the suggestion was not saved'),
+    stale: null,
+  };
   const choose = useAction(async (index: number, status: string) => {
     if (id === undefined) return;
     const next = suggestions.map((s, i) => (i === index ? { ...s, status } : s));

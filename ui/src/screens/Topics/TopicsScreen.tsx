@@ -25,6 +25,7 @@ import {
   useAction,
   useLoads,
   useRowFocus,
+  told,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isRunning, type Idea, type Job, intentLabel, stuckJob, toggledIdeas } from './topic';
@@ -35,6 +36,9 @@ interface SiteIdeas {
   error?: string | null;
   suggestions?: Idea[];
 }
+
+// What a topic's row shows of its jobs: a failed one leaves the status as it was, with an error.
+const stateOf = (topic: TopicRow) => `${topic.status}/${topic.error ?? ''}`;
 
 function siteIdeas(site: Site | null): SiteIdeas | null {
   if (!site) return null;
@@ -73,27 +77,58 @@ export function TopicsScreen() {
   // text, and the list again.
   const done = (success?: string) => {
     if (success) setNotice(`✓ ${success}`);
+    setNoticeOf(null);
     reload();
   };
+  // A row's job notice is about that row as it stood at the press: once the row shows the job
+  // done (another status, no longer running), the notice is no longer news and goes.
+  const [noticeOf, setNoticeOf] = useState<{ id: number; from: string } | null>(null);
+  const subject = noticeOf && topics.find((x) => x.id === noticeOf.id);
+  const outdated =
+    noticeOf !== null &&
+    (subject === undefined ||
+      (subject !== null && stateOf(subject) !== noticeOf.from && !isRunning(subject.status)));
 
-  const suggestTopicsLeft = { what: t('No topic ideas were generated'), stale: reload };
+  // The started generation shows in the sites' settings: pressed again before those are read
+  // anew, it would start a second one.
+  const suggestTopicsLeft = {
+    scope: siteId,
+    what: told('No topic ideas were generated'),
+    stale: reload,
+    shownIn: sites,
+  };
   const suggestTopics = useAction(
     (siteId: number) => api.siteIdeasGenerate({ siteId }).then(() => done()),
     suggestTopicsLeft,
   );
-  const discardIdeasLeft = { what: t('The topic ideas were not discarded'), stale: reload };
+  const discardIdeasLeft = {
+    scope: siteId,
+    what: told('The topic ideas were not discarded'),
+    stale: reload,
+  };
   const discardIdeas = useAction(
     (siteId: number) => api.siteIdeasDiscard({ siteId }).then(() => done()),
     discardIdeasLeft,
   );
   // The idea rows share these; a row shows its own state.
-  const toggleIdeaLeft = { what: t('The topic idea was not saved'), stale: reload };
+  const ideaName = (id: Idea['id']) => ideaList.find((i) => i.id === id)?.name ?? String(id);
+  const toggleIdeaLeft = {
+    scope: siteId,
+    what: (id: Idea['id']) => told('The topic idea "{idea}" was not saved', { idea: ideaName(id) }),
+    stale: reload,
+  };
   const toggleIdea = useAction(
     (id: Idea['id'], siteId: number, ideas: Idea[]) =>
       api.siteIdeasSave({ siteId, suggestions: toggledIdeas(ideas, id) }).then(() => done()),
     toggleIdeaLeft,
   );
-  const commitIdeaLeft = { what: t('The cluster was not started'), stale: reload };
+  const commitIdeaLeft = {
+    scope: siteId,
+    what: (id: Idea['id']) =>
+      told('The cluster for the idea "{idea}" was not started', { idea: ideaName(id) }),
+    stale: reload,
+    shownIn: sites,
+  };
   const commitIdea = useAction(
     (id: Idea['id'], siteId: number) =>
       api
@@ -102,14 +137,24 @@ export function TopicsScreen() {
     commitIdeaLeft,
   );
   // The topic rows' job buttons share one action: a row shows its own state.
-  const rowJobLeft = { what: t('The topic job did not start'), stale: reload };
+  const topicName = (id: number) => topics.find((x) => x.id === id)?.name ?? String(id);
+  const rowJobLeft = {
+    scope: siteId,
+    what: (id: number) =>
+      told('The job for the topic "{topic}" did not start', { topic: topicName(id) }),
+    stale: reload,
+    shownIn: topics,
+  };
   const rowJob = useAction((id: number, job: Job, success: string) => {
     const start: Record<Job, () => Promise<unknown>> = {
       suggest: () => api.topicGenerateSuggestions({ id }),
       expand: () => api.topicExpand({ id, count: 10 }),
       cluster: () => api.topicGenerateCluster({ id, fromSuggestions: false }),
     };
-    return start[job]().then(() => done(success));
+    return start[job]().then(() => {
+      done(success);
+      return true;
+    });
   }, rowJobLeft);
 
   const ideas = siteIdeas(site);
@@ -123,6 +168,7 @@ export function TopicsScreen() {
           <SitePicker sites={sites} load={sitesLoad} value={siteId} onChange={setChosen} />
           <ActionButton
             action={suggestTopics}
+            busy={suggestTopics.busy || ideas?.status === 'generating'}
             disabled={siteId === null}
             onClick={() => {
               if (siteId !== null) void suggestTopics.run(siteId);
@@ -142,7 +188,7 @@ export function TopicsScreen() {
         </>
       }
     >
-      <Notice text={notice} />
+      <Notice text={outdated ? '' : notice} />
       <ActionNotice action={suggestTopics} />
       <Loaded load={load}>
         {ideas && siteId !== null && (
@@ -247,7 +293,12 @@ export function TopicsScreen() {
                         busy={rowJob.busy && actedOn(rowJob, topic.id)}
                         className="button primary"
                         onClick={() =>
-                          void rowJob.run(topic.id, 'cluster', t('Generating cluster plan'))
+                          void rowJob
+                            .run(topic.id, 'cluster', t('Generating cluster plan'))
+                            .then((answer) => {
+                              if (answer !== undefined)
+                                setNoticeOf({ id: topic.id, from: stateOf(topic) });
+                            })
                         }
                       >
                         {topic.error ? t('Retry') : t('Generate cluster plan')}

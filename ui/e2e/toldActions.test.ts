@@ -1,0 +1,231 @@
+import type { Page, Route } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { addSite, pressBusy, text, visit, type Lang } from './screens';
+import {
+  addBriefs,
+  chromiumForFile,
+  ok,
+  startWriter,
+  waitUntil,
+  writeBrief,
+  type Writer,
+} from './support';
+
+const ARTICLE = {
+  title: 'Tents',
+  content: `<h2>Intro</h2><p>${'Tents keep campers dry on the trail. '.repeat(40)}</p>`,
+  meta_title: 'Tents',
+  meta_description: 'All about tents.',
+  excerpt: '',
+  faq_items: [],
+};
+
+const FAILURE = 'database is locked';
+
+// Holds the page's calls of `cmd` until the test fails them.
+async function holdCalls(page: Page, cmd: string) {
+  const held: Route[] = [];
+  await page.route(`**/invoke/${cmd}`, (route) => void held.push(route));
+  return {
+    count: () => held.length,
+    async fail() {
+      await waitUntil(
+        `a call of ${cmd} held`,
+        async () => held.length,
+        (n) => n > 0,
+      );
+      await held[0].fulfill({
+        status: 400,
+        contentType: 'application/json',
+        body: JSON.stringify(FAILURE),
+      });
+    },
+  };
+}
+
+const told = (page: Page) => page.locator('[data-elsewhere]');
+const focusOnBody = (page: Page) => page.evaluate(() => document.activeElement === document.body);
+
+describe('actions the user presses: their outcome and the focus after them, served', () => {
+  const chromium = chromiumForFile();
+  let writer: Writer;
+
+  beforeAll(async () => {
+    // The keyword top-up would ask the suggestion service.
+    writer = await startWriter({ article: ARTICLE, settings: { keyword_topup: '0' } });
+    await addSite(writer.core, 'Beta', 'en');
+  });
+
+  afterAll(async () => {
+    await writer?.stop();
+  });
+
+  const open = async (screen: string, lang: Lang) => {
+    const { page } = await chromium.open();
+    await visit(page, writer.core, screen, lang);
+    await page.locator('main h1').first().waitFor();
+    return page;
+  };
+
+  // A written brief waiting for approval, under a title of its own.
+  const waitingBrief = async (title: string) => {
+    const rows = await addBriefs(writer.core, writer.siteId, `${title.toLowerCase()} | ${title}`);
+    await writeBrief(writer.core, rows[title]);
+  };
+  const ideaOf = async (name: string) =>
+    ok(writer.core, 'site_ideas_save', {
+      siteId: writer.siteId,
+      suggestions: [{ id: 1, name, description: 'Tarps and more.', status: 'approved' }],
+    });
+
+  // [what, the command held, how the user sets up, presses and leaves (returns what the
+  // failure names, as a key and its values)]
+  type Left = [string, string, (p: Page, lang: Lang) => Promise<[string, Record<string, string>]>];
+  const approveThen =
+    (leave: (p: Page, lang: Lang) => Promise<unknown>) => async (p: Page, lang: Lang) => {
+      const title = `Approved then left ${lang} ${Math.random().toString(36).slice(2, 7)}`;
+      await waitingBrief(title);
+      await visit(p, writer.core, 'Content queue', lang);
+      const row = p.locator('li.queue-row', { hasText: title });
+      await row.getByRole('button', { name: text(lang, 'Approve'), exact: true }).click();
+      await leave(p, lang);
+      return ['"{title}" was not approved', { title }] as [string, Record<string, string>];
+    };
+  const leaving: Left[] = [
+    [
+      'Content queue: Approve, then words typed in search',
+      'approve_brief',
+      approveThen((p, lang) =>
+        p.getByRole('searchbox', { name: text(lang, 'Search…') }).fill('zzz'),
+      ),
+    ],
+    [
+      'Content queue: Approve, then another site in the filter',
+      'approve_brief',
+      approveThen((p, lang) =>
+        p
+          .locator('main .filter-row')
+          .getByRole('combobox', { name: text(lang, 'Site') })
+          .selectOption({ label: 'Beta' }),
+      ),
+    ],
+    [
+      "Topics: an idea's Create cluster, then another site",
+      'site_idea_commit',
+      async (p, lang) => {
+        const idea = `Tarps ${lang}`;
+        await ideaOf(idea);
+        await visit(p, writer.core, 'Topics', lang);
+        await p.getByRole('button', { name: text(lang, 'Create cluster') }).click();
+        await p
+          .locator('main .page-actions')
+          .getByRole('combobox', { name: text(lang, 'Site') })
+          .selectOption({ label: 'Beta' });
+        return ['The cluster for the idea "{idea}" was not started', { idea }];
+      },
+    ],
+  ];
+  const screenOf = (what: string) => (what.startsWith('Topics') ? 'Topics' : 'Content queue');
+  for (const lang of ['en', 'nl'] as const)
+    it.each(leaving)(
+      `${lang}: %s, failing: told where the user is, naming it`,
+      async (what, cmd, act) => {
+        const page = await open(screenOf(what), lang);
+        const held = await holdCalls(page, cmd);
+        const [key, params] = await act(page, lang);
+        await held.fail();
+        await expect
+          .poll(() => told(page).allTextContents(), { timeout: 60_000 })
+          .toContain(`✗ ${text(lang, key, params)}: ${text(lang, FAILURE)} ${text(lang, 'Close')}`);
+      },
+    );
+
+  it('tells a failure above an open window, where its Close is reached', async () => {
+    const page = await open('Topics', 'en');
+    const held = await holdCalls(page, 'site_idea_commit');
+    await ideaOf('Tarps above');
+    await visit(page, writer.core, 'Topics');
+    await page.getByRole('button', { name: 'Create cluster' }).click();
+    await page.locator('main .page-actions').getByLabel('Site').selectOption({ label: 'Beta' });
+    await page.getByRole('button', { name: '+ New topic' }).click();
+    const window = page.getByRole('dialog');
+    await window.waitFor();
+    await held.fail();
+    const failure = window.locator('[data-elsewhere]', { hasText: 'Tarps above' });
+    await failure.getByRole('button', { name: 'Close' }).click();
+    await failure.waitFor({ state: 'detached' });
+    await window.waitFor();
+    await expect.poll(() => focusOnBody(page)).toBe(false);
+  });
+
+  it('keeps "Suggest topics" busy until the generation it started is on show: a second press starts none', async () => {
+    const page = await open('Topics', 'en');
+    let generations = 0;
+    page.on('request', (r) => {
+      if (r.url().includes('/invoke/site_ideas_generate')) generations += 1;
+    });
+    // The sites are read again only once the test lets them: the press after the answer
+    // comes before the list shows the generation.
+    const reads: Route[] = [];
+    let holding = true;
+    await page.route('**/invoke/list_sites', (route) =>
+      holding ? void reads.push(route) : void route.continue(),
+    );
+    const suggest = page.getByRole('button', { name: 'Suggest topics' });
+    const answered = page.waitForResponse((r) => r.url().includes('/invoke/site_ideas_generate'));
+    await suggest.click();
+    await answered;
+    await pressBusy(suggest);
+    holding = false;
+    for (const route of reads.splice(0)) await route.continue();
+    await expect.poll(() => generations).toBe(1);
+    await expect.poll(() => suggest.getAttribute('aria-busy')).toBe(null);
+    expect(generations).toBe(1);
+  });
+
+  // [what, set-up and press, the sign that the pressed control is gone]
+  type Press = [string, string, (p: Page) => Promise<() => Promise<unknown>>];
+  const presses: Press[] = [
+    [
+      'Sites: Remove',
+      'Sites',
+      async (p) => {
+        const name = `Gone ${Math.random().toString(36).slice(2, 7)}`;
+        await addSite(writer.core, name, 'en');
+        await visit(p, writer.core, 'Sites');
+        const card = p.locator('main .card', { hasText: name });
+        await card.getByRole('button', { name: 'Remove' }).click();
+        await p.locator('.dialog').getByRole('button', { name: 'OK' }).click();
+        return () => card.waitFor({ state: 'detached', timeout: 60_000 });
+      },
+    ],
+    [
+      'Topics: Generate cluster plan',
+      'Topics',
+      async (p) => {
+        const name = `Planned ${Math.random().toString(36).slice(2, 7)}`;
+        await ok(writer.core, 'save_topic', {
+          topic: { site_id: writer.siteId, name, keywords: [] },
+        });
+        await visit(p, writer.core, 'Topics');
+        const row = p.locator('main li', { hasText: name });
+        const plan = row.getByRole('button', { name: 'Generate cluster plan' });
+        await plan.click();
+        return () => plan.waitFor({ state: 'detached', timeout: 60_000 });
+      },
+    ],
+  ];
+  it.each(presses)(
+    '%s: the focus stays in the screen once the control pressed is gone',
+    async (_what, screen, press) => {
+      const page = await open(screen, 'en');
+      const gone = await press(page);
+      await gone();
+      await expect
+        .poll(() =>
+          page.evaluate(() => document.getElementById('main')?.contains(document.activeElement)),
+        )
+        .toBe(true);
+    },
+  );
+});
