@@ -28,7 +28,7 @@ function Editor({
   send?: (value: Values) => Promise<unknown>;
   reset?: () => Promise<unknown>;
 }) {
-  const f = useForm(() => load(record), [record]);
+  const f = useForm(() => load(record), [record], { name: 'editor' });
   const save = useAction(f.saving(send), STORES_NOTHING);
   const drop = useAction(f.dropping(reset), STORES_NOTHING);
   return (
@@ -330,7 +330,7 @@ describe('what counts as unsaved', () => {
 function RuleDraft() {
   const [site, setSite] = useState('All');
   const [listed, setListed] = useState(true);
-  const draft = useDraft({ rule: '' });
+  const draft = useDraft({ rule: '' }, { name: 'rule', choice: site });
   const [sending, setSending] = useState('');
   return (
     <>

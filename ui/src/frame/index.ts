@@ -23,6 +23,7 @@ export {
 } from './layout';
 export {
   LOAD_PATIENCE_MS,
+  SaveButton,
   kept,
   sameForm,
   useDraft,

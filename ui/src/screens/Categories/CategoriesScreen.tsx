@@ -30,11 +30,11 @@ export function CategoriesScreen() {
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const load = useLoads(sitesLoad, categoriesLoad);
   const [siteId, setSiteId] = useState<number | null>(null);
-  const draft = useDraft({ name: '', description: '' });
+  const site = chosenSite(sites, siteId);
+  const draft = useDraft({ name: '', description: '' }, { name: 'category', choice: site?.id });
   const { name, description } = draft.form;
   const go = useGo();
   const [notice, setNotice] = useState('');
-  const site = chosenSite(sites, siteId);
   const nameField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   // A deleted row goes with the reload; the last one takes the list with it.
@@ -42,15 +42,20 @@ export function CategoriesScreen() {
 
   // A category belongs to a site: without one nothing is sent, and the way to Sites is shown.
   const addLeft = { what: t('The category was not added'), stale: reload };
-  const add = useAction((sent: { name: string; description: string }) => {
-    if (site === null) return Promise.reject(new Error('Add a site first.'));
-    return api.saveCategory({ category: { site_id: site.id, ...sent } }).then(() => {
-      draft.sent(sent);
+  const add = useAction(
+    draft.sending((sent) => {
+      if (site === null) return Promise.reject(new Error('Add a site first.'));
+      return api.saveCategory({ category: { site_id: site.id, ...sent } }).then(() => true);
+    }),
+    { ...addLeft, scope: site?.id },
+  );
+  const onAdd = () =>
+    void add.run().then((answer) => {
+      if (answer === undefined) return;
       // "Add" is disabled once the name is emptied: the next name is typed where the last was.
       nameField.current?.focus();
       reload();
     });
-  }, addLeft);
 
   const importLeft = { what: t('The categories file was not imported'), stale: reload };
   const importFile = useAction(async (file: File) => {
@@ -117,7 +122,7 @@ export function CategoriesScreen() {
               action={add}
               className="button primary"
               disabled={name === ''}
-              onClick={() => void add.run({ name, description })}
+              onClick={onAdd}
             >
               {t('Add')}
             </ActionButton>
