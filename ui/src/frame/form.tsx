@@ -199,8 +199,17 @@ export interface FormOptions<T> {
 const failedSaves = new Map<string, { value: unknown; over: unknown }>();
 const draftKey = (name: string, choice: unknown) => `${name}\u0000${JSON.stringify(choice)}`;
 
-function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
+// A save of `value` over `over` (what was stored) for `choice` failed once its form had left
+// that choice: kept for the next showing of it (see `withFailedSave`).
+export function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
   failedSaves.set(draftKey(name, choice), { value, over });
+}
+
+// `fresh` (what a form shows of `choice` now), with the values of a save of it that failed
+// after the user left over it, as unsaved work; the store lets go of them.
+export function withFailedSave<T>(name: string, choice: unknown, fresh: T): T {
+  const failed = takeFailed<T>(name, choice);
+  return failed ? kept(failed.value, failed.over, fresh) : fresh;
 }
 
 // `form` with the values of a failed send for `key` over it.
@@ -209,7 +218,7 @@ function withFailed<T>(key: string, form: T): T {
   return failed ? kept(failed.value, failed.over, form) : form;
 }
 
-function takeFailed<T>(name: string, choice: unknown): { value: T; over: T } | undefined {
+export function takeFailed<T>(name: string, choice: unknown): { value: T; over: T } | undefined {
   const key = draftKey(name, choice);
   const found = failedSaves.get(key) as { value: T; over: T } | undefined;
   failedSaves.delete(key);
@@ -369,7 +378,7 @@ export function useForm<T extends object>(
 }
 
 // Whether the component is still shown: a save answered after it closed is the store's.
-function useMounted(): RefObject<boolean> {
+export function useMounted(): RefObject<boolean> {
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;

@@ -15,9 +15,13 @@ import {
   StatusBadge,
   actedOn,
   askConfirm,
+  keepFailed,
+  kept,
   settleFields,
   useAction,
+  useMounted,
   useUnsavedChanges,
+  withFailedSave,
 } from '../../frame';
 import { useLang } from '../../i18n';
 
@@ -47,6 +51,8 @@ const DEFAULT_ROI: RoiConfig = {
   cost_per_pillar: 0.2,
   currency: 'EUR',
 };
+
+const ROI = 'roi settings';
 
 const numberOf = (text: string) => Number(text) || 0;
 
@@ -87,8 +93,11 @@ export function AnalyticsSitePanel({
   const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
   if (status && storedRoi !== seenRoi) {
     setSeenRoi(storedRoi);
-    setRoi(formOf(status.roi_config));
-    setRoiUnsent(false);
+    // A save of this site's settings that failed after the user left them shows again.
+    const shownRoi = formOf(status.roi_config);
+    const withFailed = withFailedSave(ROI, siteId, shownRoi);
+    setRoi(withFailed);
+    setRoiUnsent(withFailed !== shownRoi);
   }
 
   // Another site starts with nothing typed: a key or property id typed for one site is never
@@ -143,32 +152,48 @@ export function AnalyticsSitePanel({
     { ...onSite, what: t('Google Analytics for {site} was not connected', { site: siteName }) },
   );
   useUnsavedChanges(roiUnsent, roiFields);
+  // A save that fails once the user left the site (or the screen) keeps what it sent as
+  // unsaved work for that site; back on it already, the fields take it at once.
+  const shownSite = useRef({ site: siteId, n: 0 });
+  useEffect(() => {
+    if (shownSite.current.site !== siteId)
+      shownSite.current = { site: siteId, n: shownSite.current.n + 1 };
+  });
+  const mounted = useMounted();
   const savingRoi = useAction(
-    (asked: Id, form: RoiForm) =>
-      api
-        .analyticsSetRoiConfig({
-          siteId: asked,
-          conversionValue: numberOf(form.conversion),
-          costPerArticle: numberOf(form.article),
-          costPerPillar: numberOf(form.pillar),
-          currency: form.currency,
-        })
-        .then(() => true),
+    async (asked: Id, form: RoiForm, over: RoiForm) => {
+      const at = shownSite.current.n;
+      try {
+        return await api
+          .analyticsSetRoiConfig({
+            siteId: asked,
+            conversionValue: numberOf(form.conversion),
+            costPerArticle: numberOf(form.article),
+            costPerPillar: numberOf(form.pillar),
+            currency: form.currency,
+          })
+          .then(() => true);
+      } catch (e) {
+        if (!mounted.current || shownSite.current.n !== at) {
+          if (mounted.current && shownSite.current.site === asked) {
+            setRoi((f) => kept(form, over, f));
+            setRoiUnsent(true);
+          } else keepFailed(ROI, asked, form, over);
+        }
+        throw e;
+      }
+    },
     { ...onSite, what: t('The ROI settings for {site} were not saved', { site: siteName }) },
   );
   const saveRoi = () => {
-    const asked = siteId;
+    const asked = shownSite.current;
     setRoiUnsent(false);
     settleFields(roiFields.current);
-    ended(savingRoi.run(asked, roi), (answer) => {
+    ended(savingRoi.run(siteId, roi, formOf(status?.roi_config ?? DEFAULT_ROI)), (answer) => {
       if (answer !== undefined) onNotice(`✓ ${t('ROI settings saved')}`);
       else if (shownSite.current === asked) setRoiUnsent(true);
     });
   };
-  const shownSite = useRef(siteId);
-  useEffect(() => {
-    shownSite.current = siteId;
-  });
   // One action at a time, as before.
   const busy = [testing, syncing, disconnecting, connecting, savingRoi].some((a) => a.busy);
 
