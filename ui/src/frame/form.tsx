@@ -518,3 +518,29 @@ export function SaveButton({
     </button>
   );
 }
+
+// The press of a window's Save (its action from `saving`, queueing): once the last save
+// pressed is answered and nothing was typed since, `then` runs (the window closes); a press
+// while one runs is saved after it, and the window waits for that one.
+export function useSaveThenClose(
+  save: Pick<Action<[], unknown>, 'run' | 'busy'>,
+  dirty: boolean,
+  then: () => void,
+): () => void {
+  // Counts the saves answered; the window decides on each once no later press runs.
+  const [answered, setAnswered] = useState(0);
+  const decided = useRef(0);
+  const latest = useRef(then);
+  useEffect(() => {
+    latest.current = then;
+  });
+  useEffect(() => {
+    if (answered === decided.current || save.busy) return;
+    decided.current = answered;
+    if (!dirty) latest.current();
+  }, [answered, save.busy, dirty]);
+  return () =>
+    void save.run().then((answer) => {
+      if (answer !== undefined) setAnswered((n) => n + 1);
+    });
+}

@@ -31,6 +31,7 @@ export {
   useForm,
   useLoads,
   useMounted,
+  useSaveThenClose,
   usePatience,
   useStored,
   withFailedSave,

@@ -1,5 +1,5 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { api, errorText, failureText, type Id } from '../../bridge';
 import {
   ActionNotice,
@@ -8,6 +8,7 @@ import {
   SaveButton,
   useAction,
   useForm,
+  useSaveThenClose,
   STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -27,7 +28,6 @@ interface SiteForm {
 const sameSiteForm = (a: SiteForm, b: SiteForm) =>
   sameSite(a.site, b.site) && sameForm([a.categories, a.roi], [b.categories, b.roi]);
 import { TranslationsStep } from './TranslationsStep';
-import { useAlive } from './useAlive';
 
 const STEP_NAMES = ['Basics', 'Connect', 'Brand & style', 'Schedule & strategy', 'Translations'];
 
@@ -45,7 +45,6 @@ export function SiteEditor({
   onSaved: () => void;
 }) {
   const { t } = useLang();
-  const alive = useAlive();
   // The site, the categories waiting to be made and the return-on-investment edits are one
   // form: what a save has on its way is no unsaved work.
   const [opened] = useState<SiteForm>({ site: initial, categories: [], roi: {} });
@@ -194,17 +193,7 @@ export function SiteEditor({
     ),
     { ...saveLeft, whileBusy: 'queue' },
   );
-  // Counts the saves answered; the window decides on each once no later press runs.
-  const [answered, setAnswered] = useState(0);
-  const decided = useRef(0);
-  const onSave = async () => {
-    if ((await save.run()) !== undefined && alive()) setAnswered((n) => n + 1);
-  };
-  useEffect(() => {
-    if (answered === decided.current || save.busy) return;
-    decided.current = answered;
-    if (!edited.dirty) onSaved();
-  }, [answered, save.busy, edited.dirty, onSaved]);
+  const onSave = useSaveThenClose(save, edited.dirty, onSaved);
 
   const title = site.id ? t('Edit {name}', { name: site.name ?? '' }) : t('Connect a website');
   const steps = [
@@ -276,7 +265,7 @@ export function SiteEditor({
         <SaveButton
           action={save}
           disabled={String(site.name ?? '') === '' || flagged}
-          onClick={() => void onSave()}
+          onClick={onSave}
         >
           {t('Save')}
         </SaveButton>

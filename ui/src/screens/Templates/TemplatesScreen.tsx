@@ -8,15 +8,16 @@ import {
   Loaded,
   Modal,
   Page,
+  SaveButton,
   Select,
   actedOn,
   askConfirm,
   sameForm,
   useAction,
   useLoads,
+  useForm,
   useRowFocus,
-  useUnsavedChanges,
-  type Action,
+  useSaveThenClose,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -58,20 +59,7 @@ export function TemplatesScreen() {
     await remove.run(id);
   };
 
-  // A refused save is shown in the window, beside Save.
-  const saveLeft = { what: t('The template was not saved'), stale: reload };
-  const save = useAction(
-    (draft: Draft) =>
-      api.saveTemplate({ template: toSend(draft) }).then(() => {
-        setEditing(null);
-        reload();
-      }),
-    saveLeft,
-  );
-  const edit = (draft: Draft | null) => {
-    save.clear();
-    setEditing(draft);
-  };
+  const edit = (draft: Draft | null) => setEditing(draft);
 
   return (
     <Page
@@ -129,7 +117,16 @@ export function TemplatesScreen() {
         )}
       </Loaded>
       {editing && (
-        <TemplateEditor initial={editing} sites={sites} save={save} onCancel={() => edit(null)} />
+        <TemplateEditor
+          initial={editing}
+          sites={sites}
+          reload={reload}
+          onSaved={() => {
+            edit(null);
+            reload();
+          }}
+          onCancel={() => edit(null)}
+        />
       )}
     </Page>
   );
@@ -138,19 +135,32 @@ export function TemplatesScreen() {
 function TemplateEditor({
   initial,
   sites,
-  save,
+  reload,
+  onSaved,
   onCancel,
 }: {
   initial: Draft;
   sites: Site[];
-  save: Action<[Draft], void>;
+  reload: () => void;
+  onSaved: () => void;
   onCancel: () => void;
 }) {
   const { t } = useLang();
-  const [draft, setDraft] = useState<Draft>(initial);
   // Changed when what Save would send differs: a field added and left empty is not sent.
-  const cancel = useUnsavedChanges(!sameForm(toSend(draft), toSend(initial)));
-  const change = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
+  const edited = useForm(() => Promise.resolve(initial), [initial.id ?? null], {
+    name: 'template',
+    same: (a, b) => sameForm(toSend(a), toSend(b)),
+    opened: initial,
+  });
+  const draft = edited.form ?? initial;
+  const cancel = edited.guard;
+  const change = (patch: Partial<Draft>) => edited.setForm((d) => ({ ...d, ...patch }));
+  // A refused save is shown in the window, beside Save; a press during a save is sent after it.
+  const save = useAction(
+    edited.saving((sent) => api.saveTemplate({ template: toSend(sent) })),
+    { what: t('The template was not saved'), stale: reload, whileBusy: 'queue' },
+  );
+  const onSave = useSaveThenClose(save, edited.dirty, onSaved);
   const setField = (i: number, label: string) =>
     change({ fields: draft.fields.map((f, j) => (j === i ? { ...f, label } : f)) });
 
@@ -270,14 +280,9 @@ function TemplateEditor({
           <button type="button" className="button" onClick={() => cancel(onCancel)}>
             {t('Cancel')}
           </button>
-          <ActionButton
-            action={save}
-            className="button primary"
-            disabled={draft.name.trim() === ''}
-            onClick={() => void save.run(draft)}
-          >
+          <SaveButton action={save} disabled={draft.name.trim() === ''} onClick={onSave}>
             {t('Save')}
-          </ActionButton>
+          </SaveButton>
         </div>
         <ActionNotice action={save} />
       </div>
