@@ -175,8 +175,8 @@ export interface Form<T> extends LoadState {
   // once answered, what the user has not saved goes and the record loads again.
   dropping: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
   // The core changed the stored record: the fields take the new values, except where the
-  // user changed them and has not saved yet.
-  take: (fresh: T) => void;
+  // user changed them and has not saved yet. A function gets what is stored now.
+  take: (fresh: T | ((stored: T) => T)) => void;
   // The element that holds the form's controls, when the page holds other forms: saving or
   // loading settles those controls only, and leaving asks for them.
   scope: RefObject<HTMLElement | null>;
@@ -350,13 +350,17 @@ export function useForm<T extends object>(
       load.retry();
     });
   const take = useCallback(
-    (fresh: T) =>
-      setPair((p) => ({
-        ...p,
-        form:
-          p.form === undefined || p.stored === undefined ? fresh : kept(p.form, p.stored, fresh),
-        stored: fresh,
-      })),
+    (next: T | ((stored: T) => T)) =>
+      setPair((p) => {
+        if (typeof next === 'function' && p.stored === undefined) return p;
+        const fresh = typeof next === 'function' ? (next as (s: T) => T)(p.stored as T) : next;
+        return {
+          ...p,
+          form:
+            p.form === undefined || p.stored === undefined ? fresh : kept(p.form, p.stored, fresh),
+          stored: fresh,
+        };
+      }),
     [],
   );
   return {
