@@ -66,12 +66,15 @@ export function AnalyticsSitePanel({
   siteId,
   siteName,
   status,
+  statusIsSite,
   onNotice,
   onDone,
 }: {
   siteId: Id;
   siteName: string;
   status: AnalyticsStatus | null;
+  // The status is this site's (not the last site's, kept while this one's loads).
+  statusIsSite: boolean;
   onNotice: (text: string) => void;
   onDone: () => void;
 }) {
@@ -91,7 +94,7 @@ export function AnalyticsSitePanel({
   // The form follows the stored settings whenever they differ from the last ones seen, so
   // a change of site shows that site's values.
   const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
-  if (status && storedRoi !== seenRoi) {
+  if (status && statusIsSite && storedRoi !== seenRoi) {
     setSeenRoi(storedRoi);
     // A save of this site's settings that failed after the user left them shows again.
     const shownRoi = formOf(status.roi_config);
