@@ -509,7 +509,8 @@ export function useDraft<T extends object>(
 
 // A form's Save: busy while a save runs, and pressable then: its action queues the press, which
 // is sent after the running one with what the fields show at the press, so what was typed
-// meanwhile is neither dropped nor answered by the first save's outcome.
+// meanwhile is neither dropped nor answered by the first save's outcome; or it refuses the
+// press in words (its notice), where a second save cannot be sent safely yet.
 export function SaveButton({
   action,
   className = 'button primary',

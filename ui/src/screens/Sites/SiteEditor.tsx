@@ -191,7 +191,8 @@ export function SiteEditor({
       },
       (sent, id) => ({ site: { ...sent.site, id }, categories: [], roi: {} }),
     ),
-    { ...saveLeft, whileBusy: 'queue' },
+    // Until it has an id, a second press would add a second site: it is refused in words.
+    { ...saveLeft, whileBusy: site.id ? 'queue' : 'refuse' },
   );
   const onSave = useSaveThenClose(save, edited.dirty, onSaved);
 

@@ -156,9 +156,31 @@ function TemplateEditor({
   const cancel = edited.guard;
   const change = (patch: Partial<Draft>) => edited.setForm((d) => ({ ...d, ...patch }));
   // A refused save is shown in the window, beside Save; a press during a save is sent after it.
+  // A new template's save answers no id: the newest of its name is it, so a later Save updates
+  // it rather than adding another.
   const save = useAction(
-    edited.saving((sent) => api.saveTemplate({ template: toSend(sent) })),
-    { what: t('The template was not saved'), stale: reload, whileBusy: 'queue' },
+    edited.saving(
+      async (sent) => {
+        await api.saveTemplate({ template: toSend(sent) });
+        if (sent.id !== undefined) return sent.id;
+        const rows = await api.listTemplates({ siteId: null });
+        const made = rows
+          .filter((r) => r.name === toSend(sent).name && r.site_id === sent.site_id)
+          .reduce<number | undefined>(
+            (max, r) => (max === undefined || r.id > max ? r.id : max),
+            undefined,
+          );
+        if (made !== undefined) edited.setForm((d) => ({ ...d, id: made }));
+        return made;
+      },
+      (sent, id) => ({ ...sent, id }),
+    ),
+    // Until it has an id, a second press would add a second template: it is refused in words.
+    {
+      what: t('The template was not saved'),
+      stale: reload,
+      whileBusy: draft.id === undefined ? 'refuse' : 'queue',
+    },
   );
   const onSave = useSaveThenClose(save, edited.dirty, onSaved);
   const setField = (i: number, label: string) =>
