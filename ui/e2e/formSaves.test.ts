@@ -11,9 +11,10 @@ import {
   type Writer,
 } from './support';
 
+const prose = Array.from({ length: 60 }, (_, i) => `Tents keep campers dry on trail ${i}.`);
 const ARTICLE = {
   title: 'Best tents',
-  content: '<h2>Intro</h2><p>Tents keep campers dry.</p>',
+  content: `<h2>Intro</h2><p>${prose.join(' ')}</p>`,
   meta_title: 'Best tents guide',
   meta_description: 'All about tents.',
   excerpt: '',
@@ -224,11 +225,11 @@ describe('forms and windows that save, served', () => {
       },
       leave: async (p) => {
         await p.getByLabel(/^Affiliate network/).selectOption('awin');
-        await p.getByText('Awin credentials').waitFor();
+        await p.getByRole('heading', { name: 'Awin credentials' }).waitFor();
       },
       back: async (p) => {
         await p.getByLabel(/^Affiliate network/).selectOption('bolcom');
-        await p.getByText('Bol.com credentials').waitFor();
+        await p.getByRole('heading', { name: 'Bol.com credentials' }).waitFor();
       },
       typed: (p) => field(p, 'Client ID *').inputValue(),
       names: 'The Bol.com credentials for Alpha were not saved',

@@ -91,18 +91,6 @@ export function AnalyticsSitePanel({
   // values sent are unsaved again.
   const [roiUnsent, setRoiUnsent] = useState(false);
 
-  // The form follows the stored settings whenever they differ from the last ones seen, so
-  // a change of site shows that site's values.
-  const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
-  if (status && statusIsSite && storedRoi !== seenRoi) {
-    setSeenRoi(storedRoi);
-    // A save of this site's settings that failed after the user left them shows again.
-    const shownRoi = formOf(status.roi_config);
-    const withFailed = withFailedSave(ROI, siteId, shownRoi);
-    setRoi(withFailed);
-    setRoiUnsent(withFailed !== shownRoi);
-  }
-
   // Another site starts with nothing typed: a key or property id typed for one site is never
   // offered for the next (the site picker asks before it is dropped).
   const [seenSite, setSeenSite] = useState(siteId);
@@ -113,6 +101,18 @@ export function AnalyticsSitePanel({
     setScUrl('');
     setTest(null);
     setRoiUnsent(false);
+  }
+
+  // The form follows the stored settings whenever they differ from the last ones seen, so
+  // a change of site shows that site's values.
+  const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
+  if (status && statusIsSite && storedRoi !== seenRoi) {
+    setSeenRoi(storedRoi);
+    // A save of this site's settings that failed after the user left them shows again.
+    const shownRoi = formOf(status.roi_config);
+    const withFailed = withFailedSave(ROI, siteId, shownRoi);
+    setRoi(withFailed);
+    setRoiUnsent(withFailed !== shownRoi);
   }
 
   // Each action's failure shows beside its button, while its site is shown, and its success
