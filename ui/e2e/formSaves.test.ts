@@ -1,6 +1,16 @@
-import type { Page, Route } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { addSite, answerDiscard, openScreen, pressBusy, text, visit, type Lang } from './screens';
+import {
+  addSite,
+  answerDiscard,
+  asksBefore as asks,
+  holdCalls,
+  openScreen,
+  pressBusy,
+  text,
+  visit,
+  type Lang,
+} from './screens';
 import {
   addBriefs,
   chromiumForFile,
@@ -44,60 +54,10 @@ const SITE_STATE = {
   language: 'en',
 };
 
-// Holds the page's calls of `cmd` until the test answers them, in order.
-async function holdCalls(page: Page, cmd: string) {
-  const held: Route[] = [];
-  await page.route(`**/invoke/${cmd}`, (route) => void held.push(route));
-  const arrived = (n: number) =>
-    waitUntil(
-      `${n} call(s) of ${cmd}`,
-      async () => held.length,
-      (k) => k >= n,
-    );
-  return {
-    sent: () => held.map((r) => r.request().postDataJSON() as Record<string, unknown>),
-    arrived,
-    // Answers the `i`th call with the core's answer or a refusal; then two frames, so the
-    // answer has been drawn.
-    async answer(i: number, how: 'core' | 'fails') {
-      await arrived(i + 1);
-      const route = held[i];
-      const answered = page.waitForResponse((r) => r.request() === route.request());
-      if (how === 'core') await route.continue();
-      else
-        await route.fulfill({
-          status: 400,
-          contentType: 'application/json',
-          body: JSON.stringify('Refused by the test'),
-        });
-      await answered;
-      for (let f = 0; f < 2; f++)
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
-    },
-  };
-}
-
 const answerWith = (page: Page, cmd: string, body: unknown) =>
   page.route(`**/invoke/${cmd}`, (route) =>
     route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }),
   );
-
-// Whether the question comes before the page reaches what `there` waits for.
-async function asks(page: Page, leave: () => Promise<unknown>, there: () => Promise<unknown>) {
-  const asked = page
-    .locator('.dialog')
-    .waitFor({ timeout: 60_000 })
-    .then(
-      () => true,
-      () => undefined,
-    );
-  const arrived = there().then(
-    () => false,
-    () => undefined,
-  );
-  await leave();
-  return Promise.race([asked, arrived]);
-}
 
 const button = (p: Page, name: string, within = 'main') =>
   p.locator(within).getByRole('button', { name, exact: true });
@@ -264,7 +224,7 @@ describe('forms and windows that save, served', () => {
       await press(page);
       await held.arrived(1);
       await leave(page);
-      await held.answer(0, 'fails');
+      await held.answer(0, { fails: 'Refused by the test' });
       await page
         .locator('main [data-elsewhere]')
         .getByText(`✗ ${names}: Refused by the test`)
