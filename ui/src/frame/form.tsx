@@ -524,9 +524,10 @@ export function SaveButton({
   );
 }
 
-// The press of a window's Save (its action from `saving`, queueing): once the last save
-// pressed is answered and nothing was typed since, `then` runs (the window closes); a press
-// while one runs is saved after it, and the window waits for that one.
+// The press of a window's Save (its action from `saving`, queueing, answering a value: an
+// undefined answer is a failure's): once the last save pressed is answered and nothing was
+// typed since, `then` runs (the window closes); a press while one runs is saved after it,
+// and the window waits for that one.
 export function useSaveThenClose(
   save: Pick<Action<[], unknown>, 'run' | 'busy'>,
   dirty: boolean,

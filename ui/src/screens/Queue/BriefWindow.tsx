@@ -103,6 +103,7 @@ export function BriefWindow({
       });
       if (fields.length > 0)
         await api.setTemplateData({ briefId: brief.id, data: sent.content.template_data ?? {} });
+      return true;
     }),
     { ...saveLeft, whileBusy: 'queue' },
   );

@@ -162,7 +162,7 @@ function TemplateEditor({
     edited.saving(
       async (sent) => {
         await api.saveTemplate({ template: toSend(sent) });
-        if (sent.id !== undefined) return sent.id;
+        if (sent.id !== undefined) return { id: sent.id };
         const rows = await api.listTemplates({ siteId: null });
         const made = rows
           .filter((r) => r.name === toSend(sent).name && r.site_id === sent.site_id)
@@ -171,9 +171,9 @@ function TemplateEditor({
             undefined,
           );
         if (made !== undefined) edited.setForm((d) => ({ ...d, id: made }));
-        return made;
+        return { id: made };
       },
-      (sent, id) => ({ ...sent, id }),
+      (sent, made) => ({ ...sent, id: made.id }),
     ),
     // Until it has an id, a second press would add a second template: it is refused in words.
     {
