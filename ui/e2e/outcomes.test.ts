@@ -1,6 +1,15 @@
-import type { Page, Route } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { addSite, answerDiscard, openScreen, text, visit, type Lang } from './screens';
+import {
+  addSite,
+  answerDiscard,
+  asksBefore as asks,
+  holdCalls,
+  openScreen,
+  text,
+  visit,
+  type Lang,
+} from './screens';
 import { chromiumForFile, ok, startWriter, waitUntil, type Writer } from './support';
 
 const ARTICLE = {
@@ -26,58 +35,10 @@ const PRODUCTS = ['8710000000001', '8710000000002'].map((ean, i) => ({
   category: null,
 }));
 
-// Holds the page's calls of `cmd` until the test answers them, in the order it wants.
-async function holdCalls(page: Page, cmd: string) {
-  const held: Route[] = [];
-  await page.route(`**/invoke/${cmd}`, (route) => void held.push(route));
-  return {
-    sent: () => held.map((r) => r.request().postDataJSON() as Record<string, unknown>),
-    // Answers the `i`th call with `body`, a failure, or the core's own answer; then two
-    // frames, so the answer has been drawn or dropped.
-    async answer(i: number, body: unknown) {
-      await waitUntil(
-        `a call of ${cmd} held`,
-        async () => held.length,
-        (n) => n > i,
-      );
-      const route = held[i];
-      const answered = page.waitForResponse((r) => r.request() === route.request());
-      if (body === 'core') await route.continue();
-      else if (body !== null && typeof body === 'object' && 'fails' in body)
-        await route.fulfill({
-          status: 400,
-          contentType: 'application/json',
-          body: JSON.stringify(body.fails),
-        });
-      else await route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) });
-      await answered;
-      for (let f = 0; f < 2; f++)
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
-    },
-  };
-}
-
 const answerWith = (page: Page, cmd: string, body: unknown) =>
   page.route(`**/invoke/${cmd}`, (route) =>
     route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }),
   );
-
-// Whether `leave` asks the question before the page reaches what `there` waits for.
-async function asks(page: Page, leave: () => Promise<unknown>, there: () => Promise<unknown>) {
-  const asked = page
-    .locator('.dialog')
-    .waitFor({ timeout: 60_000 })
-    .then(
-      () => true,
-      () => undefined,
-    );
-  const arrived = there().then(
-    () => false,
-    () => undefined,
-  );
-  await leave();
-  return Promise.race([asked, arrived]);
-}
 
 // Leaves as `leave` does and waits for `there`, answering OK should the question come: the
 // rows of what is shown after leaving stand apart from the question.

@@ -1,9 +1,9 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Locator, Page } from 'playwright-core';
+import type { Locator, Page, Route } from 'playwright-core';
 import { es } from '../src/i18n/tables/es';
 import { nl } from '../src/i18n/tables/nl';
-import { ok, type Core } from './support';
+import { ok, waitUntil, type Core } from './support';
 
 export { ok };
 
@@ -127,3 +127,58 @@ export async function until<T>(
 
 // For expect.poll on a core's job or a page's answer: long enough for a loaded machine.
 export const SLOW = { timeout: 60_000, interval: 50 };
+
+// Holds the page's calls of `cmd` until the test answers them, in the order it wants.
+export async function holdCalls(page: Page, cmd: string) {
+  const held: Route[] = [];
+  await page.route(`**/invoke/${cmd}`, (route) => void held.push(route));
+  const arrived = (n: number) =>
+    waitUntil(
+      `${n} call(s) of ${cmd} held`,
+      async () => held.length,
+      (k) => k >= n,
+    );
+  return {
+    sent: () => held.map((r) => r.request().postDataJSON() as Record<string, unknown>),
+    arrived,
+    // Answers the `i`th call with `body`, a failure, or the core's own answer; then two
+    // frames, so the answer has been drawn or dropped.
+    async answer(i: number, body: unknown) {
+      await arrived(i + 1);
+      const route = held[i];
+      const answered = page.waitForResponse((r) => r.request() === route.request());
+      if (body === 'core') await route.continue();
+      else if (body !== null && typeof body === 'object' && 'fails' in body)
+        await route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: JSON.stringify(body.fails),
+        });
+      else await route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) });
+      await answered;
+      for (let f = 0; f < 2; f++)
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+    },
+  };
+}
+
+// Whether `leave` asks the question before the page reaches what `there` waits for.
+export async function asksBefore(
+  page: Page,
+  leave: () => Promise<unknown>,
+  there: () => Promise<unknown>,
+) {
+  const asked = page
+    .locator('.dialog')
+    .waitFor({ timeout: 60_000 })
+    .then(
+      () => true,
+      () => undefined,
+    );
+  const arrived = there().then(
+    () => false,
+    () => undefined,
+  );
+  await leave();
+  return Promise.race([asked, arrived]);
+}

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n';
@@ -6,7 +6,7 @@ import { STORAGE_KEY } from '../i18n/translate';
 import { deferred } from '../testing/fakeDoor';
 import { ActionButton, NO_CHOICE, STORES_NOTHING, useAction } from './action';
 import { DialogHost } from './dialogs';
-import { LOAD_PATIENCE_MS, kept, sameForm, useDraft, useForm } from './form';
+import { LOAD_PATIENCE_MS, SaveButton, kept, sameForm, useDraft, useForm } from './form';
 import { Page } from './layout';
 import { holdsUnsaved, settleFields } from './unsaved';
 
@@ -28,7 +28,7 @@ function Editor({
   send?: (value: Values) => Promise<unknown>;
   reset?: () => Promise<unknown>;
 }) {
-  const f = useForm(() => load(record), [record]);
+  const f = useForm(() => load(record), [record], { name: 'editor' });
   const save = useAction(f.saving(send), { ...STORES_NOTHING, scope: NO_CHOICE });
   const drop = useAction(f.dropping(reset), { ...STORES_NOTHING, scope: NO_CHOICE });
   return (
@@ -330,7 +330,7 @@ describe('what counts as unsaved', () => {
 function RuleDraft() {
   const [site, setSite] = useState('All');
   const [listed, setListed] = useState(true);
-  const draft = useDraft({ rule: '' });
+  const draft = useDraft({ rule: '' }, { name: 'rule', choice: site });
   const [sending, setSending] = useState('');
   return (
     <>
@@ -397,5 +397,159 @@ describe('typed work that loads nothing', () => {
     click('answer');
     expect(rule()).toBe(left);
     expect(holdsUnsaved()).toBe(left !== '');
+  });
+});
+
+// The name of the record chosen (its own stored name, "Stored A"…), Save through a queueing
+// action, and a way to close the form.
+function Chooser({ send }: { send: (value: Values) => Promise<unknown> }) {
+  const [record, setRecord] = useState('A');
+  const [open, setOpen] = useState(true);
+  return (
+    <>
+      <button type="button" onClick={() => setRecord('A')}>
+        A
+      </button>
+      <button type="button" onClick={() => setRecord('B')}>
+        B
+      </button>
+      <button type="button" onClick={() => setOpen((o) => !o)}>
+        toggle
+      </button>
+      {open && <Chosen record={record} send={send} />}
+    </>
+  );
+}
+
+function Chosen({ record, send }: { record: string; send: (value: Values) => Promise<unknown> }) {
+  const f = useForm(() => Promise.resolve<Values>({ name: `Stored ${record}` }), [record], {
+    name: 'chosen',
+  });
+  const save = useAction(f.saving(send), { ...STORES_NOTHING, scope: NO_CHOICE, whileBusy: 'queue' });
+  return (
+    <>
+      <p>{f.dirty ? 'unsaved' : 'clean'}</p>
+      {f.form && (
+        <input
+          aria-label="name"
+          value={f.form.name ?? ''}
+          onChange={(e) => f.set('name', e.target.value)}
+        />
+      )}
+      <SaveButton action={save} onClick={() => void save.run()}>
+        Save
+      </SaveButton>
+    </>
+  );
+}
+
+describe('a save that fails after the user left its record', () => {
+  const click = (name: string) => act(() => screen.getByRole('button', { name }).click());
+  const shown = () => screen.getByLabelText<HTMLInputElement>('name').value;
+
+  it.each<[string, string[], string[]]>([
+    ['another record, failure, back', ['B'], ['A']],
+    ['another record and back, then the failure', ['B', 'A'], []],
+    ['the form closed, failure, opened again', ['toggle'], ['toggle']],
+  ])('%s: the typed values show again as unsaved', async (_what, before, after) => {
+    const answer = deferred<null>();
+    render(<Chooser send={() => answer.promise} />);
+    await screen.findByDisplayValue('Stored A');
+    type('name', 'Typed');
+    click('Save');
+    for (const name of before) {
+      click(name);
+      if (name !== 'toggle') await screen.findByDisplayValue(`Stored ${name}`);
+    }
+    expect(screen.queryByText('unsaved')).toBeNull();
+    await act(async () => answer.reject(new Error('Refused')));
+    for (const name of after) click(name);
+    await waitFor(() => expect(shown()).toBe('Typed'));
+    expect(screen.getByText('unsaved')).toBeTruthy();
+  });
+
+  it('keeps nothing when it succeeds, and the record shows what is stored', async () => {
+    const answer = deferred<null>();
+    render(<Chooser send={() => answer.promise} />);
+    await screen.findByDisplayValue('Stored A');
+    type('name', 'Typed');
+    click('Save');
+    click('B');
+    await screen.findByDisplayValue('Stored B');
+    await act(async () => answer.resolve(null));
+    click('A');
+    await screen.findByDisplayValue('Stored A');
+    expect(screen.getByText('clean')).toBeTruthy();
+  });
+});
+
+describe('a second Save while the first is on its way', () => {
+  it('is sent after it with what the fields show at that press', async () => {
+    const first = deferred<null>();
+    const send = vi.fn((_value: Values) => (send.mock.calls.length === 1 ? first.promise : null));
+    render(<Chooser send={(v) => Promise.resolve(send(v))} />);
+    await screen.findByDisplayValue('Stored A');
+    type('name', 'Beta one');
+    act(() => screen.getByRole('button', { name: 'Save' }).click());
+    type('name', 'Beta one', 'Beta two');
+    act(() => screen.getByRole('button', { name: 'Save' }).click());
+    expect(send.mock.calls.map(([v]) => v.name)).toEqual(['Beta one']);
+    await act(async () => first.resolve(null));
+    await waitFor(() =>
+      expect(send.mock.calls.map(([v]) => v.name)).toEqual(['Beta one', 'Beta two']),
+    );
+    await waitFor(() => expect(screen.getByText('clean')).toBeTruthy());
+  });
+});
+
+// Typed work for a choice: a send that fails after another choice was taken comes back on it.
+function ChoiceDraft({ send }: { send: () => Promise<unknown> }) {
+  const [site, setSite] = useState('A');
+  const draft = useDraft({ rule: '' }, { name: 'choice rule', choice: site });
+  const add = useAction(
+    draft.sending(() => send()),
+    { ...STORES_NOTHING, scope: site },
+  );
+  return (
+    <>
+      <input
+        aria-label="rule"
+        value={draft.form.rule}
+        onChange={(e) => draft.set('rule', e.target.value)}
+      />
+      <p>{draft.dirty ? 'unsaved' : 'clean'}</p>
+      <button type="button" onClick={() => void add.run()}>
+        Add
+      </button>
+      {['A', 'B'].map((s) => (
+        <button key={s} type="button" onClick={() => draft.drop(() => setSite(s))}>
+          {s}
+        </button>
+      ))}
+      <DialogHost />
+    </>
+  );
+}
+
+describe('a draft whose send fails after another choice was taken', () => {
+  const click = (name: string) => act(() => screen.getByRole('button', { name }).click());
+  const rule = () => screen.getByLabelText<HTMLInputElement>('rule').value;
+
+  it.each<[string, string[], string[]]>([
+    ['failure, then back', ['B'], ['A']],
+    ['back, then the failure', ['B', 'A'], []],
+  ])('%s: the work shows again as unsaved, on its choice only', async (_what, before, after) => {
+    const answer = deferred<null>();
+    render(<ChoiceDraft send={() => answer.promise} />);
+    type('rule', 'Short');
+    click('Add');
+    for (const name of before) click(name);
+    expect(screen.queryByText('You have unsaved changes. Leave without saving?')).toBeNull();
+    if (before.at(-1) === 'B') expect(rule()).toBe('');
+    await act(async () => answer.reject(new Error('Refused')));
+    if (after.length > 0) expect(rule()).toBe('');
+    for (const name of after) click(name);
+    expect(rule()).toBe('Short');
+    expect(screen.getByText('unsaved')).toBeTruthy();
   });
 });

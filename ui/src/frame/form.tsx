@@ -4,10 +4,12 @@ import {
   useLayoutEffect,
   useRef,
   useState,
+  type ButtonHTMLAttributes,
   type DependencyList,
   type RefObject,
 } from 'react';
 import { errorText, LOAD_PATIENCE_MS, useLate, type LoadStatus } from '../bridge';
+import type { Action } from './action';
 import { useLang, type T } from '../i18n';
 import { settleForm, useUnsavedChanges } from './unsaved';
 
@@ -161,31 +163,88 @@ export interface Form<T> extends LoadState {
   guard: (then: () => void) => void;
   // `value`, as sent, is now stored; edits made while it was on its way stay unsaved.
   saved: (value: T) => void;
-  // The save of what the fields show at the press, for `useAction`: `send` stores it, and once
-  // it is answered what was sent counts as stored, whatever the fields show by then.
-  saving: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
+  // The save of what the fields show at the press, for `useAction` (with `whileBusy: 'queue'`
+  // and `SaveButton`, so a press during a save is sent after it with its own values): `send`
+  // stores it, and once it is answered what was sent counts as stored (as `storedAs` makes it
+  // of the answer), whatever the fields show by then.
+  saving: <R>(
+    send: (value: T) => Promise<R>,
+    storedAs?: (sent: T, answer: R) => T,
+  ) => () => Promise<R>;
   // An action that replaces the stored record at the user's word (a reset), for `useAction`:
   // once answered, what the user has not saved goes and the record loads again.
   dropping: <R>(send: (value: T) => Promise<R>) => () => Promise<R>;
   // The core changed the stored record: the fields take the new values, except where the
-  // user changed them and has not saved yet.
-  take: (fresh: T) => void;
+  // user changed them and has not saved yet. A function gets what is stored now.
+  take: (fresh: T | ((stored: T) => T)) => void;
   // The element that holds the form's controls, when the page holds other forms: saving or
   // loading settles those controls only, and leaving asks for them.
   scope: RefObject<HTMLElement | null>;
+}
+
+export interface FormOptions<T> {
+  // Which form this is, the same for every showing of it: a save that fails after the user
+  // left its record keeps what it sent under this name and the record, for the next showing.
+  name: string;
+  // Whether two values are the same work (what the store would keep of each).
+  same?: (a: T, b: T) => boolean;
+  // The record as the caller holds it already (a window opened on a listed row): the fields
+  // take input from the first draw, and the load (of it again) keeps what is typed.
+  opened?: T;
+}
+
+// Values of saves that failed once their form had left the record or choice they were sent
+// for: shown again as unsaved work when that form shows that record again, then dropped (the
+// form holds them from then on). `over` is what was stored when they were sent.
+const failedSaves = new Map<string, { value: unknown; over: unknown }>();
+const draftKey = (name: string, choice: unknown) => `${name}\u0000${JSON.stringify(choice)}`;
+
+// A save of `value` over `over` (what was stored) for `choice` failed once its form had left
+// that choice: kept for the next showing of it (see `withFailedSave`).
+export function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
+  failedSaves.set(draftKey(name, choice), { value, over });
+}
+
+// `fresh` (what a form shows of `choice` now), with the values of a save of it that failed
+// after the user left over it, as unsaved work; the store lets go of them.
+export function withFailedSave<T>(name: string, choice: unknown, fresh: T): T {
+  const failed = takeFailed<T>(name, choice);
+  return failed ? kept(failed.value, failed.over, fresh) : fresh;
+}
+
+// `form` with the values of a failed send for `key` over it.
+function withFailed<T>(key: string, form: T): T {
+  const failed = failedSaves.get(key) as { value: T; over: T } | undefined;
+  return failed ? kept(failed.value, failed.over, form) : form;
+}
+
+export function takeFailed<T>(name: string, choice: unknown): { value: T; over: T } | undefined {
+  const key = draftKey(name, choice);
+  const found = failedSaves.get(key) as { value: T; over: T } | undefined;
+  failedSaves.delete(key);
+  return found;
 }
 
 // The one pattern of a screen or window that loads before it edits: the stored data loads
 // (see `useStored`), the fields start from it, and leaving asks while they differ from it
 // (compared with `same`). Put its state on the Page (`load`) to show the loading and failure.
 // Loading the same record again (after a save, on Retry) keeps what the user has not saved.
+// A save the user left that fails leaves its values as unsaved work on that record.
 export function useForm<T extends object>(
   loader: () => Promise<T>,
   deps: DependencyList,
-  same: (a: T, b: T) => boolean = sameForm,
+  { name, same = sameForm, opened }: FormOptions<T>,
 ): Form<T> {
   // `of`: the count of the record they were loaded for (see `record`).
-  const [pair, setPair] = useState<{ form?: T; stored?: T; of?: number }>({});
+  const [pair, setPair] = useState<{ form?: T; stored?: T; of?: number }>(() => {
+    if (opened === undefined) return {};
+    const failed = takeFailed<T>(name, deps);
+    return {
+      form: failed ? kept(failed.value, failed.over, opened) : opened,
+      stored: opened,
+      of: 0,
+    };
+  });
   // What a save on its way sent, from the record it was sent for: those values are no unsaved
   // work while it runs.
   const [sending, setSending] = useState<{ value: T; of?: number } | null>(null);
@@ -197,15 +256,17 @@ export function useForm<T extends object>(
     if (!sameDeps(record.current.deps, deps)) record.current = { deps, n: record.current.n + 1 };
   });
   // The record the fields were last loaded for: another one starts afresh.
-  const loadedFor = useRef<number | null>(null);
+  const loadedFor = useRef<number | null>(opened === undefined ? null : 0);
+  const mounted = useMounted();
   const load = useStored(loader, deps, (data) => {
     const of = record.current.n;
     const again = loadedFor.current === of;
     loadedFor.current = of;
+    const failed = again ? undefined : takeFailed<T>(name, record.current.deps);
     setPair((p) =>
       again && p.form !== undefined && p.stored !== undefined
         ? { form: kept(p.form, p.stored, data), stored: data, of }
-        : { form: data, stored: data, of },
+        : { form: failed ? kept(failed.value, failed.over, data) : data, stored: data, of },
     );
     settleForm(scope);
   });
@@ -243,24 +304,42 @@ export function useForm<T extends object>(
   // still hold that record (not after another one was chosen meanwhile).
   const shown = pair.form;
   const onRecord =
-    <R,>(send: (value: T) => Promise<R>, settle: (sent: T) => void) =>
+    <R,>(send: (value: T) => Promise<R>, settle: (sent: T, answer: R) => void) =>
     async (): Promise<R> => {
       const at = loadedFor.current;
       if (shown === undefined || at === null || at !== record.current.n)
         throw new Error('The stored data has not arrived yet.');
       const answer = await send(shown);
-      if (loadedFor.current === at && record.current.n === at) settle(shown);
+      if (loadedFor.current === at && record.current.n === at) settle(shown, answer);
       return answer;
     };
   // While the save runs what it sent is no unsaved work; what is changed after the press is.
+  // A failure once the record was left keeps what was sent for that record's next showing;
+  // when it shows already (the user came back), its fields take the values at once.
+  const over = pair.stored;
   const saving =
-    <R,>(send: (value: T) => Promise<R>) =>
+    <R,>(send: (value: T) => Promise<R>, storedAs?: (sent: T, answer: R) => T) =>
     async (): Promise<R> => {
       const sent = shown === undefined ? null : { value: shown, of: pair.of };
+      const choice = record.current.deps;
+      const at = record.current.n;
       setSending(sent);
       settleForm(scope);
       try {
-        return await onRecord(send, saved)();
+        return await onRecord(send, (value, answer: R) =>
+          saved(storedAs ? storedAs(value, answer) : value),
+        )();
+      } catch (e) {
+        const left = !mounted.current || record.current.n !== at;
+        if (sent !== null && over !== undefined && left) {
+          const back = mounted.current && sameDeps(record.current.deps, choice);
+          if (back && loadedFor.current === record.current.n)
+            setPair((p) =>
+              p.form === undefined ? p : { ...p, form: kept(sent.value, over, p.form) },
+            );
+          else keepFailed(name, choice, sent.value, over);
+        }
+        throw e;
       } finally {
         setSending((s) => (s === sent ? null : s));
       }
@@ -271,13 +350,17 @@ export function useForm<T extends object>(
       load.retry();
     });
   const take = useCallback(
-    (fresh: T) =>
-      setPair((p) => ({
-        ...p,
-        form:
-          p.form === undefined || p.stored === undefined ? fresh : kept(p.form, p.stored, fresh),
-        stored: fresh,
-      })),
+    (next: T | ((stored: T) => T)) =>
+      setPair((p) => {
+        if (typeof next === 'function' && p.stored === undefined) return p;
+        const fresh = typeof next === 'function' ? (next as (s: T) => T)(p.stored as T) : next;
+        return {
+          ...p,
+          form:
+            p.form === undefined || p.stored === undefined ? fresh : kept(p.form, p.stored, fresh),
+          stored: fresh,
+        };
+      }),
     [],
   );
   return {
@@ -296,6 +379,18 @@ export function useForm<T extends object>(
     take,
     scope,
   };
+}
+
+// Whether the component is still shown: a save answered after it closed is the store's.
+export function useMounted(): RefObject<boolean> {
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  return mounted;
 }
 
 function sameDeps(a: DependencyList, b: DependencyList): boolean {
@@ -330,16 +425,41 @@ export interface Draft<T> {
   scope: RefObject<HTMLElement | null>;
 }
 
+export interface DraftOptions<T> {
+  // Which draft this is (see `FormOptions`).
+  name: string;
+  // What the work is typed for (a site…): a send that fails once another was chosen, or the
+  // screen closed, comes back as unsaved work when it is chosen again.
+  choice?: unknown;
+  same?: (a: T, b: T) => boolean;
+}
+
 // The one pattern of typed work that loads nothing (a new entry's fields): unsaved while it
 // differs from `empty`, kept in the screen's state whether its fields are drawn or not.
 export function useDraft<T extends object>(
   empty: T,
-  same: (a: T, b: T) => boolean = sameForm,
+  { name, choice = null, same = sameForm }: DraftOptions<T>,
 ): Draft<T> {
   const [blank] = useState(empty);
-  const [form, setForm] = useState(blank);
+  // What a send failed for comes back when its choice is shown again, as unsaved work; the
+  // store lets go of it once drawn.
+  const key = draftKey(name, choice);
+  const [form, setForm] = useState(() => withFailed(key, blank));
+  const [shownFor, setShownFor] = useState(key);
+  if (shownFor !== key) {
+    setShownFor(key);
+    setForm(withFailed(key, form));
+  }
+  useEffect(() => {
+    failedSaves.delete(key);
+  }, [key]);
   const [onItsWay, setOnItsWay] = useState<{ value: T } | null>(null);
   const scope = useRef<HTMLElement>(null);
+  const mounted = useMounted();
+  const chosen = useRef(choice);
+  useLayoutEffect(() => {
+    chosen.current = choice;
+  }, [choice]);
   // Counts the drops: a send answered after one is no longer about the fields shown.
   const drops = useRef(0);
   const dirty = !same(form, blank) && !(onItsWay !== null && same(form, onItsWay.value));
@@ -364,15 +484,69 @@ export function useDraft<T extends object>(
     async (): Promise<R> => {
       const at = drops.current;
       const going = { value: form };
+      const choiceAt = chosen.current;
       setOnItsWay(going);
       settleForm(scope);
       try {
         const answer = await send(going.value);
         if (drops.current === at) sent(going.value);
         return answer;
+      } catch (e) {
+        // Dropped or closed meanwhile: the work is kept for its choice, or shown again at once
+        // when the user is back on it.
+        if (!mounted.current || drops.current !== at) {
+          if (mounted.current && draftKey(name, chosen.current) === draftKey(name, choiceAt))
+            setForm((f) => kept(going.value, blank, f));
+          else keepFailed(name, choiceAt, going.value, blank);
+        }
+        throw e;
       } finally {
         setOnItsWay((w) => (w === going ? null : w));
       }
     };
   return { form, set, dirty, drop, sent, sending, scope };
+}
+
+// A form's Save: busy while a save runs, and pressable then: its action queues the press, which
+// is sent after the running one with what the fields show at the press, so what was typed
+// meanwhile is neither dropped nor answered by the first save's outcome; or it refuses the
+// press in words (its notice), where a second save cannot be sent safely yet.
+export function SaveButton({
+  action,
+  className = 'button primary',
+  children,
+  ...rest
+}: ButtonHTMLAttributes<HTMLButtonElement> & { action: Pick<Action<never, unknown>, 'busy'> }) {
+  return (
+    <button type="button" {...rest} className={className} aria-busy={action.busy || undefined}>
+      {children}
+    </button>
+  );
+}
+
+// The press of a window's Save (its action from `saving`, queueing, answering a value: an
+// undefined answer is a failure's): once the last save pressed is answered and nothing was
+// typed since, `then` runs (the window closes); a press while one runs is saved after it,
+// and the window waits for that one.
+export function useSaveThenClose(
+  save: Pick<Action<[], unknown>, 'run' | 'busy'>,
+  dirty: boolean,
+  then: () => void,
+): () => void {
+  // Counts the saves answered; the window decides on each once no later press runs.
+  const [answered, setAnswered] = useState(0);
+  const decided = useRef(0);
+  const latest = useRef(then);
+  useEffect(() => {
+    latest.current = then;
+  });
+  useEffect(() => {
+    if (answered === decided.current || save.busy) return;
+    decided.current = answered;
+    if (!dirty) latest.current();
+  }, [answered, save.busy, dirty]);
+  return () =>
+    void save.run().then((answer) => {
+      if (answer !== undefined) setAnswered((n) => n + 1);
+    });
 }

@@ -23,13 +23,18 @@ export {
 } from './layout';
 export {
   LOAD_PATIENCE_MS,
+  SaveButton,
+  keepFailed,
   kept,
   sameForm,
   useDraft,
   useForm,
   useLoads,
+  useMounted,
+  useSaveThenClose,
   usePatience,
   useStored,
+  withFailedSave,
   type Draft,
   type Form,
   type LoadState,

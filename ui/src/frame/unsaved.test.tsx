@@ -173,7 +173,7 @@ function WindowForm({ name, more }: { name: string; more?: ReactNode }) {
 let answer: (value: object) => void = () => {};
 function LoadingPage() {
   const [open, setOpen] = useState(false);
-  useForm(() => new Promise<object>((done) => (answer = done)), []);
+  useForm(() => new Promise<object>((done) => (answer = done)), [], { name: 'late' });
   return (
     <>
       <input aria-label="page field" defaultValue="" />
@@ -236,7 +236,7 @@ describe('a form settles its own controls, where it was drawn', () => {
 // A form with one text field, loaded empty, typed into as a browser reports it: input events
 // while typing, and a change event when the field loses the focus with another value.
 function NameForm() {
-  const form = useForm(() => Promise.resolve({ name: '' }), []);
+  const form = useForm(() => Promise.resolve({ name: '' }), [], { name: 'name' });
   return (
     <input
       aria-label="name"

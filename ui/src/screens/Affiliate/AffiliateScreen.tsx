@@ -1,4 +1,4 @@
-import { Fragment, useRef, useState } from 'react';
+import { Fragment, useLayoutEffect, useRef, useState } from 'react';
 import {
   api,
   useLiveData,
@@ -21,6 +21,8 @@ import {
   Notice,
   Page,
   Select,
+  keepFailed,
+  kept,
   sameForm,
   settleFields,
   useAction,
@@ -28,7 +30,9 @@ import {
   useLoads,
   useFocusBack,
   useStored,
+  useMounted,
   useUnsavedChanges,
+  withFailedSave,
   STORES_NOTHING,
   told,
 } from '../../frame';
@@ -47,6 +51,8 @@ import {
   type Grouping,
   type Proposal,
 } from './proposals';
+
+const CREDENTIALS = 'affiliate credentials';
 
 export function AffiliateScreen() {
   const { t } = useLang();
@@ -119,7 +125,9 @@ export function AffiliateScreen() {
       setNetwork(chosen);
       if (kept) setNotice(`✓ ${kept.done}`);
       if (kept?.fields) return;
-      setForm({ ...s.credentials[chosen] });
+      setForm(
+        withFailedSave(CREDENTIALS, `${answer.siteId}/${chosen}`, { ...s.credentials[chosen] }),
+      );
       settleFields();
     },
   );
@@ -196,7 +204,7 @@ export function AffiliateScreen() {
   const chooseNetwork = (id: string) =>
     leave(() => {
       setNetwork(id);
-      setForm({ ...state?.credentials[id] });
+      setForm(withFailedSave(CREDENTIALS, `${siteId}/${id}`, { ...state?.credentials[id] }));
       setCategory(null);
       setResult(null);
       setSelection([]);
@@ -216,15 +224,31 @@ export function AffiliateScreen() {
   // "Save" sends the form, "Remove" an empty one. The form is disabled while the stored state
   // loads again: Save takes the focus back after.
   const focusBack = useFocusBack();
+  // A save that fails once the user chose another site or network, or left the screen, keeps
+  // what it sent as unsaved work for that site and network; back on them it shows at once.
+  const shown = useRef({ scope, n: 0 });
+  useLayoutEffect(() => {
+    if (shown.current.scope !== scope) shown.current = { scope, n: shown.current.n + 1 };
+  });
+  const mounted = useMounted();
+  const storedCreds = state?.credentials[network] ?? {};
   const save = useAction(
     fresh(async (creds: AffiliateCredentials) => {
       const going = { at: scope, creds };
+      const at = shown.current.n;
       setSending(going);
       settleFields(fields.current);
       try {
         return await api
           .affiliateSaveCredentials({ siteId, provider: network, creds })
           .then(() => true);
+      } catch (e) {
+        if (!mounted.current || shown.current.n !== at) {
+          if (mounted.current && shown.current.scope === going.at)
+            setForm((f) => kept(creds, storedCreds, f));
+          else keepFailed(CREDENTIALS, going.at, creds, storedCreds);
+        }
+        throw e;
       } finally {
         setSending((s) => (s === going ? null : s));
       }

@@ -73,6 +73,7 @@ export function AnalyticsScreen() {
                 siteId={site.id}
                 siteName={site.name}
                 status={status}
+                statusIsSite={statusLoad.status === 'ready'}
                 onNotice={setNotice}
                 onDone={reloadStatus}
               />

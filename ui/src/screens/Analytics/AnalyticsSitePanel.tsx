@@ -15,10 +15,14 @@ import {
   StatusBadge,
   actedOn,
   askConfirm,
+  keepFailed,
+  kept,
   settleFields,
   useAction,
+  useMounted,
   useUnsavedChanges,
   told,
+  withFailedSave,
 } from '../../frame';
 import { useLang } from '../../i18n';
 
@@ -49,6 +53,8 @@ const DEFAULT_ROI: RoiConfig = {
   currency: 'EUR',
 };
 
+const ROI = 'roi settings';
+
 const numberOf = (text: string) => Number(text) || 0;
 
 // "Last sync" in the default numeric form of the Dutch locale.
@@ -61,12 +67,15 @@ export function AnalyticsSitePanel({
   siteId,
   siteName,
   status,
+  statusIsSite,
   onNotice,
   onDone,
 }: {
   siteId: Id;
   siteName: string;
   status: AnalyticsStatus | null;
+  // The status is this site's (not the last site's, kept while this one's loads).
+  statusIsSite: boolean;
   onNotice: (text: string) => void;
   onDone: () => void;
 }) {
@@ -83,15 +92,6 @@ export function AnalyticsSitePanel({
   // values sent are unsaved again.
   const [roiUnsent, setRoiUnsent] = useState(false);
 
-  // The form follows the stored settings whenever they differ from the last ones seen, so
-  // a change of site shows that site's values.
-  const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
-  if (status && storedRoi !== seenRoi) {
-    setSeenRoi(storedRoi);
-    setRoi(formOf(status.roi_config));
-    setRoiUnsent(false);
-  }
-
   // Another site starts with nothing typed: a key or property id typed for one site is never
   // offered for the next (the site picker asks before it is dropped).
   const [seenSite, setSeenSite] = useState(siteId);
@@ -102,6 +102,18 @@ export function AnalyticsSitePanel({
     setScUrl('');
     setTest(null);
     setRoiUnsent(false);
+  }
+
+  // The form follows the stored settings whenever they differ from the last ones seen, so
+  // a change of site shows that site's values.
+  const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
+  if (status && statusIsSite && storedRoi !== seenRoi) {
+    setSeenRoi(storedRoi);
+    // A save of this site's settings that failed after the user left them shows again.
+    const shownRoi = formOf(status.roi_config);
+    const withFailed = withFailedSave(ROI, siteId, shownRoi);
+    setRoi(withFailed);
+    setRoiUnsent(withFailed !== shownRoi);
   }
 
   // Each action's failure shows beside its button, while its site is shown, and its success
@@ -147,32 +159,48 @@ export function AnalyticsSitePanel({
     { ...onSite, what: told('Google Analytics for {site} was not connected', { site: siteName }) },
   );
   useUnsavedChanges(roiUnsent, roiFields);
+  // A save that fails once the user left the site (or the screen) keeps what it sent as
+  // unsaved work for that site; back on it already, the fields take it at once.
+  const shownSite = useRef({ site: siteId, n: 0 });
+  useEffect(() => {
+    if (shownSite.current.site !== siteId)
+      shownSite.current = { site: siteId, n: shownSite.current.n + 1 };
+  });
+  const mounted = useMounted();
   const savingRoi = useAction(
-    (asked: Id, form: RoiForm) =>
-      api
-        .analyticsSetRoiConfig({
-          siteId: asked,
-          conversionValue: numberOf(form.conversion),
-          costPerArticle: numberOf(form.article),
-          costPerPillar: numberOf(form.pillar),
-          currency: form.currency,
-        })
-        .then(() => true),
+    async (asked: Id, form: RoiForm, over: RoiForm) => {
+      const at = shownSite.current.n;
+      try {
+        return await api
+          .analyticsSetRoiConfig({
+            siteId: asked,
+            conversionValue: numberOf(form.conversion),
+            costPerArticle: numberOf(form.article),
+            costPerPillar: numberOf(form.pillar),
+            currency: form.currency,
+          })
+          .then(() => true);
+      } catch (e) {
+        if (!mounted.current || shownSite.current.n !== at) {
+          if (mounted.current && shownSite.current.site === asked) {
+            setRoi((f) => kept(form, over, f));
+            setRoiUnsent(true);
+          } else keepFailed(ROI, asked, form, over);
+        }
+        throw e;
+      }
+    },
     { ...onSite, what: told('The ROI settings for {site} were not saved', { site: siteName }) },
   );
   const saveRoi = () => {
-    const asked = siteId;
+    const asked = shownSite.current;
     setRoiUnsent(false);
     settleFields(roiFields.current);
-    ended(savingRoi.run(asked, roi), (answer) => {
+    ended(savingRoi.run(siteId, roi, formOf(status?.roi_config ?? DEFAULT_ROI)), (answer) => {
       if (answer !== undefined) onNotice(`✓ ${t('ROI settings saved')}`);
       else if (shownSite.current === asked) setRoiUnsent(true);
     });
   };
-  const shownSite = useRef(siteId);
-  useEffect(() => {
-    shownSite.current = siteId;
-  });
   // One action at a time, as before.
   const busy = [testing, syncing, disconnecting, connecting, savingRoi].some((a) => a.busy);
 

@@ -19,12 +19,11 @@ import {
   actedOn,
   formatNumber,
   pending,
-  kept,
   sameForm,
   useAction,
   useActionNotices,
   useStored,
-  useUnsavedChanges,
+  useForm,
   STORES_NOTHING,
   told,
 } from '../../frame';
@@ -87,10 +86,12 @@ export function ArticleEditor({
 }) {
   const { t, tx } = useLang();
   // What the fields show, and the article as stored to tell what the user changed since.
-  const [{ article, stored }, setPair] = useState({
-    article: initial.article,
-    stored: initial.article,
+  const edited = useForm(() => Promise.resolve(initial.article), [initial.article.id], {
+    name: 'article',
+    same: sameArticle,
+    opened: initial.article,
   });
+  const article = edited.form ?? initial.article;
   const [checks, setChecks] = useState(initial.checks);
   const [briefStatus, setBriefStatus] = useState(initial.briefStatus);
   const [stock, setStock] = useState<string[] | null>(null);
@@ -107,20 +108,18 @@ export function ArticleEditor({
   );
   const translations = translationsLoad.data ?? [];
 
-  const edit = (changes: Partial<Article>) =>
-    setPair((p) => ({ ...p, article: { ...p.article, ...changes } }));
+  const edit = (changes: Partial<Article>) => edited.setForm((a) => ({ ...a, ...changes }));
   // What the core changed and stored itself is no edit of the user's.
-  const editStored = (changes: Partial<Article>) =>
-    setPair((p) => ({
-      article: { ...p.article, ...changes },
-      stored: { ...p.stored, ...changes },
-    }));
+  const editStored = (changes: Partial<Article>) => {
+    edit(changes);
+    edited.take((s) => ({ ...s, ...changes }));
+  };
   // The article as the core now stores it, over the fields the user has not changed.
   const takeFresh = (fresh: Article) => {
-    setPair((p) => ({ article: kept(p.article, p.stored, fresh), stored: fresh }));
+    edited.take(fresh);
     setGeneration((g) => g + 1);
   };
-  const guard = useUnsavedChanges(!sameArticle(article, stored));
+  const guard = edited.guard;
   const faq = parseFaq(article.faq_items);
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
   // Every action here serves the article open: named by its title, so a later save of it
@@ -136,10 +135,9 @@ export function ArticleEditor({
   const flow = useAction(
     async (which: Flow) => {
       notices.clear();
-      // What was sent is what is stored; edits made meanwhile stay unsaved.
-      const sent = article;
-      await api.updateArticle({ article: sent });
-      setPair((p) => ({ ...p, stored: sent }));
+      // What was sent is what is stored; edits made meanwhile stay unsaved, and what is on its
+      // way is no unsaved work.
+      await edited.saving((sent) => api.updateArticle({ article: sent }))();
       if (which === 'save') {
         notices.show('flow', `✓ ${t('Saved')}`);
       } else if (which === 'publish' || which === 'draft') {

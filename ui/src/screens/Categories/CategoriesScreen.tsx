@@ -31,11 +31,11 @@ export function CategoriesScreen() {
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const load = useLoads(sitesLoad, categoriesLoad);
   const [siteId, setSiteId] = useState<number | null>(null);
-  const draft = useDraft({ name: '', description: '' });
+  const site = chosenSite(sites, siteId);
+  const draft = useDraft({ name: '', description: '' }, { name: 'category', choice: site?.id });
   const { name, description } = draft.form;
   const go = useGo();
   const [notice, setNotice] = useState('');
-  const site = chosenSite(sites, siteId);
   const nameField = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   // A deleted row goes with the reload; the last one takes the list with it.
@@ -48,15 +48,20 @@ export function CategoriesScreen() {
     what: told('The category was not added to {site}', { site: siteName }),
     stale: reload,
   };
-  const add = useAction((sent: { name: string; description: string }) => {
-    if (site === null) return Promise.reject(new Error('Add a site first.'));
-    return api.saveCategory({ category: { site_id: site.id, ...sent } }).then(() => {
-      draft.sent(sent);
+  const add = useAction(
+    draft.sending((sent) => {
+      if (site === null) return Promise.reject(new Error('Add a site first.'));
+      return api.saveCategory({ category: { site_id: site.id, ...sent } }).then(() => true);
+    }),
+    addLeft,
+  );
+  const onAdd = () =>
+    void add.run().then((answer) => {
+      if (answer === undefined) return;
       // "Add" is disabled once the name is emptied: the next name is typed where the last was.
       nameField.current?.focus();
       reload();
     });
-  }, addLeft);
 
   const importLeft = {
     scope: site?.id ?? null,
@@ -134,7 +139,7 @@ export function CategoriesScreen() {
               action={add}
               className="button primary"
               disabled={name === ''}
-              onClick={() => void add.run({ name, description })}
+              onClick={onAdd}
             >
               {t('Add')}
             </ActionButton>

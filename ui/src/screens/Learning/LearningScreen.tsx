@@ -47,7 +47,7 @@ export function LearningScreen() {
   const load = useLoads(sitesLoad, overviewLoad);
   const [notice, setNotice] = useState('');
   // The rule typed belongs to the site it was typed for: another site asks first.
-  const draft = useDraft({ rule: '' });
+  const draft = useDraft({ rule: '' }, { name: 'learned rule', choice: siteId });
   const rule = draft.form.rule;
 
   // Every action reloads the overview when it succeeds, with its success in the notice; a

@@ -48,7 +48,7 @@ export function LibraryScreen() {
   // What the last add did, beside the control that added; any later action replaces it.
   const notices = useActionNotices<'files' | 'paste'>();
   // Pasted text belongs to the site and kind it was typed for: choosing another asks first.
-  const pasted = useDraft({ name: '', text: '' });
+  const pasted = useDraft({ name: '', text: '' }, { name: 'pasted text', choice: `${siteId}/${kind}` });
   const { name, text } = pasted.form;
   const [pasting, setPasting] = useState(false);
   const [query, setQuery] = useState('');

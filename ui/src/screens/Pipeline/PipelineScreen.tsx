@@ -63,7 +63,7 @@ export function PipelineScreen() {
   const pipeline = useForm(
     () => api.getPipeline({ kind, siteId }),
     [kind, siteId],
-    (a, b) => sameForm(a.steps, b.steps),
+    { name: 'pipeline', same: (a, b) => sameForm(a.steps, b.steps) },
   );
   const steps = pipeline.form?.steps ?? [];
   const source = pipeline.stored?.source ?? 'default';

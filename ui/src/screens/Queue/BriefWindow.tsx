@@ -2,17 +2,17 @@ import { useRef, useState } from 'react';
 import { api, type BriefDetail, type TemplateAssignment } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
-  ActionButton,
   ActionNotice,
   Field,
   Modal,
+  SaveButton,
   formatDateTime,
   parseJsonOr,
-  sameForm,
   settleFields,
   useAction,
-  useUnsavedChanges,
   told,
+  useForm,
+  useSaveThenClose,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { BriefProgress } from './BriefProgress';
@@ -31,6 +31,13 @@ function sourceHint(assignment: TemplateAssignment | null): string {
   return 'Matched automatically by search intent';
 }
 
+interface BriefForm {
+  title: string;
+  focus: string;
+  keywords: string;
+  content: BriefContent;
+}
+
 // One brief, edited locally until "Save"; the template choice is stored at once.
 export function BriefWindow({
   detail,
@@ -46,19 +53,23 @@ export function BriefWindow({
 }) {
   const { t } = useLang();
   const brief = detail.brief;
-  const [title, setTitle] = useState(brief.title);
-  const [focus, setFocus] = useState(brief.focus_keyword);
-  const [keywords, setKeywords] = useState(() => keywordText(brief.secondary_keywords));
-  const [content, setContent] = useState<BriefContent>(() =>
-    parseJsonOr<BriefContent>(brief.brief_content as string, {}),
-  );
+  // The template choice is stored at once; the rest waits for "Save".
+  const [opened] = useState<BriefForm>(() => ({
+    title: brief.title,
+    focus: brief.focus_keyword,
+    keywords: keywordText(brief.secondary_keywords),
+    content: parseJsonOr<BriefContent>(brief.brief_content as string, {}),
+  }));
+  const edited = useForm(() => Promise.resolve(opened), [brief.id], { name: 'brief', opened });
+  const { title, focus, keywords, content } = edited.form ?? opened;
+  const set = <K extends keyof BriefForm>(key: K, value: BriefForm[K]) => edited.set(key, value);
+  const setContent = (change: (c: BriefContent) => BriefContent) =>
+    edited.setForm((f) => ({ ...f, content: change(f.content) }));
   const [templateId, setTemplateId] = useState<number | null>(
     (brief.template_id as number | null) ?? null,
   );
   const [assignment, setAssignment] = useState(initialAssignment);
-  // The template choice is stored at once; the rest waits for "Save".
-  const [opened] = useState(() => [title, focus, keywords, content]);
-  const close = useUnsavedChanges(!sameForm([title, focus, keywords, content], opened));
+  const close = edited.guard;
 
   const fields = parseJsonOr<{ key: string; label: string }[]>(assignment?.template.fields, []);
   const data = content.template_data ?? {};
@@ -84,31 +95,35 @@ export function BriefWindow({
     if (picker.current) settleFields(picker.current);
   };
 
-  // A failed save keeps the window open with the edits.
+  // A failed save keeps the window open with the edits; a press during a save is sent after it.
   const saveLeft = { scope: brief.id, what: told('The brief was not saved'), stale: null };
-  const save = useAction(async () => {
-    await api.updateBrief({
-      id: brief.id,
-      title,
-      focusKeyword: focus,
-      secondaryKeywords: keywordList(keywords),
-      instructions: content.instructions ?? '',
-    });
-    if (fields.length > 0)
-      await api.setTemplateData({ briefId: brief.id, data: content.template_data ?? {} });
-    onSaved();
-  }, saveLeft);
+  const save = useAction(
+    edited.saving(async (sent) => {
+      await api.updateBrief({
+        id: brief.id,
+        title: sent.title,
+        focusKeyword: sent.focus,
+        secondaryKeywords: keywordList(sent.keywords),
+        instructions: sent.content.instructions ?? '',
+      });
+      if (fields.length > 0)
+        await api.setTemplateData({ briefId: brief.id, data: sent.content.template_data ?? {} });
+      return true;
+    }),
+    { ...saveLeft, whileBusy: 'queue' },
+  );
+  const onSave = useSaveThenClose(save, edited.dirty, onSaved);
 
   return (
     <Modal title={t('Brief')} onClose={() => close(onClose)} wide>
       <Field label={t('Title')}>
-        <input type="text" value={title} onChange={(e) => setTitle(e.target.value)} />
+        <input type="text" value={title} onChange={(e) => set('title', e.target.value)} />
       </Field>
       <Field label={t('Focus keyword')}>
-        <input type="text" value={focus} onChange={(e) => setFocus(e.target.value)} />
+        <input type="text" value={focus} onChange={(e) => set('focus', e.target.value)} />
       </Field>
       <Field label={t('Secondary keywords (comma separated)')}>
-        <input type="text" value={keywords} onChange={(e) => setKeywords(e.target.value)} />
+        <input type="text" value={keywords} onChange={(e) => set('keywords', e.target.value)} />
       </Field>
       <div ref={picker}>
         <Field label={t('Article template')} hint={t(sourceHint(assignment))}>
@@ -150,9 +165,9 @@ export function BriefWindow({
         })}
       </p>
       <div className="button-row end modal-footer">
-        <ActionButton action={save} className="button primary" onClick={() => void save.run()}>
+        <SaveButton action={save} onClick={onSave}>
           {t('Save')}
-        </ActionButton>
+        </SaveButton>
       </div>
       <ActionNotice action={save} />
       <h3>{t('Pipeline progress')}</h3>

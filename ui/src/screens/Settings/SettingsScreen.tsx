@@ -69,7 +69,7 @@ function withinLimits(key: string, value: string): boolean {
 export function SettingsScreen() {
   const { t, tx } = useLang();
   // Loaded once per showing: a "data-changed" does not overwrite what is being edited.
-  const settings = useForm(api.getSettings, [], sameValues);
+  const settings = useForm(api.getSettings, [], { name: 'settings', same: sameValues });
   const loaded = settings.stored ?? {};
   const form = settings.form ?? {};
   const [saved, setSaved] = useState(false);
@@ -99,16 +99,18 @@ export function SettingsScreen() {
     stale: settings.retry,
   };
   const lastSaved = useRef<{ over: Settings; sent: Settings } | null>(null);
+  // Through the form's save, what is on its way is no unsaved work.
   const sending = useAction(
-    async (over: Settings, shown: Settings) => {
-      const base = lastSaved.current?.over === over ? lastSaved.current.sent : over;
-      const values = changedValues(base, shown);
-      const sent = { ...base, ...values };
-      await api.saveSettings({ values });
-      lastSaved.current = { over, sent };
-      settings.saved(sent);
-      setSaved(true);
-    },
+    (over: Settings, shown: Settings) =>
+      settings.saving(async () => {
+        const base = lastSaved.current?.over === over ? lastSaved.current.sent : over;
+        const values = changedValues(base, shown);
+        const sent = { ...base, ...values };
+        await api.saveSettings({ values });
+        lastSaved.current = { over, sent };
+        settings.saved(sent);
+        setSaved(true);
+      })(),
     { ...sendingLeft, whileBusy: 'queue' },
   );
   // Save is busy while what it would send is on its way already; a change typed since is

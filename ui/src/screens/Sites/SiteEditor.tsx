@@ -2,11 +2,13 @@ import * as RadixTabs from '@radix-ui/react-tabs';
 import { useState } from 'react';
 import { api, errorText, failureText, type Id } from '../../bridge';
 import {
-  ActionButton,
   ActionNotice,
   Modal,
+  sameForm,
+  SaveButton,
   useAction,
-  useUnsavedChanges,
+  useForm,
+  useSaveThenClose,
   STORES_NOTHING,
   told,
   NO_CHOICE,
@@ -18,8 +20,16 @@ import { ConnectStep } from './ConnectStep';
 import type { ConnectionTest, Editor, Help, NewCategory } from './editorState';
 import { ScheduleStep, roiArguments, type RoiEdits } from './ScheduleStep';
 import { platformOf, sameSite, settingsOf, stepFlags, type EditedSite } from './site';
+
+interface SiteForm {
+  site: EditedSite;
+  categories: NewCategory[];
+  roi: RoiEdits;
+}
+
+const sameSiteForm = (a: SiteForm, b: SiteForm) =>
+  sameSite(a.site, b.site) && sameForm([a.categories, a.roi], [b.categories, b.roi]);
 import { TranslationsStep } from './TranslationsStep';
-import { useAlive } from './useAlive';
 
 const STEP_NAMES = ['Basics', 'Connect', 'Brand & style', 'Schedule & strategy', 'Translations'];
 
@@ -37,20 +47,28 @@ export function SiteEditor({
   onSaved: () => void;
 }) {
   const { t } = useLang();
-  const alive = useAlive();
-  const [site, setSite] = useState<EditedSite>(initial);
+  // The site, the categories waiting to be made and the return-on-investment edits are one
+  // form: what a save has on its way is no unsaved work.
+  const [opened] = useState<SiteForm>({ site: initial, categories: [], roi: {} });
+  const edited = useForm<SiteForm>(() => Promise.resolve(opened), [initial.id ?? null], {
+    name: 'site editor',
+    same: sameSiteForm,
+    opened,
+  });
+  const { site, categories, roi } = edited.form ?? { site: initial, categories: [], roi: {} };
+  const setSite = (change: (s: EditedSite) => EditedSite) =>
+    edited.setForm((f) => ({ ...f, site: change(f.site) }));
+  const setCategories = (list: NewCategory[]) =>
+    edited.setForm((f) => ({ ...f, categories: list }));
+  const setRoi = (edits: RoiEdits) => edited.setForm((f) => ({ ...f, roi: edits }));
   const [step, setStep] = useState(0);
   const [message, setMessage] = useState('');
-  const [categories, setCategories] = useState<NewCategory[]>([]);
-  const [roi, setRoi] = useState<RoiEdits>({});
   const [test, setTest] = useState<ConnectionTest>({
     message: '',
     error: '',
     help: { text: '' },
   });
-  const close = useUnsavedChanges(
-    !sameSite(site, initial) || categories.length > 0 || Object.keys(roi).length > 0,
-  );
+  const close = edited.guard;
   const flags = stepFlags(site, initial.api_key);
   const flagged = flags.some(Boolean);
 
@@ -137,33 +155,48 @@ export function SiteEditor({
 
   // The site first; then the categories waiting to be made and the return-on-investment
   // figures, which have a command of their own. A category that fails stays in the list, and
-  // the first failure shows beside Save, so Save again makes what is left.
+  // the first failure shows beside Save, so Save again makes what is left. A press while one
+  // runs is saved after it with what the fields show then; the window closes once the last
+  // answered and nothing was typed since.
   const saveLeft = { scope: NO_CHOICE, what: told('The site was not saved'), stale: null };
-  const save = useAction(async () => {
-    const id = await api.saveSite({ site });
-    // A second Save after a failure below updates this site instead of adding one.
-    setSite((s) => ({ ...s, id }));
-    const failed: NewCategory[] = [];
-    let failure = '';
-    for (const c of categories) {
-      try {
-        await api.saveCategory({
-          category: { site_id: id, name: c.name, description: c.description },
-        });
-      } catch (e) {
-        failed.push(c);
-        failure ||= `${c.name}: ${errorText(e)}`;
-      }
-    }
-    setCategories(failed);
-    const roiArgs = roiArguments(site, roi);
-    if (roiArgs) {
-      await api.analyticsSetRoiConfig({ siteId: id, ...roiArgs });
-      setRoi({});
-    }
-    if (failure !== '') throw new Error(failure);
-    if (alive()) onSaved();
-  }, saveLeft);
+  const save = useAction(
+    edited.saving(
+      async (sent) => {
+        const id = await api.saveSite({ site: sent.site });
+        // A second Save after a failure below updates this site instead of adding one.
+        setSite((s) => ({ ...s, id }));
+        const failed: NewCategory[] = [];
+        let failure = '';
+        for (const c of sent.categories) {
+          try {
+            await api.saveCategory({
+              category: { site_id: id, name: c.name, description: c.description },
+            });
+          } catch (e) {
+            failed.push(c);
+            failure ||= `${c.name}: ${errorText(e)}`;
+          }
+        }
+        edited.setForm((f) => ({
+          ...f,
+          categories: f.categories.filter(
+            (c) => !sent.categories.includes(c) || failed.includes(c),
+          ),
+        }));
+        const roiArgs = roiArguments(sent.site, sent.roi);
+        if (roiArgs) {
+          await api.analyticsSetRoiConfig({ siteId: id, ...roiArgs });
+          edited.setForm((f) => ({ ...f, roi: f.roi === sent.roi ? {} : f.roi }));
+        }
+        if (failure !== '') throw new Error(failure);
+        return id;
+      },
+      (sent, id) => ({ site: { ...sent.site, id }, categories: [], roi: {} }),
+    ),
+    // Until it has an id, a second press would add a second site: it is refused in words.
+    { ...saveLeft, whileBusy: site.id ? 'queue' : 'refuse' },
+  );
+  const onSave = useSaveThenClose(save, edited.dirty, onSaved);
 
   const title = site.id ? t('Edit {name}', { name: site.name ?? '' }) : t('Connect a website');
   const steps = [
@@ -232,14 +265,13 @@ export function SiteEditor({
         )}
         {flagged && <span className="bad small">{t('Fix the red fields first.')}</span>}
         <ActionNotice action={save} />
-        <ActionButton
+        <SaveButton
           action={save}
-          className="button primary"
           disabled={String(site.name ?? '') === '' || flagged}
-          onClick={() => void save.run()}
+          onClick={onSave}
         >
           {t('Save')}
-        </ActionButton>
+        </SaveButton>
       </div>
     </Modal>
   );

@@ -8,17 +8,18 @@ import {
   Loaded,
   Modal,
   Page,
+  SaveButton,
   Select,
   actedOn,
   askConfirm,
   sameForm,
   useAction,
   useLoads,
+  useForm,
   useRowFocus,
-  useUnsavedChanges,
-  type Action,
   told,
   NO_CHOICE,
+  useSaveThenClose,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -64,20 +65,7 @@ export function TemplatesScreen() {
     await remove.run(id);
   };
 
-  // A refused save is shown in the window, beside Save.
-  const saveLeft = { scope: NO_CHOICE, what: told('The template was not saved'), stale: reload };
-  const save = useAction(
-    (draft: Draft) =>
-      api.saveTemplate({ template: toSend(draft) }).then(() => {
-        setEditing(null);
-        reload();
-      }),
-    saveLeft,
-  );
-  const edit = (draft: Draft | null) => {
-    save.clear();
-    setEditing(draft);
-  };
+  const edit = (draft: Draft | null) => setEditing(draft);
 
   return (
     <Page
@@ -135,7 +123,16 @@ export function TemplatesScreen() {
         )}
       </Loaded>
       {editing && (
-        <TemplateEditor initial={editing} sites={sites} save={save} onCancel={() => edit(null)} />
+        <TemplateEditor
+          initial={editing}
+          sites={sites}
+          reload={reload}
+          onSaved={() => {
+            edit(null);
+            reload();
+          }}
+          onCancel={() => edit(null)}
+        />
       )}
     </Page>
   );
@@ -144,19 +141,55 @@ export function TemplatesScreen() {
 function TemplateEditor({
   initial,
   sites,
-  save,
+  reload,
+  onSaved,
   onCancel,
 }: {
   initial: Draft;
   sites: Site[];
-  save: Action<[Draft], void>;
+  reload: () => void;
+  onSaved: () => void;
   onCancel: () => void;
 }) {
   const { t } = useLang();
-  const [draft, setDraft] = useState<Draft>(initial);
   // Changed when what Save would send differs: a field added and left empty is not sent.
-  const cancel = useUnsavedChanges(!sameForm(toSend(draft), toSend(initial)));
-  const change = (patch: Partial<Draft>) => setDraft((d) => ({ ...d, ...patch }));
+  const edited = useForm(() => Promise.resolve(initial), [initial.id ?? null], {
+    name: 'template',
+    same: (a, b) => sameForm(toSend(a), toSend(b)),
+    opened: initial,
+  });
+  const draft = edited.form ?? initial;
+  const cancel = edited.guard;
+  const change = (patch: Partial<Draft>) => edited.setForm((d) => ({ ...d, ...patch }));
+  // A refused save is shown in the window, beside Save; a press during a save is sent after it.
+  // A new template's save answers no id: the newest of its name is it, so a later Save updates
+  // it rather than adding another.
+  const save = useAction(
+    edited.saving(
+      async (sent) => {
+        await api.saveTemplate({ template: toSend(sent) });
+        if (sent.id !== undefined) return { id: sent.id };
+        const rows = await api.listTemplates({ siteId: null });
+        const made = rows
+          .filter((r) => r.name === toSend(sent).name && r.site_id === sent.site_id)
+          .reduce<number | undefined>(
+            (max, r) => (max === undefined || r.id > max ? r.id : max),
+            undefined,
+          );
+        if (made !== undefined) edited.setForm((d) => ({ ...d, id: made }));
+        return { id: made };
+      },
+      (sent, made) => ({ ...sent, id: made.id }),
+    ),
+    // Until it has an id, a second press would add a second template: it is refused in words.
+    {
+      scope: NO_CHOICE,
+      what: told('The template was not saved'),
+      stale: reload,
+      whileBusy: draft.id === undefined ? 'refuse' : 'queue',
+    },
+  );
+  const onSave = useSaveThenClose(save, edited.dirty, onSaved);
   const setField = (i: number, label: string) =>
     change({ fields: draft.fields.map((f, j) => (j === i ? { ...f, label } : f)) });
 
@@ -276,14 +309,9 @@ function TemplateEditor({
           <button type="button" className="button" onClick={() => cancel(onCancel)}>
             {t('Cancel')}
           </button>
-          <ActionButton
-            action={save}
-            className="button primary"
-            disabled={draft.name.trim() === ''}
-            onClick={() => void save.run(draft)}
-          >
+          <SaveButton action={save} disabled={draft.name.trim() === ''} onClick={onSave}>
             {t('Save')}
-          </ActionButton>
+          </SaveButton>
         </div>
         <ActionNotice action={save} />
       </div>

@@ -14,10 +14,9 @@ import {
   askConfirm,
   askText,
   kept,
-  sameForm,
   useAction,
   useActionNotices,
-  useUnsavedChanges,
+  useForm,
   STORES_NOTHING,
   told,
 } from '../../frame';
@@ -98,10 +97,16 @@ export function TopicWindow({
   onClose: () => void;
 }) {
   const { t, tc } = useLang();
-  const [form, setForm] = useState(() => formOf(initial));
-  // The form as last stored, to tell what the user changed since.
-  const [stored, setStored] = useState(form);
-  const close = useUnsavedChanges(!sameForm(form, stored));
+  // The form as last stored tells what the user changed since; a save on its way is none.
+  const [opened] = useState(() => formOf(initial));
+  const edited = useForm(() => Promise.resolve(opened), [initial.id ?? null], {
+    name: 'topic',
+    opened,
+  });
+  const form = edited.form ?? opened;
+  const stored = edited.stored ?? opened;
+  const setForm = edited.setForm;
+  const close = edited.guard;
   // What Autofill or the footer's last press did, beside it; the next press replaces it.
   const notices = useActionNotices<'fill' | 'footer'>();
   const { topic } = form;
@@ -134,40 +139,48 @@ export function TopicWindow({
       return true;
     }
     // The fields changed while the save is on its way stay as typed, and unsaved.
-    const sent = form;
-    const savedId = await api.saveTopic({
-      topic: {
-        ...sent.topic,
-        strategic_intent: intentLabel(sent.topic.strategic_intent),
-        keywords: linesOf(sent.keywords),
-        cluster_ideas: linesOf(sent.ideas),
-        cluster_min: textNumber(sent.min),
-        cluster_max: textNumber(sent.max),
+    const saved = await edited.saving(
+      async (sent) => {
+        const savedId = await api.saveTopic({
+          topic: {
+            ...sent.topic,
+            strategic_intent: intentLabel(sent.topic.strategic_intent),
+            keywords: linesOf(sent.keywords),
+            cluster_ideas: linesOf(sent.ideas),
+            cluster_min: textNumber(sent.min),
+            cluster_max: textNumber(sent.max),
+          },
+        });
+        if ((sent.topic.template_id ?? null) !== sent.loadedTemplate) {
+          await api.assignTemplate({
+            scope: 'topic',
+            ids: [savedId],
+            templateId: sent.topic.template_id ?? null,
+          });
+        }
+        const fresh = formOf(await api.getTopic({ id: savedId }));
+        setForm((f) => ({
+          ...kept(f, sent, fresh),
+          topic: kept(f.topic, sent.topic, fresh.topic),
+        }));
+        return { id: savedId, fresh };
       },
-    });
-    if ((sent.topic.template_id ?? null) !== sent.loadedTemplate) {
-      await api.assignTemplate({
-        scope: 'topic',
-        ids: [savedId],
-        templateId: sent.topic.template_id ?? null,
-      });
-    }
-    const fresh = formOf(await api.getTopic({ id: savedId }));
-    setForm((f) => ({ ...kept(f, sent, fresh), topic: kept(f.topic, sent.topic, fresh.topic) }));
-    setStored(fresh);
-    const job = button === 'retry' ? stuckJob(sent.topic.status) : button;
+      (_sent, done) => done.fresh,
+    )();
+    const job = button === 'retry' ? stuckJob(form.topic.status) : button;
     if (job === 'save') return true;
     const start: Record<Exclude<Button, 'save' | 'retry' | 'delete'>, () => Promise<unknown>> = {
-      suggest: () => api.topicGenerateSuggestions({ id: savedId }),
-      expand: () => api.topicExpand({ id: savedId, count: count ?? 10 }),
-      cluster: () => api.topicGenerateCluster({ id: savedId, fromSuggestions: false }),
-      approved: () => api.topicGenerateCluster({ id: savedId, fromSuggestions: true }),
+      suggest: () => api.topicGenerateSuggestions({ id: saved.id }),
+      expand: () => api.topicExpand({ id: saved.id, count: count ?? 10 }),
+      cluster: () => api.topicGenerateCluster({ id: saved.id, fromSuggestions: false }),
+      approved: () => api.topicGenerateCluster({ id: saved.id, fromSuggestions: true }),
       optimise: () =>
-        api.optimizeKeywords({ siteId: null, topicId: savedId, secondaryOnly: false }),
+        api.optimizeKeywords({ siteId: null, topicId: saved.id, secondaryOnly: false }),
     };
     await start[job]();
     return true;
   }, actLeft);
+
   const busy = (button: Button) => act.busy && actedOn(act, button);
 
   const SUCCESS: Record<Exclude<Button, 'save'>, string> = {
@@ -243,8 +256,7 @@ export function TopicWindow({
     const next = suggestions.map((s, i) => (i === index ? { ...s, status } : s));
     await api.topicSaveSuggestions({ id, suggestions: next });
     const stamp = (f: TopicForm) => ({ ...f, topic: { ...f.topic, content_suggestions: next } });
-    setForm(stamp);
-    setStored(stamp);
+    edited.take(stamp(stored));
   }, chooseLeft);
 
   const blank = topic.name.trim() === '';

@@ -1,0 +1,365 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  addSite,
+  answerDiscard,
+  asksBefore as asks,
+  holdCalls,
+  openScreen,
+  pressBusy,
+  text,
+  visit,
+  type Lang,
+} from './screens';
+import {
+  addBriefs,
+  chromiumForFile,
+  ok,
+  startWriter,
+  waitUntil,
+  writeBrief,
+  type Writer,
+} from './support';
+
+const prose = Array.from({ length: 60 }, (_, i) => `Tents keep campers dry on trail ${i}.`);
+const ARTICLE = {
+  title: 'Best tents',
+  content: `<h2>Intro</h2><p>${prose.join(' ')}</p>`,
+  meta_title: 'Best tents guide',
+  meta_description: 'All about tents.',
+  excerpt: '',
+  faq_items: [],
+};
+
+const NETWORKS = [
+  {
+    id: 'bolcom',
+    label: 'Bol.com',
+    signup_url: 'https://partner.bol.com',
+    fields: [{ key: 'client_id', label: 'Client ID', type: 'text' }],
+    required: ['client_id'],
+  },
+  {
+    id: 'awin',
+    label: 'Awin',
+    signup_url: 'https://awin.com',
+    fields: [{ key: 'api_key', label: 'API Key', type: 'text' }],
+    required: ['api_key'],
+  },
+];
+const SITE_STATE = {
+  providers: ['bolcom', 'awin'],
+  masterfeed_provider: 'bolcom',
+  credentials: { bolcom: { client_id: 'stored-id' }, awin: { api_key: 'stored-key' } },
+  language: 'en',
+};
+
+const answerWith = (page: Page, cmd: string, body: unknown) =>
+  page.route(`**/invoke/${cmd}`, (route) =>
+    route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) }),
+  );
+
+const button = (p: Page, name: string, within = 'main') =>
+  p.locator(within).getByRole('button', { name, exact: true });
+const pickSite = (p: Page, name: string) =>
+  p
+    .locator('main .page-actions')
+    .getByRole('combobox', { name: 'Site' })
+    .selectOption({ label: name });
+const field = (p: Page, label: string, within = 'main') =>
+  p.locator(within).getByLabel(label, { exact: true });
+const windowGone = (p: Page) => () =>
+  p.locator('.modal').waitFor({ state: 'detached', timeout: 60_000 });
+
+describe('forms and windows that save, served', () => {
+  const chromium = chromiumForFile();
+  let writer: Writer;
+  let beta: number;
+
+  beforeAll(async () => {
+    writer = await startWriter({ provider: 'anthropic', article: ARTICLE });
+    const briefs = await addBriefs(writer.core, writer.siteId, 'tent | Best tents\ntarp | Tarps');
+    await writeBrief(writer.core, briefs['Best tents']);
+    beta = await addSite(writer.core, 'Beta', 'en');
+  });
+
+  afterAll(async () => {
+    await writer?.stop();
+  });
+
+  const open = async (screen: string, lang: Lang = 'en') => {
+    const { page } = await chromium.open();
+    await answerWith(page, 'affiliate_providers', NETWORKS);
+    await answerWith(page, 'affiliate_site_state', SITE_STATE);
+    await visit(page, writer.core, screen, lang);
+    await page.locator('main h1').first().waitFor();
+    return page;
+  };
+
+  it.each(['en', 'nl'] as const)(
+    'in %s, Sites → Edit: a second Save during the first saves what was typed since, and the window closes after it',
+    async (lang) => {
+      const page = await open(text(lang, 'Sites'), lang);
+      const held = await holdCalls(page, 'save_site');
+      await page
+        .locator('.site-card', { hasText: 'Beta' })
+        .getByRole('button', { name: text(lang, 'Edit') })
+        .click();
+      const name = page.getByRole('dialog').getByLabel(text(lang, 'Name'), { exact: true });
+      await name.fill('Beta one');
+      const save = page.getByRole('dialog').getByRole('button', { name: text(lang, 'Save') });
+      await save.click();
+      await held.arrived(1);
+      await name.fill('Beta two');
+      await pressBusy(save);
+      await held.answer(0, 'core');
+      // The window waits for the second save: what was typed is still there.
+      await expect.poll(() => name.inputValue()).toBe('Beta two');
+      await held.answer(1, 'core');
+      await windowGone(page)();
+      expect(held.sent().map((s) => (s.site as { name: string }).name)).toEqual([
+        'Beta one',
+        'Beta two',
+      ]);
+      const sites = (await ok(writer.core, 'list_sites')) as { id: number; name: string }[];
+      expect(sites.find((s) => s.id === beta)?.name).toBe('Beta two');
+      await ok(writer.core, 'save_site', {
+        site: { id: beta, name: 'Beta', domain: 'beta.test', language: 'en' },
+      });
+    },
+  );
+
+  // [what, screen, the command held, how the user types and presses Save, how they leave and
+  // come back (with what shows they arrived), the typed value as the form shows it again, what
+  // the failure names]
+  interface Left {
+    what: string;
+    screen: string;
+    cmd: string;
+    press: (p: Page) => Promise<void>;
+    leave: (p: Page) => Promise<unknown>;
+    back: (p: Page) => Promise<unknown>;
+    typed: (p: Page) => Promise<string>;
+    names: string;
+  }
+  const left: Left[] = [
+    {
+      what: 'the pipeline, another site',
+      screen: 'Pipeline',
+      cmd: 'save_pipeline',
+      press: async (p) => {
+        await p.locator('.step-label').first().fill('Write it all');
+        await button(p, 'Save changes', 'main .page-actions').click();
+      },
+      leave: (p) => pickSite(p, 'Only Alpha'),
+      back: async (p) => {
+        await pickSite(p, 'All sites (default)');
+        await button(p, 'Save changes', 'main .page-actions').waitFor();
+      },
+      typed: (p) => p.locator('.step-label').first().inputValue(),
+      names: 'The Article pipeline for All sites was not saved',
+    },
+    {
+      what: 'the ROI settings, another site',
+      screen: 'Analytics',
+      cmd: 'analytics_set_roi_config',
+      press: async (p) => {
+        await pickSite(p, 'Alpha');
+        await p.locator('.roi-settings summary').click();
+        await field(p, 'Conversion value').fill('42');
+        await button(p, 'Save', 'main .roi-settings').click();
+      },
+      leave: (p) => pickSite(p, 'Beta'),
+      back: (p) => pickSite(p, 'Alpha'),
+      typed: (p) => field(p, 'Conversion value').inputValue(),
+      names: 'The ROI settings for Alpha were not saved',
+    },
+    {
+      what: "Bol.com's credentials, another network",
+      screen: 'Affiliate import',
+      cmd: 'affiliate_save_credentials',
+      press: async (p) => {
+        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
+        await field(p, 'Client ID *').fill('typed-id');
+        await button(p, 'Save').click();
+      },
+      leave: async (p) => {
+        await p.getByLabel(/^Affiliate network/).selectOption('awin');
+        await p.getByRole('heading', { name: 'Awin credentials' }).waitFor();
+      },
+      back: async (p) => {
+        await p.getByLabel(/^Affiliate network/).selectOption('bolcom');
+        await p.getByRole('heading', { name: 'Bol.com credentials' }).waitFor();
+      },
+      typed: (p) => field(p, 'Client ID *').inputValue(),
+      names: 'The Bol.com credentials for Alpha were not saved',
+    },
+    {
+      what: 'a learned rule, another site',
+      screen: 'Learned rules',
+      cmd: 'learning_add',
+      press: async (p) => {
+        await pickSite(p, 'Alpha');
+        await p.getByLabel('Add your own rule').fill('Open every article with an example.');
+        await button(p, 'Add').click();
+      },
+      leave: (p) => pickSite(p, 'Beta'),
+      back: (p) => pickSite(p, 'Alpha'),
+      typed: (p) => p.getByLabel('Add your own rule').inputValue(),
+      names: 'The rule for Alpha was not added',
+    },
+  ];
+  const typedIn: Record<string, string> = {
+    Pipeline: 'Write it all',
+    Analytics: '42',
+    'Affiliate import': 'typed-id',
+    'Learned rules': 'Open every article with an example.',
+  };
+
+  it.each(left)(
+    '$what: a save that fails once the user left shows the typed change again as unsaved work, and tells its failure',
+    async ({ screen, cmd, press, leave, back, typed, names }) => {
+      const page = await open(screen);
+      const held = await holdCalls(page, cmd);
+      await press(page);
+      await held.arrived(1);
+      await leave(page);
+      await held.answer(0, { fails: 'Refused by the test' });
+      await page
+        .locator('main [data-elsewhere]')
+        .getByText(`✗ ${names}: Refused by the test`)
+        .waitFor();
+      await back(page);
+      await expect.poll(() => typed(page), { timeout: 60_000 }).toBe(typedIn[screen]);
+      // Unsaved: leaving asks, and Cancel keeps it.
+      expect(
+        await asks(
+          page,
+          () => openScreen(page, 'Dashboard'),
+          () => page.locator('main h1', { hasText: 'Dashboard' }).waitFor({ timeout: 60_000 }),
+        ),
+      ).toBe(true);
+      await answerDiscard(page, 'Cancel');
+      await expect.poll(() => typed(page)).toBe(typedIn[screen]);
+    },
+  );
+
+  // [what, screen, the command held, how the user types and presses Save, how they leave, what
+  // shows they arrived]
+  type Asked = [
+    string,
+    string,
+    string,
+    (p: Page) => Promise<void>,
+    (p: Page) => Promise<unknown>,
+    (p: Page) => () => Promise<unknown>,
+  ];
+  const toDashboard = (p: Page) => openScreen(p, 'Dashboard');
+  const onDashboard = (p: Page) => () =>
+    p.locator('main h1', { hasText: 'Dashboard' }).waitFor({ timeout: 60_000 });
+  const escape = (p: Page) => p.keyboard.press('Escape');
+  const asked: Asked[] = [
+    [
+      'Settings, then the Dashboard',
+      'Settings',
+      'save_settings',
+      async (p) => {
+        await field(p, 'Serper API key (optional, enables competitor analysis)').fill('serp-key');
+        await button(p, 'Save').click();
+      },
+      toDashboard,
+      onDashboard,
+    ],
+    [
+      'the article editor, then ← Back',
+      'Articles',
+      'update_article',
+      async (p) => {
+        await button(p, 'Open').click();
+        await field(p, 'Title').fill('Best tents of the year');
+        await button(p, 'Save').click();
+      },
+      (p) => button(p, '← Back').click(),
+      (p) => () => button(p, 'Open').waitFor({ timeout: 60_000 }),
+    ],
+    [
+      'the site editor, then Escape',
+      'Sites',
+      'save_site',
+      async (p) => {
+        await p
+          .locator('.site-card', { hasText: 'Beta' })
+          .getByRole('button', { name: 'Edit' })
+          .click();
+        await field(p, 'Name', '.modal').fill('Beta seven');
+        await button(p, 'Save', '.modal').click();
+      },
+      escape,
+      windowGone,
+    ],
+    [
+      'the topic window, then Escape',
+      'Topics',
+      'save_topic',
+      async (p) => {
+        await button(p, '+ New topic').click();
+        await field(p, 'Name', '.modal').fill('Tarps');
+        await button(p, 'Save', '.modal').click();
+      },
+      escape,
+      windowGone,
+    ],
+    [
+      'the template editor, then Escape',
+      'Article templates',
+      'save_template',
+      async (p) => {
+        await button(p, '+ New template').click();
+        await field(p, 'Name', '.modal').fill('Recipe');
+        await button(p, 'Save', '.modal').click();
+      },
+      escape,
+      windowGone,
+    ],
+    [
+      'the brief window, then Escape',
+      'Content queue',
+      'update_brief',
+      async (p) => {
+        await p.locator('main .queue-title', { hasText: 'Tarps' }).click();
+        await field(p, 'Title', '.modal').fill('Tarps for every trail');
+        await button(p, 'Save', '.modal').click();
+      },
+      escape,
+      windowGone,
+    ],
+    [
+      'Categories Add, then the Dashboard',
+      'Categories',
+      'save_category',
+      async (p) => {
+        await field(p, 'Name').fill('Shelters');
+        await button(p, 'Add').click();
+      },
+      toDashboard,
+      onDashboard,
+    ],
+  ];
+
+  it.each(asked)(
+    '%s: nothing asks about what the save has on its way, and no question is open once it is stored',
+    async (_what, screen, cmd, press, leave, there) => {
+      const page = await open(screen);
+      const held = await holdCalls(page, cmd);
+      await press(page);
+      await held.arrived(1);
+      expect(await asks(page, () => leave(page), there(page))).toBe(false);
+      await held.answer(0, 'core');
+      await waitUntil(
+        'no question open',
+        () => page.locator('.dialog').count(),
+        (n) => n === 0,
+      );
+    },
+  );
+});
