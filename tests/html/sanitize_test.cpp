@@ -551,7 +551,8 @@ TEST(Sanitize, RefusalAtAnyPointOfTheParse) {
   const std::vector<Case> cases = {
       {after("<p title=\"" + std::string(50'000, 'a')), Refusal::memory},
       {after("<!-- " + std::string(50'000, 'c')), Refusal::memory},
-      {after("<textarea>" + repeat("<b>", 20'000)), Refusal::memory},
+      // tags in what the tokenizer may read as text count as markup
+      {after("<textarea>" + repeat("<b>", 20'000)), Refusal::steps},
       {after("<table>" + repeat("<tr><td>x", 5'000)), Refusal::memory},
       {after("<svg>" + repeat("<g>x", 10'000)), Refusal::memory},
       {after(repeat("<x>", 2'000)), Refusal::memory},
