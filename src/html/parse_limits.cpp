@@ -42,7 +42,7 @@ constexpr uint64_t kEndTagSteps = 16;
 constexpr uint64_t kParseSteps = 1024;
 // A tag's walks through the stack: its scope checks, and the search for the last active formatting
 // element that re-creating starts with, often both for one tag.
-constexpr uint64_t kTagWalks = 2;
+constexpr uint64_t kTagWalks = 1;
 
 enum Flag : uint32_t {
   kVoid = 1u << 0,
