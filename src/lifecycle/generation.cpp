@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "lifecycle/quality_run.h"
 #include "lifecycle/services.h"
 #include "lifecycle/status.h"
@@ -91,14 +96,14 @@ struct ArticleValues {
 };
 
 ArticleValues derive(const flow::State& state, const json& brief, const std::string& intent,
-                     int year) {
+                     int year, const std::function<void()>& before_wait) {
   const json& a = state.article;
   auto enforce = [&](const std::string& t) {
     return lifecycle::services().enforce_current_year(t, intent, year);
   };
   ArticleValues v;
   // Model HTML passes the sanitiser right before it is stored.
-  v.content = flow::stored_content(platform::text_member(a, "content"));
+  v.content = flow::stored_content(platform::text_member(a, "content"), before_wait);
   auto title = a.find("title");
   v.title = enforce(title != a.end() && title->is_string() ? title->get<std::string>()
                                                            : platform::text_member(brief, "title"));
@@ -144,7 +149,8 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
         {v.title, v.content, v.excerpt, v.meta_title, v.meta_description, v.faq, v.featured_image,
          v.featured_image_alt, *existing});
     article_id = *existing;
-    c.run("UPDATE briefs SET error=NULL, status='quality_check' WHERE id=?1", {brief_id});
+    c.run("UPDATE briefs SET error=NULL, pending_article=NULL, status='quality_check' WHERE id=?1",
+          {brief_id});
     db::log(c, brief_id, "received rewritten article, running quality checks");
   } else {
     std::string slug =
@@ -164,102 +170,62 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
          db::str_member(brief, "scheduled_at"), db::int_member(brief, "cluster_id"), category,
          intent});
     article_id = c.last_insert_id();
-    c.run("UPDATE briefs SET article_id=?1, error=NULL, status='quality_check' WHERE id=?2",
-          {article_id, brief_id});
+    c.run(
+        "UPDATE briefs SET article_id=?1, error=NULL, pending_article=NULL, status='quality_check' "
+        "WHERE id=?2",
+        {article_id, brief_id});
     db::log(c, brief_id, "received article, running quality checks");
   }
   tx.commit();
   return article_id;
 }
 
-}  // namespace
-
-std::string score_text(double score) {
-  return fmt::format("{}", score);
-}
-
-PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
-                         const std::optional<RewriteRequest>& rewrite) {
-  db::Db& db = *dbp;
-  Loaded l = load(db, brief_id);
-  if (!l.llm) {
-    set_status(db, brief_id, "failed", l.llm_error);
-    throw Error(l.llm_error);
-  }
-  set_status(db, brief_id, rewrite ? "rewriting" : "writing");
-  {
-    auto lk = db.lock();
-    try {
-      lk->run("UPDATE briefs SET started_at=datetime('now') WHERE id=?1", {brief_id});
-    } catch (const std::exception&) {
-      platform::log::ignored("the start time could not be recorded");
-    }
-  }
-
-  const json& brief = l.brief;
-  const std::int64_t site_id = db::int_member(brief, "site_id").value_or(0);
-  json site_settings = db::json_col(l.site, "settings");
-  const std::string intent = platform::text_member(brief, "content_intent", "informational");
-  const int year = platform::time::current_year();
+// The brief's focus and secondary keywords with the current year enforced.
+std::pair<std::string, std::vector<std::string>> keywords_of(const json& brief,
+                                                             const std::string& intent, int year) {
   auto enforce = [&](const std::string& t) {
     return lifecycle::services().enforce_current_year(t, intent, year);
   };
-  const bool is_product =
-      db::str_member(brief, "article_type") == std::optional<std::string>("product");
-  const std::string kind = rewrite ? "rewrite" : is_product ? "product" : "article";
-  auto loaded = flow::load_steps(db, kind, db::int_member(l.site, "id"));
-  {
-    auto lk = db.lock();
-    std::size_t enabled = 0;
-    for (const auto& s : loaded.steps) enabled += s.enabled ? 1 : 0;
-    db::log(lk.conn(), brief_id,
-            fmt::format("pipeline: {} ({}, {} steps)", kind, loaded.source, enabled));
-  }
+  std::vector<std::string> secondary;
+  json list = platform::read_json(platform::text_member(brief, "secondary_keywords", "[]"));
+  if (list.is_array() &&
+      std::all_of(list.begin(), list.end(), [](const json& v) { return v.is_string(); }))
+    for (const auto& k : list) secondary.push_back(enforce(k.get<std::string>()));
+  return {enforce(platform::text_member(brief, "focus_keyword")), std::move(secondary)};
+}
 
-  flow::Env env;
-  env.llm = *l.llm;
-  env.anthropic_model = l.anthropic_model;
-  env.openai_key = l.openai_key;
-  env.anthropic_key = l.anthropic_key;
-  env.serper_key = l.serper_key;
-  env.pixabay_key = l.pixabay_key;
-  env.lang = platform::text_member(l.site, "language", "nl");
-  env.country = platform::text_member(l.site, "country", "nl");
-  env.title = enforce(platform::text_member(brief, "title"));
-  env.focus_keyword = enforce(platform::text_member(brief, "focus_keyword"));
-  {
-    json secondary = platform::read_json(platform::text_member(brief, "secondary_keywords", "[]"));
-    if (secondary.is_array() && std::all_of(secondary.begin(), secondary.end(),
-                                            [](const json& v) { return v.is_string(); }))
-      for (const auto& k : secondary)
-        env.secondary_keywords.push_back(enforce(k.get<std::string>()));
-  }
-  env.content_intent = intent;
-  env.year = year;
-  env.max_external_references = l.max_external_references;
-  env.brief = brief;
-  env.site = l.site;
-  env.site_settings = site_settings;
-  env.topic = l.topic;
-  env.db = dbp;
-  env.brief_id = brief_id;
-  env.rewrite = rewrite;
-  env.is_product = is_product;
+// What finish needs of a run, kept on the brief while the answer waits for the sanitiser.
+json pending_of(const flow::State& state, int year) {
+  return {{"article", state.article},
+          {"featured_image", state.featured_image ? json(*state.featured_image) : json()},
+          {"lesson_ids", state.lesson_ids},
+          {"year", year}};
+}
 
-  flow::State state;
+void drop_pending(db::Db& db, std::int64_t brief_id) {
+  auto lk = db.lock();
   try {
-    state = flow::run(env, loaded.steps);
-  } catch (const std::exception& e) {
-    set_status(db, brief_id, "failed", std::string(e.what()));
-    throw Error(e.what());
+    lk->run("UPDATE briefs SET pending_article=NULL WHERE id=?1", {brief_id});
+  } catch (const std::exception&) {
+    platform::log::ignored("a refused answer left on the brief is refused again at start-up");
   }
+}
 
+// The pass after the pipeline: stored article, quality run, review decision. `before_wait` runs
+// once when the content must wait for the sanitiser.
+PassResult finish(db::Db& db, std::int64_t brief_id, const Loaded& l, const flow::State& state,
+                  int year, const std::function<void()>& before_wait) {
+  const json& brief = l.brief;
+  const std::int64_t site_id = db::int_member(brief, "site_id").value_or(0);
+  const json site_settings = db::json_col(l.site, "settings");
+  const std::string intent = platform::text_member(brief, "content_intent", "informational");
+  auto [focus, secondary] = keywords_of(brief, intent, year);
   std::int64_t article_id = 0;
   try {
-    ArticleValues v = derive(state, brief, intent, year);
-    article_id =
-        store(db, brief_id, site_id, brief, v, env.focus_keyword, env.secondary_keywords, intent);
+    ArticleValues v = derive(state, brief, intent, year, before_wait);
+    article_id = store(db, brief_id, site_id, brief, v, focus, secondary, intent);
   } catch (const std::exception& e) {
+    drop_pending(db, brief_id);
     // Nothing was stored; a brief left in writing would wait half an hour for the stale reset.
     set_status(db, brief_id, "failed", std::string(e.what()));
     throw Error(e.what());
@@ -288,6 +254,112 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     fail_logged(db, brief_id, e);
   }
   return result;
+}
+
+}  // namespace
+
+std::string score_text(double score) {
+  return fmt::format("{}", score);
+}
+
+PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
+                         const std::optional<RewriteRequest>& rewrite) {
+  db::Db& db = *dbp;
+  Loaded l = load(db, brief_id);
+  if (!l.llm) {
+    set_status(db, brief_id, "failed", l.llm_error);
+    throw Error(l.llm_error);
+  }
+  set_status(db, brief_id, rewrite ? "rewriting" : "writing");
+  {
+    auto lk = db.lock();
+    try {
+      lk->run("UPDATE briefs SET started_at=datetime('now') WHERE id=?1", {brief_id});
+    } catch (const std::exception&) {
+      platform::log::ignored("the start time could not be recorded");
+    }
+  }
+
+  const json& brief = l.brief;
+  json site_settings = db::json_col(l.site, "settings");
+  const std::string intent = platform::text_member(brief, "content_intent", "informational");
+  const int year = platform::time::current_year();
+  auto enforce = [&](const std::string& t) {
+    return lifecycle::services().enforce_current_year(t, intent, year);
+  };
+  const bool is_product =
+      db::str_member(brief, "article_type") == std::optional<std::string>("product");
+  const std::string kind = rewrite ? "rewrite" : is_product ? "product" : "article";
+  auto loaded = flow::load_steps(db, kind, db::int_member(l.site, "id"));
+  {
+    auto lk = db.lock();
+    std::size_t enabled = 0;
+    for (const auto& s : loaded.steps) enabled += s.enabled ? 1 : 0;
+    db::log(lk.conn(), brief_id,
+            fmt::format("pipeline: {} ({}, {} steps)", kind, loaded.source, enabled));
+  }
+
+  flow::Env env;
+  env.llm = *l.llm;
+  env.anthropic_model = l.anthropic_model;
+  env.openai_key = l.openai_key;
+  env.anthropic_key = l.anthropic_key;
+  env.serper_key = l.serper_key;
+  env.pixabay_key = l.pixabay_key;
+  env.lang = platform::text_member(l.site, "language", "nl");
+  env.country = platform::text_member(l.site, "country", "nl");
+  env.title = enforce(platform::text_member(brief, "title"));
+  std::tie(env.focus_keyword, env.secondary_keywords) = keywords_of(brief, intent, year);
+  env.content_intent = intent;
+  env.year = year;
+  env.max_external_references = l.max_external_references;
+  env.brief = brief;
+  env.site = l.site;
+  env.site_settings = site_settings;
+  env.topic = l.topic;
+  env.db = dbp;
+  env.brief_id = brief_id;
+  env.rewrite = rewrite;
+  env.is_product = is_product;
+
+  flow::State state;
+  try {
+    state = flow::run(env, loaded.steps);
+  } catch (const std::exception& e) {
+    set_status(db, brief_id, "failed", std::string(e.what()));
+    throw Error(e.what());
+  }
+
+  return finish(db, brief_id, l, state, year, [&] {
+    // One statement: the answer is whole on the brief before anything waits.
+    auto lk = db.lock();
+    try {
+      lk->run(
+          "UPDATE briefs SET pending_article=?1 WHERE id=?2",
+          {pending_of(state, year).dump(-1, ' ', false, json::error_handler_t::replace), brief_id});
+    } catch (const std::exception&) {
+      platform::log::ignored("the answer still waits in memory, as it would without the copy");
+    }
+  });
+}
+
+PassResult resume_once(const db::DbPtr& dbp, std::int64_t brief_id) {
+  db::Db& db = *dbp;
+  Loaded l = load(db, brief_id);
+  const json kept = platform::read_json(platform::text_member(l.brief, "pending_article"));
+  if (!kept.is_object()) throw Error("no answer waits for this brief");
+  flow::State state;
+  state.article = kept.value("article", json::object());
+  if (auto image = db::str_member(kept, "featured_image")) state.featured_image = *image;
+  if (auto ids = kept.find("lesson_ids"); ids != kept.end() && ids->is_array())
+    for (const auto& id : *ids)
+      if (id.is_number_integer()) state.lesson_ids.push_back(id.get<std::int64_t>());
+  const int year = db::int_member(kept, "year").value_or(platform::time::current_year());
+  {
+    auto lk = db.lock();
+    db::log(lk.conn(), brief_id, "storing the answer kept before the restart");
+  }
+  return finish(db, brief_id, l, state, year, {});
 }
 
 std::string review_mode(db::Conn& c, const json& site_settings) {
@@ -398,13 +470,16 @@ bool wants_auto_publish(db::Db& db, std::int64_t brief_id) {
 
 namespace lifecycle {
 
-void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
-                         std::optional<pipeline::RewriteRequest> rewrite,
-                         std::shared_ptr<void> hold) {
+namespace {
+
+// Runs `work` (which returns the article id) as the brief's detached generation task: publishes
+// when allowed, then "data-changed".
+void spawn_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
+                std::function<std::int64_t()> work, std::shared_ptr<void> hold) {
   platform::runtime::spawn(
-      [&app, db, brief_id, rewrite = std::move(rewrite), hold = std::move(hold)]() mutable {
+      [&app, db, brief_id, work = std::move(work), hold = std::move(hold)]() mutable {
         try {
-          std::int64_t article_id = pipeline::generate_with(db, brief_id, std::move(rewrite));
+          std::int64_t article_id = work();
           if (pipeline::wants_auto_publish(*db, brief_id)) {
             try {
               lifecycle::services().do_publish(*db, article_id, std::nullopt);
@@ -420,12 +495,47 @@ void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
       });
 }
 
+}  // namespace
+
+void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
+                         std::optional<pipeline::RewriteRequest> rewrite,
+                         std::shared_ptr<void> hold) {
+  spawn_held(
+      app, db, brief_id,
+      [db, brief_id, rewrite = std::move(rewrite)]() mutable {
+        return pipeline::generate_with(db, brief_id, std::move(rewrite));
+      },
+      std::move(hold));
+}
+
 bool spawn_generate(command::App& app, db::DbPtr db, std::int64_t brief_id,
                     std::optional<pipeline::RewriteRequest> rewrite) {
   auto hold = hold_brief(brief_id);
   if (!hold) return false;
   spawn_generate_held(app, std::move(db), brief_id, std::move(rewrite), std::move(hold));
   return true;
+}
+
+void resume_pending(command::App& app, const db::DbPtr& db) {
+  std::vector<std::int64_t> ids;
+  {
+    auto lk = db->lock();
+    for (const auto& r :
+         db::rows(lk.conn(), "SELECT id FROM briefs WHERE pending_article IS NOT NULL"))
+      if (auto id = db::int_member(r, "id")) ids.push_back(*id);
+  }
+  for (std::int64_t id : ids) {
+    auto hold = hold_brief(id);
+    if (!hold) continue;
+    spawn_held(
+        app, db, id,
+        [db, id] {
+          pipeline::PassResult pass = pipeline::resume_once(db, id);
+          return pass.next ? pipeline::generate_with(db, id, std::move(pass.next))
+                           : pass.article_id;
+        },
+        std::move(hold));
+  }
 }
 
 }  // namespace lifecycle

@@ -26,6 +26,10 @@ struct PassResult {
 PassResult generate_once(const db::DbPtr& db, std::int64_t brief_id,
                          const std::optional<RewriteRequest>& rewrite);
 
+// The pass after a restart for a brief whose writer's answer was kept while it waited for the
+// sanitiser: stores that answer as generate_once would, without asking the model again.
+PassResult resume_once(const db::DbPtr& db, std::int64_t brief_id);
+
 // Passes until the review decision asks for no further rewrite; the last pass's article id.
 std::int64_t generate_with(const db::DbPtr& db, std::int64_t brief_id,
                            std::optional<RewriteRequest> rewrite = std::nullopt);
@@ -58,5 +62,8 @@ bool spawn_generate(command::App& app, db::DbPtr db, std::int64_t brief_id,
 void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
                          std::optional<pipeline::RewriteRequest> rewrite,
                          std::shared_ptr<void> hold);
+// At start-up: a generation task for each brief whose answer was kept before a restart (see
+// resume_once). Call it before the scheduler, which would otherwise reset and rewrite them.
+void resume_pending(command::App& app, const db::DbPtr& db);
 
 }  // namespace lifecycle

@@ -120,7 +120,7 @@ Vars vars_for(const Env& env, const State& state) {
   return v;
 }
 
-std::string stored_content(std::string_view content) {
+std::string stored_content(std::string_view content, const std::function<void()>& before_wait) {
   using namespace std::chrono_literals;
   // The text is usually a paid model answer and no one waits on this work: it waits until the
   // sanitiser can check it rather than lose it, however long that takes.
@@ -132,6 +132,7 @@ std::string stored_content(std::string_view content) {
     } catch (const std::exception& e) {
       if (std::string_view(e.what()) != sanitize::kNoWatcher) throw;
     }
+    if (attempt == 0 && before_wait) before_wait();
     platform::runtime::sleep(kPauses[std::min(attempt, std::size(kPauses) - 1)]);
   }
 }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "html/cleanup.h"
+#include "html/sanitize.h"
 #include "pipelines/engine.h"
 #include "pipelines/operations.h"
 #include "pipelines/step_kit.h"
@@ -40,7 +41,12 @@ double temperature_of(const json& config, double fallback) {
 }
 
 void check_sanitisable(std::string_view content) {
-  static_cast<void>(stored_content(content));
+  try {
+    static_cast<void>(sanitize::article_html(html::strip_wrapper(content)));
+  } catch (const std::exception& e) {
+    // Waiting here would hold the paid reply where a restart loses it.
+    if (std::string_view(e.what()) != sanitize::kNoWatcher) throw;
+  }
 }
 
 namespace {

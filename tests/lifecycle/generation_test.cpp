@@ -379,6 +379,66 @@ TEST_F(GenerationDeathTest, AnArticleThatCannotBeCheckedNowIsNotThrownAway) {
   }
 }
 
+// A restart while the answer waits for the sanitiser loses nothing: the answer is on the brief
+// before the first pause, and the next start stores it and checks it as the pass would have,
+// without asking the model again. The restart is an exception no pass catches, thrown from that
+// pause; the next start opens the same file anew. In a child process, which the limit binds alone.
+TEST_F(GenerationDeathTest, AnAnswerWaitingForItsCheckSurvivesARestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Restart {};
+  auto child = [&] {
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) std::_Exit(10);
+    sanitize::set_test_seams({.failed_watcher_starts = 1000});
+    int pauses = 0;
+    // The check's first pause is a second long; other waits (the pool's) are shorter.
+    platform::runtime::set_sleeper([&](std::chrono::milliseconds d) {
+      if (d == std::chrono::seconds(1) && ++pauses == 1) throw Restart{};
+    });
+    auto id = make_brief(site_);
+    int failed = 0;
+    auto expect = [&](bool good, const std::string& what) {
+      if (good) return;
+      std::fprintf(stderr, "%s\n", what.c_str());
+      ++failed;
+    };
+    try {
+      pipeline::generate_with(db_, id);
+      expect(false, "the pass went on past the restart");
+    } catch (const Restart&) {
+    }
+    expect(query("SELECT id FROM articles").empty(), "stored before the restart");
+
+    // One more failed check after the restart: the resumed pass waits too, and keeps no second
+    // copy.
+    sanitize::set_test_seams({.failed_watcher_starts = 1});
+    command::App app;
+    db::DbPtr reopened = testsupport::open_layers(app);
+    platform::runtime::wait_idle();
+    auto rows = [&](const std::string& sql) {
+      auto lk = reopened->lock();
+      return json(db::rows(lk, sql, {id}));
+    };
+    expect(pauses == 2, "pauses " + std::to_string(pauses));
+    json b = rows("SELECT status, error, pending_article FROM briefs WHERE id=?1");
+    expect(b == json::array({{{"status", "pending_approval"},
+                              {"error", nullptr},
+                              {"pending_article", nullptr}}}),
+           "brief " + b.dump());
+    expect(stub_.count("POST", "/v1/chat/completions") == 1, "the model was asked again");
+    const json stored = rows("SELECT content, title FROM articles WHERE brief_id=?1");
+    expect(stored == json::array({{{"content", "<h2>Intro</h2><p>" + prose(160) + "</p>"},
+                                   {"title", "Best tents"}}}),
+           "stored " + stored.dump());
+    const json checks = rows(
+        "SELECT COUNT(*) AS n FROM quality_checks q JOIN articles a ON a.id=q.article_id "
+        "WHERE a.brief_id=?1");
+    expect(checks[0]["n"] == 7, "checks " + checks.dump());
+    std::_Exit(failed);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Generation, MissingKeyFailsWithoutWriting) {
   auto keyless = make_brief(site_, {{"status", "pending_approval"}});
   exec("DELETE FROM settings WHERE key='openai_api_key'");

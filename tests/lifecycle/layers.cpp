@@ -1,5 +1,6 @@
 // The layers this test program runs on.
 #include "lifecycle/commands.h"
+#include "lifecycle/generation.h"
 #include "lifecycle/scheduler.h"
 #include "lifecycle/services.h"
 #include "model_services/commands.h"
@@ -21,6 +22,7 @@ const command::CommandTable& layer_commands() {
 db::DbPtr open_layers(command::App& app) {
   lifecycle::install_services();
   auto db = db::open_store(templates::seed);
+  lifecycle::resume_pending(app, db);
   lifecycle::start_queue_loop(app, db);
   return db;
 }
