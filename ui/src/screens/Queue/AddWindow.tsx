@@ -1,15 +1,16 @@
-import { useState } from 'react';
+import { useRef } from 'react';
 import { api, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
-  ActionButton,
   ActionNotice,
   Field,
   Modal,
+  SaveButton,
   Select,
   sameForm,
   useAction,
-  useUnsavedChanges,
+  useDraft,
+  useSaveThenClose,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { INTENTS, TYPES, hasLine, label } from './queue';
@@ -47,29 +48,39 @@ export function AddWindow({
   onClose: () => void;
 }) {
   const { t } = useLang();
-  const [form, setForm] = useState(start);
   const siteOf = (c: AddChoice) => c.siteId ?? sites[0]?.id ?? null;
+  // A site of none and the first site are the same choice.
+  const draft = useDraft(start, {
+    name: 'queue-add',
+    same: (a, b) => sameForm({ ...a, siteId: siteOf(a) }, { ...b, siteId: siteOf(b) }),
+  });
+  const { form } = draft;
   const site = siteOf(form);
-  const close = useUnsavedChanges(
-    !sameForm({ ...form, siteId: site }, { ...start, siteId: siteOf(start) }),
-  );
+  const close = draft.drop;
 
+  // The choices of the last add stored, for the next opening.
+  const added = useRef(start);
   const addLeft = { what: t('The briefs were not added'), stale: null };
-  const add = useAction(async () => {
-    if (site === null) throw new Error('Connect a site first.');
-    await api.addBriefs({
-      siteId: site,
-      lines: form.lines,
-      articleType: form.type,
-      contentIntent: form.intent,
-      schedule: true,
-      templateId: form.templateId,
-    });
-    onAdded({ ...form, lines: '' });
-  }, addLeft);
+  const add = useAction(
+    draft.sending(async (sent) => {
+      const siteId = siteOf(sent);
+      if (siteId === null) throw new Error('Connect a site first.');
+      await api.addBriefs({
+        siteId,
+        lines: sent.lines,
+        articleType: sent.type,
+        contentIntent: sent.intent,
+        schedule: true,
+        templateId: sent.templateId,
+      });
+      added.current = { ...sent, lines: '' };
+      return true;
+    }),
+    { ...addLeft, whileBusy: 'queue' },
+  );
+  const onAdd = useSaveThenClose(add, draft.dirty, () => onAdded(added.current));
 
-  const choose = <K extends keyof AddChoice>(key: K, value: AddChoice[K]) =>
-    setForm((f) => ({ ...f, [key]: value }));
+  const choose = <K extends keyof AddChoice>(key: K, value: AddChoice[K]) => draft.set(key, value);
 
   return (
     <Modal title={t('Add keywords')} onClose={() => close(onClose)}>
@@ -78,11 +89,11 @@ export function AddWindow({
           <Select
             value={site === null ? '' : String(site)}
             options={sites.map((s) => ({ value: String(s.id), label: s.name }))}
-            onChange={(id) =>
-              setForm((f) =>
-                String(siteOf(f)) === id ? f : { ...f, siteId: Number(id), templateId: null },
-              )
-            }
+            onChange={(id) => {
+              if (String(site) === id) return;
+              choose('siteId', Number(id));
+              choose('templateId', null);
+            }}
           />
         </Field>
         <Field label={t('Type')}>
@@ -130,14 +141,9 @@ export function AddWindow({
         <button type="button" className="button" onClick={() => close(onClose)}>
           {t('Cancel')}
         </button>
-        <ActionButton
-          action={add}
-          className="button primary"
-          disabled={!hasLine(form.lines)}
-          onClick={() => void add.run()}
-        >
+        <SaveButton action={add} disabled={!hasLine(form.lines)} onClick={onAdd}>
           {t('Add to queue')}
-        </ActionButton>
+        </SaveButton>
       </div>
       <ActionNotice action={add} />
     </Modal>

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import {
   api,
   errorText,
@@ -10,7 +10,6 @@ import {
 import {
   ActionButton,
   ActionNotice,
-  DISCARD_QUESTION,
   EmptyState,
   Field,
   Loaded,
@@ -19,12 +18,10 @@ import {
   chosenSite,
   focusMain,
   formatDateTime,
-  leaveUnsaved,
-  settleFields,
   useAction,
+  useDraft,
   useLoads,
   useSubView,
-  useUnsavedChanges,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { canStart, languageChoices, parseSeeds } from './figures';
@@ -149,6 +146,20 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
   );
 }
 
+// The fields of a new research as they open.
+const NEW_SESSION = {
+  siteId: null as number | null,
+  seedText: '',
+  language: null as string | null,
+  country: null as string | null,
+  depth: 2,
+  maxKeywords: 150,
+  maxSerp: 75,
+};
+
+// A site's language or country, or 'nl' where it has none.
+const siteText = (value: unknown) => (typeof value === 'string' && value ? value : 'nl');
+
 function NewSession({
   onBack,
   onStarted,
@@ -159,14 +170,11 @@ function NewSession({
   const { t } = useLang();
   useSubView();
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
-  const [siteId, setSiteId] = useState<number | null>(null);
-  const [seedText, setSeedText] = useState('');
-  const [language, setLanguage] = useState<string | null>(null);
-  const [country, setCountry] = useState<string | null>(null);
-  const [depth, setDepth] = useState(2);
-  const [maxKeywords, setMaxKeywords] = useState(150);
-  const [maxSerp, setMaxSerp] = useState(75);
-  const site = chosenSite(sites, siteId);
+  // A language or country of null follows the site.
+  const draft = useDraft(NEW_SESSION, { name: 'research-new' });
+  const { form } = draft;
+  const set = draft.set;
+  const site = chosenSite(sites, form.siteId);
   const usedSite = site?.id ?? null;
   const [caps, , capsLoad] = useScopedData(
     (id: number | null) => api.krCapabilities({ siteId: id }),
@@ -175,75 +183,63 @@ function NewSession({
   );
   const sitesState = useLoads(sitesLoad);
   const capsState = useLoads(capsLoad);
-  const seeds = parseSeeds(seedText);
-  const lang =
-    language ?? (typeof site?.language === 'string' && site.language ? site.language : 'nl');
-  const siteCountry = site?.country;
-  const ctry = country ?? (typeof siteCountry === 'string' && siteCountry ? siteCountry : 'nl');
+  const seeds = parseSeeds(form.seedText);
+  const lang = form.language ?? siteText(site?.language);
+  const ctry = form.country ?? siteText(site?.country);
   const both = caps.serper && caps.llm;
   // An emptied number field holds 0, which the core refuses with its own message.
   const num = (text: string) => Number(text) || 0;
 
   // While Start is on its way what it sent is no unsaved work; a failure makes it unsaved
   // again. A start the user left (Back, another screen) opens nothing when it answers.
-  const fields = useRef<HTMLElement>(null);
-  const [unsent, setUnsent] = useState(false);
-  useUnsavedChanges(unsent, fields);
   const start = useAction(
-    (siteToUse: Site) =>
-      api
+    draft.sending((sent) => {
+      const chosen = chosenSite(sites, sent.siteId);
+      if (chosen === null) return Promise.reject(new Error('Add a site first.'));
+      return api
         .krCreateSession({
-          siteId: siteToUse.id,
-          seeds,
-          language: lang,
-          country: ctry,
-          maxDepth: depth,
-          maxKeywords,
-          maxSerpAnalysis: maxSerp,
+          siteId: chosen.id,
+          seeds: parseSeeds(sent.seedText),
+          language: sent.language ?? siteText(chosen.language),
+          country: sent.country ?? siteText(chosen.country),
+          maxDepth: sent.depth,
+          maxKeywords: sent.maxKeywords,
+          maxSerpAnalysis: sent.maxSerp,
         })
-        .then((id) => ({ id })),
+        .then((id) => ({ id }));
+    }),
     {
       what: t('The keyword research for {seeds} was not started', { seeds: seeds.join(', ') }),
       stale: null,
     },
   );
-  const onStart = (siteToUse: Site) => {
-    settleFields(fields.current);
-    setUnsent(false);
-    void start.run(siteToUse).then((answer) => {
-      if (answer === undefined) {
-        setUnsent(true);
-        return;
-      }
+  const onStart = () =>
+    void start.run().then((answer) => {
+      if (answer === undefined) return;
       // Start goes with this view: the keyboard goes on from the session's page.
       focusMain();
       onStarted(typeof answer.id === 'number' ? answer.id : null);
     });
-  };
 
   return (
     <Page
       title={t('New keyword research')}
       actions={
-        <button
-          type="button"
-          className="button"
-          onClick={() => leaveUnsaved(t(DISCARD_QUESTION), onBack)}
-        >
+        <button type="button" className="button" onClick={() => draft.drop(onBack)}>
           {t('← Back')}
         </button>
       }
     >
       <Loaded load={sitesState}>
-        <section className="card" ref={fields}>
+        <section className="card" ref={draft.scope}>
           <Field label={t('Site')}>
             <select
               aria-label={t('Site')}
               value={site ? String(site.id) : ''}
               onChange={(e) => {
-                setSiteId(Number(e.target.value));
-                setLanguage(null);
-                setCountry(null);
+                set('siteId', Number(e.target.value));
+                set('language', null);
+                set('country', null);
               }}
             >
               {sites.map((s) => (
@@ -258,9 +254,9 @@ function NewSession({
             hint={t('One per line, at most 5.')}
           >
             <textarea
-              value={seedText}
+              value={form.seedText}
               placeholder={[t('crm software'), t('customer service tools')].join('\n')}
-              onChange={(e) => setSeedText(e.target.value)}
+              onChange={(e) => set('seedText', e.target.value)}
             />
           </Field>
           <div className="grid-2">
@@ -268,7 +264,7 @@ function NewSession({
               <select
                 aria-label={t('Language')}
                 value={lang}
-                onChange={(e) => setLanguage(e.target.value)}
+                onChange={(e) => set('language', e.target.value)}
               >
                 {languageChoices(lang).map((code) => (
                   <option key={code} value={code}>
@@ -278,7 +274,7 @@ function NewSession({
               </select>
             </Field>
             <Field label={t('Country (Google gl)')}>
-              <input value={ctry} maxLength={5} onChange={(e) => setCountry(e.target.value)} />
+              <input value={ctry} maxLength={5} onChange={(e) => set('country', e.target.value)} />
             </Field>
           </div>
           <div className="grid-2">
@@ -287,8 +283,8 @@ function NewSession({
                 type="number"
                 min={1}
                 max={3}
-                value={String(depth)}
-                onChange={(e) => setDepth(num(e.target.value))}
+                value={String(form.depth)}
+                onChange={(e) => set('depth', num(e.target.value))}
               />
             </Field>
             <Field label={t('Max keywords (10-300)')}>
@@ -296,8 +292,8 @@ function NewSession({
                 type="number"
                 min={10}
                 max={300}
-                value={String(maxKeywords)}
-                onChange={(e) => setMaxKeywords(num(e.target.value))}
+                value={String(form.maxKeywords)}
+                onChange={(e) => set('maxKeywords', num(e.target.value))}
               />
             </Field>
             <Field
@@ -308,8 +304,8 @@ function NewSession({
                 type="number"
                 min={10}
                 max={150}
-                value={String(maxSerp)}
-                onChange={(e) => setMaxSerp(num(e.target.value))}
+                value={String(form.maxSerp)}
+                onChange={(e) => set('maxSerp', num(e.target.value))}
               />
             </Field>
           </div>
@@ -336,9 +332,7 @@ function NewSession({
             action={start}
             className="button primary"
             disabled={!canStart(seeds, site !== null, false)}
-            onClick={() => {
-              if (site) onStart(site);
-            }}
+            onClick={onStart}
           >
             {start.busy ? t('Starting…') : t('Start research')}
           </ActionButton>
