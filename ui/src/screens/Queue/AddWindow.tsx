@@ -76,7 +76,8 @@ export function AddWindow({
       added.current = { ...sent, lines: '' };
       return true;
     }),
-    { ...addLeft, whileBusy: 'queue' },
+    // A second add of the same lines would queue them twice: it is refused in words.
+    addLeft,
   );
   const onAdd = useSaveThenClose(add, draft.dirty, () => onAdded(added.current));
 
