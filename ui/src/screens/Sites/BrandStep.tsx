@@ -1,12 +1,13 @@
-import { useRef, useState } from 'react';
+import { useState, type RefObject } from 'react';
 import { api, type SetupProposal } from '../../bridge';
 import {
   ActionButton,
   ActionNotice,
   Field,
   Select,
+  sameForm,
   useAction,
-  useUnsavedChanges,
+  useDraft,
   STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -132,16 +133,21 @@ type Proposal = Omit<SetupProposal, 'categories'> & {
 };
 
 interface Assistant {
-  open: boolean;
   answers: string[];
   proposal: Proposal | null;
 }
 
 const CLOSED: Assistant = {
-  open: false,
   answers: setupQuestions.map(() => ''),
   proposal: null,
 };
+
+// Answers of spaces are none.
+const sameWork = (a: Assistant, b: Assistant) =>
+  sameForm(
+    { ...a, answers: a.answers.map((x) => x.trim()) },
+    { ...b, answers: b.answers.map((x) => x.trim()) },
+  );
 
 const reviewLabel = (mode: string) =>
   mode === 'draft' ? 'First draft' : mode === 'autopilot' ? 'Autopilot' : 'Smart (default)';
@@ -167,16 +173,15 @@ export function applyProposal(
 
 export function BrandStep({ editor }: { editor: Editor }) {
   const { t } = useLang();
-  const [a, setA] = useState<Assistant>(CLOSED);
+  const [open, setOpen] = useState(false);
   const { site } = editor;
   // Answers typed, or the proposal made of them, are work of the editor's until used; the
   // assistant's own Cancel asks for them and for its own fields only.
-  const card = useRef<HTMLDivElement>(null);
-  const leave = useUnsavedChanges(
-    a.open && (a.proposal !== null || a.answers.some((x) => x.trim() !== '')),
-    card,
-  );
-  const patch = (p: Partial<Assistant>) => setA((s) => ({ ...s, ...p }));
+  const draft = useDraft(CLOSED, { name: 'brand-assistant', same: sameWork });
+  const a = draft.form;
+  const card = draft.scope as RefObject<HTMLDivElement | null>;
+  const close = () => draft.drop(() => setOpen(false));
+  const patch = (p: Partial<Assistant>) => draft.update((s) => ({ ...s, ...p }));
   const basics = {
     name: String(site.name ?? ''),
     domain: String(site.domain ?? ''),
@@ -186,7 +191,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
     const scan = await api.siteScanWebsite({ domain: basics.domain });
     const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
     // Only blank answers take a suggestion; what the user wrote stays.
-    setA((s) => ({
+    draft.update((s) => ({
       ...s,
       answers: s.answers.map((old, i) =>
         old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
@@ -212,7 +217,8 @@ export function BrandStep({ editor }: { editor: Editor }) {
     editor.setCategories(
       p.categories.filter((c) => c.on).map((c) => ({ name: c.name, description: c.description })),
     );
-    setA(CLOSED);
+    draft.sent(a);
+    setOpen(false);
     editor.setMessage(
       `✓ ${t(
         'Applied. Everything is filled in — check the fields in steps 3 and 4, change what you like, then save.',
@@ -220,7 +226,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
     );
   };
 
-  if (!a.open) {
+  if (!open) {
     return (
       <div>
         <div className="info-box">
@@ -228,7 +234,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
           {t(
             'Answer a few simple questions (or let the AI read your website first). It fills in your tone of voice, writing rules, schedule and categories. You can change everything afterwards.',
           )}{' '}
-          <button type="button" className="button" onClick={() => patch({ open: true })}>
+          <button type="button" className="button" onClick={() => setOpen(true)}>
             {t('Start the assistant')}
           </button>
         </div>
@@ -337,7 +343,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
       ))}
       <ActionNotice action={generate} />
       <div className="button-row">
-        <button type="button" className="button" onClick={() => leave(() => setA(CLOSED))}>
+        <button type="button" className="button" onClick={close}>
           {t('Cancel')}
         </button>
         <ActionButton
