@@ -15,12 +15,15 @@ import {
   StatusBadge,
   actedOn,
   askConfirm,
+  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
   keepFailed,
   kept,
   settleFields,
   useAction,
   useMounted,
+  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
   useUnsavedChanges,
+  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
   withFailedSave,
 } from '../../frame';
 import { useLang } from '../../i18n';

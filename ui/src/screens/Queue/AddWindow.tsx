@@ -1,4 +1,4 @@
-import { useRef } from 'react';
+import { useState } from 'react';
 import { api, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
@@ -59,7 +59,7 @@ export function AddWindow({
   const close = draft.drop;
 
   // The choices of the last add stored, for the next opening.
-  const added = useRef(start);
+  const [added, setAdded] = useState(start);
   const addLeft = { what: t('The briefs were not added'), stale: null };
   const add = useAction(
     draft.sending(async (sent) => {
@@ -73,13 +73,13 @@ export function AddWindow({
         schedule: true,
         templateId: sent.templateId,
       });
-      added.current = { ...sent, lines: '' };
+      setAdded({ ...sent, lines: '' });
       return true;
     }),
     // A second add of the same lines would queue them twice: it is refused in words.
     addLeft,
   );
-  const onAdd = useSaveThenClose(add, draft.dirty, () => onAdded(added.current));
+  const onAdd = useSaveThenClose(add, draft.dirty, () => onAdded(added));
 
   const choose = <K extends keyof AddChoice>(key: K, value: AddChoice[K]) => draft.set(key, value);
 

@@ -171,9 +171,7 @@ function NewSession({
   useSubView();
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   // A language or country of null follows the site.
-  const draft = useDraft(NEW_SESSION, { name: 'research-new' });
-  const { form } = draft;
-  const set = draft.set;
+  const { form, set, sending, drop, scope } = useDraft(NEW_SESSION, { name: 'research-new' });
   const site = chosenSite(sites, form.siteId);
   const usedSite = site?.id ?? null;
   const [caps, , capsLoad] = useScopedData(
@@ -193,7 +191,7 @@ function NewSession({
   // While Start is on its way what it sent is no unsaved work; a failure makes it unsaved
   // again. A start the user left (Back, another screen) opens nothing when it answers.
   const start = useAction(
-    draft.sending((sent) => {
+    sending((sent) => {
       const chosen = chosenSite(sites, sent.siteId);
       if (chosen === null) return Promise.reject(new Error('Add a site first.'));
       return api
@@ -225,13 +223,13 @@ function NewSession({
     <Page
       title={t('New keyword research')}
       actions={
-        <button type="button" className="button" onClick={() => draft.drop(onBack)}>
+        <button type="button" className="button" onClick={() => drop(onBack)}>
           {t('← Back')}
         </button>
       }
     >
       <Loaded load={sitesState}>
-        <section className="card" ref={draft.scope}>
+        <section className="card" ref={scope}>
           <Field label={t('Site')}>
             <select
               aria-label={t('Site')}

@@ -177,11 +177,16 @@ export function BrandStep({ editor }: { editor: Editor }) {
   const { site } = editor;
   // Answers typed, or the proposal made of them, are work of the editor's until used; the
   // assistant's own Cancel asks for them and for its own fields only.
-  const draft = useDraft(CLOSED, { name: 'brand-assistant', same: sameWork });
-  const a = draft.form;
-  const card = draft.scope as RefObject<HTMLDivElement | null>;
-  const close = () => draft.drop(() => setOpen(false));
-  const patch = (p: Partial<Assistant>) => draft.update((s) => ({ ...s, ...p }));
+  const {
+    form: a,
+    update,
+    drop,
+    sent,
+    scope,
+  } = useDraft(CLOSED, { name: 'brand-assistant', same: sameWork });
+  const card = scope as RefObject<HTMLDivElement | null>;
+  const close = () => drop(() => setOpen(false));
+  const patch = (p: Partial<Assistant>) => update((s) => ({ ...s, ...p }));
   const basics = {
     name: String(site.name ?? ''),
     domain: String(site.domain ?? ''),
@@ -191,7 +196,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
     const scan = await api.siteScanWebsite({ domain: basics.domain });
     const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
     // Only blank answers take a suggestion; what the user wrote stays.
-    draft.update((s) => ({
+    update((s) => ({
       ...s,
       answers: s.answers.map((old, i) =>
         old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
@@ -217,7 +222,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
     editor.setCategories(
       p.categories.filter((c) => c.on).map((c) => ({ name: c.name, description: c.description })),
     );
-    draft.sent(a);
+    sent(a);
     setOpen(false);
     editor.setMessage(
       `✓ ${t(
