@@ -211,6 +211,23 @@ describe('forms and windows that save, served', () => {
       names: 'The rule for Alpha was not added',
     },
     {
+      what: 'a new keyword research, left by Back',
+      screen: 'Keyword research',
+      cmd: 'kr_create_session',
+      press: async (p) => {
+        await button(p, '+ New research').first().click();
+        await p.getByPlaceholder(/crm software/).fill('tarp');
+        await button(p, 'Start research').click();
+      },
+      leave: async (p) => {
+        await button(p, '← Back').click();
+        await button(p, '+ New research').first().waitFor();
+      },
+      back: (p) => button(p, '+ New research').first().click(),
+      typed: (p) => p.getByPlaceholder(/crm software/).inputValue(),
+      names: 'The keyword research for tarp was not started',
+    },
+    {
       what: 'the Queue Add window, closed',
       screen: 'Content queue',
       cmd: 'add_briefs',
@@ -242,6 +259,7 @@ describe('forms and windows that save, served', () => {
     'Affiliate import': 'typed-id',
     'Learned rules': 'Open every article with an example.',
     'Content queue': 'stakes | Tent stakes',
+    'Keyword research': 'tarp',
   };
 
   it.each(left)(
