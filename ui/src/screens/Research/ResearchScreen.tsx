@@ -19,6 +19,7 @@ import {
   focusMain,
   formatDateTime,
   useAction,
+  sameForm,
   useDraft,
   useLoads,
   useSubView,
@@ -170,8 +171,20 @@ function NewSession({
   const { t } = useLang();
   useSubView();
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
-  // A language or country of null follows the site.
-  const { form, set, sending, drop, scope } = useDraft(NEW_SESSION, { name: 'research-new' });
+  // A language or country of null follows the site: typing what it shows is no change.
+  const shownAs = (f: typeof NEW_SESSION) => {
+    const chosen = chosenSite(sites, f.siteId);
+    return {
+      ...f,
+      siteId: chosen?.id ?? null,
+      language: f.language ?? siteText(chosen?.language),
+      country: f.country ?? siteText(chosen?.country),
+    };
+  };
+  const { form, set, sending, drop, scope } = useDraft(NEW_SESSION, {
+    name: 'research-new',
+    same: (a, b) => sameForm(shownAs(a), shownAs(b)),
+  });
   const site = chosenSite(sites, form.siteId);
   const usedSite = site?.id ?? null;
   const [caps, , capsLoad] = useScopedData(
