@@ -3,6 +3,7 @@ import jsxA11y from 'eslint-plugin-jsx-a11y';
 import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 import bridgeThroughHooks from './eslint-rules/bridge-through-hooks.js';
+import formPattern from './eslint-rules/form-pattern.js';
 import noForcedPress from './eslint-rules/no-forced-press.js';
 import waitInExpect from './eslint-rules/wait-in-expect.js';
 
@@ -10,6 +11,7 @@ import waitInExpect from './eslint-rules/wait-in-expect.js';
 const quillory = {
   rules: {
     'bridge-through-hooks': bridgeThroughHooks,
+    'form-pattern': formPattern,
     'wait-in-expect': waitInExpect,
     'no-forced-press': noForcedPress,
   },
@@ -109,6 +111,13 @@ export default [
     ],
     plugins: { quillory },
     rules: { 'quillory/bridge-through-hooks': 'error' },
+  },
+  // Typed work on a screen is kept by the form pattern, never by hand.
+  {
+    files: ['src/screens/**/*.{ts,tsx}'],
+    ignores: ['**/*.test.{ts,tsx}'],
+    plugins: { quillory },
+    rules: { 'quillory/form-pattern': 'error' },
   },
   // Browser tests assert on what the page shows once it has settled: a read of the page inside
   // expect is made again until the assertion holds, never once; a press waits for its control.

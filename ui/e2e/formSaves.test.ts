@@ -68,6 +68,7 @@ const pickSite = (p: Page, name: string) =>
     .selectOption({ label: name });
 const field = (p: Page, label: string, within = 'main') =>
   p.locator(within).getByLabel(label, { exact: true });
+const ADD_LINES = 'One per line: keyword or keyword | title';
 const windowGone = (p: Page) => () =>
   p.locator('.modal').waitFor({ state: 'detached', timeout: 60_000 });
 
@@ -131,7 +132,7 @@ describe('forms and windows that save, served', () => {
 
   // [what, screen, the command held, how the user types and presses Save, how they leave and
   // come back (with what shows they arrived), the typed value as the form shows it again, what
-  // the failure names]
+  // the failure names; for a window, how it closes with what shows it closed]
   interface Left {
     what: string;
     screen: string;
@@ -139,6 +140,7 @@ describe('forms and windows that save, served', () => {
     press: (p: Page) => Promise<void>;
     leave: (p: Page) => Promise<unknown>;
     back: (p: Page) => Promise<unknown>;
+    close?: [(p: Page) => Promise<unknown>, (p: Page) => () => Promise<unknown>];
     typed: (p: Page) => Promise<string>;
     names: string;
   }
@@ -208,17 +210,61 @@ describe('forms and windows that save, served', () => {
       typed: (p) => p.getByLabel('Add your own rule').inputValue(),
       names: 'The rule for Alpha was not added',
     },
+    {
+      what: 'a new keyword research, left by Back',
+      screen: 'Keyword research',
+      cmd: 'kr_create_session',
+      press: async (p) => {
+        await button(p, '+ New research').first().click();
+        await p.getByPlaceholder(/crm software/).fill('tarp');
+        await button(p, 'Start research').click();
+      },
+      leave: async (p) => {
+        await button(p, '← Back').click();
+        await button(p, '+ New research').first().waitFor();
+      },
+      back: (p) => button(p, '+ New research').first().click(),
+      typed: (p) => p.getByPlaceholder(/crm software/).inputValue(),
+      names: 'The keyword research for tarp was not started',
+    },
+    {
+      what: 'the Queue Add window, closed',
+      screen: 'Content queue',
+      cmd: 'add_briefs',
+      press: async (p) => {
+        await button(p, '+ Add keywords').first().click();
+        await field(p, ADD_LINES, '.modal').fill('stakes | Tent stakes');
+        await button(p, 'Add to queue', '.modal').click();
+      },
+      leave: async (p) => {
+        await p.keyboard.press('Escape');
+        await windowGone(p)();
+      },
+      back: (p) => button(p, '+ Add keywords').first().click(),
+      typed: (p) => field(p, ADD_LINES, '.modal').inputValue(),
+      names: 'The briefs were not added',
+      // Its own window: the question is a window too.
+      close: [
+        (p) => p.keyboard.press('Escape'),
+        (p) => () =>
+          p
+            .locator('.modal', { hasText: 'Add keywords' })
+            .waitFor({ state: 'detached', timeout: 60_000 }),
+      ],
+    },
   ];
   const typedIn: Record<string, string> = {
     Pipeline: 'Write it all',
     Analytics: '42',
     'Affiliate import': 'typed-id',
     'Learned rules': 'Open every article with an example.',
+    'Content queue': 'stakes | Tent stakes',
+    'Keyword research': 'tarp',
   };
 
   it.each(left)(
     '$what: a save that fails once the user left shows the typed change again as unsaved work, and tells its failure',
-    async ({ screen, cmd, press, leave, back, typed, names }) => {
+    async ({ screen, cmd, press, leave, back, typed, names, close }) => {
       const page = await open(screen);
       const held = await holdCalls(page, cmd);
       await press(page);
@@ -231,14 +277,13 @@ describe('forms and windows that save, served', () => {
         .waitFor();
       await back(page);
       await expect.poll(() => typed(page), { timeout: 60_000 }).toBe(typedIn[screen]);
-      // Unsaved: leaving asks, and Cancel keeps it.
-      expect(
-        await asks(
-          page,
-          () => openScreen(page, 'Dashboard'),
-          () => page.locator('main h1', { hasText: 'Dashboard' }).waitFor({ timeout: 60_000 }),
-        ),
-      ).toBe(true);
+      // Unsaved: leaving (closing the window) asks, and Cancel keeps it.
+      const [away, there] = close ?? [
+        (p: Page) => openScreen(p, 'Dashboard'),
+        (p: Page) => () =>
+          p.locator('main h1', { hasText: 'Dashboard' }).waitFor({ timeout: 60_000 }),
+      ];
+      expect(await asks(page, () => away(page), there(page))).toBe(true);
       await answerDiscard(page, 'Cancel');
       await expect.poll(() => typed(page)).toBe(typedIn[screen]);
     },
@@ -329,6 +374,42 @@ describe('forms and windows that save, served', () => {
         await p.locator('main .queue-title', { hasText: 'Tarps' }).click();
         await field(p, 'Title', '.modal').fill('Tarps for every trail');
         await button(p, 'Save', '.modal').click();
+      },
+      escape,
+      windowGone,
+    ],
+    [
+      'the Queue Add window, then Escape',
+      'Content queue',
+      'add_briefs',
+      async (p) => {
+        await button(p, '+ Add keywords').first().click();
+        await field(p, ADD_LINES, '.modal').fill('pegs | Tent pegs');
+        await button(p, 'Add to queue', '.modal').click();
+      },
+      escape,
+      windowGone,
+    ],
+    [
+      'a new product page, then Escape',
+      'Product pages',
+      'product_page_create',
+      async (p) => {
+        await button(p, '+ New product page').first().click();
+        await p
+          .locator('.modal')
+          .getByLabel(/^Page title/)
+          .fill('Best tents');
+        await field(p, 'Focus keyword', '.modal').fill('best tents');
+        await p
+          .locator('.modal')
+          .getByLabel(/^Product names/)
+          .fill('Trail Tent 2');
+        await p
+          .locator('.modal')
+          .getByLabel(/^Product names/)
+          .press('Enter');
+        await button(p, 'Create', '.modal').click();
       },
       escape,
       windowGone,

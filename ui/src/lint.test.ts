@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import tseslint from 'typescript-eslint';
 import { describe, expect, it } from 'vitest';
 import bridgeThroughHooks from '../eslint-rules/bridge-through-hooks.js';
+import formPattern from '../eslint-rules/form-pattern.js';
 import noForcedPress from '../eslint-rules/no-forced-press.js';
 import waitInExpect from '../eslint-rules/wait-in-expect.js';
 
@@ -241,5 +242,65 @@ describe('browser assertions and presses wait for what they act on', () => {
     )) as Linter.Config;
     expect(config.rules?.['quillory/wait-in-expect']).toEqual([2]);
     expect(config.rules?.['quillory/no-forced-press']).toEqual([2]);
+  });
+});
+
+// Each row: screen code, and whether the rule lets it keep typed work that way.
+const forms: [string, string, boolean][] = [
+  ['a form that loads', 'const f = useForm(() => api.getSettings(), [], { name: "s" });', true],
+  ['a new entry', 'const d = useDraft({ name: "" }, { name: "category" });', true],
+  [
+    'a leave through the pattern',
+    'const d = useDraft({ a: "" }, { name: "x" }); d.drop(close);',
+    true,
+  ],
+  [
+    'its own question',
+    "import { useUnsavedChanges } from '../../frame';\nconst close = useUnsavedChanges(dirty);",
+    false,
+  ],
+  [
+    'its own question under another name',
+    "import { useUnsavedChanges as asks } from '../../frame';\nasks(dirty);",
+    false,
+  ],
+  ['its own question through a namespace', 'frame.useUnsavedChanges(dirty, scope);', false],
+  ['a failed save filed by hand', "import { keepFailed } from '../../frame';", false],
+  ['a failed save taken back by hand', 'frame.withFailedSave("roi", 1, form);', false],
+  ['the store read by hand', "import { takeFailed } from '../../frame';", false],
+  ['a name that only sounds like it', 'const useUnsavedChangesCount = 1;', true],
+];
+
+describe('screens keep typed work through the form pattern', () => {
+  const linter = new Linter();
+  const config = [
+    {
+      files: ['**/*.tsx'],
+      languageOptions: {
+        parser: tseslint.parser,
+        parserOptions: { ecmaFeatures: { jsx: true } },
+      },
+      plugins: { quillory: { rules: { 'form-pattern': formPattern } } },
+      rules: { 'quillory/form-pattern': 'error' },
+    },
+  ] as Linter.Config[];
+
+  it.each(forms)('%s', (_, code, allowed) => {
+    const messages = linter.verify(code, config, 'src/screens/X/X.tsx');
+    expect(messages.map((m) => m.message).join('\n')).toSatisfy(
+      (text: string) => (text === '') === allowed,
+    );
+  });
+
+  it.each([
+    ['a screen', 'src/screens/Queue/AddWindow.tsx', [2]],
+    ["a screen's test", 'src/screens/Research/ResearchScreen.test.tsx', undefined],
+    ['the pattern itself', 'src/frame/form.tsx', undefined],
+  ])('the project config for %s', async (_, path, level) => {
+    const lint = new ESLint({ cwd: join(__dirname, '..') });
+    const config = (await lint.calculateConfigForFile(
+      join(__dirname, '..', path),
+    )) as Linter.Config;
+    expect(config.rules?.['quillory/form-pattern']).toEqual(level);
   });
 });

@@ -411,6 +411,8 @@ export interface Draft<T> {
   // What the fields show.
   form: T;
   set: <K extends keyof T>(key: K, value: T[K]) => void;
+  // Changes fields from what they show by then (an answer that fills in what is still blank).
+  update: (next: (current: T) => T) => void;
   dirty: boolean;
   // Runs `then` now, or after asking when the draft (or a control where it is drawn) holds
   // unsaved work; once the user agrees, the draft is emptied first. Every choice that would
@@ -504,7 +506,7 @@ export function useDraft<T extends object>(
         setOnItsWay((w) => (w === going ? null : w));
       }
     };
-  return { form, set, dirty, drop, sent, sending, scope };
+  return { form, set, update: setForm, dirty, drop, sent, sending, scope };
 }
 
 // A form's Save: busy while a save runs, and pressable then: its action queues the press, which

@@ -21,6 +21,7 @@ import {
   Notice,
   Page,
   Select,
+  // eslint-disable-next-line quillory/form-pattern -- credentials are one part of the site state the screen loads for its steps
   keepFailed,
   kept,
   sameForm,
@@ -31,7 +32,9 @@ import {
   useFocusBack,
   useStored,
   useMounted,
+  // eslint-disable-next-line quillory/form-pattern -- credentials are one part of the site state the screen loads for its steps
   useUnsavedChanges,
+  // eslint-disable-next-line quillory/form-pattern -- credentials are one part of the site state the screen loads for its steps
   withFailedSave,
   STORES_NOTHING,
   told,

@@ -15,13 +15,16 @@ import {
   StatusBadge,
   actedOn,
   askConfirm,
+  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
   keepFailed,
   kept,
   settleFields,
   useAction,
   useMounted,
+  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
   useUnsavedChanges,
   told,
+  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
   withFailedSave,
 } from '../../frame';
 import { useLang } from '../../i18n';

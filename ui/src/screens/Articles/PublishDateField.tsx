@@ -16,6 +16,8 @@ import {
   Label,
   Popover,
 } from 'react-aria-components';
+// A date typed in part is no value the article's form can hold: the field asks for it itself.
+// eslint-disable-next-line quillory/form-pattern
 import { LOCALES, useUnsavedChanges } from '../../frame';
 import { useLang } from '../../i18n';
 import { fromLocalValue, toLocalValue } from './article';

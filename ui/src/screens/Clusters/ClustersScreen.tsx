@@ -2,19 +2,19 @@ import { useState } from 'react';
 import { api, useLiveData, type ClusterDetail, type ClusterRow, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
-  ActionButton,
   ActionNotice,
   Loaded,
   Modal,
   Opening,
   Page,
+  SaveButton,
   SitePicker,
   StatusBadge,
   formatDateTime,
   useAction,
   useAnnounce,
+  useForm,
   useLoads,
-  useUnsavedChanges,
   told,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -102,10 +102,14 @@ export function ClustersScreen() {
 // Opened afresh for each cluster, so another one starts without a choice or message.
 function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: () => void }) {
   const { t, tc } = useLang();
-  const [templateId, setTemplateId] = useState<number | null>(null);
-  const [applied, setApplied] = useState<number | null>(null);
-  // A template chosen and not applied is unsaved work of the window.
-  const close = useUnsavedChanges(templateId !== applied);
+  // A template chosen and not applied is unsaved work of the window; one on its way is not.
+  const [opened] = useState<{ templateId: number | null }>({ templateId: null });
+  const edited = useForm(() => Promise.resolve(opened), [detail.cluster.id], {
+    name: 'cluster-template',
+    opened,
+  });
+  const templateId = edited.form?.templateId ?? null;
+  const close = edited.guard;
   const [message, setMessage] = useState('');
   useAnnounce(message);
   const { cluster, briefs } = detail;
@@ -116,12 +120,15 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
     stale: null,
   };
   const apply = useAction(
-    (templateId: number | null) =>
-      api.assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId }).then((n) => {
-        setApplied(templateId);
-        setMessage(t('✓ Applied to {n} articles', { n }));
-      }),
-    applyLeft,
+    edited.saving((sent) =>
+      api
+        .assignTemplate({ scope: 'cluster', ids: [cluster.id], templateId: sent.templateId })
+        .then((n) => {
+          setMessage(t('✓ Applied to {n} articles', { n }));
+          return n;
+        }),
+    ),
+    { ...applyLeft, whileBusy: 'queue' },
   );
 
   return (
@@ -131,19 +138,18 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
         <TemplatePicker
           siteId={cluster.site_id}
           value={templateId}
-          onChange={setTemplateId}
+          onChange={(id) => edited.set('templateId', id)}
           label={t('Article template for the unwritten articles')}
         />
-        <ActionButton
+        <SaveButton
           action={apply}
-          className="button primary"
           onClick={() => {
             setMessage('');
-            void apply.run(templateId);
+            void apply.run();
           }}
         >
           {t('Apply')}
-        </ActionButton>
+        </SaveButton>
         {message && <span className="good">{message}</span>}
       </div>
       <ActionNotice action={apply} />

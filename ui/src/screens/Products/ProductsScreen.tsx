@@ -20,6 +20,7 @@ import {
   Notice,
   Opening,
   Page,
+  SaveButton,
   Select,
   SitePicker,
   StatusBadge,
@@ -29,9 +30,10 @@ import {
   shownValue,
   useAction,
   useLoads,
-  useUnsavedChanges,
   told,
   NO_CHOICE,
+  useDraft,
+  useSaveThenClose,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { TagInput } from './TagInput';
@@ -83,26 +85,23 @@ export function ProductsScreen() {
   const load = useLoads(sitesLoad, articlesLoad, briefsLoad, categoriesLoad);
   const [notice, setNotice] = useState('');
   const [formOpen, setFormOpen] = useState(false);
-  const [form, setForm] = useState<PageForm>(EMPTY_FORM);
   // The form stays while its window is closed, not when the screen is.
-  useUnsavedChanges(JSON.stringify(form) !== JSON.stringify(EMPTY_FORM));
+  const draft = useDraft(EMPTY_FORM, { name: 'product-page', choice: site?.id });
+  const { form } = draft;
   const [history, setHistory] = useState<ProductArticleRow | null>(null);
 
   const reload = () => {
     reloadArticles();
     reloadBriefs();
   };
-  const edit = (change: Partial<PageForm>) => setForm((f) => ({ ...f, ...change }));
+  const edit = draft.set;
   const categoryOptions = [
     { value: '', label: t('None') },
     ...categories
       .filter((c) => c.site_id === site?.id)
       .map((c) => ({ value: String(c.id), label: c.name })),
   ];
-  const setCategory = useCallback(
-    (category: string) => setForm((f) => (f.category === category ? f : { ...f, category })),
-    [],
-  );
+  const setCategory = useCallback((category: string) => edit('category', category), [edit]);
   // A category belongs to its site: another site starts the choice anew.
   const chooseSite = (id: number | null) => {
     setSiteId(id);
@@ -129,30 +128,35 @@ export function ProductsScreen() {
     }
   }, runPricesLeft);
 
-  // A refusal keeps the window open with the form as it is, and shows in the window.
+  // A refusal keeps the window open with the form as it is, and shows in the window. A second
+  // Create while one runs would queue a second page: it is refused in words.
   const createLeft = {
     scope: scope,
     what: told('The product page was not created'),
     stale: reload,
   };
-  const create = useAction((siteToUse: Site, sent: PageForm) => {
-    const category = shownValue(sent.category, categoryOptions);
-    return api
-      .productPageCreate({
-        siteId: siteToUse.id,
-        title: sent.title,
-        focusKeyword: sent.focusKeyword,
-        secondaryKeywords: sent.secondaryKeywords,
-        productNames: sent.productNames,
-        categoryId: category === '' ? null : Number(category),
-      })
-      .then(() => {
-        setNotice(`✓ ${t('Product page queued')}`);
-        setFormOpen(false);
-        setForm(EMPTY_FORM);
-        reload();
-      });
-  }, createLeft);
+  const create = useAction(
+    draft.sending((sent: PageForm) => {
+      if (site === null) return Promise.reject(new Error('Add a site first.'));
+      const category = shownValue(sent.category, categoryOptions);
+      return api
+        .productPageCreate({
+          siteId: site.id,
+          title: sent.title,
+          focusKeyword: sent.focusKeyword,
+          secondaryKeywords: sent.secondaryKeywords,
+          productNames: sent.productNames,
+          categoryId: category === '' ? null : Number(category),
+        })
+        .then(() => {
+          setNotice(`✓ ${t('Product page queued')}`);
+          reload();
+          return true;
+        });
+    }),
+    createLeft,
+  );
+  const onCreate = useSaveThenClose(create, draft.dirty, () => setFormOpen(false));
 
   const checked = (stamp: string | null) => (stamp ? formatDateTime(stamp) : t('never'));
 
@@ -254,14 +258,14 @@ export function ProductsScreen() {
             <input
               value={form.title}
               maxLength={500}
-              onChange={(e) => edit({ title: e.target.value })}
+              onChange={(e) => edit('title', e.target.value)}
             />
           </Field>
           <Field label={t('Focus keyword')}>
             <input
               value={form.focusKeyword}
               maxLength={255}
-              onChange={(e) => edit({ focusKeyword: e.target.value })}
+              onChange={(e) => edit('focusKeyword', e.target.value)}
             />
           </Field>
           <TagInput
@@ -269,7 +273,7 @@ export function ProductsScreen() {
             hint={t('Press Enter or comma to add')}
             max={20}
             values={form.secondaryKeywords}
-            onChange={(secondaryKeywords) => edit({ secondaryKeywords })}
+            onChange={(secondaryKeywords) => edit('secondaryKeywords', secondaryKeywords)}
           />
           <TagInput
             label={t('Product names')}
@@ -277,7 +281,7 @@ export function ProductsScreen() {
             placeholder={t('Add a product name')}
             max={15}
             values={form.productNames}
-            onChange={(productNames) => edit({ productNames })}
+            onChange={(productNames) => edit('productNames', productNames)}
           />
           <Field label={t('Category')}>
             <Select value={form.category} options={categoryOptions} onChange={setCategory} />
@@ -286,16 +290,9 @@ export function ProductsScreen() {
             <button type="button" className="button" onClick={() => setFormOpen(false)}>
               {t('Cancel')}
             </button>
-            <ActionButton
-              action={create}
-              className="button primary"
-              disabled={!canCreate(!!site, form)}
-              onClick={() => {
-                if (site) void create.run(site, form);
-              }}
-            >
+            <SaveButton action={create} disabled={!canCreate(!!site, form)} onClick={onCreate}>
               {t('Create')}
-            </ActionButton>
+            </SaveButton>
           </div>
           <ActionNotice action={create} />
         </Modal>

@@ -2,16 +2,17 @@ import { useState } from 'react';
 import { api, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
-  ActionButton,
   ActionNotice,
   Field,
   Modal,
+  SaveButton,
   Select,
   sameForm,
   useAction,
-  useUnsavedChanges,
   told,
   NO_CHOICE,
+  useDraft,
+  useSaveThenClose,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { INTENTS, TYPES, hasLine, label } from './queue';
@@ -49,29 +50,40 @@ export function AddWindow({
   onClose: () => void;
 }) {
   const { t } = useLang();
-  const [form, setForm] = useState(start);
   const siteOf = (c: AddChoice) => c.siteId ?? sites[0]?.id ?? null;
+  // A site of none and the first site are the same choice.
+  const draft = useDraft(start, {
+    name: 'queue-add',
+    same: (a, b) => sameForm({ ...a, siteId: siteOf(a) }, { ...b, siteId: siteOf(b) }),
+  });
+  const { form } = draft;
   const site = siteOf(form);
-  const close = useUnsavedChanges(
-    !sameForm({ ...form, siteId: site }, { ...start, siteId: siteOf(start) }),
-  );
+  const close = draft.drop;
 
+  // The choices of the last add stored, for the next opening.
+  const [added, setAdded] = useState(start);
   const addLeft = { scope: NO_CHOICE, what: told('The briefs were not added'), stale: null };
-  const add = useAction(async () => {
-    if (site === null) throw new Error('Connect a site first.');
-    await api.addBriefs({
-      siteId: site,
-      lines: form.lines,
-      articleType: form.type,
-      contentIntent: form.intent,
-      schedule: true,
-      templateId: form.templateId,
-    });
-    onAdded({ ...form, lines: '' });
-  }, addLeft);
+  const add = useAction(
+    draft.sending(async (sent) => {
+      const siteId = siteOf(sent);
+      if (siteId === null) throw new Error('Connect a site first.');
+      await api.addBriefs({
+        siteId,
+        lines: sent.lines,
+        articleType: sent.type,
+        contentIntent: sent.intent,
+        schedule: true,
+        templateId: sent.templateId,
+      });
+      setAdded({ ...sent, lines: '' });
+      return true;
+    }),
+    // A second add of the same lines would queue them twice: it is refused in words.
+    addLeft,
+  );
+  const onAdd = useSaveThenClose(add, draft.dirty, () => onAdded(added));
 
-  const choose = <K extends keyof AddChoice>(key: K, value: AddChoice[K]) =>
-    setForm((f) => ({ ...f, [key]: value }));
+  const choose = <K extends keyof AddChoice>(key: K, value: AddChoice[K]) => draft.set(key, value);
 
   return (
     <Modal title={t('Add keywords')} onClose={() => close(onClose)}>
@@ -80,11 +92,11 @@ export function AddWindow({
           <Select
             value={site === null ? '' : String(site)}
             options={sites.map((s) => ({ value: String(s.id), label: s.name }))}
-            onChange={(id) =>
-              setForm((f) =>
-                String(siteOf(f)) === id ? f : { ...f, siteId: Number(id), templateId: null },
-              )
-            }
+            onChange={(id) => {
+              if (String(site) === id) return;
+              choose('siteId', Number(id));
+              choose('templateId', null);
+            }}
           />
         </Field>
         <Field label={t('Type')}>
@@ -132,14 +144,9 @@ export function AddWindow({
         <button type="button" className="button" onClick={() => close(onClose)}>
           {t('Cancel')}
         </button>
-        <ActionButton
-          action={add}
-          className="button primary"
-          disabled={!hasLine(form.lines)}
-          onClick={() => void add.run()}
-        >
+        <SaveButton action={add} disabled={!hasLine(form.lines)} onClick={onAdd}>
           {t('Add to queue')}
-        </ActionButton>
+        </SaveButton>
       </div>
       <ActionNotice action={add} />
     </Modal>

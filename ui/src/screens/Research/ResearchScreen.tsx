@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import {
   api,
   errorText,
@@ -10,7 +10,6 @@ import {
 import {
   ActionButton,
   ActionNotice,
-  DISCARD_QUESTION,
   EmptyState,
   Field,
   Loaded,
@@ -19,12 +18,11 @@ import {
   chosenSite,
   focusMain,
   formatDateTime,
-  leaveUnsaved,
-  settleFields,
   useAction,
+  sameForm,
+  useDraft,
   useLoads,
   useSubView,
-  useUnsavedChanges,
   told,
   NO_CHOICE,
 } from '../../frame';
@@ -151,6 +149,20 @@ function SessionList({ onNew, onOpen }: { onNew: () => void; onOpen: (id: number
   );
 }
 
+// The fields of a new research as they open.
+const NEW_SESSION = {
+  siteId: null as number | null,
+  seedText: '',
+  language: null as string | null,
+  country: null as string | null,
+  depth: 2,
+  maxKeywords: 150,
+  maxSerp: 75,
+};
+
+// A site's language or country, or 'nl' where it has none.
+const siteText = (value: unknown) => (typeof value === 'string' && value ? value : 'nl');
+
 function NewSession({
   onBack,
   onStarted,
@@ -161,14 +173,21 @@ function NewSession({
   const { t } = useLang();
   useSubView();
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
-  const [siteId, setSiteId] = useState<number | null>(null);
-  const [seedText, setSeedText] = useState('');
-  const [language, setLanguage] = useState<string | null>(null);
-  const [country, setCountry] = useState<string | null>(null);
-  const [depth, setDepth] = useState(2);
-  const [maxKeywords, setMaxKeywords] = useState(150);
-  const [maxSerp, setMaxSerp] = useState(75);
-  const site = chosenSite(sites, siteId);
+  // A language or country of null follows the site: typing what it shows is no change.
+  const shownAs = (f: typeof NEW_SESSION) => {
+    const chosen = chosenSite(sites, f.siteId);
+    return {
+      ...f,
+      siteId: chosen?.id ?? null,
+      language: f.language ?? siteText(chosen?.language),
+      country: f.country ?? siteText(chosen?.country),
+    };
+  };
+  const { form, set, sending, drop, scope } = useDraft(NEW_SESSION, {
+    name: 'research-new',
+    same: (a, b) => sameForm(shownAs(a), shownAs(b)),
+  });
+  const site = chosenSite(sites, form.siteId);
   const usedSite = site?.id ?? null;
   const [caps, , capsLoad] = useScopedData(
     (id: number | null) => api.krCapabilities({ siteId: id }),
@@ -177,76 +196,64 @@ function NewSession({
   );
   const sitesState = useLoads(sitesLoad);
   const capsState = useLoads(capsLoad);
-  const seeds = parseSeeds(seedText);
-  const lang =
-    language ?? (typeof site?.language === 'string' && site.language ? site.language : 'nl');
-  const siteCountry = site?.country;
-  const ctry = country ?? (typeof siteCountry === 'string' && siteCountry ? siteCountry : 'nl');
+  const seeds = parseSeeds(form.seedText);
+  const lang = form.language ?? siteText(site?.language);
+  const ctry = form.country ?? siteText(site?.country);
   const both = caps.serper && caps.llm;
   // An emptied number field holds 0, which the core refuses with its own message.
   const num = (text: string) => Number(text) || 0;
 
   // While Start is on its way what it sent is no unsaved work; a failure makes it unsaved
   // again. A start the user left (Back, another screen) opens nothing when it answers.
-  const fields = useRef<HTMLElement>(null);
-  const [unsent, setUnsent] = useState(false);
-  useUnsavedChanges(unsent, fields);
   const start = useAction(
-    (siteToUse: Site) =>
-      api
+    sending((sent) => {
+      const chosen = chosenSite(sites, sent.siteId);
+      if (chosen === null) return Promise.reject(new Error('Add a site first.'));
+      return api
         .krCreateSession({
-          siteId: siteToUse.id,
-          seeds,
-          language: lang,
-          country: ctry,
-          maxDepth: depth,
-          maxKeywords,
-          maxSerpAnalysis: maxSerp,
+          siteId: chosen.id,
+          seeds: parseSeeds(sent.seedText),
+          language: sent.language ?? siteText(chosen.language),
+          country: sent.country ?? siteText(chosen.country),
+          maxDepth: sent.depth,
+          maxKeywords: sent.maxKeywords,
+          maxSerpAnalysis: sent.maxSerp,
         })
-        .then((id) => ({ id })),
+        .then((id) => ({ id }));
+    }),
     {
       scope: NO_CHOICE,
       what: told('The keyword research for {seeds} was not started', { seeds: seeds.join(', ') }),
       stale: null,
     },
   );
-  const onStart = (siteToUse: Site) => {
-    settleFields(fields.current);
-    setUnsent(false);
-    void start.run(siteToUse).then((answer) => {
-      if (answer === undefined) {
-        setUnsent(true);
-        return;
-      }
+  const onStart = () =>
+    void start.run().then((answer) => {
+      if (answer === undefined) return;
       // Start goes with this view: the keyboard goes on from the session's page.
       focusMain();
       onStarted(typeof answer.id === 'number' ? answer.id : null);
     });
-  };
 
   return (
     <Page
       title={t('New keyword research')}
       actions={
-        <button
-          type="button"
-          className="button"
-          onClick={() => leaveUnsaved(t(DISCARD_QUESTION), onBack)}
-        >
+        <button type="button" className="button" onClick={() => drop(onBack)}>
           {t('← Back')}
         </button>
       }
     >
       <Loaded load={sitesState}>
-        <section className="card" ref={fields}>
+        <section className="card" ref={scope}>
           <Field label={t('Site')}>
             <select
               aria-label={t('Site')}
               value={site ? String(site.id) : ''}
               onChange={(e) => {
-                setSiteId(Number(e.target.value));
-                setLanguage(null);
-                setCountry(null);
+                set('siteId', Number(e.target.value));
+                set('language', null);
+                set('country', null);
               }}
             >
               {sites.map((s) => (
@@ -261,9 +268,9 @@ function NewSession({
             hint={t('One per line, at most 5.')}
           >
             <textarea
-              value={seedText}
+              value={form.seedText}
               placeholder={[t('crm software'), t('customer service tools')].join('\n')}
-              onChange={(e) => setSeedText(e.target.value)}
+              onChange={(e) => set('seedText', e.target.value)}
             />
           </Field>
           <div className="grid-2">
@@ -271,7 +278,7 @@ function NewSession({
               <select
                 aria-label={t('Language')}
                 value={lang}
-                onChange={(e) => setLanguage(e.target.value)}
+                onChange={(e) => set('language', e.target.value)}
               >
                 {languageChoices(lang).map((code) => (
                   <option key={code} value={code}>
@@ -281,7 +288,7 @@ function NewSession({
               </select>
             </Field>
             <Field label={t('Country (Google gl)')}>
-              <input value={ctry} maxLength={5} onChange={(e) => setCountry(e.target.value)} />
+              <input value={ctry} maxLength={5} onChange={(e) => set('country', e.target.value)} />
             </Field>
           </div>
           <div className="grid-2">
@@ -290,8 +297,8 @@ function NewSession({
                 type="number"
                 min={1}
                 max={3}
-                value={String(depth)}
-                onChange={(e) => setDepth(num(e.target.value))}
+                value={String(form.depth)}
+                onChange={(e) => set('depth', num(e.target.value))}
               />
             </Field>
             <Field label={t('Max keywords (10-300)')}>
@@ -299,8 +306,8 @@ function NewSession({
                 type="number"
                 min={10}
                 max={300}
-                value={String(maxKeywords)}
-                onChange={(e) => setMaxKeywords(num(e.target.value))}
+                value={String(form.maxKeywords)}
+                onChange={(e) => set('maxKeywords', num(e.target.value))}
               />
             </Field>
             <Field
@@ -311,8 +318,8 @@ function NewSession({
                 type="number"
                 min={10}
                 max={150}
-                value={String(maxSerp)}
-                onChange={(e) => setMaxSerp(num(e.target.value))}
+                value={String(form.maxSerp)}
+                onChange={(e) => set('maxSerp', num(e.target.value))}
               />
             </Field>
           </div>
@@ -339,9 +346,7 @@ function NewSession({
             action={start}
             className="button primary"
             disabled={!canStart(seeds, site !== null, false)}
-            onClick={() => {
-              if (site) onStart(site);
-            }}
+            onClick={onStart}
           >
             {start.busy ? t('Starting…') : t('Start research')}
           </ActionButton>

@@ -1,12 +1,13 @@
-import { useRef, useState } from 'react';
+import { useState, type RefObject } from 'react';
 import { api, type SetupProposal } from '../../bridge';
 import {
   ActionButton,
   ActionNotice,
   Field,
   Select,
+  sameForm,
   useAction,
-  useUnsavedChanges,
+  useDraft,
   STORES_NOTHING,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -132,16 +133,21 @@ type Proposal = Omit<SetupProposal, 'categories'> & {
 };
 
 interface Assistant {
-  open: boolean;
   answers: string[];
   proposal: Proposal | null;
 }
 
 const CLOSED: Assistant = {
-  open: false,
   answers: setupQuestions.map(() => ''),
   proposal: null,
 };
+
+// Answers of spaces are none.
+const sameWork = (a: Assistant, b: Assistant) =>
+  sameForm(
+    { ...a, answers: a.answers.map((x) => x.trim()) },
+    { ...b, answers: b.answers.map((x) => x.trim()) },
+  );
 
 const reviewLabel = (mode: string) =>
   mode === 'draft' ? 'First draft' : mode === 'autopilot' ? 'Autopilot' : 'Smart (default)';
@@ -167,35 +173,36 @@ export function applyProposal(
 
 export function BrandStep({ editor }: { editor: Editor }) {
   const { t } = useLang();
-  const [a, setA] = useState<Assistant>(CLOSED);
+  const [open, setOpen] = useState(false);
   const { site } = editor;
   // Answers typed, or the proposal made of them, are work of the editor's until used; the
   // assistant's own Cancel asks for them and for its own fields only.
-  const card = useRef<HTMLDivElement>(null);
-  const leave = useUnsavedChanges(
-    a.open && (a.proposal !== null || a.answers.some((x) => x.trim() !== '')),
-    card,
-  );
-  const patch = (p: Partial<Assistant>) => setA((s) => ({ ...s, ...p }));
+  const {
+    form: a,
+    update,
+    drop,
+    sent,
+    scope,
+  } = useDraft(CLOSED, { name: 'brand-assistant', same: sameWork });
+  const card = scope as RefObject<HTMLDivElement | null>;
+  const close = () => drop(() => setOpen(false));
+  const patch = (p: Partial<Assistant>) => update((s) => ({ ...s, ...p }));
   const basics = {
     name: String(site.name ?? ''),
     domain: String(site.domain ?? ''),
     language: String(site.language ?? ''),
   };
-  const read = useAction(
-    async () => {
-      const scan = await api.siteScanWebsite({ domain: basics.domain });
-      const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
-      // Only blank answers take a suggestion; what the user wrote stays.
-      setA((s) => ({
-        ...s,
-        answers: s.answers.map((old, i) =>
-          old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
-        ),
-      }));
-    },
-    { ...STORES_NOTHING, scope: basics.domain },
-  );
+  const read = useAction(async () => {
+    const scan = await api.siteScanWebsite({ domain: basics.domain });
+    const suggested = await api.siteSetupPrefill({ ...basics, scan: String(scan ?? '') });
+    // Only blank answers take a suggestion; what the user wrote stays.
+    update((s) => ({
+      ...s,
+      answers: s.answers.map((old, i) =>
+        old.trim() === '' ? String((Array.isArray(suggested) ? suggested[i] : '') ?? '') : old,
+      ),
+    }));
+  }, { ...STORES_NOTHING, scope: basics.domain });
   const generate = useAction(
     () =>
       api.siteSetupGenerate({ ...basics, answers: a.answers }).then((proposal) =>
@@ -215,7 +222,8 @@ export function BrandStep({ editor }: { editor: Editor }) {
     editor.setCategories(
       p.categories.filter((c) => c.on).map((c) => ({ name: c.name, description: c.description })),
     );
-    setA(CLOSED);
+    sent(a);
+    setOpen(false);
     editor.setMessage(
       `✓ ${t(
         'Applied. Everything is filled in — check the fields in steps 3 and 4, change what you like, then save.',
@@ -223,7 +231,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
     );
   };
 
-  if (!a.open) {
+  if (!open) {
     return (
       <div>
         <div className="info-box">
@@ -231,7 +239,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
           {t(
             'Answer a few simple questions (or let the AI read your website first). It fills in your tone of voice, writing rules, schedule and categories. You can change everything afterwards.',
           )}{' '}
-          <button type="button" className="button" onClick={() => patch({ open: true })}>
+          <button type="button" className="button" onClick={() => setOpen(true)}>
             {t('Start the assistant')}
           </button>
         </div>
@@ -340,7 +348,7 @@ export function BrandStep({ editor }: { editor: Editor }) {
       ))}
       <ActionNotice action={generate} />
       <div className="button-row">
-        <button type="button" className="button" onClick={() => leave(() => setA(CLOSED))}>
+        <button type="button" className="button" onClick={close}>
           {t('Cancel')}
         </button>
         <ActionButton
