@@ -347,7 +347,7 @@ PassResult resume_once(const db::DbPtr& dbp, std::int64_t brief_id) {
   db::Db& db = *dbp;
   Loaded l = load(db, brief_id);
   const json kept = platform::read_json(platform::text_member(l.brief, "pending_article"));
-  if (!kept.is_object()) throw Error("no answer waits for this brief");
+  if (!kept.is_object()) throw Error("No answer kept before a restart waits for this brief.");
   flow::State state;
   state.article = kept.value("article", json::object());
   if (auto image = db::str_member(kept, "featured_image")) state.featured_image = *image;

@@ -1665,6 +1665,8 @@ export const es: Record<string, string> = {
   "The update's signature is not valid": 'La firma de la actualización no es válida',
   "The update's signature does not name version {version} for {platform}":
     'La firma de la actualización no menciona la versión {version} para {platform}',
+  'No answer kept before a restart waits for this brief.':
+    'Ninguna respuesta guardada antes de un reinicio espera a este brief.',
   'GA4 is not connected for this site.': 'GA4 no está conectado para este sitio.',
   'Updater does not have any endpoints set.':
     'No hay ninguna dirección configurada para buscar actualizaciones.',

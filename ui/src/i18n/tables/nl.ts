@@ -1668,6 +1668,8 @@ export const nl: Record<string, string> = {
   "The update's signature is not valid": 'De handtekening van de update is ongeldig',
   "The update's signature does not name version {version} for {platform}":
     'De handtekening van de update noemt versie {version} voor {platform} niet',
+  'No answer kept before a restart waits for this brief.':
+    'Er wacht voor deze brief geen antwoord dat voor een herstart is bewaard.',
   'GA4 is not connected for this site.': 'GA4 is niet gekoppeld aan deze site.',
   'Updater does not have any endpoints set.': 'Er is geen adres ingesteld om updates te zoeken.',
   'update endpoint did not respond with a successful status code':

@@ -85,7 +85,8 @@ describe('the product pages', () => {
     door.handlers.product_page_create = () => 12;
     fireEvent.click(create());
     await screen.findByText('✓ Product page queued');
-    expect(screen.queryByRole('dialog')).toBeNull();
+    // The window closes once the stored answer is drawn.
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     fireEvent.click(screen.getByRole('button', { name: '+ New product page' }));
     expect((screen.getByLabelText(/^Page title/) as HTMLInputElement).value).toBe('');
   });
