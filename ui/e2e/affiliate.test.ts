@@ -346,6 +346,12 @@ describe('the affiliate import, served', () => {
     await button('Create 1 brief(s)').click();
     await notice().getByText('✓ 1 brief(s) added to the content queue and scheduled.').waitFor();
     await page().getByText('Bol.com credentials').waitFor();
+    // The button pressed is gone with its step: the focus stays in the screen.
+    await expect
+      .poll(() =>
+        page().evaluate(() => document.getElementById('main')?.contains(document.activeElement)),
+      )
+      .toBe(true);
     const briefs = (await ok(core, 'list_briefs', {
       status: null,
       siteId: null,

@@ -158,6 +158,84 @@ describe('actions the user presses: their outcome and the focus after them, serv
     await expect.poll(() => focusOnBody(page)).toBe(false);
   });
 
+  it('gives the focus back to the screen when the last failure told is closed, no window open', async () => {
+    const page = await open('Content queue', 'en');
+    const held = await holdCalls(page, 'approve_brief');
+    const [, { title }] = await approveThen((p) =>
+      p.getByRole('searchbox', { name: 'Search…' }).fill('zzz'),
+    )(page, 'en');
+    await held.fail();
+    const failure = told(page).filter({ hasText: title });
+    await failure.getByRole('button', { name: 'Close' }).click();
+    await failure.waitFor({ state: 'detached' });
+    await expect.poll(() => focusOnBody(page)).toBe(false);
+  });
+
+  for (const lang of ['en', 'nl'] as const)
+    it(`${lang}: a category's Delete that fails names which category`, async () => {
+      const name = `Kept ${lang} ${Math.random().toString(36).slice(2, 7)}`;
+      await ok(writer.core, 'save_category', {
+        category: { site_id: writer.siteId, name, description: '' },
+      });
+      const page = await open('Categories', lang);
+      const held = await holdCalls(page, 'delete_category');
+      const row = page.locator('li', { hasText: name });
+      await row.getByRole('button', { name: text(lang, 'Delete') }).click();
+      await held.fail();
+      const said = `✗ ${text(lang, 'The category "{name}" was not deleted', { name })}: ${text(lang, FAILURE)}`;
+      await row.getByText(said).waitFor();
+    });
+
+  it('"✓ Rule added" goes once that rule is deleted', async () => {
+    const page = await open('Learned rules', 'en');
+    const rule = `Rule ${Math.random().toString(36).slice(2, 7)} kept short`;
+    await page.getByLabel('Add your own rule').fill(rule);
+    await page.getByRole('button', { name: 'Add', exact: true }).click();
+    const notice = page.locator('main').getByText('✓ Rule added');
+    await notice.waitFor();
+    const row = page.locator('.rules .rule', { hasText: rule });
+    await row.getByRole('button', { name: 'Delete' }).click();
+    await row.waitFor({ state: 'detached' });
+    await notice.waitFor({ state: 'detached' });
+  });
+
+  it('takes back "✗ The article … was not saved" told elsewhere once that article is saved', async () => {
+    await waitingBrief(`Saved later ${Math.random().toString(36).slice(2, 7)}`);
+    const page = await open('Articles', 'en');
+    const edit = async () => {
+      await visit(page, writer.core, 'Articles');
+      await page.getByRole('button', { name: 'Open' }).first().click();
+      await page.getByRole('heading', { name: 'Edit article', exact: true }).waitFor();
+    };
+    await edit();
+    const held = await holdCalls(page, 'update_article');
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('button', { name: '← Back' }).click();
+    await held.fail();
+    const failure = told(page).filter({
+      hasText: `✗ The article "${ARTICLE.title}" was not saved`,
+    });
+    await failure.waitFor();
+    await page.unroute('**/invoke/update_article');
+    await edit();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.locator('.article-editor').getByText('✓ Saved').waitFor();
+    await failure.waitFor({ state: 'detached' });
+  });
+
+  it('"✓ Generating cluster plan" goes once the row shows the plan generated', async () => {
+    const name = `Plan shown ${Math.random().toString(36).slice(2, 7)}`;
+    await ok(writer.core, 'save_topic', { topic: { site_id: writer.siteId, name, keywords: [] } });
+    const page = await open('Topics', 'en');
+    const row = page.locator('main li', { hasText: name });
+    const plan = row.getByRole('button', { name: 'Generate cluster plan' });
+    await plan.click();
+    const notice = page.locator('main').getByText('✓ Generating cluster plan');
+    await notice.waitFor();
+    await plan.waitFor({ state: 'detached', timeout: 60_000 });
+    await notice.waitFor({ state: 'detached' });
+  });
+
   it('keeps "Suggest topics" busy until the generation it started is on show: a second press starts none', async () => {
     const page = await open('Topics', 'en');
     let generations = 0;
@@ -182,6 +260,57 @@ describe('actions the user presses: their outcome and the focus after them, serv
     await expect.poll(() => suggest.getAttribute('aria-busy')).toBe(null);
     expect(generations).toBe(1);
   });
+
+  // [what, the command that starts the job, the list it shows in (read again only once the
+  // test lets it, so the press after the answer comes before the job is on show), set-up
+  // returning the press]
+  type Job = [string, string, string, (p: Page) => Promise<ReturnType<Page['getByRole']>>];
+  const jobs: Job[] = [
+    [
+      'Content queue: Write now',
+      'generate_brief',
+      'list_briefs',
+      async (p) => {
+        const title = `Written once ${Math.random().toString(36).slice(2, 7)}`;
+        await addBriefs(writer.core, writer.siteId, `${title.toLowerCase()} | ${title}`);
+        await visit(p, writer.core, 'Content queue');
+        // The list holds many briefs by now: the search brings this one into it.
+        await p.getByRole('searchbox', { name: 'Search…' }).fill(title);
+        return p
+          .locator('li.queue-row', { hasText: title })
+          .getByRole('button', { name: 'Write now' });
+      },
+    ],
+  ];
+  it.each(jobs)(
+    '%s: busy until the job it started is on show, so a second press starts none',
+    async (_what, cmd, list, setUp) => {
+      const page = await open('Content queue', 'en');
+      const press = await setUp(page);
+      let started = 0;
+      page.on('request', (r) => {
+        if (r.url().includes(`/invoke/${cmd}`)) started += 1;
+      });
+      const reads: Route[] = [];
+      let holding = true;
+      await page.route(`**/invoke/${list}*`, (route) =>
+        holding ? void reads.push(route) : void route.continue(),
+      );
+      const answered = page.waitForResponse((r) => r.url().includes(`/invoke/${cmd}`));
+      await press.click();
+      await answered;
+      await pressBusy(press);
+      holding = false;
+      for (const route of reads.splice(0)) await route.continue();
+      await expect.poll(() => started).toBe(1);
+      // Once shown, the job's press is free again (or gone with the row's new state).
+      await expect
+        .poll(async () => (await press.count()) === 0 || (await press.getAttribute('aria-busy')))
+        .not.toBe('true');
+      await page.unroute(`**/invoke/${list}*`);
+      expect(started).toBe(1);
+    },
+  );
 
   // [what, set-up and press, the sign that the pressed control is gone]
   type Press = [string, string, (p: Page) => Promise<() => Promise<unknown>>];
@@ -212,6 +341,19 @@ describe('actions the user presses: their outcome and the focus after them, serv
         const plan = row.getByRole('button', { name: 'Generate cluster plan' });
         await plan.click();
         return () => plan.waitFor({ state: 'detached', timeout: 60_000 });
+      },
+    ],
+    [
+      'Content queue: Resend',
+      'Content queue',
+      async (p) => {
+        const title = `Resent ${Math.random().toString(36).slice(2, 7)}`;
+        await addBriefs(writer.core, writer.siteId, `${title.toLowerCase()} | ${title}`);
+        await visit(p, writer.core, 'Content queue');
+        await p.locator('li.queue-row', { hasText: title }).getByRole('checkbox').check();
+        const resend = p.getByRole('button', { name: /^Resend/ });
+        await resend.click();
+        return () => resend.waitFor({ state: 'detached', timeout: 60_000 });
       },
     ],
   ];

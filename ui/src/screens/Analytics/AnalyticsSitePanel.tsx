@@ -141,6 +141,8 @@ export function AnalyticsSitePanel({
   const syncing = useAction((asked: Id) => api.analyticsSync({ siteId: asked }).then(() => true), {
     ...onSite,
     what: told('The analytics sync for {site} did not start', { site: siteName }),
+    // The sync started shows in the status asked again after it.
+    shownIn: status,
   });
   const disconnecting = useAction(
     (asked: Id) => api.analyticsDisconnect({ siteId: asked }).then(() => true),

@@ -183,7 +183,7 @@ export function CategoriesScreen() {
                   >
                     ✕
                   </ActionButton>
-                  <ActionNotice action={remove} shown={actedOn(remove, c.id)} />
+                  <ActionNotice action={remove} shown={actedOn(remove, c.id)} named />
                 </li>
               ))}
             </ul>

@@ -113,6 +113,8 @@ export function ProductsScreen() {
     scope: NO_CHOICE,
     what: told('The prices were not checked'),
     stale: reload,
+    // The prices checked show in the pages read again after it.
+    shownIn: articles,
   };
   const runPrices = useAction(async () => {
     setNotice(t('Checking prices…'));

@@ -94,12 +94,14 @@ export function QueueScreen({ openArticle }: ScreenProps) {
 
   // Every row's buttons share one action: its failure shows at the row acted on.
   // An answer belongs to the rows of the filters it was pressed under; its failure names the
-  // brief and what was not done to it.
+  // brief and what was not done to it. A writing started shows in the rows read anew: until
+  // then a press would start it twice.
   const titleOf = (id: number) => briefs.find((b) => b.id === id)?.title ?? `#${id}`;
   const rowLeft = {
     scope: filters,
     what: (id: number, send: RowSend) => NOT_DONE[send](titleOf(id)),
     stale: reload,
+    shownIn: briefs,
   };
   const row = useAction(async (id: number, send: RowSend, feedback?: string) => {
     const sends: Record<RowSend, () => Promise<unknown>> = {
@@ -135,6 +137,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     scope: filters,
     what: told('The briefs were not queued for writing again'),
     stale: reload,
+    shownIn: briefs,
   };
   const resend = useAction(async () => {
     await api.resendBriefs({ ids: selected });

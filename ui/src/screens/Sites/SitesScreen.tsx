@@ -34,16 +34,16 @@ export function SitesScreen({ go }: ScreenProps) {
     what: (id: Site['id']) =>
       told('The keywords of {site} were not optimised', { site: nameOf(id) }),
     stale: reload,
+    // The optimisation goes on in the background: a card stays busy until the sites are read
+    // anew, so a double press starts it once.
+    shownIn: sites,
   };
   const optimise = useAction(
     (siteId: Site['id'], secondaryOnly: boolean) =>
-      api
-        .optimizeKeywords({ siteId, topicId: null, secondaryOnly })
-        .then((n) =>
-          setNotice(
-            '✓ ' + t('Optimising keywords of {n} pending briefs in the background…', { n }),
-          ),
-        ),
+      api.optimizeKeywords({ siteId, topicId: null, secondaryOnly }).then((n) => {
+        setNotice('✓ ' + t('Optimising keywords of {n} pending briefs in the background…', { n }));
+        reload();
+      }),
     optimiseLeft,
   );
 
