@@ -7,12 +7,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "html/ascii.h"
 #include "html/sanitize.h"
 
 namespace sanitize {
 namespace {
 // Its own name: a unity build puts this file in one unit with the sanitiser's.
 namespace scan {
+using ascii::alpha;
+using ascii::iequals;
+using ascii::lower;
+using ascii::space;
 
 // The limits, as one rule. Steps: articles take 12 to 21 a byte (prose and lists of links 12,
 // megabytes of "<p>a", "<li>a" or "<td>1" 18 to 21); the floor lets a small input nest 2,000
@@ -191,22 +196,6 @@ constexpr Known kKnown[] = {
     {"sup", kBreakout},
     {"var", kBreakout},
 };
-
-bool space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-bool alpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 uint64_t hash_folded(std::string_view s) {
   uint64_t h = 14695981039346656037u;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "html/ascii.h"
 #include "html/escape.h"
 
 namespace sanitize {
@@ -12,29 +13,14 @@ namespace {
 // Its own name: a unity build puts this file in one unit with the sanitiser's.
 namespace pre {
 
+using ascii::all_space;
+using ascii::alnum;
+using ascii::alpha;
+using ascii::iequals;
+using ascii::istarts_with;
+using ascii::lower;
+using ascii::space;
 constexpr size_t npos = std::string_view::npos;
-
-bool space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-bool alpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool alnum(char c) {
-  return alpha(c) || (c >= '0' && c <= '9');
-}
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-bool all_space(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), space);
-}
 
 // How the tokenizer reads what follows a start tag of the name, were the tree builder to switch
 // it there.
@@ -231,10 +217,6 @@ Reference reference_beyond_unicode(std::string_view s, size_t i) {
 // Attributes a tag may carry; the rest go, since both gumbo's check for duplicates and ours cost
 // time quadratic in their number. Real tags carry a few dozen at most.
 constexpr size_t kMaxAttributes = 64;
-
-bool istarts_with(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
-}
 
 // Names the Cleaner drops whatever the value: event handlers, srcdoc, and names that are unsafe
 // to keep ('<', NUL) or that would join the attribute before them once separators are rewritten.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "html/arena.h"
+#include "html/ascii.h"
 #include "html/cpu_guard.h"
 #include "html/escape.h"
 #include "html/memory_ceiling.h"
@@ -45,6 +46,13 @@
 
 namespace sanitize {
 namespace {
+
+using ascii::all_space;
+using ascii::alpha;
+using ascii::iequals;
+using ascii::istarts_with;
+using ascii::lower;
+using ascii::space;
 
 constexpr size_t npos = std::string_view::npos;
 
@@ -80,30 +88,6 @@ GumboOutput* parse_within_budget(Stop& stop, const GumboOptions& options, std::s
   return parsed;
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-bool alpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
-bool istarts_with(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
-}
-
-bool all_space(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), space);
-}
 bool space_or_slash(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return space(c) || c == '/'; });
 }
