@@ -21,7 +21,8 @@ const ARTICLE = {
   faq_items: [],
 };
 
-const FAILED = '✗ database is locked';
+// A row's failure names its item before the error.
+const FAILED = /^✗ (.+: )?database is locked$/;
 const LATE = '✗ Quillory has not answered yet.';
 
 // One action a user starts: where (screen label), the command it sends, how to get there and
