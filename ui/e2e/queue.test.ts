@@ -307,7 +307,10 @@ describe('the content queue, served', () => {
     await waiting();
     await row('Best tents').getByRole('button', { name: 'Rewrite' }).waitFor();
     await rewrite('Shorter.');
-    await row('Best tents').getByText('✗ No rewrites left: the brief was rejected').waitFor();
+    // The row's failure names the brief before the core's words.
+    await row('Best tents')
+      .getByText(/^✗ (.+: )?No rewrites left: the brief was rejected$/)
+      .waitFor();
     expect((await byTitle('Best tents')).status).toBe('rejected');
     await row('Best tents').getByRole('button', { name: 'Retry' }).waitFor();
   }, 240_000);
