@@ -229,9 +229,19 @@ describe('actions the user presses: their outcome and the focus after them, serv
     const page = await open('Topics', 'en');
     const row = page.locator('main li', { hasText: name });
     const plan = row.getByRole('button', { name: 'Generate cluster plan' });
+    await plan.waitFor();
+    // A fast job is done before its answer is drawn, and then the notice is rightly never
+    // shown: the topics are read again only once the test has seen it.
+    const reads: Route[] = [];
+    let holding = true;
+    await page.route('**/invoke/list_topics', (route) =>
+      holding ? void reads.push(route) : void route.continue(),
+    );
     await plan.click();
     const notice = page.locator('main').getByText('✓ Generating cluster plan');
     await notice.waitFor();
+    holding = false;
+    for (const route of reads.splice(0)) await route.continue();
     await plan.waitFor({ state: 'detached', timeout: 60_000 });
     await notice.waitFor({ state: 'detached' });
   });
