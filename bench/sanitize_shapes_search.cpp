@@ -162,14 +162,15 @@ void parse(const std::string& html) {
 void measure_one(const Composition& c, size_t bytes) {
   const std::string html = build(c, bytes);
   const uint64_t limit = sanitize::limits_for(html.size()).steps;
-  const uint64_t steps = sanitize::tree_builder_work(html, limit).steps;
+  const sanitize::Reading reading = sanitize::reading_for_parser(html, limit);
+  const uint64_t steps = reading.work.steps;
   const bool parsed = steps <= limit;
   std::printf("%s@%zu %zu %llu %llu %d\n", c.name.c_str(), bytes, html.size(),
               static_cast<unsigned long long>(steps), static_cast<unsigned long long>(limit),
               parsed ? 1 : 0);
   std::fflush(stdout);
   if (!parsed) return;
-  parse(html);
+  parse(reading.input.value_or(html));
   CALLGRIND_DUMP_STATS_AT(c.name.c_str());
 }
 
@@ -267,7 +268,7 @@ int grow(int argc, char** argv) {
     auto passes = [&](size_t bytes) {
       const std::string html = build(c, bytes);
       const uint64_t limit = sanitize::limits_for(html.size()).steps;
-      return sanitize::tree_builder_work(html, limit).steps <= limit;
+      return sanitize::reading_for_parser(html, limit).work.steps <= limit;
     };
     if (passes(high)) {
       low = high;
@@ -278,9 +279,10 @@ int grow(int argc, char** argv) {
       }
     }
     const std::string html = build(c, low);
-    const uint64_t steps = sanitize::tree_builder_work(html).steps;
+    const sanitize::Reading reading = sanitize::reading_for_parser(html);
+    const uint64_t steps = reading.work.steps;
     const int64_t from = cpu_ns();
-    parse(html);
+    parse(reading.input.value_or(html));
     const double seconds = double(cpu_ns() - from) / 1e9;
     std::printf("  %-24s passes up to %8zu bytes: %12llu steps of %12llu, parse %.2f s CPU\n",
                 c.name.c_str(), html.size(), static_cast<unsigned long long>(steps),

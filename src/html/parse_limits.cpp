@@ -79,6 +79,8 @@ enum Flag : uint32_t {
   kHtml = 1u << 26,
   kBody = 1u << 27,
   kReconstructs = 1u << 28,  // a special element whose start tag re-creates formatting first
+  kVerbatim = 1u << 29,      // pre, listing: white space within is shown as it stands
+  kTakesSpace = 1u << 30,    // a block whose leading white space is not shown
 };
 
 struct Known {
@@ -103,45 +105,45 @@ constexpr Known kKnown[] = {
     {"strong", kFormatting | kBreakout},
     {"tt", kFormatting | kBreakout},
     {"u", kFormatting | kBreakout},
-    {"address", kBlock},
-    {"article", kBlock},
-    {"aside", kBlock},
-    {"blockquote", kBlock | kBreakout},
-    {"center", kBlock | kBreakout},
+    {"address", kBlock | kTakesSpace},
+    {"article", kBlock | kTakesSpace},
+    {"aside", kBlock | kTakesSpace},
+    {"blockquote", kBlock | kBreakout | kTakesSpace},
+    {"center", kBlock | kBreakout | kTakesSpace},
     {"details", kBlock},
     {"dialog", kClosesP},
     {"dir", kBlock},
-    {"div", kBlock | kBreakout},
-    {"dl", kBlock | kBreakout},
+    {"div", kBlock | kBreakout | kTakesSpace},
+    {"dl", kBlock | kBreakout | kTakesSpace},
     {"fieldset", kBlock},
-    {"figcaption", kBlock},
-    {"figure", kBlock},
-    {"footer", kBlock},
-    {"header", kBlock},
+    {"figcaption", kBlock | kTakesSpace},
+    {"figure", kBlock | kTakesSpace},
+    {"footer", kBlock | kTakesSpace},
+    {"header", kBlock | kTakesSpace},
     {"hgroup", kBlock},
-    {"main", kBlock},
+    {"main", kBlock | kTakesSpace},
     {"menu", kBlock | kBreakout},
-    {"nav", kBlock},
-    {"ol", kBlock | kList | kBreakout},
-    {"ul", kBlock | kList | kBreakout},
-    {"p", kBlock | kBreakout},
-    {"section", kBlock},
+    {"nav", kBlock | kTakesSpace},
+    {"ol", kBlock | kList | kBreakout | kTakesSpace},
+    {"ul", kBlock | kList | kBreakout | kTakesSpace},
+    {"p", kBlock | kBreakout | kTakesSpace},
+    {"section", kBlock | kTakesSpace},
     {"summary", kBlock},
-    {"pre", kBlock | kBreakout},
-    {"listing", kBlock | kBreakout},
+    {"pre", kBlock | kBreakout | kVerbatim},
+    {"listing", kBlock | kBreakout | kVerbatim},
     {"form", kBlock},
-    {"h1", kBlock | kHeading | kBreakout},
-    {"h2", kBlock | kHeading | kBreakout},
-    {"h3", kBlock | kHeading | kBreakout},
-    {"h4", kBlock | kHeading | kBreakout},
-    {"h5", kBlock | kHeading | kBreakout},
-    {"h6", kBlock | kHeading | kBreakout},
+    {"h1", kBlock | kHeading | kBreakout | kTakesSpace},
+    {"h2", kBlock | kHeading | kBreakout | kTakesSpace},
+    {"h3", kBlock | kHeading | kBreakout | kTakesSpace},
+    {"h4", kBlock | kHeading | kBreakout | kTakesSpace},
+    {"h5", kBlock | kHeading | kBreakout | kTakesSpace},
+    {"h6", kBlock | kHeading | kBreakout | kTakesSpace},
     {"hr", kBlock | kVoid | kBreakout},
     {"xmp", kBlock | kRawText | kReconstructs},
     {"plaintext", kBlock | kPlaintext},
-    {"li", kSpecial | kItem | kBreakout},
-    {"dt", kSpecial | kTerm | kBreakout},
-    {"dd", kSpecial | kTerm | kBreakout},
+    {"li", kSpecial | kItem | kBreakout | kTakesSpace},
+    {"dt", kSpecial | kTerm | kBreakout | kTakesSpace},
+    {"dd", kSpecial | kTerm | kBreakout | kTakesSpace},
     {"table", kSpecial | kScope | kTable | kBreakout},
     {"caption", kSpecial | kScope | kMarker | kGroup},
     {"colgroup", kSpecial | kGroup},
@@ -358,6 +360,17 @@ class Model {
     if (live_ > 0) charge(static_cast<uint64_t>(n) * depth_);
   }
 
+  // Whether white space read just before a start tag of `tag` would re-create formatting
+  // elements around that block, where read just after it, it re-creates them within, as the
+  // block's own first text would: what editors write as "<p><b>…</p>" and a line break, unit after
+  // unit, then nests one level deeper a unit, and the tree builder's walks of its stack grow with
+  // it. Not in pre or listing, whose white space shows, nor where text goes to a table or a select.
+  bool moves_space_into(const NameInfo& tag) const {
+    return (tag.flags & kTakesSpace) && pending_ > 0 && !hold_ && verbatim_ == 0 && !in_foreign() &&
+           (stack_.empty() || (!(stack_.back().flags & (kTable | kRow | kGroup | kOption)) &&
+                               !(stack_.back().name == kSelect)));
+  }
+
   // Whether the next start tag is read as foreign content: the current node is an element of svg
   // or math that takes no HTML.
   bool in_foreign() const {
@@ -501,6 +514,7 @@ class Model {
   static inline const Name kAddress = name_of("address");
   static inline const Name kDiv = name_of("div");
   static inline const Name kTemplate = name_of("template");
+  static inline const Name kSelect = name_of("select");
 
   void charge(uint64_t steps) {
     work_.steps += steps;
@@ -522,6 +536,7 @@ class Model {
     const uint32_t weight = (open.flags & kTable) ? 3 : open.weight;  // with tbody and tr
     if (stack_.size() == stack_.capacity()) note_held();
     if (open.flags & kTable) ++tables_;
+    if (open.flags & kVerbatim) ++verbatim_;
     stack_.push_back(open);
     stack_.back().weight = weight;
     depth_ += weight;
@@ -551,6 +566,7 @@ class Model {
       stack_.pop_back();
       depth_ -= top.weight;
       if (top.flags & kTable) --tables_;
+      if (top.flags & kVerbatim) --verbatim_;
       if (top.flags & kRecreated) {
         pending_ += top.weight;
         pending_attributes_ += top.attributes;
@@ -818,6 +834,7 @@ class Model {
   std::unordered_map<uint64_t, SameTag> same_tag_;  // by name: names sharing a hash count as one
   std::unordered_map<std::string_view, Identical> identical_;
   size_t tables_ = 0;             // open tables
+  size_t verbatim_ = 0;           // open pre and listing elements
   size_t listed_ = 0;             // entries on the list, markers included
   bool hold_ = false;             // the tags may be text to the tokenizer: nothing closes
   size_t live_ = 0;               // active formatting elements
@@ -834,7 +851,26 @@ static_assert(kMemoryFloor + (kMemoryPerByte + kCleanerPerByte) * (kMaxArticleBy
 }  // namespace scan
 }  // namespace
 
-Work tree_builder_work(std::string_view s, uint64_t stop_past) {
+namespace {
+
+// The input with each run [begin, end) moved to just after the tag that ended at `to`.
+std::string with_moves(std::string_view s, const std::vector<SpaceMove>& moves) {
+  std::string out;
+  out.reserve(s.size());
+  size_t copied = 0;
+  for (const SpaceMove& m : moves) {
+    out.append(s.substr(copied, m.begin - copied));
+    out.append(s.substr(m.end, m.to - m.end));
+    out.append(s.substr(m.begin, m.end - m.begin));
+    copied = m.to;
+  }
+  out.append(s.substr(copied));
+  return out;
+}
+
+}  // namespace
+
+Work tree_builder_work(std::string_view s, uint64_t stop_past, std::vector<SpaceMove>* moves) {
   using scan::alpha, scan::space, scan::kPlaintext, scan::kRawText;
   scan::Model model(stop_past);
   const size_t n = s.size();
@@ -855,8 +891,10 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
       model.text(n - p);
       break;
     }
-    model.text(lt - p);
     const char c = s[lt + 1];
+    // The text before a start tag may move into the block it opens: it is read with the tag.
+    const size_t text_begin = p;
+    if (!alpha(c)) model.text(lt - text_begin);
     if (s.substr(lt, 9) == "<![CDATA[") {
       // Text in svg and math up to "]]>", a bogus comment in HTML: the tags within count either
       // way.
@@ -880,16 +918,24 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past) {
     while (name_end < n && !space(s[name_end]) && s[name_end] != '/' && s[name_end] != '>')
       ++name_end;
     const size_t end = scan::tag_end(s, name_begin);
-    if (end == std::string_view::npos) break;  // the tokenizer drops an unfinished tag
     const std::string_view name = s.substr(name_begin, name_end - name_begin);
     const scan::NameInfo tag = scan::info_of(name);
+    const bool self_closing = end != std::string_view::npos && end >= 2 && s[end - 2] == '/';
+    const bool moved = moves && !is_end && end != std::string_view::npos && lt > text_begin &&
+                       !self_closing && model.moves_space_into(tag) &&
+                       ascii::all_space(s.substr(text_begin, lt - text_begin));
+    if (!is_end && !moved) model.text(lt - text_begin);
+    if (end == std::string_view::npos) break;  // the tokenizer drops an unfinished tag
     p = end;
     if (is_end) {
       model.end_tag(tag);
       continue;
     }
-    const bool self_closing = end >= 2 && s[end - 2] == '/';
     model.start_tag(tag, scan::attributes_of(s.substr(name_end, end - name_end)), self_closing);
+    if (moved) {
+      moves->push_back({text_begin, lt, end});
+      model.text(lt - text_begin);
+    }
     if (tag.flags & kPlaintext) held_until = n;
     if (tag.flags & kRawText) held_until = std::max(held_until, scan::raw_text_end(s, p, name));
   }
@@ -906,7 +952,16 @@ Limits limits_for(size_t input_bytes) {
 
 bool within_steps(std::string_view html) {
   const uint64_t limit = limits_for(html.size()).steps;
-  return tree_builder_work(html, limit).steps <= limit;
+  std::vector<SpaceMove> moves;
+  return tree_builder_work(html, limit, &moves).steps <= limit;
+}
+
+Reading reading_for_parser(std::string_view html, uint64_t stop_past) {
+  Reading reading;
+  reading.work = tree_builder_work(html, stop_past, &reading.moves);
+  if (reading.work.steps > stop_past) reading.moves.clear();
+  if (!reading.moves.empty()) reading.input = with_moves(html, reading.moves);
+  return reading;
 }
 
 }  // namespace sanitize

@@ -6,7 +6,10 @@
 // counts reaches.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sanitize {
 
@@ -34,7 +37,30 @@ struct Work {
 // The scan stops counting once the steps pass `stop_past`; its cost is linear in what it counted,
 // and its memory grows with the open elements and active entries only (each costs steps at every
 // later tag), so it stays small within any limit.
-Work tree_builder_work(std::string_view html, uint64_t stop_past = UINT64_MAX);
+//
+// With `moves`, the scan reads white space just before a block's start tag (p, li, div, a
+// heading, a list …) inside that block, where before it the tree builder would re-create
+// formatting elements closed with the block before, and lists each such run: "<p><b>…</p>" and a
+// line break, unit after unit, would otherwise nest the units one level deeper each around the
+// next, and the walks of the stack grow with the depth. Read inside, the white space re-creates
+// them within the block, as its own first text would, and shows the same: a block's leading white
+// space is not shown. Never in pre or listing, in tables or selects, or in svg and math.
+struct SpaceMove {
+  size_t begin, end;  // the run of white space
+  size_t to;          // the end of the start tag it moves behind
+};
+Work tree_builder_work(std::string_view html, uint64_t stop_past = UINT64_MAX,
+                       std::vector<SpaceMove>* moves = nullptr);
+
+// The input as the parser is given it, white space moved as above (none when nothing moves, or
+// when the steps pass `stop_past`), and the tree builder's work on it. The Cleaner writes the
+// white space back where it stood: what is stored keeps the input's bytes.
+struct Reading {
+  Work work;
+  std::vector<SpaceMove> moves;
+  std::optional<std::string> input;
+};
+Reading reading_for_parser(std::string_view html, uint64_t stop_past = UINT64_MAX);
 
 // What a parse of `input_bytes` may use. Articles take up to ~21 steps and ~80 bytes of held
 // memory per byte (megabytes of "<p>a", "<li>a" or "<td>1"), 2,000 nested elements a few million
@@ -47,7 +73,8 @@ struct Limits {
 };
 Limits limits_for(size_t input_bytes);
 
-// Whether a parse of `html` stays within its steps, decided before parsing.
+// Whether a parse of `html`, as the parser is given it, stays within its steps, decided before
+// parsing.
 bool within_steps(std::string_view html);
 
 }  // namespace sanitize

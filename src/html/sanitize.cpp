@@ -372,7 +372,10 @@ struct AttrSpan {
 
 class Cleaner {
  public:
-  explicit Cleaner(std::string_view input) {
+  // `moved`: white space the parser reads just after a block's start tag that the input has just
+  // before it; written back where it stood.
+  explicit Cleaner(std::string_view input, const std::vector<SpaceMove>& moved = {})
+      : moved_(moved) {
     if (whole_document(input)) {
       src_ = input;
     } else {
@@ -537,6 +540,7 @@ class Cleaner {
   void emit() {
     size_t cursor = start_;
     size_t next_removed = 0;
+    size_t next_move = 0;
     bool raw_text_next = false;  // the next text is the content of a kept raw-text element
     for (size_t i = 0; i < pieces_.size();) {
       size_t b = pieces_[i].begin;
@@ -561,9 +565,19 @@ class Cleaner {
       }
       emit_text(cursor, b, raw_text_next);
       raw_text_next = false;
+      while (next_move < moved_.size() && moved_[next_move].begin + start_ < b) ++next_move;
       if (removed_end) {
         cursor = std::max(removed_end, e);
       } else {
+        // The white space the parser read just after this tag stood before it.
+        size_t space_end = 0;
+        if (next_move < moved_.size() && start_tag && moved_[next_move].begin + start_ == b) {
+          const SpaceMove& m = moved_[next_move];
+          if (e == b + (m.to - m.end)) {
+            out_.append(src_.substr(e, m.end - m.begin));
+            space_end = m.to + start_;
+          }
+        }
         if (start_tag && src_[b + 1] != '/')
           raw_text_next = emit_start_tag(b, e, i, j);
         else if (pieces_[i].kind == Kind::comment)
@@ -572,7 +586,7 @@ class Cleaner {
           append_escaped(out_, pieces_[i].node->v.text.text);
         else
           emit_end_tag(b, e);
-        cursor = e;
+        cursor = std::max(e, space_end);
       }
       i = j;
     }
@@ -758,6 +772,7 @@ class Cleaner {
   std::string prefixed_;
   std::string_view src_;
   size_t start_ = 0;  // where the caller's input begins in src_
+  const std::vector<SpaceMove>& moved_;
   std::string out_;
   bool has_doctype_ = false;
   bool doctype_done_ = false;
@@ -1072,10 +1087,12 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
   if (passed) html = *passed;
   // Text the pre-pass escapes grows, and stays as large in the output.
   if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
-  if (!within_steps(html)) throw refused(Refusal::steps, kTooComplex);
   const Limits limits = limits_for(html.size());
+  Reading reading = reading_for_parser(html, limits.steps);
+  if (reading.work.steps > limits.steps) throw refused(Refusal::steps, kTooComplex);
+  if (reading.input) html = *reading.input;
   const Reservation reserved(limits.reservation);
-  Cleaner cleaner(html);
+  Cleaner cleaner(html, reading.moves);
   std::string out = cleaner.run(limits.memory, std::min(limits.memory, in_use.value_or(SIZE_MAX)),
                                 limits.guard_ns);
   if (held_at_most) *held_at_most = cleaner.held_at_most();
@@ -1111,7 +1128,9 @@ Refusal last_refusal() {
 ParserInput parser_input(std::string_view html) {
   std::optional<std::string> passed = prepass(html);
   if (passed) html = *passed;
-  const uint64_t steps = tree_builder_work(html).steps;
+  Reading reading = reading_for_parser(html);
+  if (reading.input) html = *reading.input;
+  const uint64_t steps = reading.work.steps;
   return {whole_document(html) ? std::string(html) : "<body>" + std::string(html), steps};
 }
 

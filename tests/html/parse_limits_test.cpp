@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/prepass.h"
 #include "html/sanitize.h"
 #include "platform/error.h"
 
@@ -44,6 +45,18 @@ const std::vector<Unit>& editor_units() {
       {"unclosed_links", "", "<p>See <a href=\"/tenten/koepeltent\">the Tentpeg</p>", ""},
       {"cells_without_end_tags", "<table>", "<tr><td>Tentpeg<td>2 kg<td>EUR 99", "</table>"},
       {"headings_closed_by_another_level", "", "<h2>Tentpeg<h3>Sub</h2><p>Text.</p>", ""},
+      // The same with the line breaks editors put between units: at the body's level or the
+      // list's, the white space re-creates the unclosed formatting around the next unit.
+      {"font_around_paragraph_lines", "",
+       "<font face=\"Arial\" size=\"2\"><p>Tentpeg sentence about the weather.</font></p>\n", ""},
+      {"word_runs_lines", "",
+       "<p class=MsoNormal><font face=Calibri size=3><span>Tentpeg in a run.</span></p>\r\n", ""},
+      {"strong_across_paragraphs_lines", "",
+       "<p><strong>Tentpeg note.</p>\n<p>After the note.</p>\n", ""},
+      {"short_lists_lines", "", "<ul>\n" + repeat("<li><strong>Tentpeg: b</li>\n", 10) + "</ul>\n",
+       ""},
+      {"long_list_lines", "<ul>\n", "<li><strong>Tentpeg: what it is</li>\n", "</ul>\n"},
+      {"unclosed_links_lines", "", "<p>See <a href=\"/tenten/koepeltent\">the Tentpeg</p>\n", ""},
   };
   return units;
 }
@@ -61,8 +74,8 @@ std::string compose(const std::vector<const Unit*>& rows, size_t bytes) {
   return html;
 }
 
-// Each shape alone and all of them mixed pass the count with room to spare, and are stored with
-// every unit.
+// Each shape alone and all of them mixed pass the count with room to spare, and are stored byte
+// for byte.
 TEST(SanitizeEditorShapes, StoredWholeAtEverySize) {
   std::vector<std::pair<std::string, std::vector<const Unit*>>> rows;
   std::vector<const Unit*> all;
@@ -76,7 +89,7 @@ TEST(SanitizeEditorShapes, StoredWholeAtEverySize) {
       const std::string html = compose(units, bytes);
       const std::string at = name + " at " + std::to_string(bytes);
       const uint64_t limit = sanitize::limits_for(html.size()).steps;
-      const sanitize::Work work = sanitize::tree_builder_work(html);
+      const sanitize::Work work = sanitize::reading_for_parser(html).work;
       EXPECT_LE(work.steps * 2, limit) << at;
       if (bytes > 1'000'000 && name != "mixed") continue;  // the count alone; mixed is stored
       std::string out;
@@ -87,8 +100,45 @@ TEST(SanitizeEditorShapes, StoredWholeAtEverySize) {
         continue;
       }
       EXPECT_EQ(occurrences(out, "Tentpeg"), occurrences(html, "Tentpeg")) << at;
+      EXPECT_TRUE(out == html) << at;
     }
   }
+}
+
+// White space between blocks that would re-create closed formatting around the next block is read
+// just inside it, where it re-creates them as the block's own text would; stored, it stands where
+// it stood. Where it shows, goes to a table or is not white space alone, it stays.
+TEST(SanitizeEditorShapes, WhiteSpaceBeforeABlockIsReadWithinIt) {
+  struct Case {
+    std::string name, html, parser_reads;  // "" when the parser reads the input as it is
+  };
+  const std::vector<Case> cases = {
+      {"bold_then_paragraph", "<p><b>a</p>\n<p>b</p>", "<p><b>a</p><p>\nb</p>"},
+      {"word_run", "<p class=MsoNormal><font face=Calibri><span>a</span></p>\r\n<p class=x>b</p>",
+       "<p class=MsoNormal><font face=Calibri><span>a</span></p><p class=x>\r\nb</p>"},
+      {"items", "<ul><li><strong>a</li>\n <li>b</li>\n</ul>",
+       "<ul><li><strong>a</li><li>\n b</li>\n</ul>"},
+      {"after_a_heading", "<h2><em>T</h2>\n<div>d</div>", "<h2><em>T</h2><div>\nd</div>"},
+      {"attributes_dropped_first", "<p><b>a</p>\n<p onclick=\"x()\" id=k>b</p>",
+       "<p><b>a</p><p id=k>\nb</p>"},
+      {"nothing_to_recreate", "<p><b>a</b></p>\n<p>b</p>", ""},
+      {"text_not_space", "<p><b>a</p>\nx<p>b</p>", ""},
+      {"in_pre", "<pre><p><b>a</p>\n\n<p>b</p></pre>", ""},
+      {"in_a_table", "<table><tr><td><b>a</td></tr>\n<p>b</p></table>", ""},
+      {"in_svg", "<p><b>a</p><svg>\n<p>b</p></svg>", ""},
+      {"before_an_inline_tag", "<p><b>a</p>\n<span>b</span>", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string passed = sanitize::prepass(c.html).value_or(c.html);
+    const sanitize::Reading reading = sanitize::reading_for_parser(passed);
+    EXPECT_EQ(reading.input.value_or(""), c.parser_reads) << c.name;
+    EXPECT_EQ(sanitize::parsed_article_html(c.html), passed) << c.name;
+  }
+  // Read where it stands, it nests the items one level deeper each; read within them, it does
+  // not.
+  const std::string items = "<ul>" + repeat("<li><strong>a: b</li>\n", 500);
+  EXPECT_GE(sanitize::tree_builder_work(items).deepest, 500u);
+  EXPECT_LE(sanitize::reading_for_parser(items).work.deepest, 12u);
 }
 
 // The count follows what the tree builder keeps open: a formatting element closed across a block
