@@ -1,7 +1,7 @@
-import type { Locator, Page, Request, Route } from 'playwright-core';
+import type { Locator, Page, Request } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { LOAD_PATIENCE_MS } from '../src/bridge/useLiveData';
-import { SLOW, addSite, ok, pressBusy, until, visit } from './screens';
+import { SLOW, addSite, holdCalls, ok, pressBusy, until, visit } from './screens';
 import {
   addBriefs,
   answered,
@@ -636,42 +636,6 @@ async function libraryDocument(page: Page) {
   );
   await page.getByRole('tab', { name: 'Style & tone' }).click();
   await page.locator('main li', { hasText: 'Tent guide' }).waitFor();
-}
-
-// Holds the page's calls of `cmd` (those `which` picks; the others go to the core) until the
-// test answers them, one by one, in the order it wants.
-async function holdCalls(
-  page: Page,
-  cmd: string,
-  which: (args: Record<string, unknown>) => boolean = () => true,
-) {
-  const held: Route[] = [];
-  await page.route(`**/invoke/${cmd}`, (route) => {
-    if (which((route.request().postDataJSON() ?? {}) as Record<string, unknown>)) held.push(route);
-    else void route.continue();
-  });
-  return {
-    // The arguments of the calls held so far, answered or not.
-    sent: () => held.map((r) => r.request().postDataJSON() as Record<string, unknown>),
-    // Answers the `i`th call with `body`, or lets the core answer it; then two frames, so the
-    // answer has been drawn or dropped.
-    async answer(i: number, body: unknown | 'core' | { fails: string }) {
-      await expect.poll(() => held.length, SLOW).toBeGreaterThan(i);
-      const route = held[i];
-      const answered = page.waitForResponse((r) => r.request() === route.request());
-      if (body === 'core') await route.continue();
-      else if (body !== null && typeof body === 'object' && 'fails' in body)
-        await route.fulfill({
-          status: 400,
-          contentType: 'application/json',
-          body: JSON.stringify(body.fails),
-        });
-      else await route.fulfill({ contentType: 'application/json', body: JSON.stringify(body) });
-      await answered;
-      for (let f = 0; f < 2; f++)
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
-    },
-  };
 }
 
 // Answers the page's calls of `cmd` with `body` instead of the core.

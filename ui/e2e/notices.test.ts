@@ -142,6 +142,35 @@ describe('the article editor and the list it opens from', () => {
     expect(published).toHaveLength(1);
   });
 
+  it.each(['en', 'nl'] as const)(
+    'tells in words, in %s, that a post gone from the site was made again',
+    async (lang) => {
+      const { page } = await chromium.open();
+      await page.route('**/invoke/publish_article', (route) =>
+        route.fulfill({ contentType: 'application/json', body: 'null' }),
+      );
+      // The send found no post to update and made it again: the article comes back so.
+      let sent = false;
+      await page.route('**/invoke/get_article', async (route) => {
+        const response = await route.fetch();
+        const article = (await response.json()) as Record<string, unknown>;
+        const remade = sent ? { wordpress_post_id: '58', remade_post_id: '58' } : {};
+        await route.fulfill({ response, json: { ...article, ...remade } });
+      });
+      await openEditor(page, lang);
+      sent = true;
+      await page.getByRole('button', { name: text(lang, 'Publish'), exact: true }).click();
+      const remade = text(
+        lang,
+        'The post was no longer on the site, so it was made again as post {id}.',
+        { id: 58 },
+      );
+      await mainArea(page)
+        .getByText(`✓ ${text(lang, 'Sent to your site')} ${remade}`)
+        .waitFor();
+    },
+  );
+
   it('keeps the focus in the screen when the editor opens and when Back leaves it', async () => {
     const { page } = await chromium.open();
     await visit(page, writer.core, 'Articles');

@@ -129,9 +129,18 @@ export async function until<T>(
 export const SLOW = { timeout: 60_000, interval: 50 };
 
 // Holds the page's calls of `cmd` until the test answers them, in the order it wants.
-export async function holdCalls(page: Page, cmd: string) {
+// Holds the page's calls of `cmd` (those `which` picks; the core answers the others) until the
+// test answers them.
+export async function holdCalls(
+  page: Page,
+  cmd: string,
+  which: (args: Record<string, unknown>) => boolean = () => true,
+) {
   const held: Route[] = [];
-  await page.route(`**/invoke/${cmd}`, (route) => void held.push(route));
+  await page.route(`**/invoke/${cmd}`, (route) => {
+    if (which((route.request().postDataJSON() ?? {}) as Record<string, unknown>)) held.push(route);
+    else void route.continue();
+  });
   const arrived = (n: number) =>
     waitUntil(
       `${n} call(s) of ${cmd} held`,
@@ -143,7 +152,7 @@ export async function holdCalls(page: Page, cmd: string) {
     arrived,
     // Answers the `i`th call with `body`, a failure, or the core's own answer; then two
     // frames, so the answer has been drawn or dropped.
-    async answer(i: number, body: unknown) {
+    async answer(i: number, body: unknown | 'core' | { fails: string }) {
       await arrived(i + 1);
       const route = held[i];
       const answered = page.waitForResponse((r) => r.request() === route.request());

@@ -354,6 +354,24 @@ describe('actions the user presses: their outcome and the focus after them, serv
       },
     ],
     [
+      'Library: Add to library',
+      'Library',
+      async (p) => {
+        await visit(p, writer.core, 'Library');
+        await p.getByText('…or paste text').click();
+        await p.getByLabel('Name', { exact: true }).fill('Pitching notes');
+        await p
+          .getByLabel('Text', { exact: true })
+          .fill(
+            'Pitch the tent on level ground, away from hollows where rain collects. '.repeat(8),
+          );
+        const add = p.getByRole('button', { name: 'Add to library' });
+        await add.click();
+        // The form empties: the button is no longer one to press.
+        return () => expect.poll(() => add.isDisabled(), { timeout: 60_000 }).toBe(true);
+      },
+    ],
+    [
       'Content queue: Resend',
       'Content queue',
       async (p) => {

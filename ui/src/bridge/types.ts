@@ -90,6 +90,8 @@ export interface Article extends Row {
   status: string;
   publish_at: Stamp | null;
   wordpress_post_id: string | null;
+  // The post the last send made again because the site no longer had the one stored.
+  remade_post_id?: string | null;
   published_at: Stamp | null;
   created_at: Stamp;
   updated_at: Stamp;

@@ -1367,6 +1367,8 @@ export const es: Record<string, string> = {
   'Schedule on site': 'Programar en el sitio',
   Publish: 'Publicar',
   'Publishing…': 'Publicando…',
+  'The post was no longer on the site, so it was made again as post {id}.':
+    'La entrada ya no estaba en el sitio, así que se ha creado de nuevo como entrada {id}.',
   'Sent to your site': 'Enviado a tu sitio',
   'Sending to WordPress as a draft…': 'Enviando a WordPress como borrador…',
   'Sent to WordPress as a draft': 'Enviado a WordPress como borrador',

@@ -1370,6 +1370,8 @@ export const nl: Record<string, string> = {
   'Schedule on site': 'Inplannen op de site',
   Publish: 'Publiceren',
   'Publishing…': 'Publiceren…',
+  'The post was no longer on the site, so it was made again as post {id}.':
+    'Het bericht stond niet meer op de site en is daarom opnieuw gemaakt als bericht {id}.',
   'Sent to your site': 'Naar je site verstuurd',
   'Sending to WordPress as a draft…': 'Als concept naar WordPress sturen…',
   'Sent to WordPress as a draft': 'Als concept naar WordPress verstuurd',

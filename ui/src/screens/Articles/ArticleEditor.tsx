@@ -122,6 +122,11 @@ export function ArticleEditor({
   const guard = edited.guard;
   const faq = parseFaq(article.faq_items);
   const setFaq = (items: FaqItem[]) => edit({ faq_items: JSON.stringify(items) });
+  // The site no longer had the post it was sent to update: it was made again, once.
+  const remade = (fresh: Article | null) =>
+    fresh?.remade_post_id && fresh.remade_post_id === fresh.wordpress_post_id
+      ? ` ${t('The post was no longer on the site, so it was made again as post {id}.', { id: fresh.remade_post_id })}`
+      : '';
   // Every action here serves the article open: named by its title, so a later save of it
   // takes back a failure told of it.
   const flowLeft = {
@@ -143,15 +148,13 @@ export function ArticleEditor({
       } else if (which === 'publish' || which === 'draft') {
         const asDraft = which === 'draft';
         await api.publishArticle({ id, asDraft });
+        onChanged();
+        const fresh = await api.getArticle({ id }).catch(() => null);
+        if (fresh) takeFresh(fresh);
         notices.show(
           'flow',
-          `✓ ${asDraft ? t('Sent to WordPress as a draft') : t('Sent to your site')}`,
+          `✓ ${asDraft ? t('Sent to WordPress as a draft') : t('Sent to your site')}${remade(fresh)}`,
         );
-        onChanged();
-        await api
-          .getArticle({ id })
-          .then(takeFresh)
-          .catch(() => {});
         return;
       } else {
         const briefId = article.brief_id;
@@ -164,7 +167,7 @@ export function ArticleEditor({
         setBriefStatus(fresh.briefStatus);
         notices.show(
           'flow',
-          `✓ ${publishNow ? t('Approved and published') : tx('one article', 'Approved')}`,
+          `✓ ${publishNow ? t('Approved and published') : tx('one article', 'Approved')}${publishNow ? remade(fresh.article) : ''}`,
         );
       }
       onChanged();
