@@ -1079,8 +1079,13 @@ namespace {
 
 // The pre-pass, then the count of the tree builder's steps on what it gives, then the parse
 // under the ceiling.
+// How the parser reads white space before a block: within it where it would re-create
+// formatting around it (what the sanitiser does), or where it stands (for a test).
+enum class Space : unsigned char { moved, as_given };
+
 std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
-                            size_t* held_at_most, Attributes attributes = Attributes::dropped) {
+                            size_t* held_at_most, Attributes attributes = Attributes::dropped,
+                            Space space = Space::moved) {
   t_refusal = Refusal::none;
   if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
   std::optional<std::string> passed = prepass(html, attributes);
@@ -1088,7 +1093,9 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
   // Text the pre-pass escapes grows, and stays as large in the output.
   if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
   const Limits limits = limits_for(html.size());
-  Reading reading = reading_for_parser(html, limits.steps);
+  Reading reading = space == Space::moved
+                        ? reading_for_parser(html, limits.steps)
+                        : Reading{tree_builder_work(html, limits.steps), {}, std::nullopt};
   if (reading.work.steps > limits.steps) throw refused(Refusal::steps, kTooComplex);
   if (reading.input) html = *reading.input;
   const Reservation reserved(limits.reservation);
@@ -1109,6 +1116,10 @@ std::string parsed_article_html(std::string_view html, std::optional<size_t> in_
 
 std::string parsed_keeping_attributes(std::string_view html) {
   return parse_and_clean(html, std::nullopt, nullptr, Attributes::kept);
+}
+
+std::string parsed_reading_space_as_given(std::string_view html) {
+  return parse_and_clean(html, std::nullopt, nullptr, Attributes::dropped, Space::as_given);
 }
 
 Parsed parse_with_memory(std::string_view html) {

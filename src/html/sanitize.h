@@ -60,6 +60,10 @@ std::string parsed_article_html(std::string_view html, std::optional<size_t> in_
 // the test that dropping them first changes nothing the Cleaner keeps.
 std::string parsed_keeping_attributes(std::string_view html);
 
+// parsed_article_html with the parser reading white space before a block where it stands, for
+// the test that reading it within the block changes nothing the Cleaner keeps.
+std::string parsed_reading_space_as_given(std::string_view html);
+
 // What parsed_article_html gives, and the most the parser held at once for it; for tests and
 // benchmarks.
 struct Parsed {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/parse_limits.h"
 #include "html/sanitize.h"
 #include "support/files.h"
 
@@ -312,6 +313,68 @@ TEST(Prepass, DroppingAttributesChangesNothingTheCleanerKeeps) {
     expect_same_without_dropping(fixture);
     for (int i = 0; i < 30; ++i) expect_same_without_dropping(mutated(dice, fixture));
   }
+}
+
+// What editors write between and around blocks, a unit at a time: a block, unclosed formatting,
+// text, the block's end or not, line breaks; now and then a place where white space shows or goes
+// elsewhere (pre, tables, selects, svg) opens or closes.
+constexpr std::array<std::string_view, 11> kBlockOpen = {"<p>",
+                                                         "<li>",
+                                                         "<div>",
+                                                         "<h2>",
+                                                         "<dd>",
+                                                         "<blockquote>",
+                                                         "<ul>",
+                                                         "<p onclick=x() id=k>",
+                                                         "<P class=MsoNormal>",
+                                                         "<span>",
+                                                         ""};
+constexpr std::array<std::string_view, 8> kFormatting = {
+    "<b>", "<strong>", "<em class=e>", "<a href=/x>", "<font size=2>", "</b>", "</a>", ""};
+constexpr std::array<std::string_view, 9> kBlockClose = {
+    "</p>", "</li>", "</div>", "</h2>", "</ul>", "</font>", "<br>", "", ""};
+constexpr std::array<std::string_view, 6> kSpace = {"\n", "\r\n", " \n\t", "\n\n", "", "x\n"};
+constexpr std::array<std::string_view, 10> kPlaces = {
+    "<pre>", "</pre>", "<table>",  "<td>",      "</table>",
+    "<svg>", "</svg>", "<select>", "</select>", "<listing>"};
+
+std::string generated_flow(Dice& dice) {
+  std::string html;
+  const size_t units = 1 + dice.below(24);
+  for (size_t k = 0; k < units; ++k) {
+    if (dice.below(8) == 0) html += dice.pick(kPlaces);
+    html += dice.pick(kBlockOpen);
+    html += dice.pick(kFormatting);
+    html += "Tent";
+    html += dice.pick(kBlockClose);
+    html += dice.pick(kSpace);
+  }
+  return html;
+}
+
+// Reading white space before a block within it changes nothing the Cleaner keeps: what is stored
+// is the same, byte for byte, as when the parser reads it where it stands.
+TEST(Prepass, ReadingWhiteSpaceWithinTheNextBlockChangesNothingStored) {
+  Dice dice{std::mt19937(20261217)};
+  size_t moved = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string html = generated_flow(dice);
+    const std::string passed = sanitize::prepass(html).value_or(html);
+    if (!sanitize::reading_for_parser(passed).moves.empty()) ++moved;
+    std::string within, as_given;
+    try {
+      within = sanitize::parsed_article_html(html);
+    } catch (const std::exception& e) {
+      within = std::string("refused: ") + e.what();
+    }
+    try {
+      as_given = sanitize::parsed_reading_space_as_given(html);
+    } catch (const std::exception& e) {
+      as_given = std::string("refused: ") + e.what();
+    }
+    EXPECT_EQ(within, as_given) << "input: " << html;
+  }
+  EXPECT_GT(moved, 300u) << moved;  // the units do make the case often
 }
 
 }  // namespace prepass_cases
