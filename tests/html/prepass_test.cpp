@@ -282,18 +282,19 @@ std::string tree_of(const std::string& html) {
   return out;
 }
 
+// What one way of cleaning stores for `html`, or its refusal.
+std::string stored_by(std::string (*clean)(std::string_view), const std::string& html) {
+  try {
+    return clean(html);
+  } catch (const std::exception& e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
 void expect_same_without_dropping(const std::string& html) {
-  std::string with, without;
-  try {
-    with = sanitize::parsed_article_html(html);
-  } catch (const std::exception& e) {
-    with = std::string("refused: ") + e.what();
-  }
-  try {
-    without = sanitize::parsed_keeping_attributes(html);
-  } catch (const std::exception& e) {
-    without = std::string("refused: ") + e.what();
-  }
+  const std::string with =
+      stored_by([](std::string_view h) { return sanitize::parsed_article_html(h); }, html);
+  const std::string without = stored_by(sanitize::parsed_keeping_attributes, html);
   if (with != without) EXPECT_EQ(tree_of(with), tree_of(without)) << "input: " << html;
 }
 
@@ -361,18 +362,9 @@ TEST(Prepass, ReadingWhiteSpaceWithinTheNextBlockChangesNothingStored) {
     const std::string html = generated_flow(dice);
     const std::string passed = sanitize::prepass(html).value_or(html);
     if (!sanitize::reading_for_parser(passed).moves.empty()) ++moved;
-    std::string within, as_given;
-    try {
-      within = sanitize::parsed_article_html(html);
-    } catch (const std::exception& e) {
-      within = std::string("refused: ") + e.what();
-    }
-    try {
-      as_given = sanitize::parsed_reading_space_as_given(html);
-    } catch (const std::exception& e) {
-      as_given = std::string("refused: ") + e.what();
-    }
-    EXPECT_EQ(within, as_given) << "input: " << html;
+    EXPECT_EQ(stored_by([](std::string_view h) { return sanitize::parsed_article_html(h); }, html),
+              stored_by(sanitize::parsed_reading_space_as_given, html))
+        << "input: " << html;
   }
   EXPECT_GT(moved, 300u) << moved;  // the units do make the case often
 }
