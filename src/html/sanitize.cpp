@@ -374,8 +374,7 @@ class Cleaner {
  public:
   // `moved`: white space the parser reads just after a block's start tag that the input has just
   // before it; written back where it stood.
-  explicit Cleaner(std::string_view input, const std::vector<SpaceMove>& moved = {})
-      : moved_(moved) {
+  explicit Cleaner(std::string_view input, const std::vector<SpaceMove>& moved) : moved_(moved) {
     if (whole_document(input)) {
       src_ = input;
     } else {
