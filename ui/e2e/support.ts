@@ -10,7 +10,6 @@ import {
   type Browser as Chromium,
   type BrowserContext,
   type Page,
-  type Route,
 } from 'playwright-core';
 import { afterAll, onTestFinished } from 'vitest';
 import { startModelStub, type ModelStub } from './modelStub';
@@ -536,22 +535,21 @@ export async function watchTimers(page: Page): Promise<(ms: number) => Promise<n
 }
 
 // A core command answered by the test instead of the core: a failure ("database is locked"),
-// or no answer until the test lets go, when the held calls fail and the page may ask anew.
+// or no answer at all. Once the test lets go the page's new calls go on to the routes set
+// before and the core; a held call stays unanswered, as a hung one does, so nothing shown
+// changes under the test's next click. (Unrouting would send the held calls on.)
 export async function answered(page: Page, cmd: string, how: 'fails' | 'hangs') {
-  const held: Route[] = [];
-  const answer = (route: Route) => {
-    if (how === 'hangs') held.push(route);
-    else
-      void route.fulfill({
+  let letGo = false;
+  await page.route(`**/invoke/${cmd}`, (route) => {
+    if (letGo) return route.fallback();
+    if (how === 'fails')
+      return route.fulfill({
         status: 400,
         contentType: 'application/json',
         body: JSON.stringify('database is locked'),
       });
-  };
-  await page.route(`**/invoke/${cmd}`, answer);
-  // Routes the test set for the command before stay.
-  return async () => {
-    for (const route of held) await route.abort();
-    await page.unroute(`**/invoke/${cmd}`, answer);
+  });
+  return () => {
+    letGo = true;
   };
 }
