@@ -8,7 +8,8 @@ import { ActionButton, NO_CHOICE, STORES_NOTHING, useAction } from './action';
 import { DialogHost } from './dialogs';
 import { LOAD_PATIENCE_MS, SaveButton, kept, sameForm, useDraft, useForm } from './form';
 import { Page } from './layout';
-import { holdsUnsaved, settleFields } from './unsaved';
+import { ElsewhereNotice, forgetTold } from './elsewhere';
+import { DISCARD_QUESTION, holdsUnsaved, leaveUnsaved, settleFields } from './unsaved';
 
 interface Values {
   threshold?: string;
@@ -72,6 +73,7 @@ function type(label: string, ...values: string[]) {
 
 afterEach(() => {
   cleanup();
+  forgetTold();
   settleFields();
   window.localStorage.clear();
   vi.useRealTimers();
@@ -416,7 +418,12 @@ function Chooser({ send }: { send: (value: Values) => Promise<unknown> }) {
       <button type="button" onClick={() => setOpen((o) => !o)}>
         toggle
       </button>
+      <button type="button" onClick={() => leaveUnsaved(DISCARD_QUESTION, () => setOpen(false))}>
+        leave
+      </button>
       {open && <Chosen record={record} send={send} />}
+      <ElsewhereNotice />
+      <DialogHost />
     </>
   );
 }
@@ -425,7 +432,11 @@ function Chosen({ record, send }: { record: string; send: (value: Values) => Pro
   const f = useForm(() => Promise.resolve<Values>({ name: `Stored ${record}` }), [record], {
     name: 'chosen',
   });
-  const save = useAction(f.saving(send), { ...STORES_NOTHING, scope: NO_CHOICE, whileBusy: 'queue' });
+  const save = useAction(f.saving(send), {
+    ...STORES_NOTHING,
+    scope: NO_CHOICE,
+    whileBusy: 'queue',
+  });
   return (
     <>
       <p>{f.dirty ? 'unsaved' : 'clean'}</p>
@@ -451,6 +462,7 @@ describe('a save that fails after the user left its record', () => {
     ['another record, failure, back', ['B'], ['A']],
     ['another record and back, then the failure', ['B', 'A'], []],
     ['the form closed, failure, opened again', ['toggle'], ['toggle']],
+    ['the form closed and opened again, then the failure', ['toggle', 'toggle'], []],
   ])('%s: the typed values show again as unsaved', async (_what, before, after) => {
     const answer = deferred<null>();
     render(<Chooser send={() => answer.promise} />);
@@ -466,6 +478,45 @@ describe('a save that fails after the user left its record', () => {
     for (const name of after) click(name);
     await waitFor(() => expect(shown()).toBe('Typed'));
     expect(screen.getByText('unsaved')).toBeTruthy();
+  });
+
+  it('opened again and typed over, keeps the newer typing and tells what was not put back', async () => {
+    const answer = deferred<null>();
+    render(<Chooser send={() => answer.promise} />);
+    await screen.findByDisplayValue('Stored A');
+    type('name', 'Typed');
+    click('Save');
+    click('toggle');
+    click('toggle');
+    await screen.findByDisplayValue('Stored A');
+    type('name', 'Newer');
+    await act(async () => answer.reject(new Error('Refused')));
+    expect(shown()).toBe('Newer');
+    expect(screen.getByText('unsaved')).toBeTruthy();
+    expect(
+      screen.getByText(
+        '✗ Some values of the save that failed were not put back: You have typed other values there since.',
+      ),
+    ).toBeTruthy();
+  });
+
+  it('once taken back and left without saving, does not come back', async () => {
+    const answer = deferred<null>();
+    render(<Chooser send={() => answer.promise} />);
+    await screen.findByDisplayValue('Stored A');
+    type('name', 'Typed');
+    click('Save');
+    click('toggle');
+    click('toggle');
+    await screen.findByDisplayValue('Stored A');
+    await act(async () => answer.reject(new Error('Refused')));
+    await waitFor(() => expect(shown()).toBe('Typed'));
+    click('leave');
+    click('OK');
+    await waitFor(() => expect(screen.queryByText('unsaved')).toBeNull());
+    click('toggle');
+    await screen.findByDisplayValue('Stored A');
+    expect(screen.getByText('clean')).toBeTruthy();
   });
 
   it('keeps nothing when it succeeds, and the record shows what is stored', async () => {

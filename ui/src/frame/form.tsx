@@ -11,6 +11,7 @@ import {
 import { errorText, LOAD_PATIENCE_MS, useLate, type LoadStatus } from '../bridge';
 import type { Action } from './action';
 import { useLang, type T } from '../i18n';
+import { tellElsewhere, told } from './elsewhere';
 import { settleForm, useUnsavedChanges } from './unsaved';
 
 export { LOAD_PATIENCE_MS };
@@ -199,10 +200,75 @@ export interface FormOptions<T> {
 const failedSaves = new Map<string, { value: unknown; over: unknown }>();
 const draftKey = (name: string, choice: unknown) => `${name}\u0000${JSON.stringify(choice)}`;
 
+// The forms showing a record now, by its key: a failure for that record goes to the one that
+// has loaded it (it answers true), as the user may have come back before the save failed.
+type Taker = (value: unknown, over: unknown) => boolean;
+const openForms = new Map<string, Set<Taker>>();
+
+function useTakesFailed(key: string, take: Taker): void {
+  const latest = useRef(take);
+  useLayoutEffect(() => {
+    latest.current = take;
+  });
+  useEffect(() => {
+    const taker: Taker = (value, over) => latest.current(value, over);
+    const set = openForms.get(key) ?? new Set<Taker>();
+    set.add(taker);
+    openForms.set(key, set);
+    return () => {
+      set.delete(taker);
+      if (set.size === 0) openForms.delete(key);
+    };
+  }, [key]);
+}
+
 // A save of `value` over `over` (what was stored) for `choice` failed once its form had left
-// that choice: kept for the next showing of it (see `withFailedSave`).
+// that choice: the form showing that choice now takes it as unsaved work, else it is kept for
+// the next showing of it (see `withFailedSave`).
 export function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
-  failedSaves.set(draftKey(name, choice), { value, over });
+  const key = draftKey(name, choice);
+  for (const take of openForms.get(key) ?? []) if (take(value, over)) return;
+  failedSaves.set(key, { value, over });
+}
+
+// The record was saved, or its unsaved work dropped at the user's word, since: a failure kept
+// for it is older than what the user decided, and goes.
+export function forgetFailed(name: string, choice: unknown): void {
+  failedSaves.delete(draftKey(name, choice));
+}
+
+// `form` (what the fields show over `stored`) with the values of a failed save of `sent` over
+// `over` back as unsaved work. A field the user typed into since keeps the newer typing: then
+// `lost` says the failed value of it was not put back.
+export function restored<T extends object>(
+  sent: T,
+  over: T,
+  form: T,
+  stored: T,
+): { form: T; lost: boolean } {
+  const out = { ...form } as Record<string, unknown>;
+  const s = sent as Record<string, unknown>;
+  const o = over as Record<string, unknown>;
+  const f = form as Record<string, unknown>;
+  const st = stored as Record<string, unknown>;
+  let lost = false;
+  for (const key of new Set([...Object.keys(s), ...Object.keys(o)])) {
+    if (sameForm(s[key], o[key])) continue;
+    const typedSince = !sameForm(f[key], st[key]) && !sameForm(f[key], s[key]);
+    if (typedSince) lost = true;
+    else if (key in s) out[key] = s[key];
+    else delete out[key];
+  }
+  return { form: out as T, lost };
+}
+
+// Tells that a failed save's values came back only in part: the user had typed over the rest.
+function tellLost(t: T): void {
+  tellElsewhere(
+    told('Some values of the save that failed were not put back'),
+    'You have typed other values there since.',
+    t,
+  );
 }
 
 // `fresh` (what a form shows of `choice` now), with the values of a save of it that failed
@@ -258,6 +324,7 @@ export function useForm<T extends object>(
   // The record the fields were last loaded for: another one starts afresh.
   const loadedFor = useRef<number | null>(opened === undefined ? null : 0);
   const mounted = useMounted();
+  const { t } = useLang();
   const load = useStored(loader, deps, (data) => {
     const of = record.current.n;
     const again = loadedFor.current === of;
@@ -275,7 +342,29 @@ export function useForm<T extends object>(
     pair.stored !== undefined &&
     !same(pair.form, pair.stored) &&
     !(sending !== null && sending.of === pair.of && same(pair.form, sending.value));
-  const guard = useUnsavedChanges(dirty, scope);
+  const guard = useUnsavedChanges(dirty, scope, () => forgetFailed(name, record.current.deps));
+  // A failed save's values, back as unsaved work over what the fields show now.
+  const drawn = useRef(pair);
+  useLayoutEffect(() => {
+    drawn.current = pair;
+  });
+  const takeBack = (value: T, over: T) => {
+    const now = drawn.current;
+    if (now.form !== undefined && now.stored !== undefined)
+      if (restored(value, over, now.form, now.stored).lost) tellLost(t);
+    setPair((p) =>
+      p.form === undefined || p.stored === undefined
+        ? p
+        : { ...p, form: restored(value, over, p.form, p.stored).form },
+    );
+  };
+  // A save of this record that failed after the user left it comes back here once it is shown
+  // again, however soon.
+  useTakesFailed(draftKey(name, deps), (value, over) => {
+    if (!mounted.current || loadedFor.current !== record.current.n) return false;
+    takeBack(value as T, over as T);
+    return true;
+  });
   const setForm = useCallback(
     (next: T | ((current: T) => T)) =>
       setPair((p) =>
@@ -326,17 +415,16 @@ export function useForm<T extends object>(
       setSending(sent);
       settleForm(scope);
       try {
-        return await onRecord(send, (value, answer: R) =>
+        const answer = await onRecord(send, (value, answer: R) =>
           saved(storedAs ? storedAs(value, answer) : value),
         )();
+        forgetFailed(name, choice);
+        return answer;
       } catch (e) {
         const left = !mounted.current || record.current.n !== at;
         if (sent !== null && over !== undefined && left) {
           const back = mounted.current && sameDeps(record.current.deps, choice);
-          if (back && loadedFor.current === record.current.n)
-            setPair((p) =>
-              p.form === undefined ? p : { ...p, form: kept(sent.value, over, p.form) },
-            );
+          if (back && loadedFor.current === record.current.n) takeBack(sent.value, over);
           else keepFailed(name, choice, sent.value, over);
         }
         throw e;
@@ -458,6 +546,7 @@ export function useDraft<T extends object>(
   const [onItsWay, setOnItsWay] = useState<{ value: T } | null>(null);
   const scope = useRef<HTMLElement>(null);
   const mounted = useMounted();
+  const { t } = useLang();
   const chosen = useRef(choice);
   useLayoutEffect(() => {
     chosen.current = choice;
@@ -465,11 +554,25 @@ export function useDraft<T extends object>(
   // Counts the drops: a send answered after one is no longer about the fields shown.
   const drops = useRef(0);
   const dirty = !same(form, blank) && !(onItsWay !== null && same(form, onItsWay.value));
-  const guard = useUnsavedChanges(dirty, scope);
+  const guard = useUnsavedChanges(dirty, scope, () => forgetFailed(name, chosen.current));
   const set = useCallback(
     <K extends keyof T>(key: K, value: T[K]) => setForm((f) => ({ ...f, [key]: value })),
     [],
   );
+  // A failed send's values, back as unsaved work over what the fields show now.
+  const shownNow = useRef(form);
+  useLayoutEffect(() => {
+    shownNow.current = form;
+  });
+  const takeBack = (value: T) => {
+    if (restored(value, blank, shownNow.current, blank).lost) tellLost(t);
+    setForm((f) => restored(value, blank, f, blank).form);
+  };
+  useTakesFailed(key, (value) => {
+    if (!mounted.current) return false;
+    takeBack(value as T);
+    return true;
+  });
   const drop = useCallback(
     (then: () => void) =>
       guard(() => {
@@ -492,13 +595,14 @@ export function useDraft<T extends object>(
       try {
         const answer = await send(going.value);
         if (drops.current === at) sent(going.value);
+        forgetFailed(name, choiceAt);
         return answer;
       } catch (e) {
         // Dropped or closed meanwhile: the work is kept for its choice, or shown again at once
         // when the user is back on it.
         if (!mounted.current || drops.current !== at) {
           if (mounted.current && draftKey(name, chosen.current) === draftKey(name, choiceAt))
-            setForm((f) => kept(going.value, blank, f));
+            takeBack(going.value);
           else keepFailed(name, choiceAt, going.value, blank);
         }
         throw e;

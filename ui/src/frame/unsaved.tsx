@@ -4,9 +4,13 @@ import { askConfirm } from './dialogs';
 
 export const DISCARD_QUESTION = 'You have unsaved changes. Leave without saving?';
 
-// Forms whose state differs from what they loaded: each answers whether it still does, and
-// where it is drawn (null: on the page).
-const holders = new Map<() => boolean, () => Element | null>();
+// Forms whose state differs from what they loaded: each answers whether it still does, where
+// it is drawn (null: on the page), and is told when the user agreed to drop its work.
+interface Holder {
+  where: () => Element | null;
+  dropped: () => void;
+}
+const holders = new Map<() => boolean, Holder>();
 
 // Every control the user changes is watched, whichever screen or window draws it, so no form
 // can be left out: text, number and date fields, selects, checkboxes and radios. A control
@@ -160,11 +164,27 @@ export function wordUnloadQuestion(question: string): void {
 
 // Whether a form or a control inside `within` (the whole page without it) holds unsaved work.
 function unsaved(within: Element | null = null): boolean {
-  for (const [holds, where] of holders) {
-    const at = within && where();
-    if ((!within || (at && within.contains(at))) && holds()) return true;
-  }
+  if (holding(within).length > 0) return true;
   return fieldsChanged(within);
+}
+
+// The forms inside `within` (the whole page without it) that hold unsaved work.
+function holding(within: Element | null): Holder[] {
+  const found: Holder[] = [];
+  for (const [holds, holder] of holders) {
+    const at = within && holder.where();
+    if ((!within || (at && within.contains(at))) && holds()) found.push(holder);
+  }
+  return found;
+}
+
+// The user agreed to leave without saving: the forms inside `within` drop their work.
+function dropWork(within: Element | null, own?: () => void): () => void {
+  const forms = holding(within);
+  return () => {
+    own?.();
+    for (const f of forms) if (f.dropped !== own) f.dropped();
+  };
 }
 
 if (typeof document !== 'undefined') {
@@ -195,8 +215,12 @@ function ask(question: string, then: () => void) {
 // that replaces or drops what a screen shows (leaving, another site or network, a reload of
 // stored state, Back inside a screen) goes through it.
 export function leaveUnsaved(question: string, then: () => void): void {
-  if (unsaved()) ask(question, then);
-  else then();
+  if (!unsaved()) return then();
+  const drop = dropWork(null);
+  ask(question, () => {
+    drop();
+    then();
+  });
 }
 
 // The same, worded in the interface language, for a screen's own actions.
@@ -231,9 +255,11 @@ export function inSubView(): boolean {
 // (close, back) behind the same question, asked too when a control inside the form's element
 // (`scope`, else the window it is drawn in, else the page) holds unsaved work. When the form
 // becomes unchanged again (saved, or put back), its own controls are settled with it.
+// `dropped` runs once the user agreed to leave its work unsaved.
 export function useUnsavedChanges(
   changed: boolean,
   scope?: RefObject<HTMLElement | null>,
+  dropped?: () => void,
 ): (then: () => void) => void {
   const { t } = useLang();
   // The form's element, as first given: a form keeps its element.
@@ -252,21 +278,34 @@ export function useUnsavedChanges(
     if (held.current && !changed) settleForm(form);
     held.current = changed;
   }, [changed, form]);
+  const onDrop = useRef(dropped);
+  useLayoutEffect(() => {
+    onDrop.current = dropped;
+  });
+  const [drops] = useState(() => () => onDrop.current?.());
   useEffect(() => {
-    holders.set(holds, () => {
-      const home = homeOf(form);
-      return home === 'page' ? null : home.current;
+    holders.set(holds, {
+      where: () => {
+        const home = homeOf(form);
+        return home === 'page' ? null : home.current;
+      },
+      dropped: drops,
     });
     return () => {
       holders.delete(holds);
     };
-  }, [holds, form]);
+  }, [holds, form, drops]);
   return useCallback(
     (then: () => void) => {
       const home = homeOf(form);
-      if (held.current || unsaved(home === 'page' ? null : home.current)) ask(question, then);
-      else then();
+      const within = home === 'page' ? null : home.current;
+      if (!held.current && !unsaved(within)) return then();
+      const drop = dropWork(within, drops);
+      ask(question, () => {
+        drop();
+        then();
+      });
     },
-    [question, form],
+    [question, form, drops],
   );
 }

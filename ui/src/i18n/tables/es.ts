@@ -1737,6 +1737,9 @@ export const es: Record<string, string> = {
   'The keyword research was not deleted': 'La investigación de palabras clave no se ha eliminado',
   'The cluster was not made a topic': 'El clúster no se ha convertido en un tema',
   'The settings were not saved': 'Los ajustes no se han guardado',
+  'Some values of the save that failed were not put back':
+    'Algunos valores del guardado fallido no se han restaurado',
+  'You have typed other values there since.': 'Desde entonces has escrito otros valores ahí.',
   'The site was not saved': 'El sitio no se ha guardado',
   'The template was not deleted': 'La plantilla no se ha eliminado',
   'The template was not saved': 'La plantilla no se ha guardado',

@@ -1742,6 +1742,9 @@ export const nl: Record<string, string> = {
   'The keyword research was not deleted': 'Het zoekwoordonderzoek is niet verwijderd',
   'The cluster was not made a topic': 'Van het cluster is geen onderwerp gemaakt',
   'The settings were not saved': 'De instellingen zijn niet opgeslagen',
+  'Some values of the save that failed were not put back':
+    'Sommige waarden van de mislukte opslag zijn niet teruggezet',
+  'You have typed other values there since.': 'Je hebt daar intussen andere waarden getypt.',
   'The site was not saved': 'De site is niet opgeslagen',
   'The template was not deleted': 'Het sjabloon is niet verwijderd',
   'The template was not saved': 'Het sjabloon is niet opgeslagen',
