@@ -244,7 +244,7 @@ describe('the articles screen, served', () => {
     await page.getByRole('button', { name: 'Save', exact: true }).click();
     await message().getByText('✓ Saved').waitFor();
     const utc = await page.evaluate(() => new Date('2030-05-01T10:30').toISOString());
-    expect((await stored()).publish_at).toBe(utc);
+    await expect.poll(async () => (await stored()).publish_at).toBe(utc);
 
     await page.getByRole('button', { name: '← Back' }).click();
     await page.getByRole('button', { name: 'Open' }).click();

@@ -1,4 +1,4 @@
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   addSite,
@@ -286,6 +286,176 @@ describe('forms and windows that save, served', () => {
       expect(await asks(page, () => away(page), there(page))).toBe(true);
       await answerDiscard(page, 'Cancel');
       await expect.poll(() => typed(page)).toBe(typedIn[screen]);
+    },
+  );
+
+  it("the article editor's second Save during the first saves what was typed since, and Saved goes once the title changes again", async () => {
+    const page = await open('Articles');
+    await button(page, 'Open').click();
+    const title = field(page, 'Title');
+    const saved = page.locator('main').getByText('✓ Saved', { exact: true });
+    const held = await holdCalls(page, 'update_article');
+    await title.fill('Best tents one');
+    await button(page, 'Save').click();
+    await held.arrived(1);
+    await title.fill('Best tents two');
+    await pressBusy(button(page, 'Save'));
+    await held.answer(0, 'core');
+    await held.answer(1, 'core');
+    expect(held.sent().map((s) => (s.article as { title: string }).title)).toEqual([
+      'Best tents one',
+      'Best tents two',
+    ]);
+    await saved.waitFor();
+    await title.fill('Best tents three');
+    await saved.waitFor({ state: 'detached' });
+    await ok(writer.core, 'update_article', {
+      article: { ...(held.sent()[1].article as object), title: 'Best tents' },
+    });
+  });
+
+  // [what, screen, language, the command held, how the user types and presses Save, how they
+  // leave and come back (with what shows they arrived), the field typed in, what was typed,
+  // how they leave again with what shows they arrived]
+  interface Back {
+    what: string;
+    screen: string;
+    lang: Lang;
+    cmd: string;
+    press: (p: Page) => Promise<void>;
+    leave: (p: Page) => Promise<unknown>;
+    back: (p: Page) => Promise<unknown>;
+    typed: (p: Page) => Locator;
+    value: string;
+    // What the field shows of the stored record.
+    stored: string;
+    away: [(p: Page) => Promise<unknown>, (p: Page) => () => Promise<unknown>];
+  }
+  const toDashboardFrom = (lang: Lang): Back['away'] => [
+    (p) => openScreen(p, text(lang, 'Dashboard')),
+    (p) => () =>
+      p.locator('main h1', { hasText: text(lang, 'Dashboard') }).waitFor({ timeout: 60_000 }),
+  ];
+  const editBeta = (p: Page) =>
+    p
+      .locator('.site-card', { hasText: 'Beta' })
+      .getByRole('button', { name: text('nl', 'Edit') })
+      .click();
+  const cameBack: Back[] = [
+    {
+      what: 'Settings',
+      screen: 'Settings',
+      lang: 'en',
+      cmd: 'save_settings',
+      press: async (p) => {
+        await field(p, 'Serper API key (optional, enables competitor analysis)').fill('back-key');
+        await button(p, 'Save').click();
+      },
+      leave: (p) => openScreen(p, 'Dashboard'),
+      back: async (p) => {
+        await openScreen(p, 'Settings');
+        await field(p, 'Serper API key (optional, enables competitor analysis)').waitFor();
+      },
+      typed: (p) => field(p, 'Serper API key (optional, enables competitor analysis)'),
+      value: 'back-key',
+      stored: '',
+      away: toDashboardFrom('en'),
+    },
+    {
+      what: 'the article editor',
+      screen: 'Articles',
+      lang: 'en',
+      cmd: 'update_article',
+      press: async (p) => {
+        await button(p, 'Open').click();
+        await field(p, 'Title').fill('Best tents, came back');
+        await button(p, 'Save').click();
+      },
+      leave: async (p) => {
+        await button(p, '← Back').click();
+        await button(p, 'Open').waitFor();
+      },
+      back: async (p) => {
+        await button(p, 'Open').click();
+        await field(p, 'Title').waitFor();
+      },
+      typed: (p) => field(p, 'Title'),
+      value: 'Best tents, came back',
+      stored: 'Best tents',
+      away: [(p) => button(p, '← Back').click(), (p) => () => button(p, 'Open').waitFor()],
+    },
+    {
+      what: 'Sites → Edit',
+      screen: 'Sites',
+      lang: 'nl',
+      cmd: 'save_site',
+      press: async (p) => {
+        await editBeta(p);
+        await field(p, text('nl', 'Name'), '.modal').fill('Beta back');
+        await button(p, text('nl', 'Save'), '.modal').click();
+      },
+      leave: async (p) => {
+        await p.keyboard.press('Escape');
+        await windowGone(p)();
+      },
+      back: async (p) => {
+        await editBeta(p);
+        await field(p, text('nl', 'Name'), '.modal').waitFor();
+      },
+      typed: (p) => field(p, text('nl', 'Name'), '.modal'),
+      value: 'Beta back',
+      stored: 'Beta',
+      away: [(p) => p.keyboard.press('Escape'), windowGone],
+    },
+    {
+      what: 'Categories',
+      screen: 'Categories',
+      lang: 'en',
+      cmd: 'save_category',
+      press: async (p) => {
+        await field(p, 'Name').fill('Hammocks');
+        await button(p, 'Add').click();
+      },
+      leave: (p) => openScreen(p, 'Dashboard'),
+      back: async (p) => {
+        await openScreen(p, 'Categories');
+        await field(p, 'Name').waitFor();
+      },
+      typed: (p) => field(p, 'Name'),
+      value: 'Hammocks',
+      stored: '',
+      away: toDashboardFrom('en'),
+    },
+  ];
+
+  it.each(cameBack)(
+    '$what ($lang): a save that fails once the user came back shows its values there as unsaved work, and leaving without saving lets them go',
+    async ({
+      screen,
+      lang,
+      cmd,
+      press,
+      leave,
+      back,
+      typed,
+      value,
+      stored,
+      away: [away, there],
+    }) => {
+      const page = await open(text(lang, screen), lang);
+      const held = await holdCalls(page, cmd);
+      await press(page);
+      await held.arrived(1);
+      await leave(page);
+      await back(page);
+      await held.answer(0, { fails: 'Refused by the test' });
+      await expect.poll(() => typed(page).inputValue()).toBe(value);
+      expect(await asks(page, () => away(page), there(page))).toBe(true);
+      await answerDiscard(page, 'OK', lang);
+      await there(page)();
+      // Dropped at the user's word: the next showing has what is stored.
+      await back(page);
+      await expect.poll(() => typed(page).inputValue()).toBe(stored);
     },
   );
 

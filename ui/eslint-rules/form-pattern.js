@@ -19,19 +19,28 @@ export default {
   },
   create(context) {
     const report = (node, name) => context.report({ node, messageId: 'own', data: { name } });
+    // The name a key or member stands for: `a.name`, `a['name']`, `{ name: … }`.
+    const nameOf = (key, computed) => {
+      if (!computed && key.type === 'Identifier') return key.name;
+      if (key.type === 'Literal') return String(key.value);
+      if (key.type === 'TemplateLiteral' && key.expressions.length === 0)
+        return key.quasis[0].value.cooked;
+      return null;
+    };
+    const check = (node, name) => {
+      if (name !== null && OWN.has(name)) report(node, name);
+    };
     return {
       ImportSpecifier(node) {
-        const name =
-          node.imported.type === 'Identifier' ? node.imported.name : String(node.imported.value);
-        if (OWN.has(name)) report(node, name);
+        check(node, nameOf(node.imported, false));
       },
-      // Reached another way (a namespace import: `frame.useUnsavedChanges(...)`).
-      CallExpression(node) {
-        const callee = node.callee;
-        if (callee.type === 'MemberExpression' && !callee.computed) {
-          if (callee.property.type === 'Identifier' && OWN.has(callee.property.name))
-            report(node, callee.property.name);
-        }
+      // Reached another way: a namespace import's member (`frame.useUnsavedChanges`,
+      // `frame['keepFailed']`), or taken out of it (`const { keepFailed: file } = frame`).
+      MemberExpression(node) {
+        check(node, nameOf(node.property, node.computed));
+      },
+      'ObjectPattern > Property'(node) {
+        check(node, nameOf(node.key, node.computed));
       },
     };
   },

@@ -61,6 +61,23 @@ function isExpect(call) {
   );
 }
 
+// Whether `call` asserts on its arguments: `expect(…)`, a matcher of one
+// (`expect(x).not.toBe(…)`, whose expected value is read once too), or Node's `assert`.
+// A matcher of `expect.poll` reads the page again and compares it with a value the test may
+// have kept on purpose before it acted (what the page showed before): `held` allows that one.
+function asserts(call, held) {
+  if (isExpect(call)) return true;
+  let callee = call.callee;
+  if (callee.type === 'Identifier') return callee.name === 'assert';
+  if (callee.type !== 'MemberExpression') return false;
+  while (callee.type === 'MemberExpression') callee = callee.object;
+  if (callee.type === 'Identifier') return callee.name === 'assert';
+  if (callee.type !== 'CallExpression' || !isExpect(callee)) return false;
+  const polled =
+    callee.callee.type === 'MemberExpression' && callee.callee.property.name === 'poll';
+  return !(polled && held);
+}
+
 // Whether `node` holds a throw of its own (not one inside a function it defines).
 function throws(node) {
   if (!node || typeof node.type !== 'string' || FUNCTIONS.has(node.type)) return false;
@@ -110,11 +127,20 @@ export default {
         if (
           parent.type === 'CallExpression' &&
           parent.arguments.includes(child) &&
-          isExpect(parent)
+          asserts(parent, held)
         ) {
           const messageId = held ? 'held' : 'once';
           context.report({ node: from, messageId, data: { name, held } });
           return;
+        }
+        // Handed to a function of the file's own: its parameter holds the read.
+        if (parent.type === 'CallExpression' && parent.arguments.includes(child)) {
+          const fn = parent.callee.type === 'Identifier' ? functionOf(parent.callee) : null;
+          const param = fn?.params[parent.arguments.indexOf(child)];
+          if (param?.type === 'Identifier') {
+            const variable = source.getDeclaredVariables(fn).find((v) => v.name === param.name);
+            if (variable) carry(fn, [variable], name);
+          }
         }
         if (parent.type === 'IfStatement' && parent.test === child) {
           if (throws(parent.consequent) || throws(parent.alternate))
@@ -132,6 +158,15 @@ export default {
         ) {
           const variable = findVariable(parent.left);
           if (variable) carry(parent, [variable], name);
+          return;
+        }
+        // `state.n = read()`: every later `state.n` holds it.
+        if (
+          parent.type === 'AssignmentExpression' &&
+          parent.right === child &&
+          parent.left.type === 'MemberExpression'
+        ) {
+          carryMember(parent, name);
           return;
         }
         // `read().then((value) => …)`: the callback's parameter holds the read.
@@ -159,6 +194,41 @@ export default {
           follow(reference.identifier, name, variable.name, start);
         }
       }
+    }
+
+    // The reads of the member `assignment` sets, through the variable at its root.
+    function carryMember(assignment, name) {
+      const text = source.getText(assignment.left);
+      let root = assignment.left;
+      while (root.type === 'MemberExpression') root = root.object;
+      const variable = root.type === 'Identifier' ? findVariable(root) : null;
+      if (!variable) return;
+      for (const reference of variable.references) {
+        let member = reference.identifier;
+        while (member.parent.type === 'MemberExpression' && member.parent.object === member)
+          member = member.parent;
+        if (member === assignment.left || member.range[0] < assignment.range[1]) continue;
+        for (let m = reference.identifier.parent; m !== member.parent; m = m.parent)
+          if (source.getText(m) === text) {
+            follow(m, name, text, assignment);
+            break;
+          }
+      }
+    }
+
+    // The function an identifier names, when the file defines it.
+    function functionOf(identifier) {
+      const variable = findVariable(identifier);
+      const def = variable?.defs[0];
+      if (!def) return null;
+      if (def.node.type === 'FunctionDeclaration') return def.node;
+      if (
+        def.node.type === 'VariableDeclarator' &&
+        def.node.init &&
+        FUNCTIONS.has(def.node.init.type)
+      )
+        return def.node.init;
+      return null;
     }
 
     function findVariable(identifier) {

@@ -203,6 +203,49 @@ const waits: [string, string, boolean][] = [
     "page.on('request', (r) => seen.push(r.url()));\nexpect(seen).toEqual([]);",
     true,
   ],
+  ['a read as the value a matcher expects', 'expect(2).toBe(await rows.count());', false],
+  [
+    'the length of a list read once, as the length expected',
+    'expect(list).toHaveLength((await rows.all()).length);',
+    false,
+  ],
+  [
+    'a read as the value a poll expects',
+    'await expect.poll(() => rows.count()).toBe(await other.count());',
+    false,
+  ],
+  [
+    'what the page showed before an action, expected again by a poll',
+    "const before = await notice.textContent();\nawait press('Backspace');\nawait expect.poll(() => notice.textContent()).not.toBe(before);",
+    true,
+  ],
+  [
+    'what the page showed before, expected by an assertion that does not wait',
+    'const before = await rows.count();\nexpect(await stored()).toBe(before);',
+    false,
+  ],
+  ["a read handed to Node's assert", 'assert.equal(await rows.count(), 2);', false],
+  ['a read handed to assert itself', 'assert(await notice.isVisible());', false],
+  [
+    'a read kept in a member',
+    'const state = { n: 0 };\nstate.n = await rows.count();\nexpect(state.n).toBe(2);',
+    false,
+  ],
+  [
+    "a read handed to the file's own function that asserts",
+    'const check = (n: number) => expect(n).toBe(2);\ncheck(await rows.count());',
+    false,
+  ],
+  [
+    "a read handed to the file's own function that only acts on it",
+    'function note(n: number) {\n  seen.push(n);\n}\nnote(await rows.count());',
+    true,
+  ],
+  [
+    'a member set from a read and asserted on another member',
+    'const state = { n: 0, m: 1 };\nstate.n = await rows.count();\nexpect(state.m).toBe(1);',
+    true,
+  ],
   ['a forced press', 'await save.click({ force: true });', false],
   ['a press forced when a read says so', 'await save.click({ force: busy });', false],
   [
@@ -268,6 +311,17 @@ const forms: [string, string, boolean][] = [
   ['a failed save filed by hand', "import { keepFailed } from '../../frame';", false],
   ['a failed save taken back by hand', 'frame.withFailedSave("roi", 1, form);', false],
   ['the store read by hand', "import { takeFailed } from '../../frame';", false],
+  [
+    'its own question destructured under another name',
+    'const { useUnsavedChanges: ask } = frame;\nask(dirty);',
+    false,
+  ],
+  [
+    'a failed save filed through a computed name',
+    "frame['keepFailed']('roi', 1, form, over);",
+    false,
+  ],
+  ['a failed save reached as a value', 'const file = frame.keepFailed;', false],
   ['a name that only sounds like it', 'const useUnsavedChangesCount = 1;', true],
 ];
 

@@ -25,6 +25,7 @@ import {
   useStored,
   useForm,
   STORES_NOTHING,
+  SaveButton,
   told,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -102,6 +103,7 @@ export function ArticleEditor({
   const notices = useActionNotices<'flow' | 'images' | 'quality' | 'translations'>();
 
   const id = article.id;
+  const savedLine = `✓ ${t('Saved')}`;
   const translationsLoad = useStored<Translation[]>(
     () => api.listTranslations({ articleId: id }),
     [id],
@@ -144,7 +146,7 @@ export function ArticleEditor({
       // way is no unsaved work.
       await edited.saving((sent) => api.updateArticle({ article: sent }))();
       if (which === 'save') {
-        notices.show('flow', `✓ ${t('Saved')}`);
+        notices.show('flow', savedLine);
       } else if (which === 'publish' || which === 'draft') {
         const asDraft = which === 'draft';
         await api.publishArticle({ id, asDraft });
@@ -175,6 +177,9 @@ export function ArticleEditor({
     { ...flowLeft, whileBusy: 'queue' },
   );
   const press = (which: Flow) => tool(flow)(which);
+  // "Saved" holds only while nothing was typed since.
+  const flowLine = notices.at('flow');
+  const flowShown = flowLine === savedLine && edited.dirty ? '' : flowLine;
   const progress = flow.busy && flow.args ? PROGRESS[flow.args[0]] : undefined;
 
   // Every press of the header or a panel's tool: what the last action said, its failure
@@ -292,9 +297,14 @@ export function ArticleEditor({
           <button type="button" className="button" onClick={() => guard(onBack)}>
             {t('← Back')}
           </button>
-          <ActionButton action={flow} busy={pending(flow, 'save')} onClick={() => press('save')}>
+          {/* Pressed while a save runs, it saves again after it with what the fields show then. */}
+          <SaveButton
+            action={{ busy: pending(flow, 'save') }}
+            className="button"
+            onClick={() => press('save')}
+          >
             {t('Save')}
-          </ActionButton>
+          </SaveButton>
           {briefStatus === 'pending_approval' && (
             <ActionButton
               action={flow}
@@ -329,7 +339,7 @@ export function ArticleEditor({
           />
         </div>
       </header>
-      <Notice text={progress === undefined ? notices.at('flow') : t(progress)} />
+      <Notice text={progress === undefined ? flowShown : t(progress)} />
       <ActionNotice action={flow} />
       <section className="card">
         {article.featured_image && (
