@@ -28,6 +28,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
+  forgetTold();
   vi.useRealTimers();
   setBridge(null);
 });
@@ -346,14 +347,30 @@ describe('an action the user has left', () => {
     expect(stale).not.toHaveBeenCalled();
   });
 
-  it('sends no press still queued once its screen has closed', async () => {
-    const { rerender } = render(withFrame(<AddRule site="Alpha" whileBusy="queue" />));
+  it('sends no press still queued once its screen has closed, and tells it was not sent', async () => {
+    // Pressable while busy, as a form's Save is.
+    function QueuedRule() {
+      const add = useAction((rule: string) => call('learning_add', { site: 'Alpha', rule }), {
+        what: { key: 'The rule for {site} was not added', params: { site: 'Alpha' } },
+        stale: null,
+        scope: 'Alpha',
+        whileBusy: 'queue',
+      });
+      return (
+        <button type="button" onClick={() => void add.run('Be brief')}>
+          Add
+        </button>
+      );
+    }
+    const { rerender } = render(withFrame(<QueuedRule />));
     press('Add');
     press('Add');
     rerender(withFrame(<p>Dashboard</p>));
     await act(async () => answers[0].resolve(null));
     expect(door.callsOf('learning_add')).toHaveLength(1);
-    expect(told()).toBe('');
+    expect(told()).toBe(
+      '✗ The rule for Alpha was not added: Its screen was closed before it was sent. Close',
+    );
   });
 });
 

@@ -81,6 +81,9 @@ export const NO_CHOICE: Choice = Symbol('no choice');
 // The options of an action that stores nothing (a search, a check, a proposal to review).
 export const STORES_NOTHING = { what: null, stale: null } as const;
 
+// Why a press still waiting for the one before it was not sent.
+const NOT_SENT = 'Its screen was closed before it was sent.';
+
 // A control inside a form that loads again: the focus waits for it to come back.
 const reloading = (c: Element) => c.closest('fieldset[disabled]') !== null;
 
@@ -171,6 +174,11 @@ export function useAction<A extends unknown[], R>(
   // Set before the first await, so a second press in the same moment counts as busy too.
   const going = useRef<Going | null>(null);
   const waiting = useRef<Waiting<A, R>[]>([]);
+  // Presses dropped unsent when the screen closed, to be told.
+  const notSent = useRef<Told[]>([]);
+  const tellNotSent = () => {
+    for (const what of notSent.current.splice(0)) tellElsewhere(what, NOT_SENT, words.current.t);
+  };
   // The work a success started and the data drawn at its answer, until that data is new.
   const accepted = useRef<{ scope: unknown; shownIn: unknown } | null>(null);
   const unseen = (asked: unknown) => {
@@ -181,10 +189,16 @@ export function useAction<A extends unknown[], R>(
     mounted.current = true;
     // The one list of waiting presses, kept for the whole life of the hook.
     const queue = waiting.current;
+    const untold = notSent.current;
     return () => {
       mounted.current = false;
-      // A queued press belongs to its screen: closed, it is not sent.
-      for (const w of queue.splice(0)) w.done(undefined);
+      // A queued press belongs to its screen: closed, it is not sent, and the user is told.
+      // Told once the run before them has its outcome: its success is no word on them.
+      for (const w of queue.splice(0)) {
+        if (w.what !== null) untold.push(w.what);
+        w.done(undefined);
+      }
+      if (going.current === null) tellNotSent();
     };
   }, []);
   const tokens = useRef(0);
@@ -239,6 +253,7 @@ export function useAction<A extends unknown[], R>(
           if (mounted.current) words.current.stale?.();
         } else if (what !== null) tellElsewhere(what, failure, words.current.t);
       }
+      tellNotSent();
       // A newer run for another choice took over: this answer belongs to nothing shown.
       if (going.current?.token !== token) return undefined;
       going.current = null;

@@ -10,19 +10,14 @@ import {
 } from 'react';
 import { errorText, LOAD_PATIENCE_MS, useLate, type LoadStatus } from '../bridge';
 import type { Action } from './action';
+import type { LoadState } from './loadState';
 import { useLang, type T } from '../i18n';
 import { tellElsewhere, told } from './elsewhere';
 import { settleForm, useUnsavedChanges } from './unsaved';
 
 export { LOAD_PATIENCE_MS };
 
-// Where a form's load stands: the form is drawn, and takes input and saves, only when ready.
-export interface LoadState {
-  status: 'loading' | 'failed' | 'ready';
-  // The failure, in the user's language, while failed.
-  error: string;
-  retry: () => void;
-}
+export type { LoadState };
 
 export interface Stored<T> extends LoadState {
   // The last answer, kept while a new load runs (a reload after a save, another scope).

@@ -1,7 +1,7 @@
 import * as RadixTabs from '@radix-ui/react-tabs';
 import { useCallback, useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
-import type { LoadState } from './form';
+import type { LoadState } from './loadState';
 import { useAnnounce } from './live';
 
 // With `loading`, the page is a form filled from a load after it is drawn: its controls take

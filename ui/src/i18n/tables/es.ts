@@ -1740,6 +1740,7 @@ export const es: Record<string, string> = {
   'Some values of the save that failed were not put back':
     'Algunos valores del guardado fallido no se han restaurado',
   'You have typed other values there since.': 'Desde entonces has escrito otros valores ahí.',
+  'Its screen was closed before it was sent.': 'Su pantalla se cerró antes de enviarlo.',
   'The site was not saved': 'El sitio no se ha guardado',
   'The template was not deleted': 'La plantilla no se ha eliminado',
   'The template was not saved': 'La plantilla no se ha guardado',

@@ -1745,6 +1745,8 @@ export const nl: Record<string, string> = {
   'Some values of the save that failed were not put back':
     'Sommige waarden van de mislukte opslag zijn niet teruggezet',
   'You have typed other values there since.': 'Je hebt daar intussen andere waarden getypt.',
+  'Its screen was closed before it was sent.':
+    'Het scherm werd gesloten voordat het werd verstuurd.',
   'The site was not saved': 'De site is niet opgeslagen',
   'The template was not deleted': 'Het sjabloon is niet verwijderd',
   'The template was not saved': 'Het sjabloon is niet opgeslagen',
