@@ -405,7 +405,11 @@ describe('forms and windows that save, served', () => {
       typed: (p) => field(p, text('nl', 'Name'), '.modal'),
       value: 'Beta back',
       stored: 'Beta',
-      away: [(p) => p.keyboard.press('Escape'), windowGone],
+      // The question is a window too: the editor's is the one that goes.
+      away: [
+        (p) => p.keyboard.press('Escape'),
+        (p) => () => p.getByRole('dialog').waitFor({ state: 'detached', timeout: 60_000 }),
+      ],
     },
     {
       what: 'Categories',
