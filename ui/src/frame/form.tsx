@@ -228,14 +228,14 @@ export function keepFailed(name: string, choice: unknown, value: unknown, over: 
 
 // The record was saved, or its unsaved work dropped at the user's word, since: a failure kept
 // for it is older than what the user decided, and goes.
-export function forgetFailed(name: string, choice: unknown): void {
+function forgetFailed(name: string, choice: unknown): void {
   failedSaves.delete(draftKey(name, choice));
 }
 
 // `form` (what the fields show over `stored`) with the values of a failed save of `sent` over
 // `over` back as unsaved work. A field the user typed into since keeps the newer typing: then
 // `lost` says the failed value of it was not put back.
-export function restored<T extends object>(
+function restored<T extends object>(
   sent: T,
   over: T,
   form: T,
