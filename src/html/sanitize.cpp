@@ -431,7 +431,8 @@ class Cleaner {
   // false when it does not.
   bool span_of(const GumboStringPiece& p, size_t& begin, size_t& end) const {
     if (p.length == 0 || !p.data) return false;
-    if (p.data < parsed_.data() || p.data + p.length > parsed_.data() + parsed_.size()) return false;
+    if (p.data < parsed_.data() || p.data + p.length > parsed_.data() + parsed_.size())
+      return false;
     begin = static_cast<size_t>(p.data - parsed_.data());
     end = begin + p.length;
     if (moved_.empty()) return true;
@@ -443,8 +444,9 @@ class Cleaner {
   // The input's offset of the parser's byte at `at`: a moved run and the start tag it follows
   // trade places.
   size_t in_input(size_t at) const {
-    auto after = std::upper_bound(moved_.begin(), moved_.end(), at,
-                                  [this](size_t x, const SpaceMove& m) { return x < m.begin + start_; });
+    auto after =
+        std::upper_bound(moved_.begin(), moved_.end(), at,
+                         [this](size_t x, const SpaceMove& m) { return x < m.begin + start_; });
     if (after == moved_.begin()) return at;
     const SpaceMove& m = *(after - 1);
     if (at >= m.to + start_) return at;
@@ -783,7 +785,7 @@ class Cleaner {
   std::string prefixed_, prefixed_parsed_;
   std::string_view src_;     // the input, as it is stored
   std::string_view parsed_;  // what the parser reads
-  size_t start_ = 0;  // where the caller's input begins in src_
+  size_t start_ = 0;         // where the caller's input begins in src_
   const std::vector<SpaceMove>& moved_;
   std::string out_;
   bool has_doctype_ = false;

@@ -352,7 +352,7 @@ constexpr std::array<std::string_view, 16> kSpace = {"\n",
                                                      "</br>",
                                                      "<!-- </p> -->"};
 constexpr std::array<std::string_view, 13> kPlaces = {
-    "<pre>",    "</pre>",    "<table>",  "<td>",      "</table>", "<svg>",   "</svg>",
+    "<pre>",    "</pre>",    "<table>",   "<td>",     "</table>",  "<svg>",   "</svg>",
     "<select>", "</select>", "<listing>", "<object>", "</object>", "<button>"};
 
 std::string generated_flow(Dice& dice) {
