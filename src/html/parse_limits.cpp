@@ -239,6 +239,12 @@ NameInfo info_of(std::string_view text) {
   return {name, 0u};
 }
 
+// Where the tag name that starts at s[p] ends.
+size_t name_end(std::string_view s, size_t p) {
+  while (p < s.size() && !space(s[p]) && s[p] != '/' && s[p] != '>') ++p;
+  return p;
+}
+
 // Where the tag that starts at s[i] ends (past its '>'), or npos when the text ends first. Quoted
 // attribute values may hold '>'.
 size_t tag_end(std::string_view s, size_t p) {
@@ -360,11 +366,12 @@ class Model {
     if (live_ > 0) charge(static_cast<uint64_t>(n) * depth_);
   }
 
-  // Whether white space read just before a start tag of `tag` would re-create formatting
-  // elements around that block, where read just after it, it re-creates them within, as the
-  // block's own first text would: what editors write as "<p><b>…</p>" and a line break, unit after
-  // unit, then nests one level deeper a unit, and the tree builder's walks of its stack grow with
-  // it. Not in pre or listing, whose white space shows, nor where text goes to a table or a select.
+  // Whether what stands just before a start tag of `tag` (white space, a comment, a <br>, a
+  // no-break space, a formatting start tag) would re-create formatting elements around that block,
+  // where read just after it, it re-creates them within, as the block's own first text would: what
+  // editors write as "<p><b>…</p>" and a line break, unit after unit, then nests one level deeper a
+  // unit, and the tree builder's walks of its stack grow with it. Not in pre or listing, whose
+  // white space shows, nor where text goes to a table or a select.
   bool moves_space_into(const NameInfo& tag) const {
     return (tag.flags & kTakesSpace) && pending_ > 0 && !hold_ && verbatim_ == 0 && !in_foreign() &&
            (stack_.empty() || (!(stack_.back().flags & (kTable | kRow | kGroup | kOption)) &&
@@ -844,6 +851,60 @@ class Model {
   uint64_t merged_html_ = 0, merged_body_ = 0, scratch_ = 0;  // attributes merged in
 };
 
+// What may stand between blocks and be read just inside the next one instead (see SpaceMove):
+// white space, a no-break space, a comment, a <br>, a formatting start tag other than <a> (which
+// would close another). Returns the end of the one at s[p], or npos.
+size_t run_token_end(std::string_view s, size_t p) {
+  if (space(s[p])) return p + 1;
+  for (std::string_view nbsp : {"&nbsp;", "&#160;", "&#xa0;", "&#xA0;", "\xC2\xA0"})
+    if (s.substr(p, nbsp.size()) == nbsp) return p + nbsp.size();
+  if (s[p] != '<' || p + 1 >= s.size()) return std::string_view::npos;
+  if (s.substr(p, 4) == "<!--") return comment_end(s, p);
+  if (!alpha(s[p + 1])) return std::string_view::npos;
+  const std::string_view name = s.substr(p + 1, name_end(s, p + 1) - p - 1);
+  const uint32_t flags = info_of(name).flags;
+  if (!iequals(name, "br") && !((flags & kFormatting) && !(flags & kLink)))
+    return std::string_view::npos;
+  return tag_end(s, p + 1);
+}
+
+// Where the run of such tokens from s[p] ends.
+size_t run_end(std::string_view s, size_t p) {
+  while (p < s.size()) {
+    const size_t next = run_token_end(s, p);
+    if (next == std::string_view::npos) break;
+    p = next;
+  }
+  return p;
+}
+
+// The start tag at s[lt] when it opens a block the run before it may be read within: read into
+// the model, and the end of the tag returned; else 0 and nothing read.
+size_t read_block_before_run(Model& model, std::string_view s, size_t lt) {
+  if (lt + 1 >= s.size() || s[lt] != '<' || !alpha(s[lt + 1])) return 0;
+  const size_t name_to = name_end(s, lt + 1);
+  const size_t end = tag_end(s, lt + 1);
+  const NameInfo tag = info_of(s.substr(lt + 1, name_to - lt - 1));
+  if (end == std::string_view::npos || s[end - 2] == '/' || !model.moves_space_into(tag)) return 0;
+  model.start_tag(tag, attributes_of(s.substr(name_to, end - name_to)), false);
+  return end;
+}
+
+// Reads the run's token at s[p] into the model; returns its end.
+size_t read_run_token(Model& model, std::string_view s, size_t p) {
+  const size_t end = run_token_end(s, p);
+  if (s[p] != '<') {
+    model.text(end - p);
+  } else if (s[p + 1] == '!') {
+    model.comment();
+  } else {
+    const size_t name_to = name_end(s, p + 1);
+    model.start_tag(info_of(s.substr(p + 1, name_to - p - 1)),
+                    attributes_of(s.substr(name_to, end - name_to)), s[end - 2] == '/');
+  }
+  return end;
+}
+
 // The largest parse fits the ceiling alone.
 static_assert(kMemoryFloor + (kMemoryPerByte + kCleanerPerByte) * (kMaxArticleBytes + 128) <=
               size_t{1} << 30);
@@ -877,8 +938,20 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past, std::vector<Space
   model.bytes(n);
   size_t p = 0;
   size_t held_until = 0;  // the end of what the tokenizer may read as text
+  size_t settled = 0;     // the end of the last run looked at: no part of it moves
   while (p < n && !model.over()) {
     model.hold(p < held_until);
+    if (moves && p >= held_until && p >= settled) {
+      const size_t block = scan::run_end(s, p);
+      settled = block;
+      const size_t to = block > p ? scan::read_block_before_run(model, s, block) : 0;
+      if (to) {
+        for (size_t r = p; r < block;) r = scan::read_run_token(model, s, r);
+        moves->push_back({p, block, to});
+        p = to;
+        continue;
+      }
+    }
     size_t lt = s.find('<', p);
     if (lt == std::string_view::npos) lt = n;
     // A '<' that opens no tag is text.
@@ -892,7 +965,6 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past, std::vector<Space
       break;
     }
     const char c = s[lt + 1];
-    // The text before a start tag may move into the block it opens: it is read with the tag.
     const size_t text_begin = p;
     if (!alpha(c)) model.text(lt - text_begin);
     if (s.substr(lt, 9) == "<![CDATA[") {
@@ -921,10 +993,7 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past, std::vector<Space
     const std::string_view name = s.substr(name_begin, name_end - name_begin);
     const scan::NameInfo tag = scan::info_of(name);
     const bool self_closing = end != std::string_view::npos && end >= 2 && s[end - 2] == '/';
-    const bool moved = moves && !is_end && end != std::string_view::npos && lt > text_begin &&
-                       !self_closing && model.moves_space_into(tag) &&
-                       ascii::all_space(s.substr(text_begin, lt - text_begin));
-    if (!is_end && !moved) model.text(lt - text_begin);
+    if (!is_end) model.text(lt - text_begin);
     if (end == std::string_view::npos) break;  // the tokenizer drops an unfinished tag
     p = end;
     if (is_end) {
@@ -932,10 +1001,6 @@ Work tree_builder_work(std::string_view s, uint64_t stop_past, std::vector<Space
       continue;
     }
     model.start_tag(tag, scan::attributes_of(s.substr(name_end, end - name_end)), self_closing);
-    if (moved) {
-      moves->push_back({text_begin, lt, end});
-      model.text(lt - text_begin);
-    }
     if (tag.flags & kPlaintext) held_until = n;
     if (tag.flags & kRawText) held_until = std::max(held_until, scan::raw_text_end(s, p, name));
   }

@@ -38,23 +38,25 @@ struct Work {
 // and its memory grows with the open elements and active entries only (each costs steps at every
 // later tag), so it stays small within any limit.
 //
-// With `moves`, the scan reads white space just before a block's start tag (p, li, div, a
-// heading, a list …) inside that block, where before it the tree builder would re-create
-// formatting elements closed with the block before, and lists each such run: "<p><b>…</p>" and a
-// line break, unit after unit, would otherwise nest the units one level deeper each around the
-// next, and the walks of the stack grow with the depth. Read inside, the white space re-creates
-// them within the block, as its own first text would, and shows the same: a block's leading white
-// space is not shown. Never in pre or listing, in tables or selects, or in svg and math.
+// With `moves`, the scan reads what stands between blocks just after the next block's start tag
+// (p, li, div, a heading, a list …) where before it the tree builder would re-create formatting
+// elements closed with the block before, and lists each such run: "<p><b>…</p>" and a line break,
+// a comment, a <br>, a no-break space or an opening <font>, unit after unit, would otherwise nest
+// the units one level deeper each around the next, and the walks of the stack grow with the depth.
+// Read inside, the run re-creates them within the block, as its own first text would. A run holds
+// only white space, no-break spaces, comments, <br> and formatting start tags other than <a>: none
+// changes how the tokenizer reads what follows, and the block's start tag closes the same elements
+// either way. Never in pre or listing, in tables or selects, or in svg and math.
 struct SpaceMove {
-  size_t begin, end;  // the run of white space
+  size_t begin, end;  // the run
   size_t to;          // the end of the start tag it moves behind
 };
 Work tree_builder_work(std::string_view html, uint64_t stop_past = UINT64_MAX,
                        std::vector<SpaceMove>* moves = nullptr);
 
-// The input as the parser is given it, white space moved as above (none when nothing moves, or
-// when the steps pass `stop_past`), and the tree builder's work on it. The Cleaner writes the
-// white space back where it stood: what is stored keeps the input's bytes.
+// The input as the parser is given it, runs moved as above (none when nothing moves, or when the
+// steps pass `stop_past`), and the tree builder's work on it. The Cleaner reads every piece of the
+// parser's tree at its place in the input: what is stored keeps the input's order and bytes.
 struct Reading {
   Work work;
   std::vector<SpaceMove> moves;

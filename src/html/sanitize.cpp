@@ -372,15 +372,16 @@ struct AttrSpan {
 
 class Cleaner {
  public:
-  // `moved`: white space the parser reads just after a block's start tag that the input has just
-  // before it; written back where it stood.
-  explicit Cleaner(std::string_view input, const std::vector<SpaceMove>& moved) : moved_(moved) {
+  // `parsed`: the input as the parser reads it, the runs in `moved` just after the block's start
+  // tag that the input has them before; every piece is read back at its place in the input.
+  Cleaner(std::string_view input, std::string_view parsed, const std::vector<SpaceMove>& moved)
+      : moved_(moved) {
     if (whole_document(input)) {
       src_ = input;
+      parsed_ = parsed;
     } else {
-      prefixed_.reserve(kBodyPrefix.size() + input.size());
-      prefixed_.append(kBodyPrefix).append(input);
-      src_ = prefixed_;
+      src_ = prefixed(prefixed_, input);
+      parsed_ = moved.empty() ? src_ : prefixed(prefixed_parsed_, parsed);
       start_ = kBodyPrefix.size();
     }
   }
@@ -413,20 +414,44 @@ class Cleaner {
     CpuTimer timer(*stop_, guard_ns);
     // Unwatched, a parse the counts misjudged could run for hours.
     if (!timer.armed()) throw Error(kNoWatcher);
-    GumboOutput* parsed = parse_within_budget(*stop_, options_for(*arena_), src_);
+    GumboOutput* parsed = parse_within_budget(*stop_, options_for(*arena_), parsed_);
     timer.disarm();
     if (parsed) return parsed;
     if (stop_->no_memory) throw std::bad_alloc();
     throw refused(stop_->out_of_memory ? Refusal::memory : Refusal::guard, kTooComplex);
   }
 
-  // Where a piece of gumbo's output points into our buffer, as offsets; false when it does not.
+  static std::string_view prefixed(std::string& buffer, std::string_view html) {
+    buffer.reserve(kBodyPrefix.size() + html.size());
+    buffer.append(kBodyPrefix).append(html);
+    return buffer;
+  }
+
+  // Where a piece of gumbo's output points into the parser's buffer, as offsets into the input;
+  // false when it does not.
   bool span_of(const GumboStringPiece& p, size_t& begin, size_t& end) const {
     if (p.length == 0 || !p.data) return false;
-    if (p.data < src_.data() || p.data + p.length > src_.data() + src_.size()) return false;
-    begin = static_cast<size_t>(p.data - src_.data());
+    if (p.data < parsed_.data() || p.data + p.length > parsed_.data() + parsed_.size())
+      return false;
+    begin = static_cast<size_t>(p.data - parsed_.data());
     end = begin + p.length;
+    if (moved_.empty()) return true;
+    begin = in_input(begin);
+    end = in_input(end - 1) + 1;
     return true;
+  }
+
+  // The input's offset of the parser's byte at `at`: a moved run and the start tag it follows
+  // trade places.
+  size_t in_input(size_t at) const {
+    auto after =
+        std::upper_bound(moved_.begin(), moved_.end(), at,
+                         [this](size_t x, const SpaceMove& m) { return x < m.begin + start_; });
+    if (after == moved_.begin()) return at;
+    const SpaceMove& m = *(after - 1);
+    if (at >= m.to + start_) return at;
+    const size_t tag = m.to - m.end, run = m.end - m.begin;
+    return at < m.begin + start_ + tag ? at + run : at - tag;
   }
 
   // Every piece begins with a '<' that a letter, '/', '!' or '?' follows: room for them all
@@ -539,7 +564,6 @@ class Cleaner {
   void emit() {
     size_t cursor = start_;
     size_t next_removed = 0;
-    size_t next_move = 0;
     bool raw_text_next = false;  // the next text is the content of a kept raw-text element
     for (size_t i = 0; i < pieces_.size();) {
       size_t b = pieces_[i].begin;
@@ -564,19 +588,9 @@ class Cleaner {
       }
       emit_text(cursor, b, raw_text_next);
       raw_text_next = false;
-      while (next_move < moved_.size() && moved_[next_move].begin + start_ < b) ++next_move;
       if (removed_end) {
         cursor = std::max(removed_end, e);
       } else {
-        // The white space the parser read just after this tag stood before it.
-        size_t space_end = 0;
-        if (next_move < moved_.size() && start_tag && moved_[next_move].begin + start_ == b) {
-          const SpaceMove& m = moved_[next_move];
-          if (e == b + (m.to - m.end)) {
-            out_.append(src_.substr(e, m.end - m.begin));
-            space_end = m.to + start_;
-          }
-        }
         if (start_tag && src_[b + 1] != '/')
           raw_text_next = emit_start_tag(b, e, i, j);
         else if (pieces_[i].kind == Kind::comment)
@@ -585,7 +599,7 @@ class Cleaner {
           append_escaped(out_, pieces_[i].node->v.text.text);
         else
           emit_end_tag(b, e);
-        cursor = std::max(e, space_end);
+        cursor = e;
       }
       i = j;
     }
@@ -768,9 +782,10 @@ class Cleaner {
   static constexpr size_t kPrefixBytes = kBodyPrefix.size();
 
  private:
-  std::string prefixed_;
-  std::string_view src_;
-  size_t start_ = 0;  // where the caller's input begins in src_
+  std::string prefixed_, prefixed_parsed_;
+  std::string_view src_;     // the input, as it is stored
+  std::string_view parsed_;  // what the parser reads
+  size_t start_ = 0;         // where the caller's input begins in src_
   const std::vector<SpaceMove>& moved_;
   std::string out_;
   bool has_doctype_ = false;
@@ -1096,9 +1111,8 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
                         ? reading_for_parser(html, limits.steps)
                         : Reading{tree_builder_work(html, limits.steps), {}, std::nullopt};
   if (reading.work.steps > limits.steps) throw refused(Refusal::steps, kTooComplex);
-  if (reading.input) html = *reading.input;
   const Reservation reserved(limits.reservation);
-  Cleaner cleaner(html, reading.moves);
+  Cleaner cleaner(html, reading.input ? std::string_view(*reading.input) : html, reading.moves);
   std::string out = cleaner.run(limits.memory, std::min(limits.memory, in_use.value_or(SIZE_MAX)),
                                 limits.guard_ns);
   if (held_at_most) *held_at_most = cleaner.held_at_most();

@@ -57,6 +57,23 @@ const std::vector<Unit>& editor_units() {
        ""},
       {"long_list_lines", "<ul>\n", "<li><strong>Tentpeg: what it is</li>\n", "</ul>\n"},
       {"unclosed_links_lines", "", "<p>See <a href=\"/tenten/koepeltent\">the Tentpeg</p>\n", ""},
+      // Between the units a block editor's comments, a <br> or a no-break space, or two shapes in
+      // turn: the closed formatting is re-created around the next unit just the same.
+      {"block_editor_comments", "",
+       "<!-- wp:paragraph -->\n<p><strong>Tentpeg note.</p>\n<!-- /wp:paragraph -->\n\n", ""},
+      {"no_break_space_between", "", "<p><strong>Tentpeg note.</p>&nbsp;<p>After it.</p>", ""},
+      {"br_between", "", "<p><b>Tentpeg note.</p><br>\n", ""},
+      {"font_and_bold_in_turn", "",
+       "<font face=\"Arial\" size=\"2\"><p>Tentpeg sentence.</font></p><p><b>Tentpeg note.</p>",
+       ""},
+      // An export of several editors' shapes, one after another.
+      {"exports_mixed", "",
+       "<!-- wp:paragraph -->\r\n<p><strong>Tentpeg in a block.</p>\r\n<!-- /wp:paragraph -->\r\n"
+       "<font face=\"Arial\" size=\"2\"><p>Tentpeg sentence.</font></p><br>\n"
+       "<ul><li><em>Tentpeg item</li>\n</ul>&nbsp;\n<h2><span><b>Tentpeg heading</h2>\n"
+       "<!-- c --> <div><font size=2>Tentpeg in a div</div>&#160;<br/>\n"
+       "<p class=MsoNormal><span style=\"font-size:11pt\"><i>Tentpeg run</p>\r\n",
+       ""},
   };
   return units;
 }
@@ -105,10 +122,11 @@ TEST(SanitizeEditorShapes, StoredWholeAtEverySize) {
   }
 }
 
-// White space between blocks that would re-create closed formatting around the next block is read
-// just inside it, where it re-creates them as the block's own text would; stored, it stands where
-// it stood. Where it shows, goes to a table or is not white space alone, it stays.
-TEST(SanitizeEditorShapes, WhiteSpaceBeforeABlockIsReadWithinIt) {
+// What stands between blocks and would re-create closed formatting around the next block (white
+// space, comments, <br>, no-break spaces, an opening formatting tag) is read just inside it, where
+// it re-creates them as the block's own text would; stored, it stands where it stood. Where it
+// shows, goes to a table, or holds text, a link or another element, it stays.
+TEST(SanitizeEditorShapes, WhatStandsBeforeABlockIsReadWithinIt) {
   struct Case {
     std::string name, html, parser_reads;  // "" when the parser reads the input as it is
   };
@@ -127,6 +145,15 @@ TEST(SanitizeEditorShapes, WhiteSpaceBeforeABlockIsReadWithinIt) {
       {"in_a_table", "<table><tr><td><b>a</td></tr>\n<p>b</p></table>", ""},
       {"in_svg", "<p><b>a</p><svg>\n<p>b</p></svg>", ""},
       {"before_an_inline_tag", "<p><b>a</p>\n<span>b</span>", ""},
+      {"comments_and_lines",
+       "<p><b>a</p>\n<!-- /wp:paragraph -->\n\n<!-- wp:paragraph -->\n<p>b</p>",
+       "<p><b>a</p><p>\n<!-- /wp:paragraph -->\n\n<!-- wp:paragraph -->\nb</p>"},
+      {"br_and_no_break_space", "<p><b>a</p><br>&nbsp;\n<li>b</li>",
+       "<p><b>a</p><li><br>&nbsp;\nb</li>"},
+      {"formatting_before_the_block", "<p><b>a</p><font face=Arial><p>b</font></p>",
+       "<p><b>a</p><p><font face=Arial>b</font></p>"},
+      {"a_link_before_the_block", "<p><b>a</p><a href=/x><p>b</a></p>", ""},
+      {"an_image", "<p><b>a</p><img src=x.png>\n<p>b</p>", ""},
   };
   for (const Case& c : cases) {
     const std::string passed = sanitize::prepass(c.html).value_or(c.html);
@@ -136,9 +163,13 @@ TEST(SanitizeEditorShapes, WhiteSpaceBeforeABlockIsReadWithinIt) {
   }
   // Read where it stands, it nests the items one level deeper each; read within them, it does
   // not.
-  const std::string items = "<ul>" + repeat("<li><strong>a: b</li>\n", 500);
-  EXPECT_GE(sanitize::tree_builder_work(items).deepest, 500u);
-  EXPECT_LE(sanitize::reading_for_parser(items).work.deepest, 12u);
+  for (const std::string& items :
+       {"<ul>" + repeat("<li><strong>a: b</li>\n", 500),
+        repeat("<!-- wp:paragraph --><p><strong>a</p>\n<!-- /wp:paragraph -->\n", 500),
+        repeat("<font face=Arial><p>a</font></p><p><b>b</p>", 500)}) {
+    EXPECT_GE(sanitize::tree_builder_work(items).deepest, 500u) << items.substr(0, 60);
+    EXPECT_LE(sanitize::reading_for_parser(items).work.deepest, 12u) << items.substr(0, 60);
+  }
 }
 
 // The count follows what the tree builder keeps open: a formatting element closed across a block

@@ -317,8 +317,9 @@ TEST(Prepass, DroppingAttributesChangesNothingTheCleanerKeeps) {
 }
 
 // What editors write between and around blocks, a unit at a time: a block, unclosed formatting,
-// text, the block's end or not, line breaks; now and then a place where white space shows or goes
-// elsewhere (pre, tables, selects, svg) opens or closes.
+// text, the block's end or not, and between units line breaks, comments, <br>, no-break spaces or
+// an opening formatting tag; now and then a place where white space shows or goes elsewhere (pre,
+// tables, selects, svg) or that the Cleaner drops opens or closes.
 constexpr std::array<std::string_view, 11> kBlockOpen = {"<p>",
                                                          "<li>",
                                                          "<div>",
@@ -334,10 +335,25 @@ constexpr std::array<std::string_view, 8> kFormatting = {
     "<b>", "<strong>", "<em class=e>", "<a href=/x>", "<font size=2>", "</b>", "</a>", ""};
 constexpr std::array<std::string_view, 9> kBlockClose = {
     "</p>", "</li>", "</div>", "</h2>", "</ul>", "</font>", "<br>", "", ""};
-constexpr std::array<std::string_view, 6> kSpace = {"\n", "\r\n", " \n\t", "\n\n", "", "x\n"};
-constexpr std::array<std::string_view, 10> kPlaces = {
-    "<pre>", "</pre>", "<table>",  "<td>",      "</table>",
-    "<svg>", "</svg>", "<select>", "</select>", "<listing>"};
+constexpr std::array<std::string_view, 16> kSpace = {"\n",
+                                                     "\r\n",
+                                                     " \n\t",
+                                                     "\n\n",
+                                                     "",
+                                                     "x\n",
+                                                     "<!-- /wp:paragraph -->\n\n",
+                                                     "\n<!-- x --!>",
+                                                     "<br>\n",
+                                                     "<br class=c/>",
+                                                     "&nbsp;",
+                                                     "&#160;\r\n",
+                                                     "<font face=\"Arial\" size=\"2\">",
+                                                     "<em>\n",
+                                                     "</br>",
+                                                     "<!-- </p> -->"};
+constexpr std::array<std::string_view, 13> kPlaces = {
+    "<pre>",    "</pre>",    "<table>",   "<td>",     "</table>",  "<svg>",   "</svg>",
+    "<select>", "</select>", "<listing>", "<object>", "</object>", "<button>"};
 
 std::string generated_flow(Dice& dice) {
   std::string html;
@@ -353,12 +369,12 @@ std::string generated_flow(Dice& dice) {
   return html;
 }
 
-// Reading white space before a block within it changes nothing the Cleaner keeps: what is stored
-// is the same, byte for byte, as when the parser reads it where it stands.
-TEST(Prepass, ReadingWhiteSpaceWithinTheNextBlockChangesNothingStored) {
+// Reading what stands between blocks within the next one changes nothing the Cleaner keeps: what
+// is stored is the same, byte for byte, as when the parser reads it where it stands.
+TEST(Prepass, ReadingWhatStandsBetweenBlocksWithinTheNextChangesNothingStored) {
   Dice dice{std::mt19937(20261217)};
   size_t moved = 0;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     const std::string html = generated_flow(dice);
     const std::string passed = sanitize::prepass(html).value_or(html);
     if (!sanitize::reading_for_parser(passed).moves.empty()) ++moved;
@@ -366,7 +382,7 @@ TEST(Prepass, ReadingWhiteSpaceWithinTheNextBlockChangesNothingStored) {
               stored_by(sanitize::parsed_reading_space_as_given, html))
         << "input: " << html;
   }
-  EXPECT_GT(moved, 300u) << moved;  // the units do make the case often
+  EXPECT_GT(moved, 900u) << moved;  // the units do make the case often
 }
 
 }  // namespace prepass_cases
