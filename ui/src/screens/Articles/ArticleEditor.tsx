@@ -127,11 +127,12 @@ export function ArticleEditor({
     fresh?.remade_post_id && fresh.remade_post_id === fresh.wordpress_post_id
       ? ` ${t('The post was no longer on the site, so it was made again as post {id}.', { id: fresh.remade_post_id })}`
       : '';
-  // Every action here serves the article open: named by its title, so a later save of it
-  // takes back a failure told of it.
+  // Every action here serves the article open, named by its title; the article's id is the
+  // record, so a later save of it takes back a failure told of it under another title.
+  const named = { title: article.title };
   const flowLeft = {
     scope: id,
-    what: told('The article "{title}" was not saved', { title: article.title }),
+    what: told('The article "{title}" was not saved', id, named),
     stale: onChanged,
   };
   // One action for the header: the flows all store the article, so one pressed while another
@@ -196,7 +197,7 @@ export function ArticleEditor({
   );
   const pickStockLeft = {
     scope: id,
-    what: told('The featured image was not set'),
+    what: told('The featured image of "{title}" was not set', id, named),
     stale: onChanged,
   };
   const pickStock = useAction(async (url: string) => {
@@ -208,7 +209,7 @@ export function ArticleEditor({
   }, pickStockLeft);
   const generateAltLeft = {
     scope: id,
-    what: told('The alt text of the featured image was not written'),
+    what: told('The alt text of the featured image of "{title}" was not written', id, named),
     stale: onChanged,
   };
   const generateAlt = useAction(async () => {
@@ -217,7 +218,7 @@ export function ArticleEditor({
   }, generateAltLeft);
   const createImagesLeft = {
     scope: id,
-    what: told('The missing images were not created'),
+    what: told('The missing images of "{title}" were not created', id, named),
     stale: onChanged,
   };
   const createImages = useAction(async () => {
@@ -231,7 +232,7 @@ export function ArticleEditor({
   }, createImagesLeft);
   const learnLeft = {
     scope: id,
-    what: told('No rules were learned from the article'),
+    what: told('No rules were learned from "{title}"', id, named),
     stale: null,
   };
   const learn = useAction(async () => {
@@ -240,7 +241,7 @@ export function ArticleEditor({
   }, learnLeft);
   const recheckLeft = {
     scope: id,
-    what: told('The quality of the article was not checked again'),
+    what: told('The quality of "{title}" was not checked again', id, named),
     stale: onChanged,
   };
   const recheck = useAction(async () => {
@@ -258,7 +259,7 @@ export function ArticleEditor({
   // none, nothing is sent and the notice says why.
   const translateLeft = {
     scope: id,
-    what: told('The article was not translated'),
+    what: told('"{title}" was not translated', id, named),
     stale: onChanged,
   };
   const translate = useAction(async () => {

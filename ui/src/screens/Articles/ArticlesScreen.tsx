@@ -45,7 +45,7 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
   const titleOf = (id: number) => articles.find((a) => a.id === id)?.title ?? `#${id}`;
   const removeLeft = {
     scope: NO_CHOICE,
-    what: (id: number) => told('The article "{title}" was not deleted', { title: titleOf(id) }),
+    what: (id: number) => told('The article "{title}" was not deleted', id, { title: titleOf(id) }),
     stale: reload,
   };
   const remove = useAction(
