@@ -401,7 +401,7 @@ describe('every screen and window at the smallest window size', () => {
       name: 'confirm',
       show: async (page) => {
         await fresh(page, 'articles');
-        await page.getByRole('button', { name: `✕ ${ARTICLE_TITLE}` }).click();
+        await page.getByRole('button', { name: `Delete ${ARTICLE_TITLE}` }).click();
         await page.getByRole('alertdialog').waitFor();
       },
     },

@@ -210,7 +210,7 @@ describe('the Updates panel', () => {
     failed: null,
     lastChecked: null,
     checkNow: async () => {},
-    install: async () => {},
+    install: async () => null,
     ...over,
   });
   const show = (u: UpdaterState) =>
@@ -271,7 +271,10 @@ describe('the Updates panel', () => {
       state({
         version: '0.1.2',
         checkNow: async () => void ran.push('check'),
-        install: async () => void ran.push('install'),
+        install: async () => {
+          ran.push('install');
+          return null;
+        },
       }),
     );
     act(() => screen.getByText('Update and restart').click());

@@ -1752,6 +1752,15 @@ export const es: Record<string, string> = {
   'No topic ideas were generated for {site}': 'No se han generado ideas de temas para {site}',
   'The topic ideas for {site} were not discarded':
     'Las ideas de temas para {site} no se han descartado',
+  'Could not read the service account private key: {error}':
+    'No se pudo leer la clave privada de la cuenta de servicio: {error}',
+  'JWT signing failed: {error}': 'No se pudo firmar el JWT: {error}',
+  'The request body template is not valid JSON: {error}':
+    'La plantilla del cuerpo de la solicitud no es un JSON válido: {error}',
+  'The update to version {v} was not installed':
+    'La actualización a la versión {v} no se ha instalado',
+  'Delete {title}': 'Eliminar {title}',
+  'Remove {title}': 'Quitar {title}',
   Failures: 'Fallos',
   'The article "{title}" was not saved': 'El artículo "{title}" no se ha guardado',
   'Quality checked again: score {score}': 'Calidad comprobada de nuevo: puntuación {score}',

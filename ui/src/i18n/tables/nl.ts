@@ -1759,6 +1759,14 @@ export const nl: Record<string, string> = {
     'Er zijn geen onderwerpideeën gegenereerd voor {site}',
   'The topic ideas for {site} were not discarded':
     'De onderwerpideeën voor {site} zijn niet weggegooid',
+  'Could not read the service account private key: {error}':
+    'De privésleutel van het serviceaccount kon niet worden gelezen: {error}',
+  'JWT signing failed: {error}': 'Het ondertekenen van de JWT is mislukt: {error}',
+  'The request body template is not valid JSON: {error}':
+    'Het sjabloon voor de body van het verzoek is geen geldige JSON: {error}',
+  'The update to version {v} was not installed': 'De update naar versie {v} is niet geïnstalleerd',
+  'Delete {title}': '{title} verwijderen',
+  'Remove {title}': '{title} weghalen',
   Failures: 'Mislukt',
   'The article "{title}" was not saved': 'Het artikel "{title}" is niet opgeslagen',
   'Quality checked again: score {score}': 'Kwaliteit opnieuw gecontroleerd: score {score}',

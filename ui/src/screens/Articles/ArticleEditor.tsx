@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import {
   api,
   errorText,
@@ -256,7 +256,9 @@ export function ArticleEditor({
     onChanged();
   }, recheckLeft);
   // The core answers at once and translates into the site's language versions, if any: with
-  // none, nothing is sent and the notice says why.
+  // none, nothing is sent and the notice says why. "Translating…" holds until a list read since
+  // the press (kept here as it was then) shows the work ended: changed, no language running.
+  const translatingOver = useRef<string | null>(null);
   const translateLeft = {
     scope: id,
     what: told('"{title}" was not translated', id, named),
@@ -274,8 +276,19 @@ export function ArticleEditor({
       return;
     }
     await api.translateArticle({ articleId: id });
+    translatingOver.current = JSON.stringify(translationsLoad.data ?? null);
     notices.show('translations', t('Translating in the background…'));
   }, translateLeft);
+  const translatingShown = notices.at('translations') === t('Translating in the background…');
+  const clearNotices = notices.clear;
+  const listed = translationsLoad.data;
+  useEffect(() => {
+    const over = translatingOver.current;
+    if (over === null || !listed) return;
+    if (JSON.stringify(listed) === over || listed.some((tr) => tr.status === 'running')) return;
+    translatingOver.current = null;
+    if (translatingShown) clearNotices();
+  }, [listed, translatingShown, clearNotices]);
   actions.push(flow, searchStock, pickStock, generateAlt, createImages, learn, recheck, translate);
   const imagesLine = createImages.busy ? t('Creating images…') : notices.at('images');
 

@@ -123,7 +123,7 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
                     action={remove}
                     busy={remove.busy && actedOn(remove, a.id)}
                     className="icon-button"
-                    aria-label={`✕ ${a.title}`}
+                    aria-label={t('Delete {title}', { title: a.title })}
                     onClick={() =>
                       void askConfirm(t('Delete this article?')).then((yes) => {
                         if (yes) void remove.run(a.id);

@@ -189,7 +189,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
           action={row}
           busy={running}
           className="icon-button row-secondary"
-          aria-label={`✕ ${brief.title}`}
+          aria-label={t('Delete {title}', { title: brief.title })}
           onClick={remove}
         >
           ✕
