@@ -1,6 +1,17 @@
 import type { Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { addSite, holdCalls, ok, text, until, visit, type Lang } from './screens';
+import {
+  addSite,
+  answerDiscard,
+  asksBefore,
+  holdCalls,
+  ok,
+  openScreen,
+  text,
+  until,
+  visit,
+  type Lang,
+} from './screens';
 import { startSearchStub, type SearchStub } from './searchStub';
 import { addBriefs, chromiumForFile, startCore, type Core } from './support';
 
@@ -66,45 +77,62 @@ describe('failures told of actions left: where they show, one line a record, in 
     return held;
   };
 
-  it('ten failures leave the heading in view, and cover neither a window, its focused field nor the question over it', async () => {
+  it("ten failures leave the screen's heading in the upper half of the window", async () => {
     const page = await open('Categories');
-    const names = Array.from({ length: 10 }, (_, i) => `Ten ${i}`);
-    await failCategories(page, names);
+    await failCategories(
+      page,
+      Array.from({ length: 10 }, (_, i) => `Ten ${i}`),
+    );
     await expect.poll(() => told(page).count()).toBe(10);
     const heading = page.locator('main h1').first();
     await expect
       .poll(() => heading.evaluate((h) => h.getBoundingClientRect().bottom))
-      .toBeLessThanOrEqual(SMALL.height);
-
-    await visit(page, core, 'Sites');
-    await page
-      .locator('.site-card', { hasText: 'Alpha' })
-      .getByRole('button', { name: 'Edit' })
-      .click();
-    const window = page.getByRole('dialog');
-    await window.getByText('Edit Alpha').waitFor();
-    const field = window.getByLabel('Name', { exact: true });
-    await expect.poll(() => field.evaluate((f) => f === document.activeElement)).toBe(true);
-    await expect.poll(() => uncovered(window.getByText('Edit Alpha'))).toBe(true);
-    await expect.poll(() => uncovered(field)).toBe(true);
-
-    await field.fill('Alpha typed');
-    await page.keyboard.press('Escape');
-    const question = page.getByRole('alertdialog');
-    const asked = question.getByText('You have unsaved changes. Leave without saving?');
-    await asked.waitFor();
-    for (const part of [
-      asked,
-      question.getByRole('button', { name: 'Cancel' }),
-      question.getByRole('button', { name: 'OK' }),
-    ])
-      await expect.poll(() => uncovered(part)).toBe(true);
-    await expect.poll(() => focusOf(page)).toBe('OK');
-    // Cancel keeps the typed work.
-    await page.keyboard.press('Escape');
-    await question.waitFor({ state: 'detached' });
-    await expect.poll(() => field.inputValue()).toBe('Alpha typed');
+      .toBeLessThanOrEqual(SMALL.height / 2);
   });
+
+  it.each([3, 10])(
+    '%i failures cover neither a window, its focused field nor the question over it',
+    async (n) => {
+      const page = await open('Categories');
+      await failCategories(
+        page,
+        Array.from({ length: n }, (_, i) => `Over ${n} ${i}`),
+      );
+      // Not loaded anew: the failures stay told. The last failed name came back as unsaved work.
+      const sites = () => page.locator('main h1', { hasText: 'Sites' }).waitFor();
+      if (await asksBefore(page, () => openScreen(page, 'Sites'), sites))
+        await answerDiscard(page, 'OK');
+      await sites();
+      await page
+        .locator('.site-card', { hasText: 'Alpha' })
+        .getByRole('button', { name: 'Edit' })
+        .click();
+      const window = page.getByRole('dialog');
+      await window.getByText('Edit Alpha').waitFor();
+      await expect.poll(() => window.locator('[data-elsewhere]').count()).toBe(n);
+      const field = window.getByLabel('Name', { exact: true });
+      await expect.poll(() => field.evaluate((f) => f === document.activeElement)).toBe(true);
+      await expect.poll(() => uncovered(window.getByText('Edit Alpha'))).toBe(true);
+      await expect.poll(() => uncovered(field)).toBe(true);
+
+      await field.fill('Alpha typed');
+      await page.keyboard.press('Escape');
+      const question = page.getByRole('alertdialog');
+      const asked = question.getByText('You have unsaved changes. Leave without saving?');
+      await asked.waitFor();
+      for (const part of [
+        asked,
+        question.getByRole('button', { name: 'Cancel' }),
+        question.getByRole('button', { name: 'OK' }),
+      ])
+        await expect.poll(() => uncovered(part)).toBe(true);
+      await expect.poll(() => focusOf(page)).toBe('OK');
+      // Cancel keeps the typed work.
+      await page.keyboard.press('Escape');
+      await question.waitFor({ state: 'detached' });
+      await expect.poll(() => field.inputValue()).toBe('Alpha typed');
+    },
+  );
 
   it("two failures of one record are one line, two records' are two, each naming its category; a later success takes its line away", async () => {
     const page = await open('Categories');
