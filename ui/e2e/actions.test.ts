@@ -140,7 +140,7 @@ const ACTIONS: ActionRow[] = [
   // Presses that ask first: OK, unless the control is busy (then nothing asks).
   ...(
     [
-      ['deleting an article', 'Articles', 'delete_article', /^✕ Best tents$/, 'main li'],
+      ['deleting an article', 'Articles', 'delete_article', /^Delete Best tents$/, 'main li'],
       ["the pipeline's Reset", 'Pipeline', 'reset_pipeline', 'Reset', 'main .page-actions'],
     ] as const
   ).map(([place, screen, cmd, name, near]): ActionRow => ({
@@ -241,7 +241,7 @@ const ACTIONS: ActionRow[] = [
     place: 'deleting a brief',
     screen: 'Content queue',
     cmd: 'delete_brief',
-    act: press('✕ Camping stoves'),
+    act: press('Delete Camping stoves'),
     near: (p) => p.locator('main li', { hasText: 'Camping stoves' }),
   },
   {

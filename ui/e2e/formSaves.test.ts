@@ -242,7 +242,7 @@ describe('forms and windows that save, served', () => {
       },
       back: (p) => button(p, '+ Add keywords').first().click(),
       typed: (p) => field(p, ADD_LINES, '.modal').inputValue(),
-      names: 'The briefs were not added',
+      names: 'The briefs for Alpha were not added',
       // Its own window: the question is a window too.
       close: [
         (p) => p.keyboard.press('Escape'),

@@ -399,9 +399,11 @@ describe('every screen and window at the smallest window size', () => {
     },
     {
       name: 'confirm',
-      show: async (page) => {
+      show: async (page, lang) => {
         await fresh(page, 'articles');
-        await page.getByRole('button', { name: `✕ ${ARTICLE_TITLE}` }).click();
+        await page
+          .getByRole('button', { name: text(lang, 'Delete {title}', { title: ARTICLE_TITLE }) })
+          .click();
         await page.getByRole('alertdialog').waitFor();
       },
     },

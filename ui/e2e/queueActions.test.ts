@@ -175,7 +175,7 @@ describe('the content queue and the library, acted on', () => {
       'focus two | Focus deleted\nfocus three | Focus kept',
       async (page) => {
         const remove = row(page, 'Focus deleted').getByRole('button', {
-          name: '✕ Focus deleted',
+          name: 'Delete Focus deleted',
         });
         await remove.focus();
         await page.keyboard.press('Enter');

@@ -293,7 +293,7 @@ describe('the planning screens, served', () => {
             await gone.waitFor({ state: 'detached' });
             await route.fulfill({ response: answer });
           });
-        await page.getByRole('button', { name: `✕ ${kind} pegs` }).click();
+        await page.getByRole('button', { name: `Delete ${kind} pegs` }).click();
         await confirmed(page);
         await gone.waitFor({ state: 'detached' });
       },

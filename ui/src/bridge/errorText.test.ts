@@ -169,6 +169,11 @@ describe('the core texts of refusals', () => {
     ],
     // A failure quoted inside another reads in the same language.
     ['Brief 2: Topic not found', 'Brief 2: Onderwerp niet gevonden', 'Brief 2: Tema no encontrado'],
+    [
+      'Could not read the service account private key: The private key could not be read',
+      'De privésleutel van het serviceaccount kon niet worden gelezen: De privésleutel kon niet worden gelezen',
+      'No se pudo leer la clave privada de la cuenta de servicio: No se pudo leer la clave privada',
+    ],
     // A step's failure: the step's name reads in the same language, a name of the user's as it is.
     [
       'Write the article: Request to api.test failed: timed out',

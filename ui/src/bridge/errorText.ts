@@ -49,6 +49,9 @@ export const CORE_TEXT_SHAPES: readonly string[] = [
   'WordPress answered {status}: {reply}',
   'Pixabay HTTP {status}',
   'Brief {n}: {error}',
+  'Could not read the service account private key: {error}',
+  'JWT signing failed: {error}',
+  'The request body template is not valid JSON: {error}',
   "The update's signature does not name version {version} for {platform}",
   // A pipeline step's failure, led by the step's name (a built-in step's is a table key).
   '{step}: {error}',

@@ -270,7 +270,7 @@ describe('an action for a choice', () => {
 function AddRule({ site, whileBusy }: { site: string; whileBusy?: ActionOptions['whileBusy'] }) {
   const [added, setAdded] = useState('');
   const add = useAction((rule: string) => call('learning_add', { site, rule }), {
-    what: told('The rule for {site} was not added', { site }),
+    what: told('The rule for {site} was not added', site, { site }),
     stale: () => void stale(site),
     scope: site,
     whileBusy,

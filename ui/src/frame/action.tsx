@@ -8,7 +8,7 @@ import {
 } from 'react';
 import { errorText, useLate } from '../bridge';
 import { useLang } from '../i18n';
-import { mainHeading, settleTold, tellElsewhere, type Told } from './elsewhere';
+import { mainHeading, settleTold, tellElsewhere, toldText, type Told } from './elsewhere';
 import { Notice } from './layout';
 
 // What an action a user started stands at, for the choice now shown (see `scope`). `args` are
@@ -38,7 +38,7 @@ export interface Action<A extends unknown[], R> {
 export interface ActionOptions<A extends unknown[] = never[]> {
   // What a run does, as its failure names it once the user has left its choice or its screen:
   // "The pipeline for All sites was not saved", kept as a text key (`told`) so it is drawn in
-  // the language chosen when it is shown. Read at the press, with the press's arguments when
+  // the language chosen when it is shown, with the record it is about. Read at the press, with the press's arguments when
   // a list's rows share the action. Null for an action that stores nothing (a search, a
   // check): left, it has nothing to tell.
   what: Told | ((...args: Later<A>) => Told) | null;
@@ -327,7 +327,7 @@ export function useAction<A extends unknown[], R>(
   const failed = state.failed;
   const named =
     mine && !late && state.failure !== '' && failed !== null
-      ? `✗ ${t(failed.key, failed.params)}: ${t(state.failure)}`
+      ? `✗ ${toldText(t, failed)}: ${t(state.failure)}`
       : notice;
   return {
     run,

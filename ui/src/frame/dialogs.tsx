@@ -1,7 +1,6 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useLang } from '../i18n';
-import { ElsewhereNotice } from './elsewhere';
 
 type Request =
   | { kind: 'confirm'; message: string; answer: (ok: boolean) => void }
@@ -35,7 +34,8 @@ function cancel(request: Request): void {
   else request.answer(undefined);
 }
 
-// The one question dialog, drawn once above everything else. A new question replaces the
+// The one question dialog, drawn once above everything else, the told failures included:
+// nothing covers it, and the focus on its answer is always on something seen. A new question replaces the
 // one on screen, which is answered as cancelled so that nobody waits for it forever.
 // Escape and a click on the backdrop cancel; focus goes back where it was after an answer.
 export function DialogHost() {
@@ -128,7 +128,6 @@ export function DialogHost() {
             onEscapeKeyDown={(e) => e.stopImmediatePropagation()}
             onCloseAutoFocus={(e) => e.preventDefault()}
           >
-            <ElsewhereNotice inWindow />
             <Dialog.Title asChild>
               <p className="dialog-message">{request.message}</p>
             </Dialog.Title>

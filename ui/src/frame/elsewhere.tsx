@@ -1,21 +1,51 @@
 import { useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
-import { useLang, type Params } from '../i18n';
+import { useLang, type T } from '../i18n';
 import { announce } from './live';
 
+// What a told line is about: the record's id (or the one thing a singleton action stores). Two
+// failures of one action on one record are one line, whatever the record was called at the time.
+export type RecordId = string | number;
+
 // A text kept as its key and values, so it is drawn in the language chosen when it is shown,
-// not the one chosen when it was written.
-export interface Told {
+// not the one chosen when it was written. A value may itself be such a text ("All sites").
+export interface Words {
   key: string;
-  params?: Params;
+  params?: ToldParams;
+}
+export type ToldParams = Record<string, string | number | Words>;
+
+// What an action did not do, in words, and the record it is about (`of`).
+export interface Told extends Words {
+  of: RecordId;
 }
 
-export function told(key: string, params?: Params): Told {
+export function words(key: string, params?: ToldParams): Words {
   return { key, params };
 }
+
+export function told(key: string, of: RecordId, params?: ToldParams): Told {
+  return { key, of, params };
+}
+
+// The words in the language chosen now, the words among their values too.
+export function toldText(t: T, what: Words): string {
+  if (what.params === undefined) return t(what.key);
+  const params = Object.fromEntries(
+    Object.entries(what.params).map(([name, v]) => [
+      name,
+      typeof v === 'object' ? toldText(t, v) : v,
+    ]),
+  );
+  return t(what.key, params);
+}
+
+// One line per action and record: the action is named by its text key.
+const lineOf = (what: Told) => `${what.key}\u0000${String(what.of)}`;
 
 // A failure the user is told of: what was not done, and the core's error text.
 interface Failure {
   id: number;
+  line: string;
   what: Told;
   error: string;
 }
@@ -33,20 +63,21 @@ const subscribe = (l: () => void) => {
 const snapshot = () => failures;
 
 // The outcome of an action the user has left (its choice or its screen): added to the list the
-// frame shows wherever the user is now, and read out by the live region. None replaces another.
-export function tellElsewhere(what: Told, error: string, t: (key: string, p?: Params) => string) {
-  failures = [...failures, { id: ++counter, what, error }];
+// frame shows wherever the user is now, and read out by the live region. It replaces the line of
+// the same action on the same record, and goes last: the latest is the state of that record.
+export function tellElsewhere(what: Told, error: string, t: T) {
+  const line = lineOf(what);
+  failures = [...failures.filter((f) => f.line !== line), { id: ++counter, line, what, error }];
   changed();
-  announce(`✗ ${t(what.key, what.params)}: ${t(error)}`);
+  announce(`✗ ${toldText(t, what)}: ${t(error)}`);
 }
 
-// A later success of the same action on the same subject: its earlier failures are no longer
-// the state of that subject, and go.
+// A later success of the same action on the same record: its earlier failure is no longer the
+// state of that record, and goes.
 export function settleTold(what: Told): void {
-  const same = (f: Failure) =>
-    f.what.key === what.key && JSON.stringify(f.what.params) === JSON.stringify(what.params);
-  if (!failures.some(same)) return;
-  failures = failures.filter((f) => !same(f));
+  const line = lineOf(what);
+  if (!failures.some((f) => f.line === line)) return;
+  failures = failures.filter((f) => f.line !== line);
   changed();
 }
 
@@ -56,9 +87,10 @@ export function forgetTold(): void {
   changed();
 }
 
-// Where the list shows: the frame's place above the screen, and each open window, which
-// draws it in a layer above itself, so a window never covers it nor traps the focus away from
-// it. Only the topmost place draws it.
+// Where the list shows: the frame's place above the screen, and each open window, which draws
+// it at its own top, inside the focus it keeps. Drawn in the flow, never over the page, so it
+// covers no field; its height is bounded and it scrolls, so many failures leave the screen in
+// view. Questions are drawn above it. Only the topmost place draws it.
 export function ElsewhereNotice({ inWindow = false }: { inWindow?: boolean }) {
   const { t } = useLang();
   const shown = useSyncExternalStore(subscribe, snapshot);
@@ -86,16 +118,22 @@ export function ElsewhereNotice({ inWindow = false }: { inWindow?: boolean }) {
     if (next !== undefined) next.focus();
     else done.below?.focus({ preventScroll: true });
   });
+  // A new line goes last: the bounded list scrolls to show it.
+  const newest = shown.length > 0 ? shown[shown.length - 1].id : 0;
+  useLayoutEffect(() => {
+    const ul = list.current;
+    if (ul !== null && newest > 0) ul.scrollTop = ul.scrollHeight;
+  }, [newest]);
   if (hostsNow[hostsNow.length - 1] !== id || shown.length === 0) return null;
   return (
     <ul
       ref={list}
-      className={inWindow ? 'elsewhere-list elsewhere-over' : 'elsewhere-list'}
+      className={inWindow ? 'elsewhere-list elsewhere-in-window' : 'elsewhere-list'}
       aria-label={t('Failures')}
     >
       {shown.map((f, i) => (
         <li key={f.id} className="notice notice-error elsewhere-notice" data-elsewhere="">
-          <span>{`✗ ${t(f.what.key, f.what.params)}: ${t(f.error)}`}</span>{' '}
+          <span>{`✗ ${toldText(t, f.what)}: ${t(f.error)}`}</span>{' '}
           <button
             type="button"
             className="link-button"

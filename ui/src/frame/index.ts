@@ -52,7 +52,15 @@ export {
   type ActionOptions,
   type Choice,
 } from './action';
-export { told, type Told } from './elsewhere';
+export {
+  told,
+  toldText,
+  words,
+  type RecordId,
+  type Told,
+  type ToldParams,
+  type Words,
+} from './elsewhere';
 export { focusMain, useFocusBack, useRowFocus } from './focus';
 export { Modal } from './Modal';
 export { Opening } from './Opening';

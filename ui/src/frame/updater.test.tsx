@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UpdatesScreen } from '../screens/Updates/UpdatesScreen';
 import { deferred, type Deferred } from '../testing/fakeDoor';
 import type { Channel } from '../bridge';
+import { ElsewhereNotice, forgetTold } from './elsewhere';
 import { CHECK_EVERY_MS, FIRST_CHECK_MS, Updater, type UpdaterState } from './updater';
 
 const OFFER = {
@@ -210,7 +211,7 @@ describe('the Updates panel', () => {
     failed: null,
     lastChecked: null,
     checkNow: async () => {},
-    install: async () => {},
+    install: async () => null,
     ...over,
   });
   const show = (u: UpdaterState) =>
@@ -265,13 +266,29 @@ describe('the Updates panel', () => {
     );
   });
 
+  it('tells an install that fails after the user left Updates, wherever the user is', async () => {
+    const refused = deferred<string | null>();
+    const { unmount } = show(state({ version: '0.1.2', install: () => refused.promise }));
+    act(() => screen.getByText('Update and restart').click());
+    unmount();
+    render(<ElsewhereNotice />);
+    await act(async () => refused.resolve('Bad signature'));
+    expect(screen.getByRole('listitem').firstChild?.textContent).toBe(
+      '✗ The update to version 0.1.2 was not installed: Bad signature',
+    );
+    forgetTold();
+  });
+
   it('runs the actions', () => {
     const ran: string[] = [];
     show(
       state({
         version: '0.1.2',
         checkNow: async () => void ran.push('check'),
-        install: async () => void ran.push('install'),
+        install: async () => {
+          ran.push('install');
+          return null;
+        },
       }),
     );
     act(() => screen.getByText('Update and restart').click());

@@ -16,7 +16,8 @@ export interface UpdateSnapshot {
 
 export interface UpdaterState extends UpdateSnapshot {
   checkNow: () => Promise<void>;
-  install: () => Promise<void>;
+  // Resolves with the failure's text, or null once the restart was asked for.
+  install: () => Promise<string | null>;
 }
 
 // What the updater plug-in answers for an available update.
@@ -117,9 +118,9 @@ export class Updater {
     }
   };
 
-  install = async (): Promise<void> => {
+  install = async (): Promise<string | null> => {
     const handle = this.handle;
-    if (!handle) return;
+    if (!handle) return null;
     this.set({ status: 'downloading', progress: 0, error: null, failed: null });
     let total = 0;
     let received = 0;
@@ -144,8 +145,11 @@ export class Updater {
         rid: handle.rid,
       });
       await this.deps.invoke('plugin:process|restart', {});
+      return null;
     } catch (e) {
-      this.set({ status: 'error', error: errorText(e), failed: 'install' });
+      const error = errorText(e);
+      this.set({ status: 'error', error, failed: 'install' });
+      return error;
     } finally {
       channel?.close();
     }

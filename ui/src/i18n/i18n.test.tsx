@@ -14,8 +14,8 @@ import {
 } from './translate';
 import { sidebarItems } from '../frame/sidebarItems';
 
-// Every literal text the screens pass to t() or keep for later with told(), read from their
-// sources.
+// Every literal text the screens pass to t() or keep for later with told() or words(), read
+// from their sources.
 const sources = import.meta.glob<string>(
   ['../**/*.tsx', '../**/*.ts', '!../**/*.test.*', '!../testing/**'],
   {
@@ -27,7 +27,7 @@ const sources = import.meta.glob<string>(
 const unescape = (text: string) => text.replace(/\\(.)/g, '$1');
 const shownKeys = new Set([
   ...Object.values(sources).flatMap((text) =>
-    [...text.matchAll(/\b(?:t|told)\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1/g)].map((m) =>
+    [...text.matchAll(/\b(?:t|told|words)\(\s*(['"])((?:(?!\1)[^\\]|\\.)+)\1/g)].map((m) =>
       unescape(m[2]),
     ),
   ),

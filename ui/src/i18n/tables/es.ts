@@ -1701,15 +1701,18 @@ export const es: Record<string, string> = {
     'Google Analytics de {site} no se ha desconectado',
   'Google Analytics for {site} was not connected': 'Google Analytics de {site} no se ha conectado',
   'The ROI settings for {site} were not saved': 'Los ajustes de ROI de {site} no se han guardado',
-  'The featured image was not set': 'La imagen destacada no se ha establecido',
-  'The alt text of the featured image was not written':
-    'El texto alternativo de la imagen destacada no se ha escrito',
-  'The missing images were not created': 'Las imágenes que faltaban no se han creado',
-  'No rules were learned from the article': 'No se han aprendido reglas del artículo',
-  'The quality of the article was not checked again':
-    'La calidad del artículo no se ha vuelto a comprobar',
-  'The article was not translated': 'El artículo no se ha traducido',
-  'The template was not applied to the cluster': 'La plantilla no se ha aplicado al clúster',
+  'The featured image of "{title}" was not set':
+    'La imagen destacada de "{title}" no se ha establecido',
+  'The alt text of the featured image of "{title}" was not written':
+    'El texto alternativo de la imagen destacada de "{title}" no se ha escrito',
+  'The missing images of "{title}" were not created':
+    'Las imágenes que faltaban de "{title}" no se han creado',
+  'No rules were learned from "{title}"': 'No se han aprendido reglas de "{title}"',
+  'The quality of "{title}" was not checked again':
+    'La calidad de "{title}" no se ha vuelto a comprobar',
+  '"{title}" was not translated': '"{title}" no se ha traducido',
+  'The template was not applied to the cluster "{name}"':
+    'La plantilla no se ha aplicado al clúster "{name}"',
   'The plug-in was not saved': 'El plugin no se ha guardado',
   'Automatic learning was not switched': 'El aprendizaje automático no se ha cambiado',
   'No improvement was suggested for {site}': 'No se ha sugerido ninguna mejora para {site}',
@@ -1717,42 +1720,57 @@ export const es: Record<string, string> = {
   'The pipeline change for {site} was not rolled back':
     'El cambio del pipeline de {site} no se ha revertido',
   'The rule for {site} was not added': 'La regla para {site} no se ha añadido',
-  'The rule for {site} was not changed': 'La regla para {site} no se ha cambiado',
+  'The rule "{rule}" was not changed': 'La regla "{rule}" no se ha cambiado',
   '{kind} of {site}': '{kind} de {site}',
   'The documents for {place} were not all added':
     'No se han añadido todos los documentos para {place}',
   'The pasted text for {place} was not stored': 'El texto pegado para {place} no se ha guardado',
-  'A document of {place} was not deleted': 'Un documento de {place} no se ha eliminado',
+  'The document "{name}" of {place} was not deleted':
+    'El documento "{name}" de {place} no se ha eliminado',
   'The {kind} pipeline for {site}': 'El pipeline ({kind}) de {site}',
   '{list} was not saved': '{list} no se ha guardado',
   '{list} was not reset': '{list} no se ha restablecido',
   'The prices were not checked': 'Los precios no se han comprobado',
-  'The product page was not created': 'La página de producto no se ha creado',
-  'The briefs were not added': 'Los briefings no se han añadido',
-  'The template of the brief was not changed': 'La plantilla del briefing no se ha cambiado',
-  'The brief was not saved': 'El briefing no se ha guardado',
+  'The product page "{title}" was not created': 'La página de producto "{title}" no se ha creado',
+  'The briefs for {site} were not added': 'Los briefings para {site} no se han añadido',
+  'The template of the brief "{title}" was not changed':
+    'La plantilla del briefing "{title}" no se ha cambiado',
+  'The brief "{title}" was not saved': 'El briefing "{title}" no se ha guardado',
   'The briefs were not queued for writing again': 'Los briefings no se han vuelto a poner en cola',
   'The keyword research for {seeds} was not started':
     'La investigación de palabras clave para {seeds} no se ha iniciado',
-  'The keyword research was not deleted': 'La investigación de palabras clave no se ha eliminado',
-  'The cluster was not made a topic': 'El clúster no se ha convertido en un tema',
+  'The keyword research for {seeds} was not deleted':
+    'La investigación de palabras clave para {seeds} no se ha eliminado',
+  'The cluster "{name}" was not made a topic': 'El clúster "{name}" no se ha convertido en un tema',
   'The settings were not saved': 'Los ajustes no se han guardado',
   'Some values of the save that failed were not put back':
     'Algunos valores del guardado fallido no se han restaurado',
   'You have typed other values there since.': 'Desde entonces has escrito otros valores ahí.',
   'Its screen was closed before it was sent.': 'Su pantalla se cerró antes de enviarlo.',
-  'The site was not saved': 'El sitio no se ha guardado',
-  'The template was not deleted': 'La plantilla no se ha eliminado',
-  'The template was not saved': 'La plantilla no se ha guardado',
-  'The change to the topic was not made': 'El cambio del tema no se ha realizado',
-  'The status of the suggestion was not saved': 'El estado de la sugerencia no se ha guardado',
-  'No topic ideas were generated': 'No se han generado ideas de temas',
-  'The topic ideas were not discarded': 'Las ideas de temas no se han descartado',
+  'The site {site} was not saved': 'El sitio {site} no se ha guardado',
+  'The template "{name}" was not deleted': 'La plantilla "{name}" no se ha eliminado',
+  'The template "{name}" was not saved': 'La plantilla "{name}" no se ha guardado',
+  'The change to the topic "{name}" was not made': 'El cambio del tema "{name}" no se ha realizado',
+  'The status of the suggestion "{title}" was not saved':
+    'El estado de la sugerencia "{title}" no se ha guardado',
+  'No topic ideas were generated for {site}': 'No se han generado ideas de temas para {site}',
+  'The topic ideas for {site} were not discarded':
+    'Las ideas de temas para {site} no se han descartado',
+  'Could not read the service account private key: {error}':
+    'No se pudo leer la clave privada de la cuenta de servicio: {error}',
+  'JWT signing failed: {error}': 'No se pudo firmar el JWT: {error}',
+  'The request body template is not valid JSON: {error}':
+    'La plantilla del cuerpo de la solicitud no es un JSON válido: {error}',
+  'The update to version {v} was not installed':
+    'La actualización a la versión {v} no se ha instalado',
+  'Delete {title}': 'Eliminar {title}',
+  'Remove {title}': 'Quitar {title}',
   Failures: 'Fallos',
   'The article "{title}" was not saved': 'El artículo "{title}" no se ha guardado',
   'Quality checked again: score {score}': 'Calidad comprobada de nuevo: puntuación {score}',
   'The article "{title}" was not deleted': 'El artículo "{title}" no se ha eliminado',
-  'The category was not added to {site}': 'La categoría no se ha añadido a {site}',
+  'The category "{name}" was not added to {site}':
+    'La categoría "{name}" no se ha añadido a {site}',
   'The categories file was not imported into {site}':
     'El archivo de categorías no se ha importado en {site}',
   'The category "{name}" was not deleted': 'La categoría "{name}" no se ha eliminado',

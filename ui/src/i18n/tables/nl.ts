@@ -1705,15 +1705,18 @@ export const nl: Record<string, string> = {
   'Google Analytics for {site} was not connected': 'Google Analytics voor {site} is niet gekoppeld',
   'The ROI settings for {site} were not saved':
     'De ROI-instellingen voor {site} zijn niet opgeslagen',
-  'The featured image was not set': 'De uitgelichte afbeelding is niet ingesteld',
-  'The alt text of the featured image was not written':
-    'De alt-tekst van de uitgelichte afbeelding is niet geschreven',
-  'The missing images were not created': 'De ontbrekende afbeeldingen zijn niet aangemaakt',
-  'No rules were learned from the article': 'Er zijn geen regels uit het artikel geleerd',
-  'The quality of the article was not checked again':
-    'De kwaliteit van het artikel is niet opnieuw gecontroleerd',
-  'The article was not translated': 'Het artikel is niet vertaald',
-  'The template was not applied to the cluster': 'Het sjabloon is niet op het cluster toegepast',
+  'The featured image of "{title}" was not set':
+    'De uitgelichte afbeelding van "{title}" is niet ingesteld',
+  'The alt text of the featured image of "{title}" was not written':
+    'De alt-tekst van de uitgelichte afbeelding van "{title}" is niet geschreven',
+  'The missing images of "{title}" were not created':
+    'De ontbrekende afbeeldingen van "{title}" zijn niet aangemaakt',
+  'No rules were learned from "{title}"': 'Er zijn geen regels uit "{title}" geleerd',
+  'The quality of "{title}" was not checked again':
+    'De kwaliteit van "{title}" is niet opnieuw gecontroleerd',
+  '"{title}" was not translated': '"{title}" is niet vertaald',
+  'The template was not applied to the cluster "{name}"':
+    'Het sjabloon is niet op het cluster "{name}" toegepast',
   'The plug-in was not saved': 'De plug-in is niet opgeslagen',
   'Automatic learning was not switched': 'Automatisch leren is niet omgezet',
   'No improvement was suggested for {site}': 'Er is geen verbetering voorgesteld voor {site}',
@@ -1721,44 +1724,60 @@ export const nl: Record<string, string> = {
   'The pipeline change for {site} was not rolled back':
     'De pipelinewijziging voor {site} is niet teruggedraaid',
   'The rule for {site} was not added': 'De regel voor {site} is niet toegevoegd',
-  'The rule for {site} was not changed': 'De regel voor {site} is niet gewijzigd',
+  'The rule "{rule}" was not changed': 'De regel "{rule}" is niet gewijzigd',
   '{kind} of {site}': '{kind} van {site}',
   'The documents for {place} were not all added':
     'De documenten voor {place} zijn niet allemaal toegevoegd',
   'The pasted text for {place} was not stored': 'De geplakte tekst voor {place} is niet opgeslagen',
-  'A document of {place} was not deleted': 'Een document van {place} is niet verwijderd',
+  'The document "{name}" of {place} was not deleted':
+    'Het document "{name}" van {place} is niet verwijderd',
   'The {kind} pipeline for {site}': 'De pipeline ({kind}) voor {site}',
   '{list} was not saved': '{list} is niet opgeslagen',
   '{list} was not reset': '{list} is niet teruggezet',
   'The prices were not checked': 'De prijzen zijn niet gecontroleerd',
-  'The product page was not created': 'De productpagina is niet aangemaakt',
-  'The briefs were not added': 'De briefings zijn niet toegevoegd',
-  'The template of the brief was not changed': 'Het sjabloon van de briefing is niet gewijzigd',
-  'The brief was not saved': 'De briefing is niet opgeslagen',
+  'The product page "{title}" was not created': 'De productpagina "{title}" is niet aangemaakt',
+  'The briefs for {site} were not added': 'De briefings voor {site} zijn niet toegevoegd',
+  'The template of the brief "{title}" was not changed':
+    'Het sjabloon van de briefing "{title}" is niet gewijzigd',
+  'The brief "{title}" was not saved': 'De briefing "{title}" is niet opgeslagen',
   'The briefs were not queued for writing again':
     'De briefings zijn niet opnieuw in de wachtrij gezet',
   'The keyword research for {seeds} was not started':
     'Het zoekwoordonderzoek voor {seeds} is niet gestart',
-  'The keyword research was not deleted': 'Het zoekwoordonderzoek is niet verwijderd',
-  'The cluster was not made a topic': 'Van het cluster is geen onderwerp gemaakt',
+  'The keyword research for {seeds} was not deleted':
+    'Het zoekwoordonderzoek voor {seeds} is niet verwijderd',
+  'The cluster "{name}" was not made a topic': 'Van het cluster "{name}" is geen onderwerp gemaakt',
   'The settings were not saved': 'De instellingen zijn niet opgeslagen',
   'Some values of the save that failed were not put back':
     'Sommige waarden van de mislukte opslag zijn niet teruggezet',
   'You have typed other values there since.': 'Je hebt daar intussen andere waarden getypt.',
   'Its screen was closed before it was sent.':
     'Het scherm werd gesloten voordat het werd verstuurd.',
-  'The site was not saved': 'De site is niet opgeslagen',
-  'The template was not deleted': 'Het sjabloon is niet verwijderd',
-  'The template was not saved': 'Het sjabloon is niet opgeslagen',
-  'The change to the topic was not made': 'De wijziging van het onderwerp is niet doorgevoerd',
-  'The status of the suggestion was not saved': 'De status van het voorstel is niet opgeslagen',
-  'No topic ideas were generated': 'Er zijn geen onderwerpideeën gegenereerd',
-  'The topic ideas were not discarded': 'De onderwerpideeën zijn niet weggegooid',
+  'The site {site} was not saved': 'De site {site} is niet opgeslagen',
+  'The template "{name}" was not deleted': 'Het sjabloon "{name}" is niet verwijderd',
+  'The template "{name}" was not saved': 'Het sjabloon "{name}" is niet opgeslagen',
+  'The change to the topic "{name}" was not made':
+    'De wijziging van het onderwerp "{name}" is niet doorgevoerd',
+  'The status of the suggestion "{title}" was not saved':
+    'De status van het voorstel "{title}" is niet opgeslagen',
+  'No topic ideas were generated for {site}':
+    'Er zijn geen onderwerpideeën gegenereerd voor {site}',
+  'The topic ideas for {site} were not discarded':
+    'De onderwerpideeën voor {site} zijn niet weggegooid',
+  'Could not read the service account private key: {error}':
+    'De privésleutel van het serviceaccount kon niet worden gelezen: {error}',
+  'JWT signing failed: {error}': 'Het ondertekenen van de JWT is mislukt: {error}',
+  'The request body template is not valid JSON: {error}':
+    'Het sjabloon voor de body van het verzoek is geen geldige JSON: {error}',
+  'The update to version {v} was not installed': 'De update naar versie {v} is niet geïnstalleerd',
+  'Delete {title}': '{title} verwijderen',
+  'Remove {title}': '{title} weghalen',
   Failures: 'Mislukt',
   'The article "{title}" was not saved': 'Het artikel "{title}" is niet opgeslagen',
   'Quality checked again: score {score}': 'Kwaliteit opnieuw gecontroleerd: score {score}',
   'The article "{title}" was not deleted': 'Het artikel "{title}" is niet verwijderd',
-  'The category was not added to {site}': 'De categorie is niet toegevoegd aan {site}',
+  'The category "{name}" was not added to {site}':
+    'De categorie "{name}" is niet toegevoegd aan {site}',
   'The categories file was not imported into {site}':
     'Het categorieënbestand is niet geïmporteerd in {site}',
   'The category "{name}" was not deleted': 'De categorie "{name}" is niet verwijderd',

@@ -217,6 +217,7 @@ export function AffiliateScreen() {
   // that comes after either changed is dropped, and what follows it runs only for its own.
   const scope = `${siteId}/${network}`;
   const named = { network: net?.label ?? network, site: site?.name ?? '' };
+  const pair = `${siteId}:${network}`;
   const chosen = { scope, stale: staleState };
   const after =
     <R,>(then: (answer: R) => void) =>
@@ -256,13 +257,13 @@ export function AffiliateScreen() {
         setSending((s) => (s === going ? null : s));
       }
     }),
-    { ...chosen, what: told('The {network} credentials for {site} were not saved', named) },
+    { ...chosen, what: told('The {network} credentials for {site} were not saved', pair, named) },
   );
   const remove = useAction(
     fresh(() =>
       api.affiliateSaveCredentials({ siteId, provider: network, creds: {} }).then(() => true),
     ),
-    { ...chosen, what: told('The {network} credentials for {site} were not removed', named) },
+    { ...chosen, what: told('The {network} credentials for {site} were not removed', pair, named) },
   );
 
   const validate = useAction(
@@ -277,7 +278,7 @@ export function AffiliateScreen() {
 
   const makeDefault = useAction(
     fresh(() => api.affiliateSetMasterfeed({ siteId, provider: network }).then(() => true)),
-    { ...chosen, what: told('{network} was not made the default network of {site}', named) },
+    { ...chosen, what: told('{network} was not made the default network of {site}', pair, named) },
   );
 
   const search = useAction(
@@ -330,7 +331,7 @@ export function AffiliateScreen() {
     fresh(() =>
       api.affiliateCreateBriefs({ siteId, provider: network, briefs: createPayload(proposals) }),
     ),
-    { ...chosen, stale: null, what: told('The briefs for {site} were not created', named) },
+    { ...chosen, stale: null, what: told('The briefs for {site} were not created', pair, named) },
   );
   const created = after((r: { created: number }) => {
     setNotice(`✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`);

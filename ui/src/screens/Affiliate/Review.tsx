@@ -267,7 +267,7 @@ function ProposalCard({
                 <button
                   type="button"
                   className="icon-button"
-                  aria-label={`✕ ${x.title}`}
+                  aria-label={t('Remove {title}', { title: x.title })}
                   onClick={() => removeProduct(key)}
                 >
                   ✕
@@ -286,7 +286,7 @@ function ProposalCard({
                   <button
                     type="button"
                     className="icon-button"
-                    aria-label={`✕ ${label(network)}`}
+                    aria-label={t('Remove {title}', { title: label(network) })}
                     onClick={() => removeLink(key, network)}
                   >
                     ✕

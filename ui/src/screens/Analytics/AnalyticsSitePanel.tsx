@@ -140,7 +140,7 @@ export function AnalyticsSitePanel({
   });
   const syncing = useAction((asked: Id) => api.analyticsSync({ siteId: asked }).then(() => true), {
     ...onSite,
-    what: told('The analytics sync for {site} did not start', { site: siteName }),
+    what: told('The analytics sync for {site} did not start', siteId, { site: siteName }),
     // The sync started shows in the status asked again after it.
     shownIn: status,
   });
@@ -148,7 +148,7 @@ export function AnalyticsSitePanel({
     (asked: Id) => api.analyticsDisconnect({ siteId: asked }).then(() => true),
     {
       ...onSite,
-      what: told('Google Analytics for {site} was not disconnected', { site: siteName }),
+      what: told('Google Analytics for {site} was not disconnected', siteId, { site: siteName }),
     },
   );
   const connecting = useAction(
@@ -161,7 +161,10 @@ export function AnalyticsSitePanel({
           searchConsoleUrl: scUrl === '' ? null : scUrl,
         })
         .then(() => true),
-    { ...onSite, what: told('Google Analytics for {site} was not connected', { site: siteName }) },
+    {
+      ...onSite,
+      what: told('Google Analytics for {site} was not connected', siteId, { site: siteName }),
+    },
   );
   useUnsavedChanges(roiUnsent, roiFields);
   // A save that fails once the user left the site (or the screen) keeps what it sent as
@@ -195,7 +198,10 @@ export function AnalyticsSitePanel({
         throw e;
       }
     },
-    { ...onSite, what: told('The ROI settings for {site} were not saved', { site: siteName }) },
+    {
+      ...onSite,
+      what: told('The ROI settings for {site} were not saved', siteId, { site: siteName }),
+    },
   );
   const saveRoi = () => {
     const asked = shownSite.current;

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import {
   api,
   errorText,
@@ -129,11 +129,12 @@ export function ArticleEditor({
     fresh?.remade_post_id && fresh.remade_post_id === fresh.wordpress_post_id
       ? ` ${t('The post was no longer on the site, so it was made again as post {id}.', { id: fresh.remade_post_id })}`
       : '';
-  // Every action here serves the article open: named by its title, so a later save of it
-  // takes back a failure told of it.
+  // Every action here serves the article open, named by its title; the article's id is the
+  // record, so a later save of it takes back a failure told of it under another title.
+  const named = { title: article.title };
   const flowLeft = {
     scope: id,
-    what: told('The article "{title}" was not saved', { title: article.title }),
+    what: told('The article "{title}" was not saved', id, named),
     stale: onChanged,
   };
   // One action for the header: the flows all store the article, so one pressed while another
@@ -201,7 +202,7 @@ export function ArticleEditor({
   );
   const pickStockLeft = {
     scope: id,
-    what: told('The featured image was not set'),
+    what: told('The featured image of "{title}" was not set', id, named),
     stale: onChanged,
   };
   const pickStock = useAction(async (url: string) => {
@@ -213,7 +214,7 @@ export function ArticleEditor({
   }, pickStockLeft);
   const generateAltLeft = {
     scope: id,
-    what: told('The alt text of the featured image was not written'),
+    what: told('The alt text of the featured image of "{title}" was not written', id, named),
     stale: onChanged,
   };
   const generateAlt = useAction(async () => {
@@ -222,7 +223,7 @@ export function ArticleEditor({
   }, generateAltLeft);
   const createImagesLeft = {
     scope: id,
-    what: told('The missing images were not created'),
+    what: told('The missing images of "{title}" were not created', id, named),
     stale: onChanged,
   };
   const createImages = useAction(async () => {
@@ -236,7 +237,7 @@ export function ArticleEditor({
   }, createImagesLeft);
   const learnLeft = {
     scope: id,
-    what: told('No rules were learned from the article'),
+    what: told('No rules were learned from "{title}"', id, named),
     stale: null,
   };
   const learn = useAction(async () => {
@@ -245,7 +246,7 @@ export function ArticleEditor({
   }, learnLeft);
   const recheckLeft = {
     scope: id,
-    what: told('The quality of the article was not checked again'),
+    what: told('The quality of "{title}" was not checked again', id, named),
     stale: onChanged,
   };
   const recheck = useAction(async () => {
@@ -260,10 +261,12 @@ export function ArticleEditor({
     onChanged();
   }, recheckLeft);
   // The core answers at once and translates into the site's language versions, if any: with
-  // none, nothing is sent and the notice says why.
+  // none, nothing is sent and the notice says why. "Translating…" holds until a list read since
+  // the press (kept here as it was then) shows the work ended: changed, no language running.
+  const translatingOver = useRef<string | null>(null);
   const translateLeft = {
     scope: id,
-    what: told('The article was not translated'),
+    what: told('"{title}" was not translated', id, named),
     stale: onChanged,
   };
   const translate = useAction(async () => {
@@ -278,8 +281,19 @@ export function ArticleEditor({
       return;
     }
     await api.translateArticle({ articleId: id });
+    translatingOver.current = JSON.stringify(translationsLoad.data ?? null);
     notices.show('translations', t('Translating in the background…'));
   }, translateLeft);
+  const translatingShown = notices.at('translations') === t('Translating in the background…');
+  const clearNotices = notices.clear;
+  const listed = translationsLoad.data;
+  useEffect(() => {
+    const over = translatingOver.current;
+    if (over === null || !listed) return;
+    if (JSON.stringify(listed) === over || listed.some((tr) => tr.status === 'running')) return;
+    translatingOver.current = null;
+    if (translatingShown) clearNotices();
+  }, [listed, translatingShown, clearNotices]);
   actions.push(flow, searchStock, pickStock, generateAlt, createImages, learn, recheck, translate);
   const imagesLine = createImages.busy ? t('Creating images…') : notices.at('images');
 

@@ -45,7 +45,7 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
   const titleOf = (id: number) => articles.find((a) => a.id === id)?.title ?? `#${id}`;
   const removeLeft = {
     scope: NO_CHOICE,
-    what: (id: number) => told('The article "{title}" was not deleted', { title: titleOf(id) }),
+    what: (id: number) => told('The article "{title}" was not deleted', id, { title: titleOf(id) }),
     stale: reload,
   };
   const remove = useAction(
@@ -123,7 +123,7 @@ export function ArticlesScreen({ initialArticle }: ScreenProps) {
                     action={remove}
                     busy={remove.busy && actedOn(remove, a.id)}
                     className="icon-button"
-                    aria-label={`✕ ${a.title}`}
+                    aria-label={t('Delete {title}', { title: a.title })}
                     onClick={() =>
                       void askConfirm(t('Delete this article?')).then((yes) => {
                         if (yes) void remove.run(a.id);

@@ -45,7 +45,10 @@ export function CategoriesScreen() {
   const siteName = site?.name ?? '';
   const addLeft = {
     scope: site?.id ?? null,
-    what: told('The category was not added to {site}', { site: siteName }),
+    what: told('The category "{name}" was not added to {site}', `${site?.id}:${name}`, {
+      name,
+      site: siteName,
+    }),
     stale: reload,
   };
   const add = useAction(
@@ -65,7 +68,9 @@ export function CategoriesScreen() {
 
   const importLeft = {
     scope: site?.id ?? null,
-    what: told('The categories file was not imported into {site}', { site: siteName }),
+    what: told('The categories file was not imported into {site}', site?.id ?? '', {
+      site: siteName,
+    }),
     stale: reload,
   };
   const categoryName = (id: number) => categories.find((c) => c.id === id)?.name ?? `#${id}`;
@@ -87,7 +92,7 @@ export function CategoriesScreen() {
       scope: site?.id ?? null,
       whileBusy: 'queue',
       what: (id: number) =>
-        told('The category "{name}" was not deleted', { name: categoryName(id) }),
+        told('The category "{name}" was not deleted', id, { name: categoryName(id) }),
       stale: reload,
     },
   );

@@ -116,7 +116,9 @@ function ClusterWindow({ detail, onClose }: { detail: ClusterDetail; onClose: ()
 
   const applyLeft = {
     scope: cluster.id,
-    what: told('The template was not applied to the cluster'),
+    what: told('The template was not applied to the cluster "{name}"', cluster.id, {
+      name: cluster.name,
+    }),
     stale: null,
   };
   const apply = useAction(

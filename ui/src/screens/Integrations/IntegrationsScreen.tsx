@@ -24,7 +24,7 @@ export function IntegrationsScreen() {
   const [results, setResults] = useState<Record<string, string>>({});
   const downloadingLeft = {
     scope: NO_CHOICE,
-    what: told('The plug-in was not saved'),
+    what: told('The plug-in was not saved', 'plug-in'),
     stale: null,
   };
   const downloading = useAction(

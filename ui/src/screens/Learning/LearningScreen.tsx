@@ -23,6 +23,7 @@ import {
   useRowFocus,
   type Action,
   told,
+  words,
   NO_CHOICE,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -53,8 +54,10 @@ export function LearningScreen() {
   // Every action reloads the overview when it succeeds, with its success in the notice; a
   // failure shows where the action was started. An action for a site the user has left tells
   // its failure above the screen and nothing on the site now shown.
+  // Kept as words: a failure told later reads in the language chosen then.
   const siteName =
-    siteId === null ? t('All sites') : (sites.find((s) => s.id === siteId)?.name ?? '');
+    siteId === null ? words('All sites') : (sites.find((s) => s.id === siteId)?.name ?? '');
+  const site = siteId ?? 'all';
   const onSite = { scope: siteId, stale: reload };
   const done =
     (success?: string) =>
@@ -65,28 +68,33 @@ export function LearningScreen() {
     };
   const setAuto = useAction(
     (enabled: boolean) => api.learningSetAuto({ enabled }).then(() => true),
-    { scope: NO_CHOICE, what: told('Automatic learning was not switched'), stale: reload },
+    { scope: NO_CHOICE, what: told('Automatic learning was not switched', 'auto'), stale: reload },
   );
   const suggest = useAction(() => api.learningSuggestPrompt({ siteId }).then(() => true), {
     ...onSite,
-    what: told('No improvement was suggested for {site}', { site: siteName }),
+    what: told('No improvement was suggested for {site}', site, { site: siteName }),
   });
   const decide = useAction(
     (id: number, apply: boolean) =>
       (apply ? api.learningApplySuggestion({ id }) : api.learningDismissSuggestion({ id })).then(
         () => true,
       ),
-    { ...onSite, what: told('The suggestion for {site} was not decided', { site: siteName }) },
+    {
+      ...onSite,
+      what: (id: number) =>
+        told('The suggestion for {site} was not decided', id, { site: siteName }),
+    },
   );
   const rollBack = useAction((id: number) => api.learningRollback({ id }).then(() => true), {
     ...onSite,
-    what: told('The pipeline change for {site} was not rolled back', { site: siteName }),
+    what: (id: number) =>
+      told('The pipeline change for {site} was not rolled back', id, { site: siteName }),
   });
   // Add is disabled once the field is emptied: the field takes the focus for the next rule.
   const ruleField = useRef<HTMLInputElement>(null);
   const add = useAction(
     draft.sending(({ rule: text }) => api.learningAdd({ siteId, rule: text }).then(() => true)),
-    { ...onSite, what: told('The rule for {site} was not added', { site: siteName }) },
+    { ...onSite, what: told('The rule for {site} was not added', site, { site: siteName }) },
   );
   // The rule "Rule added" is about: once it is deleted, the notice goes with it.
   const addedRule = useRef<string | null>(null);
@@ -116,7 +124,10 @@ export function LearningScreen() {
               }
             })
       ).then(() => true),
-    { ...onSite, what: told('The rule for {site} was not changed', { site: siteName }) },
+    {
+      ...onSite,
+      what: (l: Lesson) => told('The rule "{rule}" was not changed', l.id, { rule: l.rule }),
+    },
   );
 
   const picker = (

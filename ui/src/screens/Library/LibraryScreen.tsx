@@ -20,6 +20,7 @@ import {
   useRowFocus,
   STORES_NOTHING,
   told,
+  words,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import { isPdf, shortPassage, toBase64 } from './files';
@@ -48,7 +49,10 @@ export function LibraryScreen() {
   // What the last add did, beside the control that added; any later action replaces it.
   const notices = useActionNotices<'files' | 'paste'>();
   // Pasted text belongs to the site and kind it was typed for: choosing another asks first.
-  const pasted = useDraft({ name: '', text: '' }, { name: 'pasted text', choice: `${siteId}/${kind}` });
+  const pasted = useDraft(
+    { name: '', text: '' },
+    { name: 'pasted text', choice: `${siteId}/${kind}` },
+  );
   const { name, text } = pasted.form;
   const [pasting, setPasting] = useState(false);
   const [query, setQuery] = useState('');
@@ -60,11 +64,13 @@ export function LibraryScreen() {
   // The actions serve the site and kind shown: one the user left tells its failure above the
   // screen, and its success only reloads the list. Another file or row's delete pressed while
   // one is sent waits its turn.
-  const placeName = t('{kind} of {site}', {
-    kind: t(KIND_LABELS[kind]),
-    site: site?.name ?? t('All sites'),
+  // Kept as words: a failure told later reads in the language chosen then.
+  const placeName = words('{kind} of {site}', {
+    kind: words(KIND_LABELS[kind]),
+    site: site?.name ?? words('All sites'),
   });
-  const here = { scope: `${siteId}/${kind}`, stale: reload };
+  const place = `${siteId}/${kind}`;
+  const here = { scope: place, stale: reload };
 
   const addedText = (names: string[]) =>
     `✓ ${t('{n} document(s) added', { n: names.length })}: ${names.join(', ')}`;
@@ -112,7 +118,7 @@ export function LibraryScreen() {
     {
       ...here,
       whileBusy: 'queue',
-      what: told('The documents for {place} were not all added', { place: placeName }),
+      what: told('The documents for {place} were not all added', place, { place: placeName }),
     },
   );
   const onFiles = (files: File[]) => void addFiles.run(files);
@@ -135,7 +141,7 @@ export function LibraryScreen() {
     }),
     {
       ...here,
-      what: told('The pasted text for {place} was not stored', { place: placeName }),
+      what: told('The pasted text for {place} was not stored', place, { place: placeName }),
       // Stored, the text is emptied and Add with it: the next paste starts at its name.
       focus: () => pasteName.current,
     },
@@ -162,7 +168,11 @@ export function LibraryScreen() {
     {
       ...here,
       whileBusy: 'queue',
-      what: told('A document of {place} was not deleted', { place: placeName }),
+      what: (id: number) =>
+        told('The document "{name}" of {place} was not deleted', id, {
+          name: docs.find((d) => d.id === id)?.name ?? '',
+          place: placeName,
+        }),
     },
   );
   const onRemove = (id: number) =>

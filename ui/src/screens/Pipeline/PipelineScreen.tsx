@@ -27,6 +27,7 @@ import {
   useLoads,
   STORES_NOTHING,
   told,
+  words,
 } from '../../frame';
 import { useLang } from '../../i18n';
 import {
@@ -60,11 +61,10 @@ export function PipelineScreen() {
   const [sites, , sitesLoad] = useLiveData<Site[]>(api.listSites, []);
   const [catalog, , catalogLoad] = useLiveData<CatalogEntry[]>(api.pipelineCatalog, []);
   // The edited list is not replaced by "data-changed": only kind, scope, save and reset load it.
-  const pipeline = useForm(
-    () => api.getPipeline({ kind, siteId }),
-    [kind, siteId],
-    { name: 'pipeline', same: (a, b) => sameForm(a.steps, b.steps) },
-  );
+  const pipeline = useForm(() => api.getPipeline({ kind, siteId }), [kind, siteId], {
+    name: 'pipeline',
+    same: (a, b) => sameForm(a.steps, b.steps),
+  });
   const steps = pipeline.form?.steps ?? [];
   const source = pipeline.stored?.source ?? 'default';
   const { dirty, guard } = pipeline;
@@ -101,14 +101,15 @@ export function PipelineScreen() {
   // are not told over it (a save that reached the core is stored all the same).
   const scope = `${kind}/${siteId}`;
   const siteName = sites.find((s) => s.id === siteId)?.name;
-  const listName = t('The {kind} pipeline for {site}', {
-    kind: t(KIND_LABELS[kind]),
-    site: siteName ?? t('All sites'),
+  // Kept as words: a failure told later reads in the language chosen then.
+  const list = words('The {kind} pipeline for {site}', {
+    kind: words(KIND_LABELS[kind]),
+    site: siteName ?? words('All sites'),
   });
   // A save or reset the user left (another kind or site) marks the list stale: it loads again.
   const save = useAction(
     pipeline.saving((sent) => api.savePipeline({ kind, siteId, steps: sent.steps })),
-    { scope, what: told('{list} was not saved', { list: listName }), stale: pipeline.retry },
+    { scope, what: told('{list} was not saved', scope, { list }), stale: pipeline.retry },
   );
   const onSave = async () => {
     setNotice('');
@@ -122,7 +123,7 @@ export function PipelineScreen() {
   // The user agreed to go back to the default: the edits go with the list they were made on.
   const reset = useAction(
     pipeline.dropping(() => api.resetPipeline({ kind, siteId }).then(() => true)),
-    { scope, what: told('{list} was not reset', { list: listName }), stale: pipeline.retry },
+    { scope, what: told('{list} was not reset', scope, { list }), stale: pipeline.retry },
   );
   // Reset waits for the list it loads again: the focus comes back to it then.
   const focusBack = useFocusBack();

@@ -111,7 +111,7 @@ export function ProductsScreen() {
   // While the run lasts the notice says so; its failure shows beside the button.
   const runPricesLeft = {
     scope: NO_CHOICE,
-    what: told('The prices were not checked'),
+    what: told('The prices were not checked', 'prices'),
     stale: reload,
     // The prices checked show in the pages read again after it.
     shownIn: articles,
@@ -134,7 +134,9 @@ export function ProductsScreen() {
   // Create while one runs would queue a second page: it is refused in words.
   const createLeft = {
     scope: scope,
-    what: told('The product page was not created'),
+    what: told('The product page "{title}" was not created', `new:${draft.form.title}`, {
+      title: draft.form.title,
+    }),
     stale: reload,
   };
   const create = useAction(

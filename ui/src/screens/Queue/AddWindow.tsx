@@ -62,7 +62,12 @@ export function AddWindow({
 
   // The choices of the last add stored, for the next opening.
   const [added, setAdded] = useState(start);
-  const addLeft = { scope: NO_CHOICE, what: told('The briefs were not added'), stale: null };
+  const siteName = sites.find((s) => s.id === site)?.name ?? '';
+  const addLeft = {
+    scope: NO_CHOICE,
+    what: told('The briefs for {site} were not added', site ?? '', { site: siteName }),
+    stale: null,
+  };
   const add = useAction(
     draft.sending(async (sent) => {
       const siteId = siteOf(sent);

@@ -78,7 +78,9 @@ export function BriefWindow({
   // The picker shows the choice while it is stored, and the stored one again if that failed.
   const assignLeft = {
     scope: brief.id,
-    what: told('The template of the brief was not changed'),
+    what: told('The template of the brief "{title}" was not changed', brief.id, {
+      title: brief.title,
+    }),
     stale: null,
   };
   const assign = useAction(async (id: number | null) => {
@@ -96,7 +98,11 @@ export function BriefWindow({
   };
 
   // A failed save keeps the window open with the edits; a press during a save is sent after it.
-  const saveLeft = { scope: brief.id, what: told('The brief was not saved'), stale: null };
+  const saveLeft = {
+    scope: brief.id,
+    what: told('The brief "{title}" was not saved', brief.id, { title: brief.title }),
+    stale: null,
+  };
   const save = useAction(
     edited.saving(async (sent) => {
       await api.updateBrief({

@@ -40,13 +40,13 @@ const POLL_MS = 3000;
 type RowSend = Exclude<RowAction, 'article'> | 'delete';
 
 // What a row's press failed to do, named in its failure.
-const NOT_DONE: Record<RowSend, (title: string) => Told> = {
-  write: (title) => told('"{title}" was not sent for writing', { title }),
-  approve: (title) => told('"{title}" was not approved', { title }),
-  rewrite: (title) => told('"{title}" was not sent back for a rewrite', { title }),
-  reject: (title) => told('"{title}" was not rejected', { title }),
-  retry: (title) => told('"{title}" was not queued again', { title }),
-  delete: (title) => told('"{title}" was not deleted', { title }),
+const NOT_DONE: Record<RowSend, (id: number, title: string) => Told> = {
+  write: (id, title) => told('"{title}" was not sent for writing', id, { title }),
+  approve: (id, title) => told('"{title}" was not approved', id, { title }),
+  rewrite: (id, title) => told('"{title}" was not sent back for a rewrite', id, { title }),
+  reject: (id, title) => told('"{title}" was not rejected', id, { title }),
+  retry: (id, title) => told('"{title}" was not queued again', id, { title }),
+  delete: (id, title) => told('"{title}" was not deleted', id, { title }),
 };
 
 export function QueueScreen({ openArticle }: ScreenProps) {
@@ -99,7 +99,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
   const titleOf = (id: number) => briefs.find((b) => b.id === id)?.title ?? `#${id}`;
   const rowLeft = {
     scope: filters,
-    what: (id: number, send: RowSend) => NOT_DONE[send](titleOf(id)),
+    what: (id: number, send: RowSend) => NOT_DONE[send](id, titleOf(id)),
     stale: reload,
     shownIn: briefs,
   };
@@ -135,7 +135,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
 
   const resendLeft = {
     scope: filters,
-    what: told('The briefs were not queued for writing again'),
+    what: told('The briefs were not queued for writing again', 'resend'),
     stale: reload,
     shownIn: briefs,
   };
@@ -189,7 +189,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
           action={row}
           busy={running}
           className="icon-button row-secondary"
-          aria-label={`✕ ${brief.title}`}
+          aria-label={t('Delete {title}', { title: brief.title })}
           onClick={remove}
         >
           ✕

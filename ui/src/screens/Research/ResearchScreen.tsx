@@ -223,7 +223,9 @@ function NewSession({
     }),
     {
       scope: NO_CHOICE,
-      what: told('The keyword research for {seeds} was not started', { seeds: seeds.join(', ') }),
+      what: told('The keyword research for {seeds} was not started', seeds.join(', '), {
+        seeds: seeds.join(', '),
+      }),
       stale: null,
     },
   );

@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import {
   api,
   errorText,
@@ -67,6 +67,20 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   const [min, setMin] = useState('');
   const [max, setMax] = useState('');
   const [confirmDelete, setConfirmDelete] = useState(false);
+  // Delete and its Cancel replace each other: the focus goes to the one drawn in the place of
+  // the one pressed (Cancel, the safe answer, while asking), never to the page.
+  const deleteButton = useRef<HTMLButtonElement>(null);
+  const cancelButton = useRef<HTMLButtonElement>(null);
+  const asking = useRef<boolean | null>(null);
+  const askDelete = (ask: boolean) => {
+    asking.current = ask;
+    setConfirmDelete(ask);
+  };
+  useLayoutEffect(() => {
+    const ask = asking.current;
+    asking.current = null;
+    if (ask !== null) (ask ? cancelButton : deleteButton).current?.focus();
+  });
   const [notice, setNotice] = useState('');
 
   const [view, reload, viewLoad] = useLiveData<ResearchSessionView | null>(
@@ -86,10 +100,21 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
   );
   const load = useLoads(viewLoad);
 
-  const removeLeft = { scope: id, what: told('The keyword research was not deleted'), stale: null };
+  const removeLeft = {
+    scope: id,
+    what: told('The keyword research for {seeds} was not deleted', id, {
+      seeds: (view?.session.seeds ?? []).join(', '),
+    }),
+    stale: null,
+  };
   const remove = useAction(() => api.krDeleteSession({ id }).then(onBack), removeLeft);
 
-  const promoteLeft = { scope: id, what: told('The cluster was not made a topic'), stale: reload };
+  const promoteLeft = {
+    scope: id,
+    what: (cluster: ResearchCluster) =>
+      told('The cluster "{name}" was not made a topic', cluster.id, { name: cluster.name }),
+    stale: reload,
+  };
   const promote = useAction(
     (cluster: ResearchCluster) =>
       api
@@ -156,12 +181,22 @@ export function SessionScreen({ id, onBack }: { id: number; onBack: () => void }
             >
               {t('Yes, delete')}
             </ActionButton>
-            <button type="button" className="button" onClick={() => setConfirmDelete(false)}>
+            <button
+              type="button"
+              className="button"
+              ref={cancelButton}
+              onClick={() => askDelete(false)}
+            >
               {t('Cancel')}
             </button>
           </>
         ) : (
-          <button type="button" className="button" onClick={() => setConfirmDelete(true)}>
+          <button
+            type="button"
+            className="button"
+            ref={deleteButton}
+            onClick={() => askDelete(true)}
+          >
             {t('Delete')}
           </button>
         ))}

@@ -95,7 +95,7 @@ export function SettingsScreen() {
   // fields showed at that press, against what the first one stored.
   const sendingLeft = {
     scope: NO_CHOICE,
-    what: told('The settings were not saved'),
+    what: told('The settings were not saved', 'settings'),
     stale: settings.retry,
   };
   const lastSaved = useRef<{ over: Settings; sent: Settings } | null>(null);

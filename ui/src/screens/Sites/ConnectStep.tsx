@@ -56,7 +56,11 @@ export function ConnectStep({ editor }: { editor: Editor }) {
   const authType = customText('auth_type', 'bearer');
   const format = customText('format', 'standard');
 
-  const downloadLeft = { scope: NO_CHOICE, what: told('The plug-in was not saved'), stale: null };
+  const downloadLeft = {
+    scope: NO_CHOICE,
+    what: told('The plug-in was not saved', 'plug-in'),
+    stale: null,
+  };
   const download = useAction(
     (kind: string) =>
       api

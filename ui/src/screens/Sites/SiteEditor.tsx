@@ -158,7 +158,13 @@ export function SiteEditor({
   // the first failure shows beside Save, so Save again makes what is left. A press while one
   // runs is saved after it with what the fields show then; the window closes once the last
   // answered and nothing was typed since.
-  const saveLeft = { scope: NO_CHOICE, what: told('The site was not saved'), stale: null };
+  const saveLeft = {
+    scope: NO_CHOICE,
+    what: told('The site {site} was not saved', (site.id as Id | undefined) ?? 'new', {
+      site: String(site.name ?? ''),
+    }),
+    stale: null,
+  };
   const save = useAction(
     edited.saving(
       async (sent) => {

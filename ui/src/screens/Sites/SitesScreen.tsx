@@ -32,7 +32,7 @@ export function SitesScreen({ go }: ScreenProps) {
   const optimiseLeft = {
     scope: NO_CHOICE,
     what: (id: Site['id']) =>
-      told('The keywords of {site} were not optimised', { site: nameOf(id) }),
+      told('The keywords of {site} were not optimised', id, { site: nameOf(id) }),
     stale: reload,
     // The optimisation goes on in the background: a card stays busy until the sites are read
     // anew, so a double press starts it once.
@@ -49,7 +49,7 @@ export function SitesScreen({ go }: ScreenProps) {
 
   const removalLeft = {
     scope: NO_CHOICE,
-    what: (id: Site['id']) => told('The site {site} was not removed', { site: nameOf(id) }),
+    what: (id: Site['id']) => told('The site {site} was not removed', id, { site: nameOf(id) }),
     stale: reload,
   };
   const removal = useAction((id: Site['id']) => api.deleteSite({ id }).then(reload), removalLeft);

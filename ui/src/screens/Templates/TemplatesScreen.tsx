@@ -48,7 +48,10 @@ export function TemplatesScreen() {
   const cardGone = useRowFocus(grid, { rows: ':scope > .template-card' });
   const removeLeft = {
     scope: NO_CHOICE,
-    what: told('The template was not deleted'),
+    what: (id: number) =>
+      told('The template "{name}" was not deleted', id, {
+        name: templates.find((tpl) => tpl.id === id)?.name ?? '',
+      }),
     stale: reload,
   };
   const remove = useAction(
@@ -184,7 +187,7 @@ function TemplateEditor({
     // Until it has an id, a second press would add a second template: it is refused in words.
     {
       scope: NO_CHOICE,
-      what: told('The template was not saved'),
+      what: told('The template "{name}" was not saved', draft.id ?? 'new', { name: draft.name }),
       stale: reload,
       whileBusy: draft.id === undefined ? 'refuse' : 'queue',
     },

@@ -130,7 +130,7 @@ export function TopicWindow({
   // starts and the window stays. Answers true when it went through.
   const actLeft = {
     scope: id ?? null,
-    what: told('The change to the topic was not made'),
+    what: told('The change to the topic "{name}" was not made', id ?? 'new', { name: topic.name }),
     stale: null,
   };
   const act = useAction(async (button: Button, count?: number): Promise<true> => {
@@ -248,7 +248,10 @@ export function TopicWindow({
   // A suggestion's status is stored at once, and shown once stored: no change left to save.
   const chooseLeft = {
     scope: id ?? null,
-    what: told('The status of the suggestion was not saved'),
+    what: (index: number) =>
+      told('The status of the suggestion "{title}" was not saved', `${id ?? 'new'}:${index}`, {
+        title: suggestions[index]?.title ?? '',
+      }),
     stale: null,
   };
   const choose = useAction(async (index: number, status: string) => {

@@ -93,7 +93,9 @@ export function TopicsScreen() {
   // anew, it would start a second one.
   const suggestTopicsLeft = {
     scope: siteId,
-    what: told('No topic ideas were generated'),
+    what: told('No topic ideas were generated for {site}', siteId ?? '', {
+      site: site?.name ?? '',
+    }),
     stale: reload,
     shownIn: sites,
   };
@@ -103,7 +105,9 @@ export function TopicsScreen() {
   );
   const discardIdeasLeft = {
     scope: siteId,
-    what: told('The topic ideas were not discarded'),
+    what: told('The topic ideas for {site} were not discarded', siteId ?? '', {
+      site: site?.name ?? '',
+    }),
     stale: reload,
   };
   const discardIdeas = useAction(
@@ -114,7 +118,8 @@ export function TopicsScreen() {
   const ideaName = (id: Idea['id']) => ideaList.find((i) => i.id === id)?.name ?? String(id);
   const toggleIdeaLeft = {
     scope: siteId,
-    what: (id: Idea['id']) => told('The topic idea "{idea}" was not saved', { idea: ideaName(id) }),
+    what: (id: Idea['id']) =>
+      told('The topic idea "{idea}" was not saved', id, { idea: ideaName(id) }),
     stale: reload,
   };
   const toggleIdea = useAction(
@@ -125,7 +130,7 @@ export function TopicsScreen() {
   const commitIdeaLeft = {
     scope: siteId,
     what: (id: Idea['id']) =>
-      told('The cluster for the idea "{idea}" was not started', { idea: ideaName(id) }),
+      told('The cluster for the idea "{idea}" was not started', id, { idea: ideaName(id) }),
     stale: reload,
     shownIn: sites,
   };
@@ -141,7 +146,7 @@ export function TopicsScreen() {
   const rowJobLeft = {
     scope: siteId,
     what: (id: number) =>
-      told('The job for the topic "{topic}" did not start', { topic: topicName(id) }),
+      told('The job for the topic "{topic}" did not start', id, { topic: topicName(id) }),
     stale: reload,
     shownIn: topics,
   };

@@ -1,4 +1,12 @@
-import { Notice, Page, useFocusBack, type ScreenProps } from '../../frame';
+import {
+  NO_CHOICE,
+  Notice,
+  Page,
+  told,
+  useAction,
+  useFocusBack,
+  type ScreenProps,
+} from '../../frame';
 import { useLang } from '../../i18n';
 
 export function UpdatesScreen({ updaterState: u }: ScreenProps) {
@@ -6,6 +14,19 @@ export function UpdatesScreen({ updaterState: u }: ScreenProps) {
   const busy = u.status === 'downloading' || u.status === 'installing';
   // The button waits, disabled, for the install; a refused one gives it the focus back.
   const focusBack = useFocusBack();
+  // Its failure shows beside the button; once the user has left Updates, wherever they are.
+  const install = useAction(
+    () =>
+      u.install().then((error) => {
+        if (error !== null) throw new Error(error);
+        return true;
+      }),
+    {
+      scope: NO_CHOICE,
+      what: told('The update to version {v} was not installed', 'update', { v: u.version ?? '' }),
+      stale: null,
+    },
+  );
   let action = t('Update and restart');
   if (u.status === 'downloading') action = `${t('Downloading')} ${u.progress}%`;
   else if (u.status === 'installing') action = t('Installing…');
@@ -28,7 +49,7 @@ export function UpdatesScreen({ updaterState: u }: ScreenProps) {
               disabled={busy}
               onClick={(e) => {
                 focusBack(e.currentTarget);
-                void u.install();
+                void install.run();
               }}
             >
               {action}
