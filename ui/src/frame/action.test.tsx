@@ -14,7 +14,7 @@ import {
   type ActionOptions,
 } from './action';
 import { LanguageProvider, LanguageSwitch, loadTable } from '../i18n';
-import { ElsewhereNotice, forgetTold, told } from './elsewhere';
+import { ElsewhereNotice, forgetTold, told, told as toldOf } from './elsewhere';
 import { Modal } from './Modal';
 import { LOAD_PATIENCE_MS } from './form';
 
@@ -351,7 +351,7 @@ describe('an action the user has left', () => {
     // Pressable while busy, as a form's Save is.
     function QueuedRule() {
       const add = useAction((rule: string) => call('learning_add', { site: 'Alpha', rule }), {
-        what: { key: 'The rule for {site} was not added', params: { site: 'Alpha' } },
+        what: toldOf('The rule for {site} was not added', 'Alpha', { site: 'Alpha' }),
         stale: null,
         scope: 'Alpha',
         whileBusy: 'queue',

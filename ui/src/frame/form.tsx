@@ -258,9 +258,9 @@ function restored<T extends object>(
 }
 
 // Tells that a failed save's values came back only in part: the user had typed over the rest.
-function tellLost(t: T): void {
+function tellLost(t: T, of: string): void {
   tellElsewhere(
-    told('Some values of the save that failed were not put back'),
+    told('Some values of the save that failed were not put back', of),
     'You have typed other values there since.',
     t,
   );
@@ -346,7 +346,8 @@ export function useForm<T extends object>(
   const takeBack = (value: T, over: T) => {
     const now = drawn.current;
     if (now.form !== undefined && now.stored !== undefined)
-      if (restored(value, over, now.form, now.stored).lost) tellLost(t);
+      if (restored(value, over, now.form, now.stored).lost)
+        tellLost(t, draftKey(name, record.current.deps));
     setPair((p) =>
       p.form === undefined || p.stored === undefined
         ? p
@@ -560,7 +561,7 @@ export function useDraft<T extends object>(
     shownNow.current = form;
   });
   const takeBack = (value: T) => {
-    if (restored(value, blank, shownNow.current, blank).lost) tellLost(t);
+    if (restored(value, blank, shownNow.current, blank).lost) tellLost(t, key);
     setForm((f) => restored(value, blank, f, blank).form);
   };
   useTakesFailed(key, (value) => {
