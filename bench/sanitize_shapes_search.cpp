@@ -115,7 +115,8 @@ Composition compose(uint32_t seed, uint32_t index) {
   return c;
 }
 
-// Real and sloppy shapes, for over-counting: what editors and word processors produce.
+// Real and sloppy shapes, for over-counting: what editors and word processors produce; and the
+// shapes the count once missed.
 std::vector<Composition> real_shapes() {
   const std::string s = "A sentence about tents, the weather and what to pack.";
   return {
@@ -130,6 +131,17 @@ std::vector<Composition> real_shapes() {
       {"<table>", "<tr><td>a<td>b<td>" + s, "</table>", "", "open_cells"},
       {"", "<h2>Title<h3>Sub</h2><p>" + s + "</p>", "", "", "headings"},
       {"", "<p>" + s + " <b>bold <i>both</b> italic</i></p>", "", "", "misnested"},
+      // Rules the count once missed: </br> read as <br>, </form> closing the form alone, end tags
+      // in svg reading every open element's name again.
+      {"", "<p><b>x</p></br>", "", "", "end_br"},
+      {"", "<form><div></form>", "", "", "end_form"},
+      {"<svg>" +
+           [] {
+             std::string g;
+             for (int i = 0; i < 20; ++i) g += "<g" + std::string(200, 'a') + ">";
+             return g;
+           }(),
+       "</x>", "", "", "foreign_names"},
   };
 }
 

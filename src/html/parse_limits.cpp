@@ -24,16 +24,22 @@ using ascii::space;
 // elements deep (browsers stop at 512). The parser spends at most 64 instructions a step, so the
 // most a 6 MB input may take is some 56 billion, half a minute at rest. Memory: the parser holds up
 // to ~80 bytes a byte for articles whose end tags are left out ("<p>a"), ~95 at a quarter megabyte,
-// with the floor for formatting re-created in a hundred paragraphs. The guard: over a minute at 6
-// MB, so that even the most work the steps allow stays within it on a machine whose memory is busy
-// enough to halve its pace.
+// with the floor for formatting re-created in a hundred paragraphs. The guard follows the steps
+// counted for the input, not its size: the parser spends at most 96 instructions a step, up to
+// some 60 ns on a machine whose memory is busy, so a parse the count describes stays within it,
+// and one the count misjudged costs no more than the most the same count allows. Sanitizer builds
+// take each of the parser's blocks from an instrumented malloc.
 constexpr uint64_t kStepsPerByte = 128;
 constexpr uint64_t kStepsFloor = uint64_t{64} << 20;
 constexpr size_t kMemoryPerByte = 120;
 constexpr size_t kMemoryFloor = size_t{16} << 20;
 constexpr size_t kCleanerPerByte = 24;  // besides: the input's copies, the output, the pieces
-constexpr int64_t kGuardNs = 20'000'000'000;
-constexpr int64_t kGuardNsPerByte = 10'000;
+constexpr int64_t kGuardNs = 2'000'000'000;
+#ifdef QUILLORY_ARENA_MALLOC
+constexpr int64_t kGuardNsPerStep = 400;
+#else
+constexpr int64_t kGuardNsPerStep = 100;
+#endif
 
 // The weights of the tree builder's work, in steps of a walk through its stack or list (a few
 // instructions each): what it spends on every input byte (the tokenizer reads each, text
@@ -81,6 +87,7 @@ enum Flag : uint32_t {
   kReconstructs = 1u << 28,  // a special element whose start tag re-creates formatting first
   kVerbatim = 1u << 29,      // pre, listing: white space within is shown as it stands
   kTakesSpace = 1u << 30,    // a block whose leading white space is not shown
+  kIsindex = 1u << 31,       // read as a form of its own, left open by </form>
 };
 
 struct Known {
@@ -139,6 +146,7 @@ constexpr Known kKnown[] = {
     {"h5", kBlock | kHeading | kBreakout | kTakesSpace},
     {"h6", kBlock | kHeading | kBreakout | kTakesSpace},
     {"hr", kBlock | kVoid | kBreakout},
+    {"isindex", kBlock | kIsindex},
     {"xmp", kBlock | kRawText | kReconstructs},
     {"plaintext", kBlock | kPlaintext},
     {"li", kSpecial | kItem | kBreakout | kTakesSpace},
@@ -424,6 +432,12 @@ class Model {
       pop_to(stack_.size() - 1);  // an option closes an option, an optgroup nothing else
     if (f & kButton) close_in_scope(tag.name, kScope);
     if (f & kLink) end_formatting(tag.name, Unlisted::ignore);
+    if (f & kIsindex) {
+      // A form with a rule, a label and an input, and a rule: formatting re-created within the
+      // label stays open when the form alone leaves the stack.
+      charge(6 * kNodeSteps);
+      return reconstruct();
+    }
     if (!(f & kSpecial) || (f & kReconstructs)) reconstruct();
     if (f & kVoid) return;
     if (f & kForeign) {
@@ -442,10 +456,27 @@ class Model {
     if (!stack_.empty() && (stack_.back().flags & kInForeign)) {
       // Inside svg or math an end tag closes the nearest element of its name among the foreign
       // ones; past them it is read as HTML.
-      for (size_t i = stack_.size(); i-- > 0 && (stack_[i].flags & kInForeign);)
+      // The tree builder reads each element's name again from its start tag as it passes it, so
+      // the walk costs the names' length.
+      for (size_t i = stack_.size(); i-- > 0 && (stack_[i].flags & kInForeign);) {
+        charge(stack_[i].name.text.size());
         if (stack_[i].name == tag.name) return pop_to(i);
+      }
     }
     if (f & kMerged) return;
+    if (tag.name == kBr) {
+      // Read as <br>: it re-creates the formatting closed before it.
+      charge(kNodeSteps);
+      return reconstruct();
+    }
+    if (tag.name == kForm) {
+      // Only the form leaves the stack: what was opened within it stays open.
+      for (size_t i = stack_.size(); i-- > 0;) {
+        if (stack_[i].name == kForm) return remove_at(i);
+        if (stack_[i].flags & kScope) return;
+      }
+      return;
+    }
     if (f & kFormatting) return end_formatting(tag.name, Unlisted::any_other_end_tag);
     if (f & kHeading) return close_heading();
     if (f & kItem) {
@@ -522,6 +553,8 @@ class Model {
   static inline const Name kDiv = name_of("div");
   static inline const Name kTemplate = name_of("template");
   static inline const Name kSelect = name_of("select");
+  static inline const Name kBr = name_of("br");
+  static inline const Name kForm = name_of("form");
 
   void charge(uint64_t steps) {
     work_.steps += steps;
@@ -586,6 +619,13 @@ class Model {
     if (marker) clear_to_marker();
     pending_ = std::min(pending_, live_);
     pending_attributes_ = std::min(pending_attributes_, live_attributes_);
+  }
+
+  // Takes stack_[i] alone off the stack.
+  void remove_at(size_t i) {
+    if (hold_) return;
+    depth_ -= stack_[i].weight;
+    stack_.erase(stack_.begin() + static_cast<ptrdiff_t>(i));
   }
 
   // Closes the nearest open element named `name`, unless an element with one of `bounds` comes
@@ -1011,8 +1051,12 @@ Limits limits_for(size_t input_bytes) {
   const uint64_t n = input_bytes;
   using namespace scan;  // NOLINT: the limits' names
   const size_t memory = kMemoryFloor + kMemoryPerByte * input_bytes;
-  return {kStepsFloor + kStepsPerByte * n, memory, memory + kCleanerPerByte * (input_bytes + 64),
-          kGuardNs + kGuardNsPerByte * static_cast<int64_t>(n)};
+  return {kStepsFloor + kStepsPerByte * n, memory, memory + kCleanerPerByte * (input_bytes + 64)};
+}
+
+int64_t guard_ns(uint64_t steps) {
+  using scan::kGuardNs, scan::kGuardNsPerStep;
+  return kGuardNs + kGuardNsPerStep * static_cast<int64_t>(steps);
 }
 
 bool within_steps(std::string_view html) {

@@ -71,9 +71,12 @@ struct Limits {
   uint64_t steps;      // of the tree builder, counted before parsing
   size_t memory;       // that the parser may hold at once
   size_t reservation;  // of the shared ceiling: that memory, the input's copies and the output
-  int64_t guard_ns;    // the thread's CPU time: only a last guard
 };
 Limits limits_for(size_t input_bytes);
+
+// The thread's CPU time a parse counted at `steps` may take: only a last guard, that a parse the
+// count describes does not reach, and that bounds what one it misjudged costs.
+int64_t guard_ns(uint64_t steps);
 
 // Whether a parse of `html`, as the parser is given it, stays within its steps, decided before
 // parsing.

@@ -1105,7 +1105,7 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
   std::optional<std::string> passed = prepass(html, attributes);
   if (passed) html = *passed;
   // Text the pre-pass escapes grows, and stays as large in the output.
-  if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
+  if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kEscapedTooLarge);
   const Limits limits = limits_for(html.size());
   Reading reading = space == Space::moved
                         ? reading_for_parser(html, limits.steps)
@@ -1114,10 +1114,10 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
   const Reservation reserved(limits.reservation);
   Cleaner cleaner(html, reading.input ? std::string_view(*reading.input) : html, reading.moves);
   std::string out = cleaner.run(limits.memory, std::min(limits.memory, in_use.value_or(SIZE_MAX)),
-                                limits.guard_ns);
+                                guard_ns(reading.work.steps));
   if (held_at_most) *held_at_most = cleaner.held_at_most();
   // Escaped text grows: what is stored keeps to the same limit, so it can be saved back and sent.
-  if (out.size() > kMaxArticleBytes) throw Error(kTooLarge);
+  if (out.size() > kMaxArticleBytes) throw Error(kEscapedTooLarge);
   return out;
 }
 

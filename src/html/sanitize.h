@@ -22,6 +22,13 @@ inline constexpr size_t kMaxArticleBytes = size_t{6} << 20;
 inline constexpr const char* kTooLarge =
     "This HTML is larger than 6 MB, the most that can be checked safely at once. Shorten the "
     "article and try again.";
+// The error for input within that size whose checked HTML would be larger: text characters such
+// as & and < are written out as entities.
+inline constexpr const char* kEscapedTooLarge =
+    "This HTML would be larger than 6 MB once checked, the most that can be stored: characters "
+    "such as & and < in its text are stored written out (as &amp; and &lt;), which makes it "
+    "longer. "
+    "Shorten the article or that text and try again.";
 
 // The error when nothing could be started to hold the parse to its time (no thread to spare).
 inline constexpr const char* kNoWatcher =

@@ -1,6 +1,7 @@
 #include "html/parse_limits.h"
 
 #include <gtest/gtest.h>
+#include <gumbo.h>
 
 #include <algorithm>
 #include <string>
@@ -18,6 +19,41 @@ std::string repeat(std::string_view s, size_t n) {
   out.reserve(s.size() * n);
   for (size_t i = 0; i < n; ++i) out += s;
   return out;
+}
+
+// The deepest element of the tree gumbo builds for what the sanitiser gives it.
+size_t parsed_depth(const std::string& html) {
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  GumboOutput* parsed = gumbo_parse_with_options(&options, html.data(), html.size());
+  size_t deepest = 0;
+  std::vector<std::pair<const GumboNode*, size_t>> todo = {{parsed->document, 0}};
+  while (!todo.empty()) {
+    const auto [node, depth] = todo.back();
+    todo.pop_back();
+    deepest = std::max(deepest, depth);
+    const GumboVector* children =
+        node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children
+        : node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE
+            ? &node->v.element.children
+            : nullptr;
+    if (!children) continue;
+    for (unsigned k = 0; k < children->length; ++k)
+      todo.push_back({static_cast<const GumboNode*>(children->data[k]), depth + 1});
+  }
+  gumbo_destroy_output(&options, parsed);
+  return deepest;
+}
+
+// The count's deepest point and gumbo's tree for `html` as the sanitiser reads it.
+struct Depths {
+  size_t counted, parsed;
+};
+
+Depths depths_of(const std::string& html) {
+  const std::string passed = sanitize::prepass(html).value_or(html);
+  return {sanitize::reading_for_parser(passed).work.deepest,
+          parsed_depth(sanitize::parser_input(html).bytes)};
 }
 
 size_t occurrences(std::string_view text, std::string_view word) {
@@ -256,6 +292,119 @@ TEST(SanitizeEditorShapes, HiddenWorkIsAnsweredByACount) {
           << name;
     }
   }
+}
+
+// Rules of the tree builder the count once missed, each shown on the input that found it. Where
+// gumbo's tree nests a level a unit, so does the count (a tree nests at most two levels for each
+// the stack holds: elements taken from the middle of the stack leave their children in place),
+// and at a megabyte each is refused by its steps, as "<p><b>x</p><br>" is.
+TEST(SanitizeEditorShapes, CountFollowsRulesItOnceMissed) {
+  struct Case {
+    std::string name, before, unit;
+  };
+  std::string names = "<svg>";
+  for (int i = 0; i < 100; ++i) names += "<g" + std::string(1400, 'a') + ">";
+  const std::vector<Case> cases = {
+      // </br> is read as <br>: it re-creates the bold closed with the paragraph, in the body.
+      {"br_end_tag", "", "<p><b>x</p></br>"},
+      {"br_start_tag", "", "<p><b>x</p><br>"},
+      // </form> takes only the form off the stack: the div opened within it stays open.
+      {"form_end_tag", "", "<form><div></form>"},
+      // Every end tag in svg reads each open svg element's name again.
+      {"foreign_end_tags_read_names", names, "</x>"},
+  };
+  for (const Case& c : cases) {
+    const Depths small = depths_of(c.before + repeat(c.unit, 300));
+    EXPECT_GE(2 * small.counted + 16, small.parsed) << c.name;
+    std::string large = c.before;
+    while (large.size() < (size_t{1} << 20)) large += c.unit;
+    EXPECT_FALSE(sanitize::within_steps(large)) << c.name;
+  }
+}
+
+// Every tag name gumbo knows, and one it does not.
+std::vector<std::string> known_names() {
+  std::vector<std::string> names;
+  for (int t = 0; t < GUMBO_TAG_UNKNOWN; ++t)
+    names.emplace_back(gumbo_normalized_tagname(static_cast<GumboTag>(t)));
+  names.emplace_back("x-y");
+  return names;
+}
+
+// Notes `html` where gumbo's tree nests far deeper than the count's deepest point: a tree nests at
+// most two levels for each the stack holds.
+void note_miss(std::vector<std::string>& misses, const std::string& context,
+               const std::string& html) {
+  const Depths d = depths_of(html);
+  if (2 * d.counted + 16 < d.parsed)
+    misses.push_back(context + " " + html.substr(0, 80) + ": counted " + std::to_string(d.counted) +
+                     ", parsed " + std::to_string(d.parsed));
+}
+
+std::string shown(const std::vector<std::string>& misses) {
+  std::string out = std::to_string(misses.size()) + " misses:\n";
+  for (size_t i = 0; i < std::min<size_t>(misses.size(), 40); ++i) out += misses[i] + "\n";
+  return out;
+}
+
+// Every tag name gumbo knows, as start tag, end tag, self-closing tag, with attributes and as an
+// element with its end, repeated in each context that changes how the tree builder reads it: where
+// gumbo's tree nests with the units, the count's deepest point must follow. A rule the count
+// misses shows here as a tree a hundred levels deep that the count holds shallow.
+TEST(SanitizeEditorShapes, CountFollowsEveryTagInEveryContext) {
+  struct Context {
+    const char *name, *before, *unit;  // `unit` opens the context again in every unit
+  };
+  const Context contexts[] = {
+      {"body", "", ""},
+      {"formatting_open", "", "<p><b>x"},
+      {"formatting_closed", "", "<p><b>x</p>"},
+      {"heading", "", "<h2><i>x"},
+      {"item", "<ul>", "<li><b>x"},
+      {"button", "", "<button><em>x"},
+      {"table", "<table>", ""},
+      {"row", "<table><tr>", ""},
+      {"cell", "<table><tr><td>", ""},
+      {"cell_each", "<table>", "<tr><td><b>x"},
+      {"caption", "<table><caption>", ""},
+      {"select", "<select>", ""},
+      {"option_each", "", "<select><option>"},
+      {"svg", "<svg>", ""},
+      {"svg_each", "", "<svg><g>"},
+      {"foreign_object", "<svg><foreignObject>", ""},
+      {"math", "<math>", ""},
+      {"math_text", "<math><mi>", ""},
+  };
+  const std::vector<std::string> names = known_names();
+  const std::vector<std::string> forms = {"<{}>", "</{}>", "<{}/>", "<{} a=1 b>", "<{}>x</{}>"};
+  constexpr size_t kUnits = 100;
+  std::vector<std::string> misses;
+  for (const Context& c : contexts) {
+    for (const std::string& name : names) {
+      for (const std::string& form : forms) {
+        std::string tag = form;
+        for (size_t at = tag.find("{}"); at != std::string::npos; at = tag.find("{}", at))
+          tag.replace(at, 2, name);
+        note_miss(misses, c.name, c.before + repeat(c.unit + tag, kUnits));
+      }
+    }
+  }
+  EXPECT_TRUE(misses.empty()) << shown(misses);
+}
+
+// Every pair of those names, start tag then start or end tag, in the body and where a block
+// closed formatting before them.
+TEST(SanitizeEditorShapes, CountFollowsEveryPairOfTags) {
+  const std::vector<std::string> names = known_names();
+  constexpr size_t kUnits = 40;
+  std::vector<std::string> misses;
+  for (const char* before : {"", "<p><b>x</p>"})
+    for (const std::string& first : names)
+      for (const std::string& second : names)
+        for (const std::string& pair :
+             {"<" + first + "><" + second + ">", "<" + first + "></" + second + ">"})
+          note_miss(misses, before, before + repeat(pair, kUnits));
+  EXPECT_TRUE(misses.empty()) << shown(misses);
 }
 
 }  // namespace

@@ -736,22 +736,25 @@ TEST(Sanitize, WhatIsStoredKeepsToTheSizeLimit) {
   struct Case {
     const char* name;
     std::string html;
-    bool stored;
+    const char* refused;  // nullptr: stored
   };
   const Case cases[] = {
-      {"at the limit", plaintext(sanitize::kMaxArticleBytes), false},
-      {"past the limit once escaped", plaintext(size_t{7} << 19), false},
-      {"within the limit once escaped", plaintext(size_t{2} << 20), true},
+      {"at the limit", plaintext(sanitize::kMaxArticleBytes), sanitize::kEscapedTooLarge},
+      {"past the limit once escaped", plaintext(size_t{7} << 19), sanitize::kEscapedTooLarge},
+      {"within the limit once escaped", plaintext(size_t{2} << 20), nullptr},
+      // 1.4 MB whose every '&' is written out as "&amp;".
+      {"xmp of ampersands", "<xmp>" + std::string(1'400'000, '&'), sanitize::kEscapedTooLarge},
+      {"past the limit as sent", plaintext(sanitize::kMaxArticleBytes + 8), sanitize::kTooLarge},
   };
   for (const Case& c : cases) {
     try {
       const std::string out = sanitize::article_html(c.html);
-      EXPECT_TRUE(c.stored) << c.name << ": stored " << out.size() << " bytes";
+      EXPECT_FALSE(c.refused) << c.name << ": stored " << out.size() << " bytes";
       EXPECT_LE(out.size(), sanitize::kMaxArticleBytes) << c.name;
       EXPECT_EQ(sanitize::article_html(out), out) << c.name;
     } catch (const Error& e) {
-      EXPECT_FALSE(c.stored) << c.name;
-      EXPECT_STREQ(e.what(), sanitize::kTooLarge) << c.name;
+      ASSERT_TRUE(c.refused) << c.name << ": " << e.what();
+      EXPECT_STREQ(e.what(), c.refused) << c.name;
     }
   }
 }

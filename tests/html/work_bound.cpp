@@ -187,6 +187,12 @@ std::vector<Row> corpus() {
   hostile("cell_markers_and_links",
           "<table><td>" + repeat("<object><td>", 500) + "</table>" + repeat("<a>x", 500));
   hostile("adoption_rounds", repeat("<b>" + repeat("<p>1<div>2", 6) + "</b>", 300));
+  // </br> read as <br>, </form> closing the form alone, end tags in svg reading the open
+  // elements' names again.
+  hostile("end_br_recreates", repeat("<p><b>x</p></br>", 2'000));
+  hostile("form_end_tag", repeat("<form><div></form>", 2'000));
+  hostile("foreign_end_tags_long_names",
+          "<svg>" + repeat("<g" + std::string(200, 'a') + ">", 20) + repeat("</x>", 2'000));
   std::mt19937 rng(69);
   for (int i = 0; i < 30; ++i)
     hostile("random_" + std::to_string(i), random_document(rng, 2'000 + 600 * i));
