@@ -270,11 +270,11 @@ class Pass {
       return lt + 1;  // a '<' of text
     }
     if (c == '!' || c == '?' || bogus != npos) {
-      if (runs_past_protected(lt, bogus)) return lt + 1;
+      if (runs_past_protected(lt, bogus)) return protected_until_;
       return or_end(bogus);
     }
     const Tag tag = read_tag(s_, lt, &attrs_);
-    if (runs_past_protected(lt, tag.end)) return lt + 1;
+    if (runs_past_protected(lt, tag.end)) return protected_until_;
     if (tag.end == npos) {
       // An unfinished tag goes with the rest of the text, as in the tokenizer.
       if (dropping_.empty()) cut(lt, n);
@@ -370,14 +370,20 @@ class Pass {
   }
 
   // Whether the token from s_[lt] to `end` (npos: to the end of the text) begins in protected text
-  // and runs on past it; if so its '<' is written as text.
+  // and runs on past it; if so the rest of that text is written as text, and reading goes on
+  // after it.
   bool runs_past_protected(size_t lt, size_t end) {
     if (!dropping_.empty() || lt >= protected_until_ || or_end(end) <= protected_until_)
       return false;
-    flush(lt);
-    out_ += "&lt;";
-    copied_ = lt + 1;
+    // Every token the rest holds lies within that one to either reading: it is all text.
+    escape_markup(lt, protected_until_);
     return true;
+  }
+
+  // The first "]]>" from `from` on; one scan however many sections go unclosed.
+  size_t cdata_close(size_t from) {
+    if (cdata_close_ < from) cdata_close_ = s_.find("]]>", from);
+    return cdata_close_;
   }
 
   // A CDATA section is one only in svg and math; in HTML it is a bogus comment up to the first
@@ -385,11 +391,11 @@ class Pass {
   // HTML as the bogus comment and the markup after it, and where svg or math may be open through
   // its "]]>", so that nothing the one reading keeps as text the other reads as tags is changed.
   size_t cdata(size_t lt) {
-    const size_t close = s_.find("]]>", lt + 9);
+    const size_t close = cdata_close(lt + 9);
     const bool agreed = close != npos && s_.find('>', lt + 9) == close + 2;
     const size_t end =
         agreed || maybe_foreign() ? (close == npos ? npos : close + 3) : bogus_end(lt + 2);
-    if (runs_past_protected(lt, end)) return lt + 1;
+    if (runs_past_protected(lt, end)) return protected_until_;
     if (agreed) replace_with_text(lt, end, lt + 9, close);
     return or_end(end);
   }
@@ -475,7 +481,7 @@ class Pass {
   // only text, comments and CDATA sections may come before its end tag) or of a start tag the
   // tree builder ignores (where only white space may, as nothing else is dropped). Nothing when
   // they differ. Reads no further than the first tag after `from`.
-  std::optional<Extent> agreed_extent(const Construct& k, size_t from) const {
+  std::optional<Extent> agreed_extent(const Construct& k, size_t from) {
     const size_t n = s_.size();
     const bool skip_comments = foreign_here() && !maybe_ignored(k) && k.action == Action::whole;
     size_t q = from;
@@ -495,7 +501,7 @@ class Pass {
       if (s_.substr(q, 4) == "<!--") {
         after = comment_end(s_, q);
       } else if (s_.substr(q, 9) == "<![CDATA[") {
-        after = s_.find("]]>", q + 9);
+        after = cdata_close(q + 9);
         if (after != npos) after += 3;
       } else {
         break;
@@ -696,6 +702,7 @@ class Pass {
   bool sticky_foreign_ = false, html_point_ = false, html_here_ = false;
   bool select_ = false, sticky_select_ = false;
   size_t protected_until_ = 0;
+  size_t cdata_close_ = 0;
   std::array<size_t, kConstructs.size()> next_close_{};
   std::vector<Attr> attrs_;
   enum class Drop : unsigned char { no, by_name, repeated };
