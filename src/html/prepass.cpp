@@ -35,10 +35,9 @@ enum class Reading : unsigned char {
 // What goes. Of the elements whose content readers see as text (xmp, plaintext, CDATA) the
 // text stays; of the obsolete ones whose content browsers show (applet, marquee) and the void or
 // frame ones only the tags go. object and template go whole, content and all, as the Cleaner
-// drops an object's fallback and a template is never shown. noscript goes whole: readers run
-// scripts, so they never see it, and to them it is text. title and textarea stay, with every '<'
-// of their text escaped: then it reads the same whether the tokenizer takes it as RCDATA or, in
-// svg or where the tree builder ignores the tag, as data; an svg's title is common.
+// drops an object's fallback and a template is never shown. title and textarea stay, with every
+// '<' of their text escaped: then it reads the same as RCDATA or as data. (noscript stays as it
+// is: gumbo reads its content as markup, and the Cleaner keeps what it keeps of it.)
 enum class Action : unsigned char { whole, text, tags, escape };
 
 struct Construct {
@@ -47,13 +46,12 @@ struct Construct {
   Action action;
 };
 
-constexpr std::array<Construct, 17> kConstructs = {{
+constexpr std::array<Construct, 16> kConstructs = {{
     {"script", Reading::script, Action::whole},
     {"style", Reading::raw, Action::whole},
     {"iframe", Reading::raw, Action::whole},
     {"noembed", Reading::raw, Action::whole},
     {"noframes", Reading::raw, Action::whole},
-    {"noscript", Reading::raw, Action::whole},
     {"title", Reading::raw, Action::escape},
     {"textarea", Reading::raw, Action::escape},
     {"xmp", Reading::raw, Action::text},
@@ -245,31 +243,38 @@ class Pass {
   }
 
  private:
+  struct Extent {
+    size_t content_end, after;  // after the end tag, or the end of the text
+  };
+
   // Reads the token at the '<' at s_[lt]; returns where reading goes on.
   size_t token(size_t lt) {
     const size_t n = s_.size();
     if (lt + 1 == n) return n;
     const char c = s_[lt + 1];
+    if (c == '!' && s_.substr(lt + 2, 7) == "[CDATA[") return cdata(lt);
+    size_t bogus = npos;
     if (c == '!') {
-      if (s_.substr(lt, 4) == "<!--") return or_end(comment_end(s_, lt));
-      if (s_.substr(lt + 2, 7) == "[CDATA[") {
-        size_t close = s_.find("]]>", lt + 9);
-        size_t content_end = close == npos ? n : close;
-        size_t after = close == npos ? n : close + 3;
-        replace_with_text(lt, after, lt + 9, content_end);
-        return after;
-      }
-      return or_end(bogus_end(lt + 2));
-    }
-    if (c == '?') return or_end(bogus_end(lt + 1));
-    if (c == '/') {
+      bogus = s_.substr(lt, 4) == "<!--" ? comment_end(s_, lt) : bogus_end(lt + 2);
+    } else if (c == '?') {
+      bogus = bogus_end(lt + 1);
+    } else if (c == '/') {
       if (lt + 2 == n) return n;
-      if (s_[lt + 2] == '>') return lt + 3;  // "</>" is no token at all
-      if (!alpha(s_[lt + 2])) return or_end(bogus_end(lt + 2));
+      if (s_[lt + 2] == '>') {
+        // "</>" is no token at all; gumbo would count it in the span of the next tag.
+        if (dropping_.empty()) cut(lt, lt + 3);
+        return lt + 3;
+      }
+      if (!alpha(s_[lt + 2])) bogus = bogus_end(lt + 2);
     } else if (!alpha(c)) {
       return lt + 1;  // a '<' of text
     }
+    if (c == '!' || c == '?' || bogus != npos) {
+      if (runs_past_protected(lt, bogus)) return protected_until_;
+      return or_end(bogus);
+    }
     const Tag tag = read_tag(s_, lt, &attrs_);
+    if (runs_past_protected(lt, tag.end)) return protected_until_;
     if (tag.end == npos) {
       // An unfinished tag goes with the rest of the text, as in the tokenizer.
       if (dropping_.empty()) cut(lt, n);
@@ -282,19 +287,23 @@ class Pass {
         cut(drop_from_, tag.end);
         return tag.end;
       }
-      const Construct* k = tag.closing || tag.self_closing ? nullptr : construct_of(name);
+      if (ends_early(dropping_, name)) return start_tag_alone_after_all(lt);
+      // In svg, math or a select the tree builder may not switch the tokenizer at these: their
+      // content is read as markup, which ends the element no later than the parser would.
+      if (!tag.closing &&
+          (iequals(name, "svg") || iequals(name, "math") || iequals(name, "select")))
+        drop_as_markup_ = true;
+      const Construct* k =
+          tag.closing || tag.self_closing || drop_as_markup_ ? nullptr : construct_of(name);
       return k ? content_then_end(*k, tag.end).after : tag.end;
     }
+    html_here_ = !tag.closing && at_html_point();
+    const bool was_sticky = sticky_foreign_;
+    note(tag, name);
     const Construct* k = construct_of(name);
     if (!k || (tag.closing && k->action == Action::escape)) {
       tag_as_read(lt, tag);
       return tag.end;
-    }
-    if (k->action == Action::escape && !tag.self_closing) {
-      tag_as_read(lt, tag);
-      const size_t content_end = content_then_end(*k, tag.end).content_end;
-      escape_markup(tag.end, content_end);
-      return content_end;
     }
     // "<script/>" is empty in svg and opens script data in HTML: the pre-pass's reading is the
     // tag alone, in every context.
@@ -302,17 +311,240 @@ class Pass {
       cut(lt, tag.end);
       return tag.end;
     }
-    if (k->reading == Reading::markup) {
-      dropping_ = k->name;
-      drop_from_ = lt;
+    // Where the context may change how the content reads, what goes is what every reading
+    // drops; when they differ, the start tag alone. So too within text after a start tag taken
+    // out alone, for an element that would run on past that text's end.
+    const bool unsure = ambiguous(*k);
+    std::optional<Extent> known;
+    if (unsure)
+      known = agreed_extent(*k, tag.end);
+    else if (k->reading != Reading::markup)
+      known = content_then_end(*k, tag.end);
+    const bool in_protected = lt < protected_until_;
+    if ((unsure || in_protected) && (!known || (in_protected && known->after > protected_until_))) {
+      cut(lt, tag.end);
+      protect(*k, tag.end);
       return tag.end;
     }
-    const Extent extent = content_then_end(*k, tag.end);
+    const Extent extent = known.value_or(Extent{tag.end, tag.end});
+    // Gone with its end tag, it leaves nothing open at the point.
+    const bool whole = k->action == Action::whole || k->action == Action::text;
+    if (html_here_ && whole && known && extent.after > extent.content_end)
+      sticky_foreign_ = was_sticky;
+    if (k->action == Action::escape) {
+      tag_as_read(lt, tag);
+      escape_markup(tag.end, extent.content_end);
+      return extent.content_end;
+    }
+    if (k->reading == Reading::markup) {
+      if (unsure) {
+        cut(lt, extent.after);
+        return extent.after;
+      }
+      if (lt < no_end_before(k->name)) {
+        cut(lt, tag.end);
+        return tag.end;
+      }
+      dropping_ = k->name;
+      drop_as_markup_ = false;
+      drop_from_ = lt;
+      drop_tag_end_ = tag.end;
+      return tag.end;
+    }
     if (k->action == Action::text)
       replace_with_text(lt, extent.after, tag.end, extent.content_end);
     else
       cut(lt, extent.after);
     return extent.after;
+  }
+
+  // After a start tag taken out alone, its content is read as markup, where its own state would
+  // have read it as text up to its end tag: a token that began within that text and ran on past
+  // its end would take in what the parser keeps. Such a token's '<' is written as text.
+  void protect(const Construct& k, size_t from) {
+    if (k.reading == Reading::markup) return;
+    size_t& close = next_close_[static_cast<size_t>(&k - kConstructs.data())];
+    if (close < from)
+      close = k.reading == Reading::to_end ? s_.size() : raw_text_end(s_, from, k.name);
+    protected_until_ = std::max(protected_until_, close);
+  }
+
+  // Whether the token from s_[lt] to `end` (npos: to the end of the text) begins in protected text
+  // and runs on past it; if so the rest of that text is written as text, and reading goes on
+  // after it.
+  bool runs_past_protected(size_t lt, size_t end) {
+    if (!dropping_.empty() || lt >= protected_until_ || or_end(end) <= protected_until_)
+      return false;
+    // Every token the rest holds lies within that one to either reading: it is all text.
+    escape_markup(lt, protected_until_);
+    return true;
+  }
+
+  // The first "]]>" from `from` on; one scan however many sections go unclosed.
+  size_t cdata_close(size_t from) {
+    if (cdata_close_ < from) cdata_close_ = s_.find("]]>", from);
+    return cdata_close_;
+  }
+
+  // A CDATA section is one only in svg and math; in HTML it is a bogus comment up to the first
+  // '>'. Its text goes in as text where both end at the same '>'. Elsewhere it stays as it is: in
+  // HTML as the bogus comment and the markup after it, and where svg or math may be open through
+  // its "]]>", so that nothing the one reading keeps as text the other reads as tags is changed.
+  size_t cdata(size_t lt) {
+    const size_t close = cdata_close(lt + 9);
+    const bool agreed = close != npos && s_.find('>', lt + 9) == close + 2;
+    const size_t end =
+        agreed || maybe_foreign() ? (close == npos ? npos : close + 3) : bogus_end(lt + 2);
+    if (runs_past_protected(lt, end)) return protected_until_;
+    if (agreed) replace_with_text(lt, end, lt + 9, close);
+    return or_end(end);
+  }
+
+  // Where the tree builder reads what follows. The pre-pass cannot know for sure without building
+  // the tree, so it knows only where it is certainly in HTML, outside a select and after the head:
+  // svg and math stay open (as far as it knows) up to their end tags, and for good once an element
+  // may have opened inside one of their integration points, where an end tag may be ignored.
+  void note(const Tag& tag, std::string_view name) {
+    const bool in_foreign = svg_depth_ + math_depth_ > 0;
+    if (!tag.closing) {
+      if (ip_depth_ > 0) sticky_foreign_ = true;
+      // Out of svg and math with no integration point open, these go back to HTML.
+      if (in_foreign && !sticky_foreign_ && breaks_out(name)) svg_depth_ = math_depth_ = 0;
+      if (iequals(name, "template")) {
+        if (select_) sticky_select_ = true;
+      } else if (iequals(name, "select")) {
+        select_ = true;
+      }
+      if (tag.self_closing) return;
+      if (iequals(name, "svg"))
+        ++svg_depth_;
+      else if (iequals(name, "math"))
+        ++math_depth_;
+      else if (in_foreign && integration_point(name) && ip_depth_++ == 0)
+        html_point_ = svg_depth_ > 0 ? math_depth_ == 0 && svg_point(name)
+                                     : !svg_point(name) && !iequals(name, "annotation-xml");
+      return;
+    }
+    if (iequals(name, "svg") && svg_depth_ > 0)
+      --svg_depth_;
+    else if (iequals(name, "math") && math_depth_ > 0)
+      --math_depth_;
+    else if (ip_depth_ > 0 && integration_point(name))
+      --ip_depth_;
+    else if (ip_depth_ > 0)
+      sticky_foreign_ = true;  // it may close the point and go on into svg or math
+    else if (iequals(name, "select"))
+      select_ = sticky_select_;
+    if (svg_depth_ + math_depth_ == 0) ip_depth_ = 0;
+  }
+
+  // Whether the tree builder certainly reads the next start tag as HTML: the current node is an
+  // integration point that nothing has been opened within (so nothing closed it either).
+  bool at_html_point() const { return !sticky_foreign_ && ip_depth_ == 1 && html_point_; }
+
+  static bool svg_point(std::string_view name) {
+    return iequals(name, "foreignobject") || iequals(name, "desc") || iequals(name, "title");
+  }
+
+  static bool integration_point(std::string_view name) {
+    constexpr std::array<std::string_view, 9> kPoints = {
+        "foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"};
+    return std::any_of(kPoints.begin(), kPoints.end(),
+                       [&](std::string_view p) { return iequals(name, p); });
+  }
+
+  static bool breaks_out(std::string_view name) {
+    constexpr std::array<std::string_view, 43> kBreakouts = {
+        "b",    "big", "blockquote", "body", "br", "center",  "code", "dd",     "div",
+        "dl",   "dt",  "em",         "h1",   "h2", "h3",      "h4",   "h5",     "h6",
+        "head", "hr",  "i",          "img",  "li", "listing", "menu", "meta",   "nobr",
+        "ol",   "p",   "pre",        "ruby", "s",  "small",   "span", "strong", "strike",
+        "sub",  "sup", "table",      "tt",   "u",  "ul",      "var"};
+    return std::any_of(kBreakouts.begin(), kBreakouts.end(),
+                       [&](std::string_view b) { return iequals(name, b); });
+  }
+
+  bool maybe_foreign() const { return sticky_foreign_ || svg_depth_ + math_depth_ > 0; }
+
+  // In a select the tree builder ignores the start tags of all but these, and reads what follows
+  // as markup.
+  bool maybe_ignored(const Construct& k) const {
+    return select_ && k.name != "script" && k.name != "template" && k.name != "textarea";
+  }
+
+  bool foreign_here() const { return maybe_foreign() && !html_here_; }
+
+  bool ambiguous(const Construct& k) const { return foreign_here() || maybe_ignored(k); }
+
+  // The extent of the construct whose start tag ends at `from` where every reading the context
+  // allows gives the same one: its own state's, and the markup reading of svg and math (where
+  // only text, comments and CDATA sections may come before its end tag) or of a start tag the
+  // tree builder ignores (where only white space may, as nothing else is dropped). Nothing when
+  // they differ. Reads no further than the first tag after `from`.
+  std::optional<Extent> agreed_extent(const Construct& k, size_t from) {
+    const size_t n = s_.size();
+    const bool skip_comments = foreign_here() && !maybe_ignored(k) && k.action == Action::whole;
+    size_t q = from;
+    for (;;) {
+      q = s_.find('<', q);
+      if (q == npos || q + 1 == n) {
+        q = n;
+        break;
+      }
+      const char c = s_[q + 1];
+      if (!alpha(c) && c != '/' && c != '!' && c != '?') {
+        ++q;
+        continue;
+      }
+      if (!skip_comments) break;
+      size_t after;
+      if (s_.substr(q, 4) == "<!--") {
+        after = comment_end(s_, q);
+      } else if (s_.substr(q, 9) == "<![CDATA[") {
+        after = cdata_close(q + 9);
+        if (after != npos) after += 3;
+      } else {
+        break;
+      }
+      if (after == npos) return std::nullopt;
+      q = after;
+    }
+    if (maybe_ignored(k) && !all_space(s_.substr(from, q - from))) return std::nullopt;
+    if (q < n && !end_tag_at(s_, q, k.name)) return std::nullopt;
+    const std::string_view upto = s_.substr(0, std::min(n, q + 3 + k.name.size()));
+    size_t end = n;
+    if (k.reading == Reading::script)
+      end = script_end(upto, from);
+    else if (k.reading != Reading::to_end)
+      end = raw_text_end(upto, from, k.name);
+    if (end != q && !(q == n && end == upto.size())) return std::nullopt;
+    if (q == n) return Extent{n, n};
+    return Extent{q, or_end(read_tag(s_, q, nullptr).end)};
+  }
+
+  // Whether the tag may end the element being taken out before its first end tag: in a cell an
+  // object ends with the cell or its table.
+  static bool ends_early(std::string_view dropping, std::string_view name) {
+    if (dropping != "object") return false;
+    constexpr std::array<std::string_view, 11> kTableParts = {"table", "caption", "colgroup", "col",
+                                                              "tbody", "thead",   "tfoot",    "tr",
+                                                              "td",    "th",      "template"};
+    return std::any_of(kTableParts.begin(), kTableParts.end(),
+                       [&](std::string_view p) { return iequals(name, p); });
+  }
+
+  // Takes out the start tag alone of the element being taken out, and reads on after it. Every
+  // element of its name that starts before `lt` reaches `lt` too: it goes alone at once, so no
+  // content is read twice more.
+  size_t start_tag_alone_after_all(size_t lt) {
+    (dropping_ == "object" ? no_end_before_object_ : no_end_before_template_) = lt;
+    dropping_ = {};
+    cut(drop_from_, drop_tag_end_);
+    return drop_tag_end_;
+  }
+
+  size_t no_end_before(std::string_view name) const {
+    return name == "object" ? no_end_before_object_ : no_end_before_template_;
   }
 
   size_t or_end(size_t end) const { return end == npos ? s_.size() : end; }
@@ -321,10 +553,6 @@ class Pass {
     size_t close = s_.find('>', from);
     return close == npos ? npos : close + 1;
   }
-
-  struct Extent {
-    size_t content_end, after;  // after the end tag, or the end of the text
-  };
 
   // The content of an element whose start tag ends at `from`, read as its own state reads it,
   // and the end tag that closes it.
@@ -466,7 +694,16 @@ class Pass {
   size_t copied_ = 0;
   bool changed_ = false;
   std::string_view dropping_;  // the element being taken out up to its end tag, if any
-  size_t drop_from_ = 0;
+  size_t drop_from_ = 0, drop_tag_end_ = 0;
+  bool drop_as_markup_ = false;
+  size_t no_end_before_object_ = 0, no_end_before_template_ = 0;
+  // Where the tree builder may be: see note().
+  int svg_depth_ = 0, math_depth_ = 0, ip_depth_ = 0;
+  bool sticky_foreign_ = false, html_point_ = false, html_here_ = false;
+  bool select_ = false, sticky_select_ = false;
+  size_t protected_until_ = 0;
+  size_t cdata_close_ = 0;
+  std::array<size_t, kConstructs.size()> next_close_{};
   std::vector<Attr> attrs_;
   enum class Drop : unsigned char { no, by_name, repeated };
   std::vector<Drop> drop_;

@@ -1,8 +1,8 @@
 #pragma once
 // What the sanitiser does to its input before counting and parsing it: it takes out what the
-// Cleaner drops anyway and whose extent gumbo's tree builder would decide, so that the count and
-// the parser read every remaining byte in the tokenizer's data state, and it drops the attributes
-// the Cleaner drops whatever their value.
+// Cleaner drops anyway and whose extent gumbo's tree builder would decide, never more than the
+// parser itself would drop, so that the count and the parser read the remaining bytes alike, and
+// it drops the attributes the Cleaner drops whatever their value.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,20 +19,28 @@ namespace sanitize {
 enum class Attributes : unsigned char { dropped, kept };
 
 // The input with, read as the tokenizer reads it from its data state:
-// - script, style, iframe, noembed, noframes and noscript taken out from their start tag through
-//   the first end tag of their name as their own state reads it (script data with its escapes,
-//   raw text), or to the end; of title and textarea, read the same way, every '<' of the text
-//   escaped, so that it reads the same as RCDATA or as data; object and template through the first
-//   end tag of their name read as markup; applet, marquee, embed, frame and frameset tags taken out
-//   (their content stays); xmp, plaintext (to the end) and CDATA sections ("<![CDATA[" to
-//   "]]>") replaced by their content as escaped text; end tags of these names taken out but
-//   title's and textarea's, and so are start tags that close themselves ("<script/>"), alone;
-// - tags that end with the text taken out with the rest, as the tokenizer drops them;
+// - script, style, iframe, noembed and noframes taken out from their start tag through the first
+//   end tag of their name as their own state reads it (script data with its escapes, raw text),
+//   or to the end; of title and textarea, read the same way, every '<' of the text escaped, so
+//   that it reads the same as RCDATA or as data; object and template through the first end tag
+//   of their name read as markup (an object in a cell, or with a table part before that end tag,
+//   goes as its start tag alone: the cell's end would end it); applet, marquee, embed, frame and
+//   frameset tags taken out (their content stays); xmp, plaintext (to the end) and CDATA sections
+//   ("<![CDATA[" to "]]>", where no '>' comes before it: else HTML reads a bogus comment up to
+//   that '>', and the section stays as it is) replaced by their content as escaped text; end tags
+//   of these names taken out but title's and textarea's, and so are start tags that close
+//   themselves ("<script/>"), alone;
+// - where svg or math may be open, or a select that ignores the start tag, the above only where
+//   every reading drops the same bytes (the content is text, comments and CDATA sections up to
+//   the end tag); else the start tag alone, and a comment or tag that begins within the text its
+//   own state would have read and runs on past that text's end has its '<' escaped;
+// - tags that end with the text taken out with the rest, as the tokenizer drops them; "</>" too;
 // - numeric references beyond Unicode in text and attribute values written &#xFFFD;
-// - comments, bogus comments, doctypes and every other byte copied as they are.
-// So nothing left switches the tokenizer out of its data state, whatever the tree builder does,
-// and no marker stays on its list of formatting elements but a cell's or a caption's. Linear in
-// the input. Nothing when nothing changes.
+// - comments, bogus comments, doctypes, noscript and every other byte copied as they are.
+// So nothing left switches the tokenizer out of its data state where the tree builder is
+// certainly in HTML, no marker stays on its list of formatting elements but a cell's or a
+// caption's, and nothing the parser keeps is taken out. Linear in the input. Nothing when
+// nothing changes.
 std::optional<std::string> prepass(std::string_view html,
                                    Attributes attributes = Attributes::dropped);
 

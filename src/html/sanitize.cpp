@@ -637,9 +637,19 @@ class Cleaner {
         continue;
       }
       append_defused(out_, seg.substr(run, i - run));
+      // A CDATA section in svg or math: gumbo reads it as text (a bogus comment would be a piece).
+      if (seg.substr(i, 9) == "<![CDATA[") {
+        size_t close = seg.find("]]>", i + 9);
+        append_escaped(out_, seg.substr(i + 9, (close == npos ? seg.size() : close) - (i + 9)));
+        i = run = close == npos ? seg.size() : close + 3;
+        continue;
+      }
       size_t end = token_end(seg, i);
       if (end == npos) return;  // an unfinished tag swallows the rest, as in the tokenizer
       if (seg[i + 1] == '/' && alpha(seg[i + 2])) emit_end_tag(b + i, b + end);
+      // A select's start tag within a select ends it: it stays as the end tag it acts as.
+      if (alpha(seg[i + 1]) && iequals(tag_name_of(seg.substr(i, end - i)), "select"))
+        out_ += "</select>";
       i = run = end;
     }
     append_defused(out_, seg.substr(run));

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <gumbo.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -48,7 +51,8 @@ TEST(Prepass, KeepsWhatTheParserReads) {
       {"<a href=/x onclick=y / >t</a>", "<a href=/x / >t</a>"},
       {"<p>Intro</p><noscript><!-- > <b" + attributes +
            " x=\"-->\"></noscript><p>Important paragraph</p><!-- note --><p>End</p>",
-       "<p>Intro</p><p>Important paragraph</p><!-- note --><p>End</p>"},
+       "<p>Intro</p><noscript><!-- > <b" + attributes +
+           " x=\"-->\"></noscript><p>Important paragraph</p><!-- note --><p>End</p>"},
       {"<svg><text><![CDATA[a > <b onclick=x> & c]]></text></svg>",
        "<svg><text>a &gt; &lt;b onclick=x&gt; &amp; c</text></svg>"},
       {"<p>a</p><!-- &#x110000; <b onclick=x title=1 title=2> --><p>&#x110000;</p>",
@@ -59,17 +63,13 @@ TEST(Prepass, KeepsWhatTheParserReads) {
   for (const Case& c : cases) EXPECT_EQ(sanitize::article_html(c.html), c.out) << c.html;
 }
 
-// Each construct whose extent the tree builder would decide goes by the pre-pass's own reading,
-// the same in every context: after <select> (where the tree builder ignores most start tags), in
-// svg and math text and HTML integration points, in a table cell. Each output differs from what
-// the parser would make of the input alone, for the reason the row names.
-TEST(Prepass, TakesOutWhatTheCleanerDropsWhateverTheContext) {
-  const std::vector<std::string> contexts = {"",
-                                             "<select>",
-                                             "<svg><mi>",
-                                             "<math><annotation-xml encoding=\"text/html\">",
-                                             "<table><tr><td>",
-                                             "<p><b>"};
+// Each construct whose extent the tree builder would decide goes by its own reading wherever the
+// tree builder is certainly in HTML: in a body, a table cell, formatting, after svg and math have
+// closed. Each output differs from what the parser
+// would make of the input alone, for the reason the row names.
+TEST(Prepass, TakesOutWhatTheCleanerDropsInHtml) {
+  const std::vector<std::string> contexts = {"", "<table><tr><td>", "<p><b>",
+                                             "<svg><g></g></svg><math><mi></mi></math>"};
   struct Case {
     std::string why, html, out;
   };
@@ -81,11 +81,13 @@ TEST(Prepass, TakesOutWhatTheCleanerDropsWhateverTheContext) {
       {"raw text to the end", "<iframe><p>gone", ""},
       {"noembed, noframes: hidden in every browser", "<noembed>a</noembed><noframes>b</noframes>c",
        "c"},
-      {"noscript: text to readers that run scripts, who never see it",
-       "<noscript><p>x</p></noscript>y", "y"},
+      {"noscript: markup to gumbo, which the Cleaner keeps or drops",
+       "<noscript><p>x</p></noscript>y", "<noscript><p>x</p></noscript>y"},
       {"xmp: its text stays as text, the element goes", "<xmp><b>&amp;</b></xmp>",
        "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
-      {"CDATA: its text stays as text", "<![CDATA[a<b>]]>c", "a&lt;b&gt;c"},
+      {"CDATA: its text stays as text where HTML's bogus comment ends with it", "<![CDATA[a&b]]>c",
+       "a&amp;bc"},
+      {"CDATA: else HTML's bogus comment stays", "<![CDATA[a<b>]]>c", "<![CDATA[a<b>]]>c"},
       {"object, template: gone with their content, read as markup",
        "<object><p title=\"</object>\">f</p></object><template><b>t</template>after", "after"},
       {"applet, marquee: their content shows, the tags that would put a marker go",
@@ -104,6 +106,46 @@ TEST(Prepass, TakesOutWhatTheCleanerDropsWhateverTheContext) {
     for (const std::string& context : contexts)
       EXPECT_EQ(passed(context + c.html), context + c.out) << c.why << " after " << context;
   }
+}
+
+// Where svg or math may be open, or a select (which ignores most start tags), the readings of a
+// construct differ: what goes is what all of them drop, else the start tag alone, and text the
+// construct's own state would have read is not let run on past its end as a comment or tag.
+TEST(Prepass, TakesOutNoMoreThanTheParser) {
+  struct Case {
+    std::string html, out;
+  };
+  const std::vector<Case> cases = {
+      {"<svg><style>.a{fill:red}</style><path/></svg>", "<svg><path/></svg>"},
+      {"<svg><style><![CDATA[ .a > .b {} ]]><!-- x --></style></svg>", "<svg></svg>"},
+      {"<svg><style></svg><p>KEPT</p>", "<svg></svg><p>KEPT</p>"},
+      {"<svg><script></svg><p>KEPT</p>", "<svg></svg><p>KEPT</p>"},
+      {"<svg><style><p>KEPT</p></style></svg>", "<svg><p>KEPT</p></svg>"},
+      {"<svg><title>Chart</title></svg>", "<svg><title>Chart</title></svg>"},
+      {"<svg><title>Chart</svg><p>KEPT</p>", "<svg>Chart</svg><p>KEPT</p>"},
+      {"<svg><textarea></svg><p>KEPT</p>", "<svg></svg><p>KEPT</p>"},
+      {"<svg><xmp>a<b</xmp></svg>", "<svg>a&lt;b</svg>"},
+      {"<svg><object><p>KEPT</p></object></svg>", "<svg><p>KEPT</p></svg>"},
+      {"<svg><![CDATA[ x > <b onclick=y> ]]></svg>", "<svg><![CDATA[ x > <b onclick=y> ]]></svg>"},
+      {"<math><mi><script>x</script></mi></math>", "<math><mi></mi></math>"},
+      {"<svg><foreignObject><div><style><b></style>", "<svg><foreignObject><div><b>"},
+      {"<svg><style><!--a</style>--><p>KEPT</p>", "<svg>&lt;!--a--><p>KEPT</p>"},
+      {"<svg><script>a<b title='</script><p>KEPT</p>'>", "<svg>a&lt;b title='<p>KEPT</p>'>"},
+      {"<select><style> </style>a</select>", "<select>a</select>"},
+      {"<select><noembed>KEPT</noembed></select>", "<select>KEPT</select>"},
+      {"<select><script>x</script></select>", "<select></select>"},
+      // In HTML a CDATA section is a bogus comment up to the first '>': its text goes in as text
+      // only where that '>' is the one of its "]]>". An object in a cell ends with the cell.
+      {"<p><![CDATA[ a & b ]]></p>", "<p> a &amp; b </p>"},
+      {"<p>a</p><![CDATA[ <p>rest</p><h2>More</h2>", "<p>a</p><![CDATA[ <p>rest</p><h2>More</h2>"},
+      {"<![CDATA[ x > y ]]><p>z</p>", "<![CDATA[ x > y ]]><p>z</p>"},
+      {"<table><tr><td><object></td><td>KEPT</td></tr></table>",
+       "<table><tr><td></td><td>KEPT</td></tr></table>"},
+      {"<object><svg><style></object><p>KEPT</p>", "<p>KEPT</p>"},
+      {"<template><svg><style></template><p>KEPT</p>", "<p>KEPT</p>"},
+      {"</><table><tr><td>a</table>", "<table><tr><td>a</table>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(passed(c.html), c.out) << c.html;
 }
 
 // Sloppy HTML of word processors and CMS pastes has nothing to take out or drop: the pre-pass
@@ -383,6 +425,234 @@ TEST(Prepass, ReadingWhatStandsBetweenBlocksWithinTheNextChangesNothingStored) {
         << "input: " << html;
   }
   EXPECT_GT(moved, 900u) << moved;  // the units do make the case often
+}
+
+// What a reader is given of a fragment as gumbo parses it alone: its text (white space aside) and
+// the start tags of its elements, in source order; without what the Cleaner drops with its
+// content, what readers never see (noscript, noembed, noframes, templates) and the content of
+// elements read as text, and without the elements whose tags the pre-pass may take out alone.
+struct Seen {
+  std::string text;
+  std::vector<std::string> elements;
+};
+
+bool one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (name == n) return true;
+  return false;
+}
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Seen seen_in(const std::string& fragment) {
+  const std::string html = "<body>" + fragment;
+  GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  std::vector<std::pair<size_t, std::string>> texts, elements;
+  std::vector<const GumboNode*> todo = {parsed->document};
+  while (!todo.empty()) {
+    const GumboNode* node = todo.back();
+    todo.pop_back();
+    const GumboVector* children = &node->v.document.children;
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
+      const GumboStringPiece& at = node->v.text.original_text;
+      std::string text;
+      for (const char* c = node->v.text.text; *c; ++c)
+        if (!std::isspace(static_cast<unsigned char>(*c))) text += *c;
+      texts.push_back({static_cast<size_t>(at.data - html.data()), text});
+      continue;
+    }
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      const GumboElement& el = node->v.element;
+      GumboStringPiece name = el.original_tag;
+      if (name.length < 2 || name.data[1] == '/') {
+        name = {};
+      } else {
+        gumbo_tag_from_original_text(&name);
+      }
+      const std::string tag = lowered(name.data ? std::string_view(name.data, name.length)
+                                                : gumbo_normalized_tagname(el.tag));
+      // The Cleaner drops a noscript that a browser, reading it as text, would end elsewhere.
+      if (tag == "noscript" && el.original_tag.data) {
+        const size_t after =
+            static_cast<size_t>(el.original_tag.data - html.data()) + el.original_tag.length;
+        const size_t closer = lowered(html).find("</noscript", after);
+        const GumboStringPiece& end = el.original_end_tag;
+        if (closer != std::string::npos &&
+            (end.length < 2 ||
+             lowered(std::string_view(end.data, end.length)).rfind("</noscript", 0) != 0 ||
+             closer < static_cast<size_t>(end.data - html.data())))
+          continue;
+      }
+      if (node->type == GUMBO_NODE_TEMPLATE ||
+          one_of(tag, {"script", "style", "iframe", "frame", "object", "embed", "link", "meta",
+                       "base", "noembed", "noframes", "template", "frameset", "title", "textarea",
+                       "xmp", "plaintext"}))
+        continue;
+      // Copies the tree builder makes of formatting elements are counted by their original.
+      const bool copy = node->parse_flags & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT |
+                                             GUMBO_INSERTION_ADOPTION_AGENCY_CLONED);
+      if (name.data && !copy && !one_of(tag, {"applet", "marquee", "body", "html", "head"}) &&
+          tag.find('<') == std::string::npos && tag.rfind("script", 0) != 0)
+        elements.push_back({static_cast<size_t>(el.original_tag.data - html.data()), tag});
+      children = &el.children;
+    } else if (node->type != GUMBO_NODE_DOCUMENT) {
+      continue;
+    }
+    for (unsigned k = children->length; k-- > 0;)
+      todo.push_back(static_cast<const GumboNode*>(children->data[k]));
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+  std::sort(texts.begin(), texts.end());
+  std::sort(elements.begin(), elements.end());
+  elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+  Seen seen;
+  for (const auto& t : texts) seen.text += t.second;
+  for (const auto& e : elements) seen.elements.push_back(e.second);
+  return seen;
+}
+
+// Whether `part` is `whole` with some items left out.
+template <typename Items>
+bool within(const Items& part, const Items& whole) {
+  size_t k = 0;
+  for (size_t i = 0; i < whole.size() && k < part.size(); ++i)
+    if (part[k] == whole[i]) ++k;
+  return k == part.size();
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += "<" + n + ">";
+  return out;
+}
+
+// Everything gumbo keeps of the input alone is stored: the pre-pass takes out only what the
+// parser drops itself, whatever the context. What is missing, or nothing.
+std::string missing_of_parsed(const std::string& html) {
+  const std::string stored =
+      stored_by([](std::string_view h) { return sanitize::parsed_article_html(h); }, html);
+  const Seen parsed = seen_in(html);
+  const Seen kept = seen_in(stored);
+  if (within(parsed.text, kept.text) && within(parsed.elements, kept.elements)) return {};
+  return "input: " + ::testing::PrintToString(html) +
+         "\nstored: " + ::testing::PrintToString(stored) + "\nparsed: " + parsed.text + " " +
+         listed(parsed.elements) + "\nkept:   " + kept.text + " " + listed(kept.elements);
+}
+
+void expect_kept_as_parsed(const std::string& html) {
+  std::string missing = missing_of_parsed(html);
+  if (missing.empty()) return;
+  // The shortest part of the input that still shows it, found by leaving out ever shorter runs.
+  std::string shown = html;
+  for (size_t run = shown.size() / 2; run > 0; run /= 2) {
+    for (size_t at = 0; at + run <= shown.size();) {
+      std::string shorter = shown.substr(0, at) + shown.substr(at + run);
+      if (missing_of_parsed(shorter).empty())
+        at += run;
+      else
+        shown = shorter;
+    }
+  }
+  ADD_FAILURE() << missing << "\nshortest that shows it:\n" << missing_of_parsed(shown);
+}
+
+// Where the tree builder, not the tokenizer, decides an element's extent: in svg and math and
+// their integration points, in a select, in a cell, in a page's head, with the end missing.
+TEST(Prepass, KeepsWhatTheParserKeeps) {
+  const std::vector<std::string> rows = {
+      "<svg><style></svg><p>KEPT</p>",
+      "<svg><script></svg><p>KEPT</p>",
+      "<svg><title>Chart</svg><p>KEPT</p>",
+      "<svg><textarea></svg><p>KEPT</p>",
+      "<p>a</p><![CDATA[ <p>rest of the article</p><h2>More</h2>",
+      "<p>a</p><![CDATA[ x > <p>rest of the article</p><h2>More</h2> ]]>",
+      "<svg><style><p>KEPT</p></style></svg>",
+      "<svg><xmp><b>KEPT</b></xmp></svg>",
+      "<math><mi><noscript></math><p>KEPT</p>",
+      "<table><tr><td><object></td><td>KEPT</td></tr></table><p>more</p>",
+      "<object><svg><style></object><p>KEPT</p>",
+      "<select><noscript>KEPT</noscript></select>",
+      "<select><style>KEPT</style></select><p>more</p>",
+      "<select>a<select>b<p>KEPT</p>",
+      "<svg><![CDATA[ a <b>]]>KEPT</svg>",
+      "<svg><foreignObject><div></svg></div></foreignObject><style></svg><p>KEPT</p>",
+  };
+  for (const std::string& row : rows) expect_kept_as_parsed(row);
+}
+
+// Pieces whose reading depends on where the tree builder stands or on an end that may be missing.
+constexpr std::array<std::string_view, 44> kContextPieces = {"<svg>",
+                                                             "</svg>",
+                                                             "<math>",
+                                                             "</math>",
+                                                             "<mi>",
+                                                             "<foreignObject>",
+                                                             "</foreignObject>",
+                                                             "<desc>",
+                                                             "<title>",
+                                                             "</title>",
+                                                             "<textarea>",
+                                                             "</textarea>",
+                                                             "<style>",
+                                                             "</style>",
+                                                             "<script>",
+                                                             "</script>",
+                                                             "<xmp>",
+                                                             "</xmp>",
+                                                             "<noscript>",
+                                                             "</noscript>",
+                                                             "<object>",
+                                                             "</object>",
+                                                             "<template>",
+                                                             "</template>",
+                                                             "<select>",
+                                                             "</select>",
+                                                             "<table><tr><td>",
+                                                             "</td>",
+                                                             "<![CDATA[ a ",
+                                                             "]]>",
+                                                             "<![CDATA[x]]>",
+                                                             "<!-- c --!>",
+                                                             "-->",
+                                                             "<!--",
+                                                             "<script><!--a-->",
+                                                             "<script><!--<script>",
+                                                             "<p>",
+                                                             "</p>",
+                                                             "<div>",
+                                                             "<b>",
+                                                             "KEPT",
+                                                             " x > y ",
+                                                             "<iframe>",
+                                                             "<plaintext>"};
+
+std::string generated_in_context(Dice& dice) {
+  std::string html;
+  const size_t pieces = 1 + dice.below(12);
+  for (size_t k = 0; k < pieces; ++k) {
+    if (dice.below(6) == 0) {
+      // (gumbo alone leaves svg and math open at an end tag with attributes, unlike browsers)
+      const std::string tag = generated_tag(dice);
+      if (tag.size() > 2 && tag[1] == '/' && (tag[2] == 'm' || tag[2] == 's')) continue;
+      html += tag;
+    } else {
+      html += dice.pick(kContextPieces);
+    }
+    if (dice.below(3) == 0) html += "T" + std::to_string(k);
+  }
+  return html + "\nEND";
+}
+
+TEST(Prepass, KeepsWhatTheParserKeepsOverGeneratedInput) {
+  Dice dice{std::mt19937(20261218)};
+  for (int i = 0; i < 20000; ++i) {
+    expect_kept_as_parsed(generated_in_context(dice));
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace prepass_cases
