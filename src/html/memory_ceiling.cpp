@@ -4,6 +4,8 @@
 #include <bitset>
 #include <numeric>
 
+#include "platform/error.h"
+
 namespace sanitize {
 
 namespace {
@@ -67,6 +69,19 @@ void Ceiling::reserve(size_t n) {
   changed_.notify_all();
 }
 
+bool Ceiling::try_reserve(size_t n) {
+  n = std::min(n, bytes_);
+  {
+    std::lock_guard lock(mutex_);
+    if (!may_go(n, bytes_, running_,
+                waiters_.empty() ? std::nullopt : std::optional(waiters_.front())))
+      return false;
+    running_.push_back(n);
+  }
+  changed_.notify_all();
+  return true;
+}
+
 void Ceiling::release(size_t n) {
   n = std::min(n, bytes_);
   {
@@ -96,6 +111,14 @@ void Ceiling::await_waiting(size_t count) const {
 
 Reservation::Reservation(size_t n, Ceiling& ceiling) : n_(n), ceiling_(ceiling) {
   ceiling_.reserve(n_);
+}
+
+Reservation::Reservation(size_t n, Turn turn, const char* refusal, Ceiling& ceiling)
+    : n_(n), ceiling_(ceiling) {
+  if (turn == Turn::wait)
+    ceiling_.reserve(n_);
+  else if (!ceiling_.try_reserve(n_))
+    throw Error(refusal);
 }
 
 Reservation::~Reservation() {

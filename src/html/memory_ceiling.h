@@ -36,6 +36,9 @@ class Ceiling {
   // Waits until n bytes may go (may_go, the waiters in their order of arrival), and holds them.
   // n past the whole ceiling counts as all of it: it runs alone.
   void reserve(size_t n);
+  // Holds n bytes only when they may go at once (as reserve would let a newcomer go), else
+  // holds nothing and answers false.
+  bool try_reserve(size_t n);
   void release(size_t n);
 
   size_t held() const;
@@ -54,10 +57,15 @@ class Ceiling {
   std::list<size_t> waiters_;  // oldest first
 };
 
-// n bytes of the shared ceiling, held while it lives; waits for its turn.
+// Whether a reservation waits for its turn, or is refused where it would wait.
+enum class Turn : unsigned char { wait, now_only };
+
+// n bytes of the shared ceiling, held while it lives; waits for its turn, or with
+// Turn::now_only throws Error(text) where it would wait.
 class Reservation {
  public:
   explicit Reservation(size_t n, Ceiling& ceiling = Ceiling::shared());
+  Reservation(size_t n, Turn turn, const char* refusal, Ceiling& ceiling = Ceiling::shared());
   ~Reservation();
   Reservation(const Reservation&) = delete;
   Reservation& operator=(const Reservation&) = delete;

@@ -1084,15 +1084,35 @@ bool plainly_clean(std::string_view s) {
 
 }  // namespace
 
-std::string article_html(std::string_view html) {
+namespace {
+
+// How the parser reads white space before a block: within it where it would re-create
+// formatting around it (what the sanitiser does), or where it stands (for a test).
+enum class Space : unsigned char { moved, as_given };
+
+std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
+                            size_t* held_at_most, Attributes attributes = Attributes::dropped,
+                            Space space = Space::moved, Turn turn = Turn::wait);
+
+std::string checked(std::string_view html, Turn turn) {
   t_refusal = Refusal::none;
   if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
   {
     // The quick test's answer is a copy of the input: held within the ceiling like a parse.
-    const Reservation held(html.size());
+    const Reservation held(html.size(), turn, kNoRoomNow);
     if (quick::plainly_clean(html)) return std::string(html);
   }
-  return parsed_article_html(html);
+  return parse_and_clean(html, std::nullopt, nullptr, Attributes::dropped, Space::moved, turn);
+}
+
+}  // namespace
+
+std::string article_html(std::string_view html) {
+  return checked(html, Turn::wait);
+}
+
+std::string article_html_now(std::string_view html) {
+  return checked(html, Turn::now_only);
 }
 
 std::string parsed_article_html(std::string_view html) {
@@ -1103,13 +1123,8 @@ namespace {
 
 // The pre-pass, then the count of the tree builder's steps on what it gives, then the parse
 // under the ceiling.
-// How the parser reads white space before a block: within it where it would re-create
-// formatting around it (what the sanitiser does), or where it stands (for a test).
-enum class Space : unsigned char { moved, as_given };
-
 std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
-                            size_t* held_at_most, Attributes attributes = Attributes::dropped,
-                            Space space = Space::moved) {
+                            size_t* held_at_most, Attributes attributes, Space space, Turn turn) {
   t_refusal = Refusal::none;
   if (html.size() > kMaxArticleBytes) throw refused(Refusal::size, kTooLarge);
   std::optional<std::string> passed = prepass(html, attributes);
@@ -1121,7 +1136,7 @@ std::string parse_and_clean(std::string_view html, std::optional<size_t> in_use,
                         ? reading_for_parser(html, limits.steps)
                         : Reading{tree_builder_work(html, limits.steps), {}, std::nullopt};
   if (reading.work.steps > limits.steps) throw refused(Refusal::steps, kTooComplex);
-  const Reservation reserved(limits.reservation);
+  const Reservation reserved(limits.reservation, turn, kNoRoomNow);
   Cleaner cleaner(html, reading.input ? std::string_view(*reading.input) : html, reading.moves);
   std::string out = cleaner.run(limits.memory, std::min(limits.memory, in_use.value_or(SIZE_MAX)),
                                 guard_ns(reading.work.steps));

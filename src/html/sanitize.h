@@ -35,6 +35,11 @@ inline constexpr const char* kNoWatcher =
     "This HTML could not be checked now: no thread could be started to limit how long the check "
     "takes. Try again in a moment.";
 
+// The error article_html_now throws where the check would wait for its turn under the ceiling.
+inline constexpr const char* kNoRoomNow =
+    "This HTML could not be checked now: other checks hold the memory it needs. Try again in a "
+    "moment.";
+
 // Removes script, style, iframe, frame, object, embed, link, meta and base elements with their
 // content, every on* attribute, srcdoc, and URL attributes (href, src, srcset, action,
 // formaction, xlink:href, poster, background, cite) with a URL whose scheme is not http, https or
@@ -50,6 +55,10 @@ inline constexpr const char* kNoWatcher =
 // Every check running at once, plain or parsed, holds what it uses within one ceiling on memory,
 // and waits for its turn there however long that takes (html/memory_ceiling.h).
 std::string article_html(std::string_view html);
+
+// article_html for a check that must not wait: where it would wait for its turn under the
+// ceiling, it throws Error(kNoRoomNow) instead.
+std::string article_html_now(std::string_view html);
 
 // The quick test article_html makes first: true only for input in a plain subset of HTML (known
 // elements closed in order where they may stand, nothing to remove), which comes back as it is.

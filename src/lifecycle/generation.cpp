@@ -202,6 +202,20 @@ json pending_of(const flow::State& state, int year) {
           {"year", year}};
 }
 
+// Keeps the answer on the brief, waiting out a busy database: what a restart would lose.
+void keep_pending(db::Db& db, std::int64_t brief_id, const json& pending) {
+  const std::string text = pending.dump(-1, ' ', false, json::error_handler_t::replace);
+  try {
+    db::wait_out_busy([&] {
+      // One statement: the answer is whole on the brief or not there at all.
+      auto lk = db.lock();
+      lk->run("UPDATE briefs SET pending_article=?1 WHERE id=?2", {text, brief_id});
+    });
+  } catch (const std::exception&) {
+    platform::log::ignored("the answer still waits in memory, as it would without the copy");
+  }
+}
+
 void drop_pending(db::Db& db, std::int64_t brief_id) {
   auto lk = db.lock();
   try {
@@ -211,21 +225,39 @@ void drop_pending(db::Db& db, std::int64_t brief_id) {
   }
 }
 
-// The pass after the pipeline: stored article, quality run, review decision. `before_wait` runs
-// once when the content must wait for the sanitiser.
+// The pass after the pipeline: stored article, quality run, review decision. `keep` puts the
+// answer on the brief; it runs before anything waits (empty when the answer is kept already).
 PassResult finish(db::Db& db, std::int64_t brief_id, const Loaded& l, const flow::State& state,
-                  int year, const std::function<void()>& before_wait) {
+                  int year, const std::function<void()>& keep) {
   const json& brief = l.brief;
   const std::int64_t site_id = db::int_member(brief, "site_id").value_or(0);
   const json site_settings = db::json_col(l.site, "settings");
   const std::string intent = platform::text_member(brief, "content_intent", "informational");
   auto [focus, secondary] = keywords_of(brief, intent, year);
+  bool kept = !keep;
+  auto keep_once = [&] {
+    if (kept) return;
+    keep();
+    kept = true;
+  };
+  ArticleValues v;
+  try {
+    v = derive(state, brief, intent, year, keep_once);
+  } catch (const std::exception& e) {
+    // Refused for its content: the answer goes, and the brief says why.
+    drop_pending(db, brief_id);
+    set_status(db, brief_id, "failed", std::string(e.what()));
+    throw Error(e.what());
+  }
   std::int64_t article_id = 0;
   try {
-    ArticleValues v = derive(state, brief, intent, year, before_wait);
-    article_id = store(db, brief_id, site_id, brief, v, focus, secondary, intent);
+    // A busy database says nothing of the answer: it is waited out, the answer kept meanwhile.
+    db::wait_out_busy(
+        [&] { article_id = store(db, brief_id, site_id, brief, v, focus, secondary, intent); },
+        keep_once);
   } catch (const std::exception& e) {
-    drop_pending(db, brief_id);
+    // Nor does any other failure to store it: the answer stays on the brief for the next start.
+    keep_once();
     // Nothing was stored; a brief left in writing would wait half an hour for the stale reset.
     set_status(db, brief_id, "failed", std::string(e.what()));
     throw Error(e.what());
@@ -256,6 +288,29 @@ PassResult finish(db::Db& db, std::int64_t brief_id, const Loaded& l, const flow
   return result;
 }
 
+bool kept_answer(const json& brief) {
+  return platform::read_json(platform::text_member(brief, "pending_article")).is_object();
+}
+
+// Stores the answer kept on the brief as the pass that paid for it would have, without asking
+// the model again.
+PassResult store_kept(db::Db& db, std::int64_t brief_id, const Loaded& l) {
+  const json kept = platform::read_json(platform::text_member(l.brief, "pending_article"));
+  flow::State state;
+  state.article = kept.value("article", json::object());
+  if (auto image = db::str_member(kept, "featured_image")) state.featured_image = *image;
+  if (auto ids = kept.find("lesson_ids"); ids != kept.end() && ids->is_array())
+    for (const auto& id : *ids)
+      if (id.is_number_integer()) state.lesson_ids.push_back(id.get<std::int64_t>());
+  const int year = db::int_member(kept, "year").value_or(platform::time::current_year());
+  {
+    auto lk = db.lock();
+    db::log(lk.conn(), brief_id,
+            "storing the answer kept on the brief; the model is not asked again");
+  }
+  return finish(db, brief_id, l, state, year, {});
+}
+
 }  // namespace
 
 std::string score_text(double score) {
@@ -266,6 +321,8 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
                          const std::optional<RewriteRequest>& rewrite) {
   db::Db& db = *dbp;
   Loaded l = load(db, brief_id);
+  // A kept answer was paid for: it becomes the article rather than being asked for again.
+  if (!rewrite && kept_answer(l.brief)) return store_kept(db, brief_id, l);
   if (!l.llm) {
     set_status(db, brief_id, "failed", l.llm_error);
     throw Error(l.llm_error);
@@ -330,36 +387,15 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     throw Error(e.what());
   }
 
-  return finish(db, brief_id, l, state, year, [&] {
-    // One statement: the answer is whole on the brief before anything waits.
-    auto lk = db.lock();
-    try {
-      lk->run(
-          "UPDATE briefs SET pending_article=?1 WHERE id=?2",
-          {pending_of(state, year).dump(-1, ' ', false, json::error_handler_t::replace), brief_id});
-    } catch (const std::exception&) {
-      platform::log::ignored("the answer still waits in memory, as it would without the copy");
-    }
-  });
+  return finish(db, brief_id, l, state, year,
+                [&] { keep_pending(db, brief_id, pending_of(state, year)); });
 }
 
 PassResult resume_once(const db::DbPtr& dbp, std::int64_t brief_id) {
   db::Db& db = *dbp;
   Loaded l = load(db, brief_id);
-  const json kept = platform::read_json(platform::text_member(l.brief, "pending_article"));
-  if (!kept.is_object()) throw Error("No answer kept before a restart waits for this brief.");
-  flow::State state;
-  state.article = kept.value("article", json::object());
-  if (auto image = db::str_member(kept, "featured_image")) state.featured_image = *image;
-  if (auto ids = kept.find("lesson_ids"); ids != kept.end() && ids->is_array())
-    for (const auto& id : *ids)
-      if (id.is_number_integer()) state.lesson_ids.push_back(id.get<std::int64_t>());
-  const int year = db::int_member(kept, "year").value_or(platform::time::current_year());
-  {
-    auto lk = db.lock();
-    db::log(lk.conn(), brief_id, "storing the answer kept before the restart");
-  }
-  return finish(db, brief_id, l, state, year, {});
+  if (!kept_answer(l.brief)) throw Error("No answer kept before a restart waits for this brief.");
+  return store_kept(db, brief_id, l);
 }
 
 std::string review_mode(db::Conn& c, const json& site_settings) {

@@ -126,14 +126,25 @@ std::string stored_content(std::string_view content, const std::function<void()>
   // sanitiser can check it rather than lose it, however long that takes.
   static constexpr std::chrono::milliseconds kPauses[] = {1s, 5s, 30s};
   const std::string stripped = html::strip_wrapper(content);
-  for (std::size_t attempt = 0;; ++attempt) {
+  std::string why;
+  try {
+    return sanitize::article_html_now(stripped);
+  } catch (const std::exception& e) {
+    why = e.what();
+    if (why != sanitize::kNoWatcher && why != sanitize::kNoRoomNow) throw;
+  }
+  if (before_wait) before_wait();
+  for (std::size_t pauses = 0;;) {
+    // Without a watcher the check is tried again after a pause; for room under the ceiling it
+    // waits its turn there.
+    if (why == sanitize::kNoWatcher)
+      platform::runtime::sleep(kPauses[std::min(pauses++, std::size(kPauses) - 1)]);
     try {
       return sanitize::article_html(stripped);
     } catch (const std::exception& e) {
-      if (std::string_view(e.what()) != sanitize::kNoWatcher) throw;
+      why = e.what();
+      if (why != sanitize::kNoWatcher) throw;
     }
-    if (attempt == 0 && before_wait) before_wait();
-    platform::runtime::sleep(kPauses[std::min(attempt, std::size(kPauses) - 1)]);
   }
 }
 

@@ -49,9 +49,10 @@ Vars vars_for(const Env& env, const State& state);
 
 // The article content as it is stored: without a document wrapper, sanitised. Throws the
 // sanitiser's error for content it refuses; while the sanitiser cannot check now (no thread to
-// watch the parse), it tries again after a pause, for as long as that lasts, calling
-// `before_wait` once before the first pause so the caller can keep what a restart would lose. For
-// background work only: a user may be kept waiting.
+// watch the parse, or no room under the memory ceiling), it waits (a pause, or its turn under the
+// ceiling), for as long as that lasts, calling `before_wait` once before it first waits so the
+// caller can keep what a restart would lose. For background work only: a user may be kept
+// waiting.
 std::string stored_content(std::string_view content, const std::function<void()>& before_wait = {});
 
 // The step's model client from its "provider" and "model"; throws the client's error when the

@@ -42,8 +42,9 @@ std::optional<std::string> present_key(const std::optional<std::string>& key);
 // reply that could not be stored fails the step that puts it into the article, under that step's
 // on_error rule. The reply itself goes on as written: the later steps work on its own text (a
 // source placeholder is no markup to an HTML parser), and the article is sanitised where it is
-// stored or sent. While the sanitiser cannot check now it does not wait: that says nothing of
-// the reply, and the store checks it again, keeping it before it waits.
+// stored or sent. While the sanitiser cannot check now (no thread to watch the parse, or no room
+// under the memory ceiling) it does not wait: that says nothing of the reply, and the store checks
+// it again, keeping it before it waits.
 void check_sanitisable(std::string_view content);
 // A number from the config, else the fallback.
 double temperature_of(const nlohmann::json& config, double fallback);

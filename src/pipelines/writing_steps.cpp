@@ -42,10 +42,12 @@ double temperature_of(const json& config, double fallback) {
 
 void check_sanitisable(std::string_view content) {
   try {
-    static_cast<void>(sanitize::article_html(html::strip_wrapper(content)));
+    static_cast<void>(sanitize::article_html_now(html::strip_wrapper(content)));
   } catch (const std::exception& e) {
-    // Waiting here would hold the paid reply where a restart loses it.
-    if (std::string_view(e.what()) != sanitize::kNoWatcher) throw;
+    // Waiting here would hold the paid reply where a restart loses it; the store checks it again
+    // once the reply is kept on its brief.
+    const std::string_view why = e.what();
+    if (why != sanitize::kNoWatcher && why != sanitize::kNoRoomNow) throw;
   }
 }
 

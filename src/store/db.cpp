@@ -12,6 +12,7 @@
 
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "store/records.h"
 #include "store/site_secrets.h"
@@ -111,12 +112,17 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
+bool busy_code(int code) {
+  return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
 // A refused constraint is told in words that name the field, never in SQLite's text, which
 // would otherwise reach the screen; any other failure keeps SQLite's text. `sql`: the statement
 // that failed, when known.
 [[noreturn]] void fail(sqlite3* h, const char* sql = nullptr) {
   const std::string message = sqlite3_errmsg(h);
   const int code = sqlite3_extended_errcode(h);
+  if (busy_code(code)) throw Busy(message);
   // A trigger's RAISE carries words its author wrote.
   if ((code & 0xff) != SQLITE_CONSTRAINT || code == SQLITE_CONSTRAINT_TRIGGER) throw Error(message);
   switch (code) {
@@ -194,7 +200,9 @@ void Conn::exec(const std::string& sql) {
   if (sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string text = msg ? msg : sqlite3_errmsg(h_);
     sqlite3_free(msg);
-    if ((sqlite3_extended_errcode(h_) & 0xff) == SQLITE_CONSTRAINT) fail(h_);
+    const int code = sqlite3_extended_errcode(h_);
+    if ((code & 0xff) == SQLITE_CONSTRAINT) fail(h_);
+    if (busy_code(code)) throw Busy(text);
     throw Error(text);
   }
 }
@@ -726,7 +734,7 @@ void ensure_column(Conn& c, const std::string& table, const std::string& column,
 
 // Through run(), so the three statements are prepared once and kept.
 Transaction::Transaction(Conn& c) : c_(c) {
-  c_.run("BEGIN");
+  c_.run("BEGIN IMMEDIATE");
 }
 Transaction::~Transaction() {
   if (!done_) {
@@ -740,6 +748,20 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   c_.run("COMMIT");
   done_ = true;
+}
+
+void wait_out_busy(const std::function<void()>& write, const std::function<void()>& before_wait) {
+  using namespace std::chrono_literals;
+  static constexpr std::chrono::milliseconds kPauses[] = {1s, 5s, 30s};
+  for (std::size_t pauses = 0;; ++pauses) {
+    try {
+      write();
+      return;
+    } catch (const Busy&) {
+      if (pauses == 0 && before_wait) before_wait();
+    }
+    platform::runtime::sleep(kPauses[std::min(pauses, std::size(kPauses) - 1)]);
+  }
 }
 
 std::optional<std::int64_t> int_member(const json& obj, const std::string& key) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,13 @@
 using json = nlohmann::json;
 
 namespace db {
+
+// The failure of a statement SQLite could not run because another connection held the
+// database past the busy time-out (SQLITE_BUSY, SQLITE_LOCKED): it says nothing of what was
+// being written, and the same write may go through later.
+struct Busy : Error {
+  using Error::Error;
+};
 
 struct Blob {
   std::vector<std::uint8_t> bytes;
@@ -263,7 +271,15 @@ bool has_column(Conn& c, const std::string& table, const std::string& column);
 void ensure_column(Conn& c, const std::string& table, const std::string& column,
                    const std::string& declaration);
 
-// RAII transaction: BEGIN now, ROLLBACK unless commit() was called.
+// Runs `write` until the database takes it: a Busy failure is waited out with pauses (1 s, 5 s,
+// then 30 s each, through platform::runtime::sleep), and `before_wait` runs once before the
+// first. Any other failure is thrown. For background work that must not lose what it writes.
+void wait_out_busy(const std::function<void()>& write,
+                   const std::function<void()>& before_wait = {});
+
+// RAII transaction: BEGIN IMMEDIATE now (the write lock at once, waited for with the busy
+// time-out, so no write inside it fails on a snapshot another connection made stale), ROLLBACK
+// unless commit() was called.
 class Transaction {
  public:
   explicit Transaction(Conn& c);

@@ -104,4 +104,27 @@ TEST(SanitizeCeiling, SmallOnesPassAWaitingLargeOneAndLargeOnesKeepTheirOrder) {
   EXPECT_EQ(ceiling.waiting(), 0u);
 }
 
+// A reservation that must not wait goes exactly where a newcomer would go at once, and otherwise
+// holds nothing and is refused.
+TEST(SanitizeCeiling, AReservationThatMustNotWaitGoesOnlyWhereANewcomerWould) {
+  Ceiling ceiling(100);
+  ceiling.reserve(40);
+  EXPECT_FALSE(ceiling.try_reserve(70));
+  EXPECT_EQ(ceiling.held(), 40u);
+  std::thread large([&] {
+    ceiling.reserve(70);
+    ceiling.release(70);
+  });
+  ceiling.await_waiting(1);
+  EXPECT_FALSE(ceiling.try_reserve(35));  // fits, but would delay the waiting one
+  EXPECT_THROW(sanitize::Reservation(35, sanitize::Turn::now_only, "no room", ceiling),
+               std::runtime_error);
+  EXPECT_TRUE(ceiling.try_reserve(30));
+  EXPECT_EQ(ceiling.held(), 70u);
+  ceiling.release(30);
+  ceiling.release(40);
+  large.join();
+  EXPECT_EQ(ceiling.held(), 0u);
+}
+
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <thread>
 
 #include "html/sanitize.h"
 #include "lifecycle/quality_run.h"
@@ -10,12 +16,16 @@
 #include "lifecycle/status.h"
 #include "lifecycle_fixture.h"
 #include "pipelines/step_types.h"
+#include "platform/json.h"
 #include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "platform/unicode.h"
+#include "prompts/templates.h"
+#include "store/open.h"
 #include "support/complex_replies.h"
 #include "support/endpoints_env.h"
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace lifecycletest {
 namespace {
@@ -379,64 +389,232 @@ TEST_F(GenerationDeathTest, AnArticleThatCannotBeCheckedNowIsNotThrownAway) {
   }
 }
 
-// A restart while the answer waits for the sanitiser loses nothing: the answer is on the brief
-// before the first pause, and the next start stores it and checks it as the pass would have,
-// without asking the model again. The restart is an exception no pass catches, thrown from that
-// pause; the next start opens the same file anew. In a child process, which the limit binds alone.
-TEST_F(GenerationDeathTest, AnAnswerWaitingForItsCheckSurvivesARestart) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Restart {};
-  auto child = [&] {
-    rlimit none{0, 0};
-    if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) std::_Exit(10);
-    sanitize::set_test_seams({.failed_watcher_starts = 1000});
-    int pauses = 0;
-    // The check's first pause is a second long; other waits (the pool's) are shorter.
-    platform::runtime::set_sleeper([&](std::chrono::milliseconds d) {
-      if (d == std::chrono::seconds(1) && ++pauses == 1) throw Restart{};
-    });
-    auto id = make_brief(site_);
-    int failed = 0;
-    auto expect = [&](bool good, const std::string& what) {
-      if (good) return;
-      std::fprintf(stderr, "%s\n", what.c_str());
-      ++failed;
-    };
-    try {
-      pipeline::generate_with(db_, id);
-      expect(false, "the pass went on past the restart");
-    } catch (const Restart&) {
+// A run of the program and the next start are processes of their own, each with one connection
+// to the store: the test's first process makes the folder they share and names it in the
+// environment, which the processes it starts for its death tests inherit.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    if (const char* given = std::getenv(kName)) {
+      path_ = given;
+      return;
     }
-    expect(query("SELECT id FROM articles").empty(), "stored before the restart");
+    path_ = dir_.emplace().path();
+    ::setenv(kName, path_.c_str(), 1);
+    owner_ = true;
+  }
+  ~ProgramFolder() {
+    if (owner_) ::unsetenv(kName);
+  }
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  // Points this process's data directory at the folder.
+  void enter() const {
+    ::setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
+    ::setenv("HOME", path_.c_str(), 1);
+  }
 
-    // One more failed check after the restart: the resumed pass waits too, and keeps no second
-    // copy.
-    sanitize::set_test_seams({.failed_watcher_starts = 1});
-    command::App app;
-    db::DbPtr reopened = testsupport::open_layers(app);
+ private:
+  static constexpr const char* kName = "QUILLORY_TEST_PROGRAM_FOLDER";
+  std::optional<testsupport::TempDir> dir_;  // made by the first process only
+  std::filesystem::path path_;
+  bool owner_ = false;
+};
+
+// What a death test's process found wrong, on its standard error; its exit code counts them.
+struct ChildExpect {
+  int failed = 0;
+  void operator()(bool good, const std::string& what) {
+    if (good) return;
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++failed;
+  }
+};
+
+class GenerationRestart : public Generation {
+ protected:
+  // The program's first run in the folder: the store alone (nothing resumed, no queue), with this
+  // test's site, model and pipeline, and a brief to write.
+  std::int64_t first_run(const ProgramFolder& folder) {
+    folder.enter();
+    db_ = db::open_store(templates::seed);
+    site_ = make_site();
+    use_openai();
+    pipeline("article", json::array({testsupport::pipeline_step("write", "Write")}));
+    return make_brief(site_);
+  }
+  // Whether the answer is on the brief, as the run is killed.
+  void expect_kept(ChildExpect& expect, std::int64_t id) {
+    const json b = brief(id);
+    expect(b["pending_article"].is_string(), "not kept " + b.dump());
+    expect(query("SELECT id FROM articles").empty(), "stored before the restart");
+    expect(stub_.count("POST", "/v1/chat/completions") == 1, "model calls before the restart");
+  }
+  // The next start in the folder, as the program starts; returns once what it resumed is done.
+  void next_start(const ProgramFolder& folder) {
+    folder.enter();
+    db_ = testsupport::open_layers(app_);
     platform::runtime::wait_idle();
-    auto rows = [&](const std::string& sql) {
-      auto lk = reopened->lock();
-      return json(db::rows(lk, sql, {id}));
-    };
-    expect(pauses == 2, "pauses " + std::to_string(pauses));
-    json b = rows("SELECT status, error, pending_article FROM briefs WHERE id=?1");
+  }
+  // The answer kept before the restart became the article, checked and decided on, without a
+  // second pass of the pipeline (the first run's model answers no more).
+  void expect_stored_once(ChildExpect& expect) {
+    const std::int64_t id = query("SELECT id FROM briefs").at(0)["id"].get<std::int64_t>();
+    const json b = query("SELECT status, error, pending_article FROM briefs WHERE id=?1", {id});
     expect(b == json::array({{{"status", "pending_approval"},
                               {"error", nullptr},
                               {"pending_article", nullptr}}}),
            "brief " + b.dump());
-    expect(stub_.count("POST", "/v1/chat/completions") == 1, "the model was asked again");
-    const json stored = rows("SELECT content, title FROM articles WHERE brief_id=?1");
+    const json stored = query("SELECT content, title FROM articles WHERE brief_id=?1", {id});
     expect(stored == json::array({{{"content", "<h2>Intro</h2><p>" + prose(160) + "</p>"},
                                    {"title", "Best tents"}}}),
            "stored " + stored.dump());
-    const json checks = rows(
+    const json checks = query(
         "SELECT COUNT(*) AS n FROM quality_checks q JOIN articles a ON a.id=q.article_id "
-        "WHERE a.brief_id=?1");
+        "WHERE a.brief_id=?1",
+        {id});
     expect(checks[0]["n"] == 7, "checks " + checks.dump());
-    std::_Exit(failed);
+    const auto lines = log_lines(id);
+    expect(std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return starts_with(l, "pipeline: "); }) == 1,
+           "the pipeline ran again");
+  }
+};
+
+// A kill while the answer waits for the sanitiser loses nothing: the answer is on the brief
+// before the first pause, and the next start stores it and checks it as the pass would have,
+// without asking the model again. The kill comes in that pause. Each run in a process of its own,
+// which the limit binds alone.
+using GenerationRestartDeathTest = GenerationRestart;
+TEST_F(GenerationRestartDeathTest, AnAnswerWaitingForItsCheckSurvivesARestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ProgramFolder folder;
+  std::int64_t id = 0;
+  auto no_timer = [] {
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) std::_Exit(10);
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  auto killed_in_the_pause = [&] {
+    no_timer();
+    sanitize::set_test_seams({.failed_watcher_starts = 1000});
+    id = first_run(folder);
+    ChildExpect expect;
+    // The check's first pause is a second long; other waits (the pool's) are shorter.
+    platform::runtime::set_sleeper([&](std::chrono::milliseconds d) {
+      if (d != std::chrono::seconds(1)) return;
+      expect_kept(expect, id);
+      std::_Exit(expect.failed);
+    });
+    pipeline::generate_with(db_, id);
+    std::fprintf(stderr, "the pass went on past the kill\n");
+    std::_Exit(1);
+  };
+  EXPECT_EXIT(killed_in_the_pause(), ::testing::ExitedWithCode(0), "");
+
+  // One more failed check after the restart: the resumed pass waits too, and keeps no second
+  // copy.
+  auto next_start_pauses_once = [&] {
+    no_timer();
+    sanitize::set_test_seams({.failed_watcher_starts = 1});
+    int pauses = 0;
+    platform::runtime::set_sleeper([&](std::chrono::milliseconds d) {
+      if (d == std::chrono::seconds(1)) ++pauses;
+    });
+    next_start(folder);
+    ChildExpect expect;
+    expect(pauses == 1, "pauses " + std::to_string(pauses));
+    expect_stored_once(expect);
+    std::_Exit(expect.failed);
+  };
+  EXPECT_EXIT(next_start_pauses_once(), ::testing::ExitedWithCode(0), "");
+}
+
+// The same for a kill while the answer waits for room under the memory ceiling that every check
+// shares (other saves hold all of it): the writer's check within the pipeline does not wait
+// there, and the store's check keeps the answer before it does.
+TEST_F(GenerationRestartDeathTest, AnAnswerWaitingForRoomSurvivesARestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ProgramFolder folder;
+  auto killed_while_waiting = [&] {
+    const std::int64_t id = first_run(folder);
+    auto others = sanitize::hold_ceiling_but(0);
+    std::thread([&] {
+      try {
+        pipeline::generate_with(db_, id);
+      } catch (const std::exception&) {
+      }
+    }).detach();
+    sanitize::await_ceiling_waiters(1);
+    ChildExpect expect;
+    expect_kept(expect, id);
+    std::_Exit(expect.failed);
+  };
+  EXPECT_EXIT(killed_while_waiting(), ::testing::ExitedWithCode(0), "");
+
+  next_start(folder);
+  ChildExpect expect;
+  expect_stored_once(expect);
+  EXPECT_EQ(expect.failed, 0);
+}
+
+// Another program holding the store's write lock as the answer is stored says nothing of the
+// answer: the store is tried again after a pause, the answer kept on the brief meanwhile, and
+// the one paid answer becomes the article.
+TEST_F(Generation, AStoreBusyElsewhereIsWaitedOutWithTheAnswerKept) {
+  const auto file = std::filesystem::path(sqlite3_db_filename(db_->lock()->handle(), "main"));
+  sqlite3* other = db::open_handle(file.c_str(), SQLITE_OPEN_READWRITE);
+  // Told at once rather than after the busy time-out: the wait is the pass's own.
+  sqlite3_busy_timeout(db_->lock()->handle(), 0);
+  const auto id = make_brief(site_);
+  std::vector<json> kept_at_pause;
+  int pauses = 0;
+  platform::runtime::set_sleeper([&](std::chrono::milliseconds d) {
+    if (d != std::chrono::seconds(1) || ++pauses != 1) return;
+    kept_at_pause =
+        query("SELECT pending_article IS NOT NULL AS kept FROM briefs WHERE id=?1", {id});
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  auto others = sanitize::hold_ceiling_but(0);
+  auto pass = std::async(std::launch::async, [&] { return pipeline::generate_with(db_, id); });
+  sanitize::await_ceiling_waiters(1);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  others.reset();
+  const std::int64_t article_id = pass.get();
+  platform::runtime::set_sleeper({});
+  sqlite3_close_v2(other);
+
+  EXPECT_EQ(kept_at_pause, std::vector<json>({{{"kept", 1}}}));
+  EXPECT_EQ(pauses, 1);
+  const json b = brief(id);
+  EXPECT_EQ(b["status"], "pending_approval");
+  EXPECT_TRUE(b["pending_article"].is_null());
+  EXPECT_EQ(article_of(id)["id"], article_id);
+  EXPECT_EQ(article_of(id)["content"], "<h2>Intro</h2><p>" + prose(160) + "</p>");
+  EXPECT_EQ(stub_.count("POST", "/v1/chat/completions"), 1);
+}
+
+// A store that fails for a reason other than the answer (here a trigger standing in for a full
+// disk) fails the brief but keeps the answer on it; the next generation stores that answer
+// instead of paying the writer again.
+TEST_F(Generation, AnAnswerTheStoreRefusedIsKeptAndStoredNextTime) {
+  exec(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON articles "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  const auto id = make_brief(site_);
+  EXPECT_THROW(pipeline::generate_with(db_, id), Error);
+  json b = brief(id);
+  EXPECT_EQ(b["status"], "failed");
+  EXPECT_EQ(b["error"], "database or disk is full");
+  ASSERT_TRUE(b["pending_article"].is_string());
+  EXPECT_EQ(platform::read_json(b["pending_article"].get<std::string>())["article"], reply_);
+
+  exec("DROP TRIGGER full_disk");
+  generate(id);
+  b = brief(id);
+  EXPECT_EQ(b["status"], "pending_approval");
+  EXPECT_TRUE(b["pending_article"].is_null());
+  EXPECT_EQ(article_of(id)["content"], "<h2>Intro</h2><p>" + prose(160) + "</p>");
+  EXPECT_EQ(stub_.count("POST", "/v1/chat/completions"), 1);
 }
 
 TEST_F(Generation, MissingKeyFailsWithoutWriting) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/runtime.h"
 #include "platform/secrets.h"
 #include "support/fixture.h"
 
@@ -324,6 +325,51 @@ TEST_F(DbHelpersTest, CheckpointsRunBesideTheWriter) {
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   EXPECT_GE(std::filesystem::file_size(file), size_before + 300 * 20000);
+}
+
+// Another program writing the same file. A transaction holds the write lock from its start, so
+// a write after its reads never meets a snapshot the other made stale; a statement SQLite could
+// not run for the other's lock is told as Busy, and is waited out with pauses.
+TEST_F(DbHelpersTest, AnotherWriterIsWaitedForNeverFailedOn) {
+  const auto file = std::filesystem::path(sqlite3_db_filename(db_->lock()->handle(), "main"));
+  sqlite3* other = db::open_handle(file.c_str(), SQLITE_OPEN_READWRITE);
+  sqlite3_busy_timeout(other, 0);
+  sqlite3_busy_timeout(db_->lock()->handle(), 0);
+  {
+    auto lk = db_->lock();
+    db::Transaction tx(lk.conn());
+    EXPECT_EQ(db::rows(lk, "SELECT count(*) AS n FROM sites")[0]["n"], 0);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO sites (name) VALUES ('other')", nullptr, nullptr,
+                           nullptr) &
+                  0xff,
+              SQLITE_BUSY);
+    lk->run("INSERT INTO sites (name) VALUES ('ours')");
+    tx.commit();
+  }
+
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto write = [&] { db_->lock()->run("INSERT INTO sites (name) VALUES ('later')"); };
+  EXPECT_THROW(write(), db::Busy);
+  EXPECT_THROW(db_->lock()->exec("DELETE FROM sites"), db::Busy);
+  std::vector<std::string> seen;
+  platform::runtime::set_sleeper([&](std::chrono::milliseconds d) {
+    seen.push_back("pause " + std::to_string(d.count()));
+    if (seen.size() == 3) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  db::wait_out_busy(write, [&] { seen.emplace_back("before"); });
+  platform::runtime::set_sleeper({});
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "pause 1000", "pause 5000"}));
+  EXPECT_EQ(db::rows(db_->lock(), "SELECT name FROM sites ORDER BY id"),
+            (std::vector<json>{{{"name", "ours"}}, {{"name", "later"}}}));
+  // Any other failure is no wait.
+  int tries = 0;
+  EXPECT_THROW(db::wait_out_busy([&] {
+                 ++tries;
+                 db_->lock()->run("INSERT INTO no_such_table VALUES (1)");
+               }),
+               Error);
+  EXPECT_EQ(tries, 1);
+  sqlite3_close_v2(other);
 }
 
 namespace {
