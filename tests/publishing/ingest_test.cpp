@@ -168,7 +168,7 @@ TEST_F(IngestTest, ARepublishUpdatesThePostItNamesAndIsMadeAgainOnlyWhenToldItIs
     auto answer = call("publish_article", {{"id", id}});
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].json()["post_id"], "57");
-    EXPECT_EQ(sent.size(), c.made_again ? 2u : 1u);
+    ASSERT_EQ(sent.size(), c.made_again ? 2u : 1u);
     if (c.made_again) EXPECT_FALSE(sent[1].json().contains("post_id"));
     if (c.outcome.find(' ') == std::string::npos) {
       EXPECT_TRUE(answer.ok) << answer.value;
