@@ -4,6 +4,7 @@
 #include "platform/runtime.h"
 #include "platform/unicode.h"
 #include "publishing/connection.h"
+#include "publishing/driver.h"
 #include "publishing/extras.h"
 #include "publishing/translate.h"
 #include "store/open.h"
@@ -33,6 +34,21 @@ json translate_article(Ctx& ctx, const Args& a) {
     }
     command::changed(app);
   });
+  return nullptr;
+}
+
+// The way out when a send will not guess that the post it names is gone: one new post.
+json publish_as_new_post(Ctx& ctx, const Args& a) {
+  const std::int64_t id = a.integer("id");
+  std::optional<std::string> status;
+  if (a.opt_boolean("asDraft").value_or(false)) status = "draft";
+  try {
+    publish::do_publish_as_new(*ctx.db, id, status);
+  } catch (const std::exception&) {
+    command::changed(ctx.app);
+    throw;
+  }
+  command::changed(ctx.app);
   return nullptr;
 }
 
@@ -77,6 +93,7 @@ void register_commands(command::CommandTable& t) {
   using command::Mode;
   static const command::Entry entries[] = {
       {"translate_article", Mode::sync, translate_article},
+      {"publish_as_new_post", Mode::async, publish_as_new_post},
       {"list_translations", Mode::sync, list_translations},
       {"export_site_zip", Mode::sync, export_site_zip},
       {"integration_download", Mode::sync, integration_download},

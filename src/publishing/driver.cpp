@@ -2,10 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <set>
-
 #include "lifecycle/services.h"
 #include "platform/error.h"
 #include "platform/json.h"
@@ -14,50 +10,15 @@
 #include "publishing/links.h"
 #include "publishing/send.h"
 #include "publishing/translate.h"
+#include "publishing/turns.h"
 
 namespace publish {
 namespace {
 
 using json = nlohmann::json;
 
-// Two overlapping first sends would both create a post, since neither has a remote id yet.
-class ArticleTurns {
- public:
-  class Turn {
-   public:
-    Turn(ArticleTurns& owner, std::int64_t id) : owner_(owner), id_(id) {}
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-    ~Turn() { owner_.release(id_); }
-
-   private:
-    ArticleTurns& owner_;
-    std::int64_t id_;
-  };
-
-  std::int64_t acquire(std::int64_t id) {
-    std::unique_lock lk(m_);
-    freed_.wait(lk, [&] { return !busy_.count(id); });
-    busy_.insert(id);
-    return id;
-  }
-
- private:
-  void release(std::int64_t id) {
-    {
-      std::lock_guard lk(m_);
-      busy_.erase(id);
-    }
-    freed_.notify_all();
-  }
-
-  std::mutex m_;
-  std::condition_variable freed_;
-  std::set<std::int64_t> busy_;
-};
-
-ArticleTurns& turns() {
-  static ArticleTurns t;
+Turns<std::int64_t>& turns() {
+  static Turns<std::int64_t> t;
   return t;
 }
 
@@ -78,11 +39,10 @@ std::string settle_status(db::Db& db, const json& site,
   return db::setting(lk, "wordpress_status").value_or("publish");
 }
 
-}  // namespace
-
-void do_publish(db::Db& db, std::int64_t article_id,
-                const std::optional<std::string>& requested_status) {
-  ArticleTurns::Turn turn(turns(), turns().acquire(article_id));
+// Publishes the article; `anew`: as a new post, whatever post it names now.
+void publish_article(db::Db& db, std::int64_t article_id,
+                     const std::optional<std::string>& requested_status, bool anew) {
+  Turns<std::int64_t>::Turn turn(turns(), article_id);
 
   // A failed repair never stops the send: the stored content goes as it is.
   try {
@@ -109,7 +69,23 @@ void do_publish(db::Db& db, std::int64_t article_id,
 
   const std::string status = settle_status(db, site, requested_status);
   const bool draft = status == "draft" || status == "pending";
-  const Published sent = publish(site, article, status);
+  if (anew) {
+    article["wordpress_post_id"] = nullptr;
+    article["remade_post_id"] = nullptr;
+  }
+  Published sent;
+  try {
+    sent = publish(site, article, status);
+  } catch (const RemadeUnnamed& e) {
+    // The create may have made a post: the next send must not make another for the gone one.
+    auto lk = db.lock();
+    lk->run("UPDATE articles SET remade_post_id=wordpress_post_id WHERE id=?1", {article_id});
+    db::log(lk, std::nullopt,
+            fmt::format("article {}: post {} was not found on the site; the create sent for it "
+                        "named no post",
+                        article_id, e.gone));
+    throw;
+  }
   const std::string& remote_id = sent.remote_id;
   const bool scheduled = !draft && is_future(article, "publish");
   const char* article_status = draft ? "wp_draft" : scheduled ? "scheduled" : "published";
@@ -121,6 +97,8 @@ void do_publish(db::Db& db, std::int64_t article_id,
         "remade_post_id=?4 WHERE id=?3",
         {article_status, remote_id, article_id,
          sent.replaced ? db::Param(remote_id) : db::Param(nullptr)});
+    if (sent.update_answered)
+      lk->run("UPDATE sites SET update_answered=?1 WHERE id=?2", {*sent.update_answered, site_id});
     if (sent.replaced)
       db::log(lk, std::nullopt, fmt::format(kRemade, article_id, *sent.replaced, remote_id));
     if (ingest_leaves_out_image(site, article))
@@ -153,6 +131,18 @@ void do_publish(db::Db& db, std::int64_t article_id,
   } catch (const std::exception&) {
     platform::log::ignored("the translation run after a publish did not start");
   }
+}
+
+}  // namespace
+
+void do_publish(db::Db& db, std::int64_t article_id,
+                const std::optional<std::string>& requested_status) {
+  publish_article(db, article_id, requested_status, false);
+}
+
+void do_publish_as_new(db::Db& db, std::int64_t article_id,
+                       const std::optional<std::string>& requested_status) {
+  publish_article(db, article_id, requested_status, true);
 }
 
 }  // namespace publish

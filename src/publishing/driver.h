@@ -15,6 +15,11 @@ namespace publish {
 void do_publish(db::Db& db, std::int64_t article_id,
                 const std::optional<std::string>& requested_status);
 
+// As do_publish, but creates a new post whatever post the article names: the user's way out when
+// a send will not guess whether the stored post is gone.
+void do_publish_as_new(db::Db& db, std::int64_t article_id,
+                       const std::optional<std::string>& requested_status);
+
 }  // namespace publish
 
 namespace publishing {

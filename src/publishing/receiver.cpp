@@ -126,6 +126,8 @@ constexpr Member kPluginArticle[] = {
 };
 constexpr Member kPluginUpdate[] = {{"wordpress_post_id", Kind::integer}, {"updated", Kind::yes}};
 constexpr Member kIngestPost[] = {{"post_id", Kind::id}};
+// The package's answer to an update whose post it does not have.
+constexpr Member kIngestMissing[] = {{"message", Kind::text}, {"missing_post_id", Kind::id}};
 
 bool has_kind(const json& value, Kind kind) {
   switch (kind) {
@@ -193,11 +195,18 @@ Verdict plugin_update(long status, const json& body, const Sent& sent) {
                        sent.updating, Remakes::never);
 }
 
-// The package's and the app's answer.
+// The package's and the app's answer. A create answer to an update says nothing of the post
+// the update named: the receiver may have found the article by its slug and left that post.
 Verdict ingest_post(long status, const json& body, const Sent& sent) {
   if (!answers_as(body, kIngestPost)) return Verdict::refused;
   return for_sent_post(status, ingest_remote_id(body), stored(body, "post_id"), sent.updating,
-                       Remakes::on_create);
+                       Remakes::never);
+}
+
+// Only the package's own answer naming the post sent says that post is gone: a 404 alone may
+// come from a wrong address.
+bool ingest_missing(const json& body, const std::string& updating) {
+  return answers_as(body, kIngestMissing) && as_text(body["missing_post_id"]) == updating;
 }
 
 // The empty article is refused with the framework's validation object, or stored and named.
@@ -244,10 +253,13 @@ struct Row {
   Reading reading;
   Confirms confirms;           // nullptr: every passing answer is the receiver's
   std::span<const long> gone;  // statuses that, to an update, say its post is gone
+  // Whether the body of such a status says so; nullptr: the status alone does.
+  bool (*gone_says)(const json& body, const std::string& updating) = nullptr;
 };
 
 constexpr std::span<const Refusal> kNoRefusals{};
 constexpr long kGoneStatuses[] = {404, 410};
+constexpr long kMissingStatuses[] = {404};
 
 // One row per exchange. The user's own API answers as it pleases: its status decides.
 constexpr Row kRows[] = {
@@ -262,7 +274,7 @@ constexpr Row kRows[] = {
     {Exchange::ingest_probe, Passing::probe, kIngestProbeRefusals, Failing::bare_number, "", 0,
      true, Reading::object, ingest_probe},
     {Exchange::ingest_send, Passing::any_2xx, kSendRefusals, Failing::who_status_body, "Site", 300,
-     true, Reading::object, ingest_post},
+     true, Reading::object, ingest_post, kMissingStatuses, ingest_missing},
     {Exchange::custom_send, Passing::any_2xx, kNoRefusals, Failing::who_number_body, "Your API",
      300, false, Reading::json_or_raw, nullptr, kGoneStatuses},
     {Exchange::translation_send, Passing::any_2xx, kNoRefusals, Failing::who_status_body,
@@ -347,7 +359,9 @@ Answer receive(http::Request req, Exchange exchange, std::string_view platform,
     if (r.status == status) throw Error(std::string(r.message));
   if (updating)
     for (long g : row.gone)
-      if (g == status) throw PostGone(failure(row, res, req.url));
+      if (g == status &&
+          (!row.gone_says || row.gone_says(platform::read_json(res.body), *updating)))
+        throw PostGone(failure(row, res, req.url));
   if (!passes(row.passing, status)) throw Error(failure(row, res, req.url));
 
   json body = platform::read_json(res.body);

@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/json.h"
 #include "platform/time.h"
+#include "platform/unicode.h"
 #include "publishing/custom.h"
 #include "publishing/receiver.h"
 #include "store/db.h"
@@ -43,6 +44,19 @@ std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
 
 bool starts_with(const std::string& s, std::string_view prefix) {
   return s.rfind(prefix, 0) == 0;
+}
+
+// The post a re-publish names, which the receiver must answer for.
+std::optional<std::string> updating(const json& article);
+
+}  // namespace
+
+namespace {
+
+std::optional<std::string> updating(const json& article) {
+  std::string id = as_text(stored(article, "wordpress_post_id"));
+  if (id.empty()) return std::nullopt;
+  return id;
 }
 
 }  // namespace
@@ -181,15 +195,8 @@ http::Request signed_post(const std::string& url, const std::string& key, const 
 
 namespace {
 
-// The post a re-publish names, which the receiver must answer for.
-std::optional<std::string> updating(const json& article) {
-  std::string id = as_text(stored(article, "wordpress_post_id"));
-  if (id.empty()) return std::nullopt;
-  return id;
-}
-
 Published published(std::string remote_id, const Answer& answer, const json& article) {
-  Published out{std::move(remote_id), std::nullopt};
+  Published out{std::move(remote_id), std::nullopt, std::nullopt};
   if (answer.remade) out.replaced = updating(article);
   return out;
 }
@@ -240,6 +247,8 @@ json build_ingest_payload(const json& article, bool published) {
     body["blog_title"] = category;
     body["blog_handle"] = pipeline::slugify(category);
   }
+  // The receiver updates the post the app stored, whatever its slug or title became.
+  if (auto id = updating(article)) body["post_id"] = *id;
   return body;
 }
 
@@ -274,12 +283,22 @@ std::string ingest_remote_id(const json& reply) {
 }
 
 Published ingest_send(const json& site, const json& article, bool published) {
-  const std::string text = build_ingest_payload(article, published).dump();
-  // The body names no post: the receiver finds it by its slug, so the answer must name the one
-  // stored, or a new post made because that one is gone.
-  Answer answer = receive(ingest_request(site, text, kSendTimeout), Exchange::ingest_send,
-                          platform(site), updating(article));
-  return publish::published(ingest_remote_id(answer.reply), answer, article);
+  auto send = [&](const json& a) {
+    return receive(ingest_request(site, build_ingest_payload(a, published).dump(), kSendTimeout),
+                   Exchange::ingest_send, platform(site), updating(a));
+  };
+  const std::optional<std::string> sent = updating(article);
+  try {
+    return {ingest_remote_id(send(article).reply), std::nullopt, std::nullopt};
+  } catch (const PostGone&) {
+    // The package said it has no such post: the article is made again, once.
+    json fresh = article;
+    fresh["wordpress_post_id"] = nullptr;
+    std::string id = ingest_remote_id(send(fresh).reply);
+    std::optional<std::string> replaced;
+    if (id != *sent) replaced = sent;
+    return {std::move(id), std::move(replaced), std::nullopt};
+  }
 }
 
 namespace {
@@ -288,29 +307,49 @@ namespace {
 // answered then: the update address, not the post, is what is wrong.
 constexpr std::string_view kGoneAgain =
     "{} It made post {} on the last publish, when the post before was not found: check the "
-    "address of updates (Sites → Edit). Nothing was sent again.";
+    "address of updates (Sites → Edit). Nothing was sent again. {}";
+// A 404 from an address that never answered an update may be a wrong address as well.
+constexpr std::string_view kNeverAnswered =
+    "{} This update address has never answered an update, so post {} may still be on the site: "
+    "check the address of updates (Sites → Edit). Nothing was sent. {}";
+constexpr std::string_view kNoNewId =
+    "{} Post {} was not found on the site, and the create sent for it answered no post id, so "
+    "the new post is not known here. Nothing will be sent again on a guess. {}";
 
 Published custom_publish(const json& site, json article, const std::string& requested_status) {
   const std::string status = sent_status(article, requested_status);
   const bool live = published_flag(article, requested_status);
-  std::optional<std::string> replaced;
+  const std::string update_url =
+      platform::unicode::trim(platform::text_member(custom_settings(site), "update_url"));
+  const std::string id_path = platform::text_member(custom_settings(site), "id_path");
+  const std::optional<std::string> sent = updating(article);
+  Published out;
   CustomReply r;
   try {
     r = custom_send(site, article, status, live);
+    if (sent && !update_url.empty()) out.update_answered = update_url;
   } catch (const PostGone& gone) {
-    const std::string id = platform::text_member(article, "wordpress_post_id");
+    const std::string id = *sent;
     if (id == platform::text_member(article, "remade_post_id"))
-      throw Error(fmt::format(kGoneAgain, gone.what(), id));
-    replaced = id;
+      throw Error(fmt::format(kGoneAgain, gone.what(), id, kPublishAsNew));
+    if (platform::text_member(site, "update_answered") != update_url)
+      throw Error(fmt::format(kNeverAnswered, gone.what(), id, kPublishAsNew));
     article["wordpress_post_id"] = nullptr;
     r = custom_send(site, article, status, live);
+    std::string made = extract_remote_id(r.reply, id_path);
+    // Without the new post's id the next send would update the gone one again and make a
+    // post per press.
+    if (!names_a_post(json(made)))
+      throw RemadeUnnamed(fmt::format(kNoNewId, gone.what(), id, kPublishAsNew), id);
+    out.remote_id = std::move(made);
+    out.replaced = id;
+    return out;
   }
-  std::string id =
-      extract_remote_id(r.reply, platform::text_member(custom_settings(site), "id_path"));
+  out.remote_id = extract_remote_id(r.reply, id_path);
   // An answer that names no post leaves the one stored: without it the next send would make
   // the post again.
-  if (id.empty() && !replaced) id = platform::text_member(article, "wordpress_post_id");
-  return {std::move(id), std::move(replaced)};
+  if (out.remote_id.empty()) out.remote_id = sent.value_or("");
+  return out;
 }
 
 }  // namespace

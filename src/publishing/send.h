@@ -80,15 +80,31 @@ struct Published {
   std::string remote_id;  // possibly ""
   // The stored post the site no longer had, when this send made the article again.
   std::optional<std::string> replaced;
+  // Your API's update address, when it answered this send's update.
+  std::optional<std::string> update_answered;
 };
+
+// The post the article names was gone and a create was sent for it, whose answer named no post:
+// the site may hold a new post no one knows. `gone` is kept so that no later send makes another.
+struct RemadeUnnamed : Error {
+  RemadeUnnamed(const std::string& message, std::string gone_id)
+      : Error(message), gone(std::move(gone_id)) {}
+  std::string gone;
+};
+
+// How the user makes the post once more when the app will not guess that it is gone.
+inline constexpr std::string_view kPublishAsNew =
+    "If the post is gone, press \"Publish as new post\" in the article to make it once more.";
 
 // Sends the ingest body; the post the receiver named.
 Published ingest_send(const nlohmann::json& site, const nlohmann::json& article, bool published);
 
 // Sends the article, its content sanitised, to its site's receiver. A post gone on the site is
-// made once again: our receivers do so themselves, the user's own API is sent a create after it
-// answered the update 404 or 410, unless the post it names is the one that create made (the
-// article's `remade_post_id`), when the update address is what is wrong. Throws Error.
+// made once again: the plug-in does so itself; the package and the user's own API are sent a
+// create after they answered the update that its post is gone. Your API's 404 or 410 says so
+// only from an update address that has answered an update before (the site's
+// `update_answered`), and never for the post such a create made (the article's
+// `remade_post_id`): then the update address is what is wrong. Throws Error; RemadeUnnamed.
 Published publish(const nlohmann::json& site, const nlohmann::json& article,
                   const std::string& requested_status);
 

@@ -15,6 +15,7 @@
 #include "platform/unicode.h"
 #include "publishing/receiver.h"
 #include "publishing/send.h"
+#include "publishing/turns.h"
 #include "store/site_secrets.h"
 
 namespace translate {
@@ -200,6 +201,14 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
 
 namespace {
 
+// A translation sent twice at once would make two posts on the target: the run the user
+// started and the one after a publish wait for each other, version by version.
+using VersionTurns = publish::Turns<std::pair<std::int64_t, std::string>>;
+VersionTurns& version_turns() {
+  static VersionTurns t;
+  return t;
+}
+
 // The version entries this run translates, in array order.
 std::vector<json> chosen_versions(const json& versions, const std::string& source,
                                   const std::optional<std::vector<std::string>>& languages) {
@@ -263,6 +272,8 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
   std::int64_t done = 0;
   for (const json& version : chosen) {
     const std::string language = platform::text_member(version, "language");
+    // Held until the outcome is stored, so the next run reads the post this one made.
+    VersionTurns::Turn turn(version_turns(), {article_id, language});
     std::optional<std::string> remote_id;
     std::string remote_url, unnamed_url;
     try {

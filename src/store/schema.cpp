@@ -192,7 +192,7 @@ CREATE TABLE IF NOT EXISTS article_templates (
 )sql",
 };
 
-const std::array<Migration, 28> migrations = {{
+const std::array<Migration, 29> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -224,6 +224,9 @@ const std::array<Migration, 28> migrations = {{
     // The post a publish made again after the user's own API answered the update of the stored
     // one 404: a 404 to that post's update says the update address is wrong, not the post.
     {"articles", "remade_post_id", "TEXT"},
+    // The update address of the user's own API that has answered an update: only its 404 says
+    // a post is gone, where a never-tried address may be mistyped.
+    {"sites", "update_answered", "TEXT"},
     // A writer's answer that waits for the sanitiser, kept so a restart can store it without
     // asking the model again; cleared when the article is stored.
     {"briefs", "pending_article", "TEXT"},

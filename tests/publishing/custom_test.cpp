@@ -179,11 +179,16 @@ TEST_F(CustomSendTest, CreateThenUpdateWithTheRemoteIdAsOnePathSegment) {
   EXPECT_EQ(stub_.count("POST", "/api/posts"), 1u);
 }
 
-// An update answered 404 or 410 says the post is gone: it is made once again and its new id
-// kept, and the user is told. A 404 to the update of the post just made says the update address
-// is wrong: nothing more is made.
+constexpr const char* kWayOut =
+    " If the post is gone, press \"Publish as new post\" in the article to make it once more.";
+
+// An update answered 404 or 410, by an update address that has answered an update before, says
+// the post is gone: it is made once again and its new id kept, and the user is told. A 404 to
+// the update of the post just made says the update address is wrong: nothing more is made.
 TEST_F(CustomSendTest, AnUpdateWhosePostIsGoneIsMadeOnceAgain) {
-  custom({{"update_url", stub_.url() + "/api/posts/{id}"}});
+  const std::string update_url = stub_.url() + "/api/posts/{id}";
+  custom({{"update_url", update_url}});
+  exec("UPDATE sites SET update_answered=?1 WHERE id=?2", {update_url, site_});
   stub_.reply("POST", "/api/posts", 201, R"({"id":99})");
   auto updates_sent = [&] {
     const auto all = stub_.requests();
@@ -216,8 +221,8 @@ TEST_F(CustomSendTest, AnUpdateWhosePostIsGoneIsMadeOnceAgain) {
     EXPECT_EQ(fault, fmt::format("Your API answered {}: {{\"message\":\"Not found\"}} It made "
                                  "post 99 on the last publish, when the post before was not "
                                  "found: check the address of updates (Sites → Edit). Nothing "
-                                 "was sent again.",
-                                 gone));
+                                 "was sent again.{}",
+                                 gone, kWayOut));
     EXPECT_EQ(stub_.count("POST", "/api/posts"), made + 1);
     EXPECT_EQ(article_row(id)["wordpress_post_id"], "99");
 
@@ -239,6 +244,80 @@ TEST_F(CustomSendTest, AnUpdateWhosePostIsGoneIsMadeOnceAgain) {
   EXPECT_EQ(fails("publish_article", {{"id", id}}), "Your API answered 500: down");
   EXPECT_EQ(stub_.count("POST", "/api/posts"), made);
   EXPECT_EQ(article_row(id)["wordpress_post_id"], "57");
+}
+
+// A mistyped update address answers every update 404 while the post lives: nothing is made on
+// that guess, and "Publish as new post" makes one post, once. An update that goes through marks
+// the address as one whose 404 can be believed.
+TEST_F(CustomSendTest, ANotFoundFromAnUpdateAddressThatNeverAnsweredMakesNothing) {
+  const std::string typo = stub_.url() + "/api/postz/{id}";
+  custom({{"update_url", typo}});
+  stub_.reply("PUT", "/api/postz/*", 404, R"({"message":"Not found"})");
+  stub_.reply("POST", "/api/posts", 201, R"({"id":58})");
+  const std::int64_t id = make_article({{"status", "published"}, {"wordpress_post_id", "57"}});
+  const std::string refusal =
+      "Your API answered 404: {\"message\":\"Not found\"} This update address has never "
+      "answered an update, so post 57 may still be on the site: check the address of updates "
+      "(Sites → Edit). Nothing was sent." +
+      std::string(kWayOut);
+  for (int press = 0; press < 2; ++press)
+    EXPECT_EQ(fails("publish_article", {{"id", id}}), refusal);
+  EXPECT_EQ(stub_.count("POST", "/api/posts"), 0u);
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "57");
+
+  ok("publish_as_new_post", {{"id", id}});
+  EXPECT_EQ(stub_.count("POST", "/api/posts"), 1u);
+  EXPECT_FALSE(stub_.requests().back().json().contains("remote_id"));
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "58");
+  EXPECT_TRUE(article_row(id)["remade_post_id"].is_null());
+
+  // The address fixed and answering: its later 404 says the post is gone.
+  const std::string fixed = stub_.url() + "/api/posts/{id}";
+  custom({{"update_url", fixed}});
+  stub_.reply("PUT", "/api/posts/*", 200, R"({"id":58})");
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(
+      query("SELECT update_answered FROM sites WHERE id=?1", {site_}).at(0)["update_answered"],
+      fixed);
+  stub_.reply("PUT", "/api/posts/*", 404, "{}");
+  stub_.reply("POST", "/api/posts", 201, R"({"id":59})");
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "59");
+  EXPECT_EQ(stub_.count("POST", "/api/posts"), 2u);
+}
+
+// The post is gone and the create sent for it names no post: the stored id stays, no empty id
+// is logged, and no later press makes another post until the user asks for a new one.
+TEST_F(CustomSendTest, ACreateAnswerWithoutAnIdAfterAGoneUpdateMakesNoPostPerPress) {
+  const std::string update_url = stub_.url() + "/api/posts/{id}";
+  custom({{"update_url", update_url}});
+  exec("UPDATE sites SET update_answered=?1 WHERE id=?2", {update_url, site_});
+  stub_.reply("PUT", "/api/posts/*", 410, "{}");
+  const char* nameless[] = {R"({"ok":true})", R"({"id":0})", R"({"id":"-1"})", "Created"};
+  for (const char* answer : nameless) {
+    SCOPED_TRACE(answer);
+    exec("DELETE FROM logs");
+    stub_.reply("POST", "/api/posts", 201, answer);
+    const std::int64_t id = make_article({{"status", "published"}, {"wordpress_post_id", "57"}});
+    const std::size_t made = stub_.count("POST", "/api/posts");
+    EXPECT_EQ(fails("publish_article", {{"id", id}}),
+              "Your API answered 410: {} Post 57 was not found on the site, and the create sent "
+              "for it answered no post id, so the new post is not known here. Nothing will be "
+              "sent again on a guess." +
+                  std::string(kWayOut));
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "57");
+    EXPECT_EQ(article_row(id)["status"], "published");
+    for (const std::string& line : log_lines())
+      EXPECT_EQ(line.find("made again as post"), std::string::npos) << line;
+    for (int press = 0; press < 2; ++press) fails("publish_article", {{"id", id}});
+    EXPECT_EQ(stub_.count("POST", "/api/posts"), made + 1);
+
+    stub_.reply("POST", "/api/posts", 201, R"({"id":99})");
+    ok("publish_as_new_post", {{"id", id}});
+    EXPECT_EQ(stub_.count("POST", "/api/posts"), made + 2);
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "99");
+    EXPECT_TRUE(article_row(id)["remade_post_id"].is_null());
+  }
 }
 
 TEST_F(CustomSendTest, MethodMapping) {

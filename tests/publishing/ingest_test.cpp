@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/unicode.h"
 #include "publish_fixture.h"
 #include "publishing/send.h"
@@ -123,6 +125,64 @@ TEST_F(IngestTest, RepliesAndFailures) {
       EXPECT_FALSE(answer.ok);
       EXPECT_EQ(answer.value, c.outcome);
     }
+  }
+}
+
+// A re-publish names the stored post. Only the package's own answer that it has no such post
+// makes the article again, once, by a create; a create answer to the update, or a 404 that is
+// not the package's (a wrong address), leaves the stored post and makes nothing.
+TEST_F(IngestTest, ARepublishUpdatesThePostItNamesAndIsMadeAgainOnlyWhenToldItIsGone) {
+  const std::string missing =
+      R"({"message":"The post to update was not found.","missing_post_id":"57"})";
+  const std::string not_ours = testsupport::not_our_receiver(stub_.url() + kIngestPath, "laravel");
+  struct Case {
+    const char* name;
+    testsupport::StubReply update;
+    std::string outcome;  // the stored id afterwards, or the error
+    bool made_again;
+  };
+  const Case cases[] = {
+      {"the update answered", {200, R"({"post_id":57})"}, "57", false},
+      {"a create answer naming another post", {201, R"({"post_id":99})"}, not_ours, false},
+      {"the package has no such post", {404, missing}, "99", true},
+      {"another post is missing",
+       {404, R"({"message":"x","missing_post_id":"58"})"},
+       "Site answered 404 Not Found: {\"message\":\"x\",\"missing_post_id\":\"58\"}",
+       false},
+      {"a 404 of the framework",
+       {404, R"({"message":"Not Found."})"},
+       R"(Site answered 404 Not Found: {"message":"Not Found."})",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM logs");
+    const std::int64_t id = make_article(
+        {{"status", "published"}, {"wordpress_post_id", "57"}, {"slug", "renamed-tents"}});
+    std::vector<testsupport::RecordedRequest> sent;
+    stub_.on("POST", kIngestPath, [&](const testsupport::RecordedRequest& r) {
+      sent.push_back(r);
+      if (r.json().contains("post_id")) return c.update;
+      return testsupport::StubReply{201, R"({"post_id":99})"};
+    });
+    auto answer = call("publish_article", {{"id", id}});
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].json()["post_id"], "57");
+    ASSERT_EQ(sent.size(), c.made_again ? 2u : 1u);
+    if (c.made_again) EXPECT_FALSE(sent[1].json().contains("post_id"));
+    if (c.outcome.find(' ') == std::string::npos) {
+      EXPECT_TRUE(answer.ok) << answer.value;
+      EXPECT_EQ(article_row(id)["wordpress_post_id"], c.outcome);
+    } else {
+      EXPECT_EQ(answer.value, c.outcome);
+      EXPECT_EQ(article_row(id)["wordpress_post_id"], "57");
+    }
+    const auto lines = log_lines();
+    const bool logged_remade = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("was not found on the site, so it was made again as post 99") !=
+             std::string::npos;
+    });
+    EXPECT_EQ(logged_remade, c.made_again);
   }
 }
 

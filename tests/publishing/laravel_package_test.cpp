@@ -226,6 +226,34 @@ TEST(LaravelPackage, IngestCreatesUpdatesAndDistributes) {
       << "a second run replaces the list";
 }
 
+// A resent article names its post: that post is updated whatever its slug became, and a post
+// that is not there is reported by its id, with nothing made.
+TEST(LaravelPackage, AResentArticleFindsThePostByItsId) {
+  REQUIRE_LARAVEL();
+  json body = ingest_body("by-id-before", "cluster", "by id");
+  auto created = ingest(app.url, body.dump(), all(app.secret));
+  ASSERT_EQ(created.status, 201) << created.body;
+  const json id = created.json()["post_id"];
+  const std::size_t posts = rows(app, "SELECT id FROM ql_blog_posts").size();
+
+  body["handle"] = "by-id-after";
+  body["title"] = "Renamed";
+  body["post_id"] = std::to_string(id.get<std::int64_t>());
+  auto updated = ingest(app.url, body.dump(), all(app.secret));
+  ASSERT_EQ(updated.status, 200) << updated.body;
+  EXPECT_EQ(updated.json()["post_id"], id);
+  EXPECT_EQ(rows(app, "SELECT id FROM ql_blog_posts").size(), posts);
+  EXPECT_EQ(rows(app, "SELECT slug FROM ql_blog_posts WHERE id=" + id.dump())[0]["slug"],
+            "by-id-after");
+
+  body["post_id"] = "987654";
+  auto missing = ingest(app.url, body.dump(), all(app.secret));
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.json(), json({{"message", "The post to update was not found."},
+                                  {"missing_post_id", "987654"}}));
+  EXPECT_EQ(rows(app, "SELECT id FROM ql_blog_posts").size(), posts);
+}
+
 // Image addresses into this machine or a private network are refused on every hop, before any
 // connection (last: its posts would count in the tests above). In the test application the name
 // images.test stands in for a public host and reaches the stub; 127.0.0.1 written out gets the

@@ -273,6 +273,28 @@ TEST_F(LaravelPublishing, APostDeletedOnTheSiteIsMadeOnceMore) {
             1);
 }
 
+// An edited slug and title: the package updates the post the app names, and nothing is called
+// gone.
+TEST_F(LaravelPublishing, AnEditedSlugAndTitleUpdateTheSamePost) {
+  auto app = peer("QUILLORY_TEST_LARAVEL");
+  if (!app) GTEST_SKIP() << "no test Laravel (tests/integrations/laravel/run.sh)";
+  configure_site("laravel", (*app)["url"].get<std::string>() + "/quillory/ingest",
+                 (*app)["secret"]);
+  const std::int64_t id = make_article({{"slug", "edited-before"}, {"title", "Before"}});
+  ok("publish_article", {{"id", id}});
+  const std::string first = article_row(id)["wordpress_post_id"];
+  exec("UPDATE articles SET slug='edited-after', title='After' WHERE id=?1", {id});
+  ok("publish_article", {{"id", id}});
+
+  std::string title;
+  EXPECT_EQ(count_posts(*app, "edited-before", &title), 0);
+  EXPECT_EQ(count_posts(*app, "edited-after", &title), 1);
+  EXPECT_EQ(title, "After");
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], first);
+  for (const std::string& line : log_lines())
+    EXPECT_EQ(line.find("made again"), std::string::npos) << line;
+}
+
 TEST_F(LaravelPublishing, SendCreatesThenUpdatesAndTheProbeAnswers) {
   auto app = peer("QUILLORY_TEST_LARAVEL");
   if (!app) GTEST_SKIP() << "no test Laravel (tests/integrations/laravel/run.sh)";

@@ -70,7 +70,7 @@ TEST_F(ReceiverTest, AServerThatIsNotOurReceiverFailsTheTestAndEverySend) {
 }
 
 // The receivers as the plug-in, the package and the app answer: the empty body of the test
-// stores nothing, an article is stored and named, on a first send and on a re-publish.
+// stores nothing, an article is stored and named, on a first send and on a re-publish of it.
 TEST_F(ReceiverTest, OurReceiversAnswersPass) {
   struct Shipped {
     const Platform& platform;
@@ -102,8 +102,9 @@ TEST_F(ReceiverTest, OurReceiversAnswersPass) {
     SCOPED_TRACE(std::string(p.name) + " " + row.answer);
     configure_site(p.name, stub_.url() + p.path, kSecret);
     EXPECT_TRUE(ok("test_site", {{"id", site_}}).is_null());
+    // A re-publish is answered for the post it names.
     for (const json& earlier : {json::object(), json{{"status", "published"},
-                                                     {"wordpress_post_id", "881"},
+                                                     {"wordpress_post_id", row.remote_id},
                                                      {"published_at", "2026-01-02 03:04:05"}}}) {
       if (row.republish_only && earlier.empty()) continue;
       const std::int64_t id = make_article(earlier);
@@ -121,7 +122,8 @@ TEST_F(ReceiverTest, OurReceiversAnswersPass) {
 // answers: a re-publish is answered for the post it names, a first send with a new post (0 and -1
 // are none, a text id only as a positive integer), and the post's address is a web address. A
 // stored id is replaced only by the receiver's create answer to a re-publish, when the post it
-// named is gone on the site; the user is told of that. Nothing is recorded otherwise.
+// named is gone on the site (the plug-in finds the post by the id sent); the user is told of
+// that. Nothing is recorded otherwise.
 TEST_F(ReceiverTest, AnAnswerIsRecordedOnlyForThePostItNames) {
   struct Case {
     const char* name;
@@ -163,9 +165,14 @@ TEST_F(ReceiverTest, AnAnswerIsRecordedOnlyForThePostItNames) {
       {"ingest update of 57 answered for it", kPlatforms[1], "57", 200, R"({"post_id":57})", "57"},
       {"ingest update of 57 answered for 99", kPlatforms[1], "57", 200, R"({"post_id":99})",
        nullptr},
-      {"ingest 57 gone, 99 made", kPlatforms[1], "57", 201, R"({"post_id":99})", "99"},
-      {"shopify 57 gone, 99 made", kPlatforms[2], "57", 201, R"({"post_id":"99"})", "99"},
-      {"ingest 57 gone, \"0\" made", kPlatforms[1], "57", 201, R"({"post_id":"0"})", nullptr},
+      // A create answer to an update does not say the post named is gone: the receiver may
+      // have found the article by its slug and left that post where it was.
+      {"ingest 57 answered with a create of 99", kPlatforms[1], "57", 201, R"({"post_id":99})",
+       nullptr},
+      {"shopify 57 answered with a create of 99", kPlatforms[2], "57", 201, R"({"post_id":"99"})",
+       nullptr},
+      {"ingest 57 answered with a create of \"0\"", kPlatforms[1], "57", 201, R"({"post_id":"0"})",
+       nullptr},
       {"plug-in 57 gone, 99 made", kPlatforms[0], "57", 201,
        R"({"url":"https://tents.test/best-tents-2/","wordpress_post_id":99})", "99"},
       {"plug-in 57 updated, answered for 99", kPlatforms[0], "57", 200,

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/crypto.h"
 #include "platform/runtime.h"
@@ -414,6 +416,46 @@ TEST_F(TranslateTest, ARetranslationUpdatesThePostItMade) {
   EXPECT_EQ(sent[2].json()["wordpress_post_id"], "41");
   EXPECT_EQ(made, 1);
   EXPECT_EQ(query("SELECT wordpress_post_id FROM translations")[0]["wordpress_post_id"], "41");
+}
+
+// A second press while the first run's send is on its way waits for it: one post on the target,
+// which the second run updates.
+TEST_F(TranslateTest, OverlappingRunsMakeOnePostOnTheTarget) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  int seen = 0, made = 0;
+  stub_.on("POST", "/de", [&](const RecordedRequest& r) {
+    const json body = r.json();
+    std::unique_lock lk(m);
+    ++seen;
+    cv.notify_all();
+    cv.wait(lk, [&] { return open; });
+    if (body.contains("wordpress_post_id"))
+      return StubReply{200, json{{"wordpress_post_id", body["wordpress_post_id"]}}.dump()};
+    return StubReply{201, json{{"wordpress_post_id", 40 + ++made}}.dump()};
+  });
+  versions(json::array({{{"language", "de"}, {"url", target("/de")}}}));
+  EXPECT_TRUE(ok("translate_article", {{"articleId", article_}}).is_null());
+  {
+    std::unique_lock lk(m);
+    cv.wait(lk, [&] { return seen == 1; });
+  }
+  EXPECT_TRUE(ok("translate_article", {{"articleId", article_}}).is_null());
+  {
+    std::lock_guard lk(m);
+    open = true;
+  }
+  cv.notify_all();
+  platform::runtime::wait_idle();
+
+  auto sent = requests_to("/de");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_FALSE(sent[0].json().contains("wordpress_post_id"));
+  EXPECT_EQ(sent[1].json()["wordpress_post_id"], "41");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(query("SELECT wordpress_post_id, status FROM translations")[0],
+            json({{"wordpress_post_id", "41"}, {"status", "done"}}));
 }
 
 TEST_F(TranslateTest, RunLevelFailuresAreLoggedAndShown) {

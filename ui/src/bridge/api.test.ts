@@ -226,6 +226,7 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
     'publish_article',
     { id: 7, asDraft: true },
   ],
+  ['publishAsNewPost', () => api.publishAsNewPost({ id: 7 }), 'publish_as_new_post', { id: 7 }],
   [
     'listCategories',
     () => api.listCategories({ siteId: null }),

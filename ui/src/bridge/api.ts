@@ -202,6 +202,7 @@ export const api = {
   deleteArticle: ({ id }: { id: Id }) => call<null>('delete_article', { id }),
   publishArticle: ({ id, asDraft }: { id: Id; asDraft?: boolean }) =>
     call<null>('publish_article', { id, asDraft: orNull(asDraft) }),
+  publishAsNewPost: ({ id }: { id: Id }) => call<null>('publish_as_new_post', { id }),
 
   listCategories: ({ siteId }: { siteId: Id | null }) =>
     call<Category[]>('list_categories', { siteId }),

@@ -1366,6 +1366,7 @@ export const es: Record<string, string> = {
     'Este HTML es demasiado complejo para comprobarlo con seguridad: requeriría mucho más tiempo o memoria de lo que necesita un HTML de esta longitud. Simplifica el formato muy anidado o repetido e inténtalo de nuevo.',
   'Approve & publish': 'Aprobar y publicar',
   'Send as draft to WordPress': 'Enviar como borrador a WordPress',
+  'Publish as new post': 'Publicar como entrada nueva',
   'Schedule on site': 'Programar en el sitio',
   Publish: 'Publicar',
   'Publishing…': 'Publicando…',

@@ -1369,6 +1369,7 @@ export const nl: Record<string, string> = {
     'Deze HTML is te complex om veilig te controleren: dat kost veel meer tijd of geheugen dan HTML van deze lengte nodig heeft. Vereenvoudig diep geneste of herhaalde opmaak en probeer het opnieuw.',
   'Approve & publish': 'Goedkeuren & publiceren',
   'Send as draft to WordPress': 'Als concept naar WordPress sturen',
+  'Publish as new post': 'Publiceren als nieuw bericht',
   'Schedule on site': 'Inplannen op de site',
   Publish: 'Publiceren',
   'Publishing…': 'Publiceren…',

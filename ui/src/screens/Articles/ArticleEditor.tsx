@@ -62,9 +62,10 @@ export async function loadArticle(core: Api, id: number): Promise<Loaded> {
 }
 
 // The flows of the editor's header: each saves the article first.
-type Flow = 'save' | 'publish' | 'draft' | 'approve' | 'approveAndPublish';
+type Flow = 'save' | 'publish' | 'asNew' | 'draft' | 'approve' | 'approveAndPublish';
 const PROGRESS: Partial<Record<Flow, string>> = {
   publish: 'Publishing…',
+  asNew: 'Publishing…',
   draft: 'Sending to WordPress as a draft…',
   approveAndPublish: 'Publishing…',
 };
@@ -158,6 +159,14 @@ export function ArticleEditor({
           'flow',
           `✓ ${asDraft ? t('Sent to WordPress as a draft') : t('Sent to your site')}${remade(fresh)}`,
         );
+        return;
+      } else if (which === 'asNew') {
+        // The way out when a publish will not guess that the post it names is gone.
+        await api.publishAsNewPost({ id });
+        onChanged();
+        const fresh = await api.getArticle({ id }).catch(() => null);
+        if (fresh) takeFresh(fresh);
+        notices.show('flow', `✓ ${t('Sent to your site')}`);
         return;
       } else {
         const briefId = article.brief_id;
@@ -349,6 +358,9 @@ export function ArticleEditor({
                   ]
                 : []),
               { label: t('Send as draft to WordPress'), onSelect: () => press('draft') },
+              ...(article.wordpress_post_id
+                ? [{ label: t('Publish as new post'), onSelect: () => press('asNew') }]
+                : []),
             ]}
           />
         </div>

@@ -7,7 +7,10 @@ namespace Quillory\ArticleInbox\Contracts;
  */
 interface BlogReceivable
 {
-    /** The post to update for an incoming article ($field is "slug" or "title"), or null. */
+    /**
+     * The post to update for an incoming article, or null. $field is "id" (the id quilloryStore
+     * returned, for an article sent again), "slug" or "title".
+     */
     public static function quilloryFind(string $field, string $value);
 
     /**

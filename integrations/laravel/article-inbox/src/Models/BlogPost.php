@@ -34,6 +34,9 @@ class BlogPost extends Model implements BlogReceivable
 
     public static function quilloryFind(string $field, string $value)
     {
+        if ($field === 'id') {
+            return ctype_digit($value) ? static::query()->whereKey((int) $value)->first() : null;
+        }
         return static::query()->where($field === 'title' ? 'title' : 'slug', $value)->first();
     }
 

@@ -47,7 +47,20 @@ class IngestController extends Controller
         $model = config('quillory.post_model');
         $dedupe = config('quillory.dedupe_on') === 'title' ? 'title' : 'slug';
         $slug = $text('handle');
-        $found = $model::quilloryFind($dedupe, $dedupe === 'title' ? $text('title') : $slug);
+        // A resent article names the post it made: that post is updated whatever its slug or
+        // title became, and when it is gone the sender is told so instead of a second post made.
+        $postId = $text('post_id');
+        if ($postId !== '') {
+            $found = $model::quilloryFind('id', $postId);
+            if (!$found) {
+                return response()->json([
+                    'message' => 'The post to update was not found.',
+                    'missing_post_id' => $postId,
+                ], 404);
+            }
+        } else {
+            $found = $model::quilloryFind($dedupe, $dedupe === 'title' ? $text('title') : $slug);
+        }
         $post = $found ?: new $model();
 
         $faq = Markers::faq($data['faq_items'] ?? []);
