@@ -95,7 +95,7 @@ export function TopicsScreen() {
     scope: siteId,
     what: told('No topic ideas were generated'),
     stale: reload,
-    shownIn: sites,
+    shownIn: sitesLoad.answered,
   };
   const suggestTopics = useAction(
     (siteId: number) => api.siteIdeasGenerate({ siteId }).then(() => done()),
@@ -127,7 +127,7 @@ export function TopicsScreen() {
     what: (id: Idea['id']) =>
       told('The cluster for the idea "{idea}" was not started', { idea: ideaName(id) }),
     stale: reload,
-    shownIn: sites,
+    shownIn: sitesLoad.answered,
   };
   const commitIdea = useAction(
     (id: Idea['id'], siteId: number) =>
@@ -143,7 +143,7 @@ export function TopicsScreen() {
     what: (id: number) =>
       told('The job for the topic "{topic}" did not start', { topic: topicName(id) }),
     stale: reload,
-    shownIn: topics,
+    shownIn: topicsLoad.answered,
   };
   const rowJob = useAction((id: number, job: Job, success: string) => {
     const start: Record<Job, () => Promise<unknown>> = {
