@@ -430,6 +430,57 @@ describe('forms and windows that save, served', () => {
       stored: '',
       away: toDashboardFrom('en'),
     },
+    {
+      what: 'the ROI settings',
+      screen: 'Analytics',
+      lang: 'en',
+      cmd: 'analytics_set_roi_config',
+      press: async (p) => {
+        await pickSite(p, 'Alpha');
+        await p.locator('.roi-settings summary').click();
+        await field(p, 'Conversion value').fill('42');
+        await button(p, 'Save', 'main .roi-settings').click();
+      },
+      leave: (p) => pickSite(p, 'Beta'),
+      back: async (p) => {
+        if ((await p.locator('main .roi-settings').count()) === 0) await openScreen(p, 'Analytics');
+        await pickSite(p, 'Alpha');
+        const roi = p.locator('main .roi-settings');
+        if ((await roi.getAttribute('open')) === null) await roi.locator('summary').click();
+        await field(p, 'Conversion value').waitFor();
+      },
+      typed: (p) => field(p, 'Conversion value'),
+      value: '42',
+      stored: '25',
+      away: toDashboardFrom('en'),
+    },
+    {
+      what: "Bol.com's credentials",
+      screen: 'Affiliate import',
+      lang: 'en',
+      cmd: 'affiliate_save_credentials',
+      press: async (p) => {
+        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
+        await field(p, 'Client ID *').fill('back-id');
+        await button(p, 'Save').click();
+      },
+      leave: async (p) => {
+        await p.getByLabel(/^Affiliate network/).selectOption('awin');
+        await p.getByRole('heading', { name: 'Awin credentials' }).waitFor();
+      },
+      back: async (p) => {
+        if ((await p.getByLabel(/^Affiliate network/).count()) === 0) {
+          await openScreen(p, 'Affiliate import');
+          await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
+        }
+        await p.getByLabel(/^Affiliate network/).selectOption('bolcom');
+        await p.getByRole('heading', { name: 'Bol.com credentials' }).waitFor();
+      },
+      typed: (p) => field(p, 'Client ID *'),
+      value: 'back-id',
+      stored: 'stored-id',
+      away: toDashboardFrom('en'),
+    },
   ];
 
   it.each(cameBack)(

@@ -14,6 +14,9 @@ export interface LoadStatus {
   status: 'loading' | 'failed' | 'ready';
   failure: string;
   retry: () => void;
+  // How many loads have answered, with data or a failure: work that waits for the data to be
+  // drawn anew waits for this to change, so a failed reload does not keep it waiting for good.
+  answered: number;
 }
 
 const NO_DEPS: readonly unknown[] = [];
@@ -42,6 +45,7 @@ export function useLiveData<T>(
   const [data, setData] = useState<T>(initial);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const [attempt, setAttempt] = useState(0);
+  const [answered, setAnswered] = useState(0);
   // The selection as last drawn: a new one is loading from the draw that shows it.
   const [asked, setAsked] = useState(deps ?? NO_DEPS);
   if (deps && (asked.length !== deps.length || asked.some((d, i) => !Object.is(d, deps[i]))))
@@ -67,6 +71,7 @@ export function useLiveData<T>(
     pending.then(
       (value) => {
         if (!shown.current) return;
+        setAnswered((n) => n + 1);
         if (load >= applied.current) {
           applied.current = load;
           setData(() => value);
@@ -74,6 +79,7 @@ export function useLiveData<T>(
         if (scope === latest.current.asked) setOutcome({ scope, failure: null });
       },
       (e: unknown) => {
+        if (shown.current) setAnswered((n) => n + 1);
         if (!shown.current || load !== started.current || scope !== latest.current.asked) return;
         const failure = errorText(e) || '?';
         setOutcome((o) => (o?.scope === scope && o.failure === null ? o : { scope, failure }));
@@ -125,6 +131,7 @@ export function useLiveData<T>(
           : 'failed',
     failure: current?.failure ?? '',
     retry,
+    answered,
   };
   return [data, reload, status];
 }

@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { useState, type ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { api, call, setBridge } from '../bridge';
+import { api, call, setBridge, useLiveData } from '../bridge';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
 import {
   ActionButton,
@@ -540,6 +540,30 @@ describe('a press that starts work in the background', () => {
     press('Suggest');
     expect(door.callsOf('site_ideas_generate')).toHaveLength(1);
     rerender(<Suggest shownIn={[{ id: 1 }]} />);
+    expect(busy()).toBeNull();
+    press('Suggest');
+    expect(door.callsOf('site_ideas_generate')).toHaveLength(2);
+  });
+
+  // As the screens have it: the sites read again on the core's change show the work.
+  function SuggestOnSites() {
+    const [, , sitesLoad] = useLiveData(api.listSites, []);
+    return <Suggest shownIn={sitesLoad.answered} />;
+  }
+  it.each<[string, () => unknown]>([
+    ['read anew', () => [{ id: 1 }]],
+    ['failing to be read again', () => Promise.reject('database is locked')],
+  ])('is free again once the data that shows the work answers, %s', async (_, reread) => {
+    door.handlers.list_sites = () => [{ id: 1 }];
+    door.handlers.site_ideas_generate = () => null;
+    render(<SuggestOnSites />);
+    await act(async () => {});
+    const busy = () => screen.getByRole('button', { name: 'Suggest' }).getAttribute('aria-busy');
+    press('Suggest');
+    await act(async () => {});
+    expect(busy()).toBe('true');
+    door.handlers.list_sites = reread;
+    await act(async () => door.emit('data-changed'));
     expect(busy()).toBeNull();
     press('Suggest');
     expect(door.callsOf('site_ideas_generate')).toHaveLength(2);

@@ -56,10 +56,10 @@ export interface ActionOptions<A extends unknown[] = never[]> {
   // A press while a run for the same choice goes: 'queue' sends it after the running ones
   // (another row's delete, another file), 'refuse' sends nothing and says why.
   whileBusy?: 'queue' | 'refuse';
-  // For a press that starts work in the background: the data that shows that work (a list
-  // read again on the core's change). After a success the action stays busy, and a press
-  // sends nothing, until that data has been drawn anew, so the started work is on show before
-  // it can be started twice.
+  // For a press that starts work in the background: what changes when the data that shows
+  // that work has been read again on the core's change (its load's `answered` count). After a
+  // success the action stays busy, and a press sends nothing, until it has changed, so the
+  // started work is on show before it can be started twice, and a failed reload frees it too.
   shownIn?: unknown;
   // Where the focus goes when the control pressed is gone after the run (its row deleted, its
   // window closed, or disabled for good) and the focus fell to the page: by default the main

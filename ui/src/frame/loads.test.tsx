@@ -59,6 +59,7 @@ describe('useLoads', () => {
     status,
     failure,
     retry: vi.fn(),
+    answered: 0,
   });
   let state: ReturnType<typeof useLoads>;
   function Both({ loads }: { loads: LoadStatus[] }) {

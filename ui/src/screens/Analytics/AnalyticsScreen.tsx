@@ -74,6 +74,7 @@ export function AnalyticsScreen() {
                 siteName={site.name}
                 status={status}
                 statusIsSite={statusLoad.status === 'ready'}
+                statusAnswered={statusLoad.answered}
                 onNotice={setNotice}
                 onDone={reloadStatus}
               />

@@ -71,6 +71,7 @@ export function AnalyticsSitePanel({
   siteName,
   status,
   statusIsSite,
+  statusAnswered,
   onNotice,
   onDone,
 }: {
@@ -79,6 +80,8 @@ export function AnalyticsSitePanel({
   status: AnalyticsStatus | null;
   // The status is this site's (not the last site's, kept while this one's loads).
   statusIsSite: boolean;
+  // How many loads of the status have answered, with data or a failure.
+  statusAnswered: number;
   onNotice: (text: string) => void;
   onDone: () => void;
 }) {
@@ -142,7 +145,7 @@ export function AnalyticsSitePanel({
     ...onSite,
     what: told('The analytics sync for {site} did not start', siteId, { site: siteName }),
     // The sync started shows in the status asked again after it.
-    shownIn: status,
+    shownIn: statusAnswered,
   });
   const disconnecting = useAction(
     (asked: Id) => api.analyticsDisconnect({ siteId: asked }).then(() => true),

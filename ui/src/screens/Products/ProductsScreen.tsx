@@ -114,7 +114,7 @@ export function ProductsScreen() {
     what: told('The prices were not checked', 'prices'),
     stale: reload,
     // The prices checked show in the pages read again after it.
-    shownIn: articles,
+    shownIn: articlesLoad.answered,
   };
   const runPrices = useAction(async () => {
     setNotice(t('Checking prices…'));

@@ -101,7 +101,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     scope: filters,
     what: (id: number, send: RowSend) => NOT_DONE[send](id, titleOf(id)),
     stale: reload,
-    shownIn: briefs,
+    shownIn: briefsLoad.answered,
   };
   const row = useAction(async (id: number, send: RowSend, feedback?: string) => {
     const sends: Record<RowSend, () => Promise<unknown>> = {
@@ -137,7 +137,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
     scope: filters,
     what: told('The briefs were not queued for writing again', 'resend'),
     stale: reload,
-    shownIn: briefs,
+    shownIn: briefsLoad.answered,
   };
   const resend = useAction(async () => {
     await api.resendBriefs({ ids: selected });

@@ -36,7 +36,7 @@ export function SitesScreen({ go }: ScreenProps) {
     stale: reload,
     // The optimisation goes on in the background: a card stays busy until the sites are read
     // anew, so a double press starts it once.
-    shownIn: sites,
+    shownIn: sitesLoad.answered,
   };
   const optimise = useAction(
     (siteId: Site['id'], secondaryOnly: boolean) =>

@@ -97,7 +97,7 @@ export function TopicsScreen() {
       site: site?.name ?? '',
     }),
     stale: reload,
-    shownIn: sites,
+    shownIn: sitesLoad.answered,
   };
   const suggestTopics = useAction(
     (siteId: number) => api.siteIdeasGenerate({ siteId }).then(() => done()),
@@ -132,7 +132,7 @@ export function TopicsScreen() {
     what: (id: Idea['id']) =>
       told('The cluster for the idea "{idea}" was not started', id, { idea: ideaName(id) }),
     stale: reload,
-    shownIn: sites,
+    shownIn: sitesLoad.answered,
   };
   const commitIdea = useAction(
     (id: Idea['id'], siteId: number) =>
@@ -148,7 +148,7 @@ export function TopicsScreen() {
     what: (id: number) =>
       told('The job for the topic "{topic}" did not start', id, { topic: topicName(id) }),
     stale: reload,
-    shownIn: topics,
+    shownIn: topicsLoad.answered,
   };
   const rowJob = useAction((id: number, job: Job, success: string) => {
     const start: Record<Job, () => Promise<unknown>> = {
