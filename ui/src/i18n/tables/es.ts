@@ -1359,6 +1359,8 @@ export const es: Record<string, string> = {
     'Este HTML ocupa más de 6 MB, lo máximo que se puede comprobar con seguridad de una vez. Acorta el artículo e inténtalo de nuevo.',
   'This HTML would be larger than 6 MB once checked, the most that can be stored: characters such as & and < in its text are stored written out (as &amp; and &lt;), which makes it longer. Shorten the article or that text and try again.':
     'Este HTML ocuparía más de 6 MB una vez comprobado, lo máximo que se puede guardar: los caracteres como & y < de su texto se guardan escritos como entidades (&amp; y &lt;), lo que lo alarga. Acorta el artículo o ese texto e inténtalo de nuevo.',
+  'This HTML could not be checked now: other checks hold the memory it needs. Try again in a moment.':
+    'Este HTML no se pudo comprobar ahora: otras comprobaciones ocupan la memoria que necesita. Vuelve a intentarlo en un momento.',
   'This HTML could not be checked now: no thread could be started to limit how long the check takes. Try again in a moment.':
     'Este HTML no se pudo comprobar ahora: no se pudo iniciar un hilo que limite cuánto dura la comprobación. Inténtalo de nuevo en un momento.',
   // The core's refusal of article HTML whose check would cost far more than its length.

@@ -1362,6 +1362,8 @@ export const nl: Record<string, string> = {
     'Deze HTML is groter dan 6 MB, het meeste dat in één keer veilig gecontroleerd kan worden. Maak het artikel korter en probeer het opnieuw.',
   'This HTML would be larger than 6 MB once checked, the most that can be stored: characters such as & and < in its text are stored written out (as &amp; and &lt;), which makes it longer. Shorten the article or that text and try again.':
     'Deze HTML zou na de controle groter zijn dan 6 MB, het meeste dat opgeslagen kan worden: tekens als & en < in de tekst worden uitgeschreven opgeslagen (als &amp; en &lt;), waardoor hij langer wordt. Maak het artikel of die tekst korter en probeer het opnieuw.',
+  'This HTML could not be checked now: other checks hold the memory it needs. Try again in a moment.':
+    'Deze HTML kon nu niet worden gecontroleerd: andere controles houden het geheugen vast dat ervoor nodig is. Probeer het zo meteen opnieuw.',
   'This HTML could not be checked now: no thread could be started to limit how long the check takes. Try again in a moment.':
     'Deze HTML kon nu niet gecontroleerd worden: er kon geen thread gestart worden om de duur van de controle te begrenzen. Probeer het zo opnieuw.',
   // The core's refusal of article HTML whose check would cost far more than its length.
