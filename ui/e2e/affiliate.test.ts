@@ -286,7 +286,11 @@ describe('the affiliate import, served', () => {
     const limit = '✗ At most 50 briefs per import. Remove some briefs or select fewer products.';
     await page().locator('main').getByText(limit).waitFor();
     await expect.poll(() => next().isDisabled()).toBe(true);
-    await page().locator('.proposal-card').first().getByRole('button', { name: 'Remove' }).click();
+    await page()
+      .locator('.proposal-card')
+      .first()
+      .getByRole('button', { name: 'Remove', exact: true })
+      .click();
     await page().locator('main').getByText(limit).waitFor({ state: 'detached' });
     await expect.poll(() => next().isEnabled()).toBe(true);
   });
