@@ -405,10 +405,14 @@ describe('forms and windows that save, served', () => {
       typed: (p) => field(p, text('nl', 'Name'), '.modal'),
       value: 'Beta back',
       stored: 'Beta',
-      // The question is a window too: the editor's is the one that goes.
+      // The question hides the editor from the accessibility tree while it is open, so only the
+      // editor's own window going (hidden or not) shows the user left it.
       away: [
         (p) => p.keyboard.press('Escape'),
-        (p) => () => p.getByRole('dialog').waitFor({ state: 'detached', timeout: 60_000 }),
+        (p) => () =>
+          p
+            .getByRole('dialog', { includeHidden: true })
+            .waitFor({ state: 'detached', timeout: 60_000 }),
       ],
     },
     {
