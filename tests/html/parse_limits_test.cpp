@@ -301,13 +301,15 @@ TEST(SanitizeEditorShapes, HiddenWorkIsAnsweredByACount) {
 TEST(SanitizeEditorShapes, CountFollowsRulesItOnceMissed) {
   struct Case {
     std::string name, before, unit;
+    bool refused_at_a_megabyte = true;
   };
   std::string names = "<svg>";
   for (int i = 0; i < 100; ++i) names += "<g" + std::string(1400, 'a') + ">";
   const std::vector<Case> cases = {
       // </br> is read as <br>: it re-creates the bold closed with the paragraph, in the body.
       {"br_end_tag", "", "<p><b>x</p></br>"},
-      {"br_start_tag", "", "<p><b>x</p><br>"},
+      // The control: a <br> before a block is read within it, so this one does not nest at all.
+      {"br_start_tag", "", "<p><b>x</p><br>", false},
       // </form> takes only the form off the stack: the div opened within it stays open.
       {"form_end_tag", "", "<form><div></form>"},
       // Every end tag in svg reads each open svg element's name again.
@@ -318,7 +320,7 @@ TEST(SanitizeEditorShapes, CountFollowsRulesItOnceMissed) {
     EXPECT_GE(2 * small.counted + 16, small.parsed) << c.name;
     std::string large = c.before;
     while (large.size() < (size_t{1} << 20)) large += c.unit;
-    EXPECT_FALSE(sanitize::within_steps(large)) << c.name;
+    EXPECT_EQ(sanitize::within_steps(large), !c.refused_at_a_megabyte) << c.name;
   }
 }
 
