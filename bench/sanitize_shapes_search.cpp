@@ -142,6 +142,14 @@ std::vector<Composition> real_shapes() {
              return g;
            }(),
        "</x>", "", "", "foreign_names"},
+      // Paragraphs deep in open containers: cheap steps but many a byte, so at the largest sizes
+      // the most steps, and the longest parse, the limit lets through.
+      {[] {
+         std::string divs;
+         for (int i = 0; i < 340; ++i) divs += "<div>";
+         return divs;
+       }(),
+       "<p>a", "", "", "nested_paragraphs"},
   };
 }
 

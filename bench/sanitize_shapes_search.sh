@@ -24,4 +24,5 @@ worst=$(sed -n '/^most instructions/,/^least/p' "$out/report" | awk '/^  / {prin
   sed 's/@.*//' | awk '!seen[$0]++' | head -5)
 echo "CPU seconds at the largest size the count passes:"
 "$out/search" grow $worst font_p mso_runs strong_p short_lists long_list unclosed_links \
-  open_cells headings misnested end_br end_form foreign_names | tee -a "$out/report"
+  open_cells headings misnested end_br end_form foreign_names nested_paragraphs |
+  tee -a "$out/report"
