@@ -685,6 +685,68 @@ TEST_F(GenerationRestartDeathTest, AStepAfterTheWriterGoesOnAfterARestart) {
   }
 }
 
+// A run that a later step stopped keeps the steps before it: the next generation goes on from
+// there, with that step as the pipeline has it now, as the pass it was (a rewrite updates the
+// article). Only an edit of a step that already ran asks for a fresh pass.
+TEST_F(Generation, ARunStoppedAfterTheWriterGoesOnFromThereNextTime) {
+  struct Case {
+    const char* name;
+    const char* kind;  // the pipeline whose web request fails
+    const char* review_mode;
+    json write_config;        // the writer's, once the web request is put right
+    std::size_t model_calls;  // in all
+    bool goes_on;
+  };
+  const Case cases[] = {
+      {"the failed step put right", "article", "smart", json::object(), 1, true},
+      {"a rewrite pass", "rewrite", "autopilot", json::object(), 2, true},
+      {"the writer edited as well", "article", "smart", {{"temperature", 0.3}}, 2, false},
+  };
+  const testsupport::EndpointsEnv routed(
+      json{{"connect_to", {"hook.test:80:127.0.0.1:" + std::to_string(stub_.port())}}}.dump());
+  stub_.reply("POST", "/hook", 200, kHookAnswer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_settings({{"review_mode", c.review_mode}});
+    auto steps_with = [&](const char* path, const json& write_config) {
+      json hook = hook_step();
+      hook["config"]["url"] = std::string("http://hook.test") + path;
+      hook["config"]["on_error"] = "stop";
+      json steps = json::array({testsupport::pipeline_step("write", "Write", write_config)});
+      // The rewrite pipeline has its rewrite step, which is not there yet in these tests.
+      if (std::string(c.kind) == "rewrite")
+        steps.push_back(
+            testsupport::pipeline_step("rewrite", "Rewrite", {{"on_error", "continue"}}));
+      steps.push_back(hook);
+      return steps;
+    };
+    const json writer_only = json::array({testsupport::pipeline_step("write", "Write")});
+    const std::string other = std::string(c.kind) == "article" ? "rewrite" : "article";
+    pipeline(other, writer_only);
+    pipeline(c.kind, steps_with("/gone", json::object()));
+    const auto id = make_brief(site_);
+    const std::size_t calls_before = stub_.count("POST", "/v1/chat/completions");
+    generate(id);
+    ASSERT_EQ(brief(id)["status"], "failed");
+    ASSERT_TRUE(brief(id)["pending_run"].is_string());
+
+    pipeline(c.kind, steps_with("/hook", c.write_config));
+    generate(id);
+    const json b = brief(id);
+    EXPECT_EQ(b["status"], "pending_approval");
+    EXPECT_TRUE(b["pending_run"].is_null());
+    EXPECT_EQ(article_of(id)["excerpt"], "Sent to the hook and back");
+    EXPECT_EQ(stub_.count("POST", "/v1/chat/completions") - calls_before, c.model_calls);
+    const auto lines = log_lines(id);
+    EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& l) {
+                            return starts_with(l, "pipeline: " + std::string(c.kind)) &&
+                                   l.find(", going on after '") != std::string::npos;
+                          }),
+              c.goes_on);
+  }
+}
+
 // Another program holding the store's write lock as the answer is stored says nothing of the
 // answer: the store is tried again after a pause, the answer kept on the brief meanwhile, and
 // the one paid answer becomes the article.
