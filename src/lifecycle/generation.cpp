@@ -398,15 +398,16 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   const json& brief = l.brief;
   json site_settings = db::json_col(l.site, "settings");
   const std::string intent = platform::text_member(brief, "content_intent", "informational");
-  const int year = pending ? pending->year : platform::time::current_year();
-  auto enforce = [&](const std::string& t) {
-    return lifecycle::services().enforce_current_year(t, intent, year);
-  };
   const bool is_product =
       db::str_member(brief, "article_type") == std::optional<std::string>("product");
   const std::string kind = rewrite ? "rewrite" : is_product ? "product" : "article";
   auto loaded = flow::load_steps(db, kind, db::int_member(l.site, "id"));
   const bool goes_on = pending && goes_on_from(loaded.steps, pending->done_steps);
+  // A run that goes on keeps its year: the steps done wrote with it.
+  const int year = goes_on ? pending->year : platform::time::current_year();
+  auto enforce = [&](const std::string& t) {
+    return lifecycle::services().enforce_current_year(t, intent, year);
+  };
   {
     auto lk = db.lock();
     std::size_t enabled = 0;
