@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -149,8 +150,10 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
         {v.title, v.content, v.excerpt, v.meta_title, v.meta_description, v.faq, v.featured_image,
          v.featured_image_alt, *existing});
     article_id = *existing;
-    c.run("UPDATE briefs SET error=NULL, pending_article=NULL, status='quality_check' WHERE id=?1",
-          {brief_id});
+    c.run(
+        "UPDATE briefs SET error=NULL, pending_article=NULL, pending_run=NULL, "
+        "status='quality_check' WHERE id=?1",
+        {brief_id});
     db::log(c, brief_id, "received rewritten article, running quality checks");
   } else {
     std::string slug =
@@ -171,8 +174,8 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
          intent});
     article_id = c.last_insert_id();
     c.run(
-        "UPDATE briefs SET article_id=?1, error=NULL, pending_article=NULL, status='quality_check' "
-        "WHERE id=?2",
+        "UPDATE briefs SET article_id=?1, error=NULL, pending_article=NULL, pending_run=NULL, "
+        "status='quality_check' WHERE id=?2",
         {article_id, brief_id});
     db::log(c, brief_id, "received article, running quality checks");
   }
@@ -202,24 +205,76 @@ json pending_of(const flow::State& state, int year) {
           {"year", year}};
 }
 
-// Keeps the answer on the brief, waiting out a busy database: what a restart would lose.
-void keep_pending(db::Db& db, std::int64_t brief_id, const json& pending) {
-  const std::string text = pending.dump(-1, ' ', false, json::error_handler_t::replace);
+// Keeps `kept` on the brief with `sql` (?1 the JSON text, ?2 the brief), waiting out a busy
+// database: what a restart would lose.
+void keep_on_brief(db::Db& db, std::int64_t brief_id, const char* sql, const json& kept) {
+  const std::string text = kept.dump(-1, ' ', false, json::error_handler_t::replace);
   try {
     db::wait_out_busy([&] {
       // One statement: the answer is whole on the brief or not there at all.
       auto lk = db.lock();
-      lk->run("UPDATE briefs SET pending_article=?1 WHERE id=?2", {text, brief_id});
+      lk->run(sql, {text, brief_id});
     });
   } catch (const std::exception&) {
     platform::log::ignored("the answer still waits in memory, as it would without the copy");
   }
 }
 
+// Keeps the run's answer for the store; the run it came from is over.
+void keep_pending(db::Db& db, std::int64_t brief_id, const json& pending) {
+  keep_on_brief(db, brief_id, "UPDATE briefs SET pending_article=?1, pending_run=NULL WHERE id=?2",
+                pending);
+}
+
+// What a pass needs to go on after its last finished step.
+struct PendingRun {
+  std::vector<flow::Step> done_steps;  // the pipeline's first steps, as they ran
+  flow::State state;                   // what they left
+  int year = 0;
+  std::optional<RewriteRequest> rewrite;
+};
+
+json pending_run_json(const std::vector<flow::Step>& steps, std::size_t done,
+                      const flow::State& state, int year,
+                      const std::optional<RewriteRequest>& rewrite) {
+  const std::vector<flow::Step> done_steps(steps.begin(),
+                                           steps.begin() + static_cast<std::ptrdiff_t>(done));
+  return {{"done_steps", flow::write_steps_json(done_steps)},
+          {"state", flow::state_json(state)},
+          {"year", year},
+          {"rewrite", rewrite ? json{{"feedback", rewrite->feedback},
+                                     {"previous_content", rewrite->previous_content}}
+                              : json()}};
+}
+
+// The run kept on the brief; none when there is none or it cannot be read.
+std::optional<PendingRun> pending_run_of(const json& brief) {
+  const json kept = platform::read_json(platform::text_member(brief, "pending_run"));
+  if (!kept.is_object()) return std::nullopt;
+  PendingRun run;
+  try {
+    run.done_steps = flow::read_steps(kept.value("done_steps", json::array()));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  run.state = flow::state_of(kept.value("state", json()));
+  run.year = db::int_member(kept, "year").value_or(platform::time::current_year());
+  if (auto r = kept.find("rewrite"); r != kept.end() && r->is_object())
+    run.rewrite = RewriteRequest{platform::text_member(*r, "feedback"),
+                                 platform::text_member(*r, "previous_content")};
+  return run;
+}
+
+// Whether the pipeline still starts with the steps the kept run did: an edit there asks for
+// work of another kind than was kept.
+bool goes_on_from(const std::vector<flow::Step>& steps, const std::vector<flow::Step>& done) {
+  return done.size() <= steps.size() && std::equal(done.begin(), done.end(), steps.begin());
+}
+
 void drop_pending(db::Db& db, std::int64_t brief_id) {
   auto lk = db.lock();
   try {
-    lk->run("UPDATE briefs SET pending_article=NULL WHERE id=?1", {brief_id});
+    lk->run("UPDATE briefs SET pending_article=NULL, pending_run=NULL WHERE id=?1", {brief_id});
   } catch (const std::exception&) {
     platform::log::ignored("a refused answer left on the brief is refused again at start-up");
   }
@@ -318,11 +373,14 @@ std::string score_text(double score) {
 }
 
 PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
-                         const std::optional<RewriteRequest>& rewrite) {
+                         const std::optional<RewriteRequest>& requested) {
   db::Db& db = *dbp;
   Loaded l = load(db, brief_id);
   // A kept answer was paid for: it becomes the article rather than being asked for again.
-  if (!rewrite && kept_answer(l.brief)) return store_kept(db, brief_id, l);
+  if (!requested && kept_answer(l.brief)) return store_kept(db, brief_id, l);
+  // So was a run cut short: it goes on after its last finished step, as the pass it was.
+  std::optional<PendingRun> pending = requested ? std::nullopt : pending_run_of(l.brief);
+  const std::optional<RewriteRequest> rewrite = pending ? pending->rewrite : requested;
   if (!l.llm) {
     set_status(db, brief_id, "failed", l.llm_error);
     throw Error(l.llm_error);
@@ -340,20 +398,25 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   const json& brief = l.brief;
   json site_settings = db::json_col(l.site, "settings");
   const std::string intent = platform::text_member(brief, "content_intent", "informational");
-  const int year = platform::time::current_year();
-  auto enforce = [&](const std::string& t) {
-    return lifecycle::services().enforce_current_year(t, intent, year);
-  };
   const bool is_product =
       db::str_member(brief, "article_type") == std::optional<std::string>("product");
   const std::string kind = rewrite ? "rewrite" : is_product ? "product" : "article";
   auto loaded = flow::load_steps(db, kind, db::int_member(l.site, "id"));
+  const bool goes_on = pending && goes_on_from(loaded.steps, pending->done_steps);
+  // A run that goes on keeps its year: the steps done wrote with it.
+  const int year = goes_on ? pending->year : platform::time::current_year();
+  auto enforce = [&](const std::string& t) {
+    return lifecycle::services().enforce_current_year(t, intent, year);
+  };
   {
     auto lk = db.lock();
     std::size_t enabled = 0;
     for (const auto& s : loaded.steps) enabled += s.enabled ? 1 : 0;
-    db::log(lk.conn(), brief_id,
-            fmt::format("pipeline: {} ({}, {} steps)", kind, loaded.source, enabled));
+    std::string line = fmt::format("pipeline: {} ({}, {} steps)", kind, loaded.source, enabled);
+    if (goes_on && !pending->done_steps.empty())
+      line += fmt::format(", going on after '{}' with what the steps before kept on the brief",
+                          pending->done_steps.back().display_name());
+    db::log(lk.conn(), brief_id, line);
   }
 
   flow::Env env;
@@ -381,7 +444,15 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
 
   flow::State state;
   try {
-    state = flow::run(env, loaded.steps);
+    // Each finished step's work is kept before the next one starts: a restart in any later
+    // step, or in any of its waits, goes on from there.
+    auto keep_run = [&](std::size_t done, const flow::State& s) {
+      keep_on_brief(db, brief_id, "UPDATE briefs SET pending_run=?1 WHERE id=?2",
+                    pending_run_json(loaded.steps, done, s, year, rewrite));
+    };
+    state = goes_on ? flow::run(env, loaded.steps, std::move(pending->state),
+                                pending->done_steps.size(), keep_run)
+                    : flow::run(env, loaded.steps, {}, 0, keep_run);
   } catch (const std::exception& e) {
     set_status(db, brief_id, "failed", std::string(e.what()));
     throw Error(e.what());
@@ -394,8 +465,9 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
 PassResult resume_once(const db::DbPtr& dbp, std::int64_t brief_id) {
   db::Db& db = *dbp;
   Loaded l = load(db, brief_id);
-  if (!kept_answer(l.brief)) throw Error("No answer kept before a restart waits for this brief.");
-  return store_kept(db, brief_id, l);
+  if (kept_answer(l.brief)) return store_kept(db, brief_id, l);
+  if (pending_run_of(l.brief)) return generate_once(dbp, brief_id, std::nullopt);
+  throw Error("No answer kept before a restart waits for this brief.");
 }
 
 std::string review_mode(db::Conn& c, const json& site_settings) {
@@ -556,8 +628,9 @@ void resume_pending(command::App& app, const db::DbPtr& db) {
   std::vector<std::int64_t> ids;
   {
     auto lk = db->lock();
-    for (const auto& r :
-         db::rows(lk.conn(), "SELECT id FROM briefs WHERE pending_article IS NOT NULL"))
+    for (const auto& r : db::rows(lk.conn(),
+                                  "SELECT id FROM briefs WHERE pending_article IS NOT NULL OR "
+                                  "(pending_run IS NOT NULL AND status='pending')"))
       if (auto id = db::int_member(r, "id")) ids.push_back(*id);
   }
   for (std::int64_t id : ids) {

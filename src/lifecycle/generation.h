@@ -22,12 +22,15 @@ struct PassResult {
 };
 
 // One pass: pipeline run, stored article, quality run, review decision. Throws Error with the
-// pass's message; what it records on the brief on the way is part of the contract.
+// pass's message; what it records on the brief on the way is part of the contract. Without a
+// rewrite request, an answer or a run kept on the brief is taken up: the answer is stored, the
+// run goes on after its last finished step (as a fresh pass when the steps it did were edited).
 PassResult generate_once(const db::DbPtr& db, std::int64_t brief_id,
                          const std::optional<RewriteRequest>& rewrite);
 
-// The pass after a restart for a brief whose writer's answer was kept while it waited for the
-// sanitiser: stores that answer as generate_once would, without asking the model again.
+// The pass after a restart for a brief whose work was kept: the writer's answer waiting for the
+// sanitiser is stored, a run cut short goes on, as generate_once would, without asking the
+// model again for what was kept. Throws when nothing is kept.
 PassResult resume_once(const db::DbPtr& db, std::int64_t brief_id);
 
 // Passes until the review decision asks for no further rewrite; the last pass's article id.
@@ -62,8 +65,9 @@ bool spawn_generate(command::App& app, db::DbPtr db, std::int64_t brief_id,
 void spawn_generate_held(command::App& app, db::DbPtr db, std::int64_t brief_id,
                          std::optional<pipeline::RewriteRequest> rewrite,
                          std::shared_ptr<void> hold);
-// At start-up: a generation task for each brief whose answer was kept before a restart (see
-// resume_once). Call it before the scheduler, which would otherwise reset and rewrite them.
+// At start-up: a generation task for each brief whose answer was kept before a restart, and for
+// each pending brief whose run was cut short (see resume_once). Call it before the scheduler,
+// which would otherwise reset and rewrite them.
 void resume_pending(command::App& app, const db::DbPtr& db);
 
 }  // namespace lifecycle

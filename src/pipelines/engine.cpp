@@ -354,6 +354,55 @@ std::vector<std::string> recent_featured_images(db::Db& db, std::int64_t site_id
   return out;
 }
 
+json state_json(const State& state) {
+  json out = {{"article", state.article},
+              {"vars", state.vars},
+              {"lesson_ids", state.lesson_ids},
+              {"seo_review", state.seo_review},
+              {"eeat_review", state.eeat_review}};
+  auto put = [&](const char* key, const auto& value) {
+    if (value) out[key] = *value;
+  };
+  put("research_notes", state.research_notes);
+  put("product_research", state.product_research);
+  put("competitor_analysis", state.competitor_analysis);
+  put("featured_image", state.featured_image);
+  if (state.research)
+    out["research"] = {{"fact_sheet", state.research->fact_sheet},
+                       {"queries", state.research->queries},
+                       {"sources", state.research->sources}};
+  return out;
+}
+
+State state_of(const json& kept) {
+  State state;
+  if (!kept.is_object()) return state;
+  auto member = [&](const char* key) -> const json* {
+    auto it = kept.find(key);
+    return it == kept.end() ? nullptr : &*it;
+  };
+  if (const json* v = member("article"); v && v->is_object()) state.article = *v;
+  if (const json* v = member("vars"); v && v->is_object())
+    for (const auto& [name, value] : v->items())
+      if (value.is_string()) state.vars[name] = value.get<std::string>();
+  if (const json* v = member("lesson_ids"); v && v->is_array())
+    for (const json& id : *v)
+      if (id.is_number_integer()) state.lesson_ids.push_back(id.get<std::int64_t>());
+  if (const json* v = member("seo_review")) state.seo_review = *v;
+  if (const json* v = member("eeat_review")) state.eeat_review = *v;
+  if (const json* v = member("research_notes"); v && v->is_string())
+    state.research_notes = v->get<std::string>();
+  if (const json* v = member("product_research")) state.product_research = *v;
+  if (const json* v = member("competitor_analysis")) state.competitor_analysis = *v;
+  if (const json* v = member("featured_image"); v && v->is_string())
+    state.featured_image = v->get<std::string>();
+  if (const json* v = member("research"); v && v->is_object())
+    state.research = ResearchResult{text_member(*v, "fact_sheet"),
+                                    platform::string_elements(v->value("queries", json())),
+                                    v->value("sources", json::array())};
+  return state;
+}
+
 std::string exec(const Step& step, const Env& env, State& state) {
   const StepType* type = step_table().find(step.type);
   if (!type) throw Error("Unknown step type: " + step.type);
@@ -363,9 +412,11 @@ std::string exec(const Step& step, const Env& env, State& state) {
   return type->execute(step, env, state, text_member(step.config, "extra_instructions"));
 }
 
-State run(const Env& env, const std::vector<Step>& steps, State state) {
+State run(const Env& env, const std::vector<Step>& steps, State state, std::size_t from,
+          const AfterStep& after_step) {
   using Clock = std::chrono::steady_clock;
-  for (const Step& step : steps) {
+  for (std::size_t i = from; i < steps.size(); ++i) {
+    const Step& step = steps[i];
     if (!step.enabled) continue;
     const auto start = Clock::now();
     const std::string name = step.display_name();
@@ -382,10 +433,11 @@ State run(const Env& env, const std::vector<Step>& steps, State state) {
     if (!error) {
       write_log(env, fmt::format("\u2713 {} ({:.1f}s){}", name, seconds,
                                  result.empty() ? "" : " \u2014 " + result));
-      continue;
+    } else {
+      write_log(env, fmt::format("\u2717 {} ({:.1f}s): {}", name, seconds, *error));
+      if (stops_on_error(step)) throw Error(fmt::format("{}: {}", name, *error));
     }
-    write_log(env, fmt::format("\u2717 {} ({:.1f}s): {}", name, seconds, *error));
-    if (stops_on_error(step)) throw Error(fmt::format("{}: {}", name, *error));
+    if (after_step) after_step(i + 1, state);
   }
 
   if (env.is_product && has_text(state.article, "content")) {

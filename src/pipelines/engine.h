@@ -23,11 +23,20 @@ namespace flow {
 using Vars = std::map<std::string, std::string>;
 using HeaderPairs = std::vector<std::pair<std::string, std::string>>;
 
-// Runs the enabled steps in order, writing "▶ {name}", then "✓ {name} ({s}s)[ — {result}]" or
-// "✗ {name} ({s}s): {error}". A failure that stops (stops_on_error) throws Error
-// "{name}: {error}"; a run that leaves no article content throws as well. Returns the final
-// state with the research keys removed from the article.
-State run(const Env& env, const std::vector<Step>& steps, State state = {});
+// Called after each step that ran to its end (or failed without stopping the run), before the
+// next one starts: the number of the list's steps behind the run, and the state they left.
+using AfterStep = std::function<void(std::size_t done, const State& state)>;
+
+// Runs the enabled steps in order from the list's step `from`, writing "▶ {name}", then
+// "✓ {name} ({s}s)[ — {result}]" or "✗ {name} ({s}s): {error}". A failure that stops
+// (stops_on_error) throws Error "{name}: {error}"; a run that leaves no article content throws
+// as well. Returns the final state with the research keys removed from the article.
+State run(const Env& env, const std::vector<Step>& steps, State state = {}, std::size_t from = 0,
+          const AfterStep& after_step = {});
+
+// The whole state of a run as JSON, and back: what a run needs to go on after a restart.
+nlohmann::json state_json(const State& state);
+State state_of(const nlohmann::json& kept);
 
 // Runs one step; returns the result text for its end line (possibly empty) or throws Error.
 std::string exec(const Step& step, const Env& env, State& state);

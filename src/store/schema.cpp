@@ -192,7 +192,7 @@ CREATE TABLE IF NOT EXISTS article_templates (
 )sql",
 };
 
-const std::array<Migration, 29> migrations = {{
+const std::array<Migration, 30> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -230,6 +230,10 @@ const std::array<Migration, 29> migrations = {{
     // A writer's answer that waits for the sanitiser, kept so a restart can store it without
     // asking the model again; cleared when the article is stored.
     {"briefs", "pending_article", "TEXT"},
+    // A pass's pipeline cut short by a restart: the steps done and the state they left, kept
+    // after each step so the next start goes on after them instead of paying for them again;
+    // cleared when the article is stored or its answer is kept in pending_article.
+    {"briefs", "pending_run", "TEXT"},
 }};
 
 const std::array<const char*, 15> extra_indexes = {

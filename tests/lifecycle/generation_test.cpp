@@ -435,12 +435,14 @@ class GenerationRestart : public Generation {
  protected:
   // The program's first run in the folder: the store alone (nothing resumed, no queue), with this
   // test's site, model and pipeline, and a brief to write.
-  std::int64_t first_run(const ProgramFolder& folder) {
+  std::int64_t first_run(const ProgramFolder& folder,
+                         const json& steps = json::array({testsupport::pipeline_step("write",
+                                                                                     "Write")})) {
     folder.enter();
     db_ = db::open_store(templates::seed);
     site_ = make_site();
     use_openai();
-    pipeline("article", json::array({testsupport::pipeline_step("write", "Write")}));
+    pipeline("article", steps);
     return make_brief(site_);
   }
   // Whether the answer is on the brief, as the run is killed.
@@ -555,6 +557,194 @@ TEST_F(GenerationRestartDeathTest, AnAnswerWaitingForRoomSurvivesARestart) {
   ChildExpect expect;
   expect_stored_once(expect);
   EXPECT_EQ(expect.failed, 0);
+}
+
+// A web request step to hook.test, which each process routes to its own stub: it merges the
+// hook's JSON answer into the article.
+json hook_step() {
+  return testsupport::pipeline_step("http_request", "Send",
+                                    {{"url", "http://hook.test/hook"},
+                                     {"body", R"({"title": "{{title}}"})"},
+                                     {"merge_json", true}});
+}
+// A model step of the user's own that answers a meta title.
+json meta_step() {
+  return testsupport::pipeline_step(
+      "custom_llm", "Meta", {{"user", "Name a meta title for {{title}}"}, {"output", "json"}});
+}
+constexpr const char* kHookAnswer = R"({"excerpt": "Sent to the hook and back"})";
+
+struct LaterStepCase {
+  const char* name;
+  json later;         // the steps after the writer
+  bool in_the_pause;  // killed in the web request's wait for the sanitiser, else in its request
+  std::size_t done;   // the steps whose work is kept as the run is killed
+  std::size_t model_calls;  // before the kill
+  std::string meta_title;   // stored after the next start
+};
+
+// A kill in any step after the writer loses none of the steps before it: each one's work is on
+// the brief before the next step starts, and the next start goes on after the last one, the
+// paid steps not run again; the later steps' work reaches the article.
+TEST_F(GenerationRestartDeathTest, AStepAfterTheWriterGoesOnAfterARestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const LaterStepCase cases[] = {
+      {"a web request held by its hook", json::array({hook_step()}), false, 1, 1,
+       "Best tents guide"},
+      {"the web request's own wait for the sanitiser", json::array({hook_step()}), true, 1, 1,
+       "Best tents guide"},
+      {"a web request after a further model step", json::array({meta_step(), hook_step()}), false,
+       2, 2, "Tents, tested"},
+  };
+  for (const LaterStepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramFolder folder;
+    auto routes = [&] {
+      return testsupport::EndpointsEnv(
+          json{{"connect_to", {"hook.test:80:127.0.0.1:" + std::to_string(stub_.port())}}}.dump());
+    };
+    stub_.on("POST", "/v1/chat/completions", [this](const RecordedRequest& r) {
+      return openai_reply(r.body.find("Name a meta title") != std::string::npos
+                              ? json{{"meta_title", "Tents, tested"}}
+                              : reply_);
+    });
+
+    auto killed_in_the_later_step = [&] {
+      if (c.in_the_pause) {
+        rlimit none{0, 0};
+        if (setrlimit(RLIMIT_SIGPENDING, &none) != 0) std::_Exit(10);
+        sanitize::set_test_seams({.failed_watcher_starts = 1000});
+      }
+      const auto routed = routes();
+      json steps = json::array({testsupport::pipeline_step("write", "Write")});
+      for (const json& step : c.later) steps.push_back(step);
+      const std::int64_t id = first_run(folder, steps);
+      auto kill = [&, id] {
+        ChildExpect expect;
+        const json b = brief(id);
+        expect(b["pending_article"].is_null(), "kept as a finished answer " + b.dump());
+        const json run = platform::read_json(platform::text_member(b, "pending_run"));
+        expect(run.is_object() && run["done_steps"].size() == c.done,
+               "kept " + b["pending_run"].dump());
+        expect(query("SELECT id FROM articles").empty(), "stored before the restart");
+        expect(stub_.count("POST", "/v1/chat/completions") == c.model_calls,
+               "model calls before the restart");
+        std::_Exit(expect.failed);
+      };
+      if (c.in_the_pause)
+        platform::runtime::set_sleeper([&](std::chrono::milliseconds d) {
+          if (d == std::chrono::seconds(1)) kill();
+        });
+      else
+        stub_.on("POST", "/hook", [&](const RecordedRequest&) -> StubReply {
+          kill();
+          return {};
+        });
+      pipeline::generate_with(db_, id);
+      std::fprintf(stderr, "the pass went on past the kill\n");
+      std::_Exit(1);
+    };
+    EXPECT_EXIT(killed_in_the_later_step(), ::testing::ExitedWithCode(0), "");
+
+    auto next_start_goes_on = [&] {
+      const auto routed = routes();
+      stub_.reply("POST", "/hook", 200, kHookAnswer);
+      // The model answers in this process too, so a call to it is counted rather than refused.
+      folder.enter();
+      db_ = db::open_store(templates::seed);
+      set("openai_base_url", stub_.url());
+      next_start(folder);
+      ChildExpect expect;
+      const std::int64_t id = query("SELECT id FROM briefs").at(0)["id"].get<std::int64_t>();
+      const json b =
+          query("SELECT status, error, pending_article, pending_run FROM briefs WHERE id=?1", {id});
+      expect(b == json::array({{{"status", "pending_approval"},
+                                {"error", nullptr},
+                                {"pending_article", nullptr},
+                                {"pending_run", nullptr}}}),
+             "brief " + b.dump());
+      const json stored =
+          query("SELECT title, meta_title, excerpt FROM articles WHERE brief_id=?1", {id});
+      expect(stored == json::array({{{"title", "Best tents"},
+                                     {"meta_title", c.meta_title},
+                                     {"excerpt", "Sent to the hook and back"}}}),
+             "stored " + stored.dump());
+      expect(stub_.count("POST", "/v1/chat/completions") == 0, "the model was asked again");
+      expect(stub_.count("POST", "/hook") == 1,
+             "hook calls " + std::to_string(stub_.count("POST", "/hook")));
+      const auto lines = log_lines(id);
+      const std::pair<std::string, long> runs[] = {{"\u25b6 Write", 1},
+                                                   {"\u25b6 Meta", c.done == 2 ? 1 : 0}};
+      for (const auto& [step, once] : runs) {
+        const long n = std::count(lines.begin(), lines.end(), step);
+        expect(n == once, step + " ran " + std::to_string(n) + " times");
+      }
+      std::_Exit(expect.failed);
+    };
+    EXPECT_EXIT(next_start_goes_on(), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// A run that a later step stopped keeps the steps before it: the next generation goes on from
+// there, with that step as the pipeline has it now, as the pass it was (a rewrite updates the
+// article). Only an edit of a step that already ran asks for a fresh pass.
+TEST_F(Generation, ARunStoppedAfterTheWriterGoesOnFromThereNextTime) {
+  struct Case {
+    const char* name;
+    const char* kind;  // the pipeline whose web request fails
+    const char* review_mode;
+    json write_config;        // the writer's, once the web request is put right
+    std::size_t model_calls;  // in all
+    bool goes_on;
+  };
+  const Case cases[] = {
+      {"the failed step put right", "article", "smart", json::object(), 1, true},
+      {"a rewrite pass", "rewrite", "autopilot", json::object(), 2, true},
+      {"the writer edited as well", "article", "smart", {{"temperature", 0.3}}, 2, false},
+  };
+  const testsupport::EndpointsEnv routed(
+      json{{"connect_to", {"hook.test:80:127.0.0.1:" + std::to_string(stub_.port())}}}.dump());
+  stub_.reply("POST", "/hook", 200, kHookAnswer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_settings({{"review_mode", c.review_mode}});
+    auto steps_with = [&](const char* path, const json& write_config) {
+      json hook = hook_step();
+      hook["config"]["url"] = std::string("http://hook.test") + path;
+      hook["config"]["on_error"] = "stop";
+      json steps = json::array({testsupport::pipeline_step("write", "Write", write_config)});
+      // The rewrite pipeline has its rewrite step, which is not there yet in these tests.
+      if (std::string(c.kind) == "rewrite")
+        steps.push_back(
+            testsupport::pipeline_step("rewrite", "Rewrite", {{"on_error", "continue"}}));
+      steps.push_back(hook);
+      return steps;
+    };
+    const json writer_only = json::array({testsupport::pipeline_step("write", "Write")});
+    const std::string other = std::string(c.kind) == "article" ? "rewrite" : "article";
+    pipeline(other, writer_only);
+    pipeline(c.kind, steps_with("/gone", json::object()));
+    const auto id = make_brief(site_);
+    const std::size_t calls_before = stub_.count("POST", "/v1/chat/completions");
+    generate(id);
+    ASSERT_EQ(brief(id)["status"], "failed");
+    ASSERT_TRUE(brief(id)["pending_run"].is_string());
+
+    pipeline(c.kind, steps_with("/hook", c.write_config));
+    generate(id);
+    const json b = brief(id);
+    EXPECT_EQ(b["status"], "pending_approval");
+    EXPECT_TRUE(b["pending_run"].is_null());
+    EXPECT_EQ(article_of(id)["excerpt"], "Sent to the hook and back");
+    EXPECT_EQ(stub_.count("POST", "/v1/chat/completions") - calls_before, c.model_calls);
+    const auto lines = log_lines(id);
+    EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& l) {
+                            return starts_with(l, "pipeline: " + std::string(c.kind)) &&
+                                   l.find(", going on after '") != std::string::npos;
+                          }),
+              c.goes_on);
+  }
 }
 
 // Another program holding the store's write lock as the answer is stored says nothing of the

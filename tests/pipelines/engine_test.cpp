@@ -212,6 +212,64 @@ TEST_F(EngineTest, RunNeedsAnArticleAndCleansResearchKeys) {
   EXPECT_EQ(out.article, (json{{"content", content}}));
 }
 
+// A run taken up again from its kept state goes on as if it had never stopped: the state comes
+// back whole, and the run starts at the step given and tells after each step that ran (a failed
+// one that does not stop included) how far it got.
+TEST_F(EngineTest, AKeptRunGoesOnWhereItStopped) {
+  flow::State s;
+  s.article = {{"title", "T"}, {"content", "<p>" + words(60) + "</p>"}, {"faq_items", {1, 2}}};
+  s.vars = {{"summary", "short"}, {"hook", "{\"a\":1}"}};
+  s.lesson_ids = {4, 9};
+  s.seo_review = {{"score", 7}};
+  s.eeat_review = json::array({"x"});
+  s.research_notes = "notes";
+  s.research = flow::ResearchResult{"facts", {"q1", "q2"}, json::array({{{"query", "q1"}}})};
+  s.competitor_analysis = json{{"avg_word_count", 1200}};
+  s.product_research = json{{"notes", {"n"}}};
+  s.featured_image = "https://img.test/a.jpg";
+  const flow::State back = flow::state_of(json::parse(flow::state_json(s).dump()));
+  EXPECT_EQ(back.article, s.article);
+  EXPECT_EQ(back.vars, s.vars);
+  EXPECT_EQ(back.lesson_ids, s.lesson_ids);
+  EXPECT_EQ(back.seo_review, s.seo_review);
+  EXPECT_EQ(back.eeat_review, s.eeat_review);
+  EXPECT_EQ(back.research_notes, s.research_notes);
+  ASSERT_TRUE(back.research);
+  EXPECT_EQ(back.research->fact_sheet, "facts");
+  EXPECT_EQ(back.research->queries, s.research->queries);
+  EXPECT_EQ(back.research->sources, s.research->sources);
+  EXPECT_EQ(back.competitor_analysis, s.competitor_analysis);
+  EXPECT_EQ(back.product_research, s.product_research);
+  EXPECT_EQ(back.featured_image, s.featured_image);
+  EXPECT_EQ(flow::vars_for(env_, back), flow::vars_for(env_, s));
+  // A fresh state stays fresh.
+  EXPECT_EQ(flow::state_json(flow::state_of(flow::state_json({}))), flow::state_json({}));
+
+  const std::vector<flow::Step> steps = {
+      make_step("custom_llm", "Done before"),
+      make_step("clean_html", "Off", json::object(), false),
+      make_step("custom_llm", "No prompt"),
+      make_step("clean_html", "Tidy"),
+      make_step("custom_llm", "Stops", {{"on_error", "stop"}}),
+  };
+  std::vector<std::size_t> done;
+  EXPECT_THROW(flow::run(env_, steps, s, 1,
+                         [&](std::size_t n, const flow::State& at) {
+                           done.push_back(n);
+                           EXPECT_EQ(at.vars, s.vars);
+                         }),
+               Error);
+  EXPECT_EQ(done, (std::vector<std::size_t>{3, 4}));
+  EXPECT_EQ(log_lines(brief_), (std::vector<std::string>{
+                                   "\u25b6 No prompt",
+                                   "\u2717 No prompt (#s): This step has no prompt",
+                                   "\u25b6 Tidy",
+                                   "\u2713 Tidy (#s) \u2014 ok",
+                                   "\u25b6 Stops",
+                                   "\u2717 Stops (#s): This step has no prompt",
+                               }));
+}
+
 TEST_F(EngineTest, UnavailableStepsFailClearly) {
   answer_article({{"content", "<p>x</p>"}});
   std::vector<flow::Step> steps = {writer("W"), make_step("images")};
