@@ -62,6 +62,14 @@ json add_briefs(Ctx& ctx, const Args& a) {
   return count;
 }
 
+// A brief's kept answer and the work of a pass cut short are the pipeline's own: megabytes the
+// screens never show, and step settings that may hold request headers.
+static json without_kept_work(json brief) {
+  brief.erase("pending_article");
+  brief.erase("pending_run");
+  return brief;
+}
+
 json list_briefs(Ctx& ctx, const Args& a) {
   auto status = a.opt_text("status");
   auto site_id = a.opt_integer("siteId");
@@ -69,7 +77,7 @@ json list_briefs(Ctx& ctx, const Args& a) {
   std::optional<std::string> pattern;
   if (search && !search->empty()) pattern = "%" + *search + "%";
   auto view = ctx.db->read();
-  return db::rows(
+  auto briefs = db::rows(
       view,
       "SELECT b.*, s.name AS site_name, cl.name AS cluster_name, qa.quality_score AS "
       "quality_score, (SELECT COUNT(*) FROM quality_checks q WHERE q.article_id=b.article_id AND "
@@ -78,6 +86,8 @@ json list_briefs(Ctx& ctx, const Args& a) {
       "NULL OR b.status=?1) AND (?2 IS NULL OR b.site_id=?2) AND (?3 IS NULL OR b.title LIKE ?3 OR "
       "b.focus_keyword LIKE ?3) ORDER BY COALESCE(b.scheduled_at,'9999') ASC, b.id DESC LIMIT 500",
       {status, site_id, pattern});
+  for (json& brief : briefs) brief = without_kept_work(std::move(brief));
+  return briefs;
 }
 
 json get_brief(Ctx& ctx, const Args& a) {
@@ -91,7 +101,7 @@ json get_brief(Ctx& ctx, const Args& a) {
   auto logs = db::rows(
       view, "SELECT message, created_at FROM logs WHERE brief_id=?1 ORDER BY id DESC LIMIT 50",
       {id});
-  return json{{"brief", std::move(*brief)}, {"logs", std::move(logs)}};
+  return json{{"brief", without_kept_work(std::move(*brief))}, {"logs", std::move(logs)}};
 }
 
 json update_brief(Ctx& ctx, const Args& a) {

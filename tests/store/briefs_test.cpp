@@ -112,6 +112,14 @@ TEST_F(BriefsTest, ListBriefsFiltersAndOrder) {
   EXPECT_TRUE(row["cluster_name"].is_null());
   EXPECT_TRUE(row["quality_score"].is_null());
   EXPECT_EQ(row["failed_checks"], 0);
+
+  // The work a pass kept is the pipeline's: never sent to the screens.
+  exec("UPDATE briefs SET pending_article='{\"html\":\"x\"}', pending_run='{\"done\":1}'");
+  for (const json& brief : {ok("list_briefs")[0], ok("get_brief", {{"id", 1}})["brief"]}) {
+    EXPECT_FALSE(brief.contains("pending_article")) << brief.dump();
+    EXPECT_FALSE(brief.contains("pending_run")) << brief.dump();
+    EXPECT_TRUE(brief.contains("title"));
+  }
 }
 
 TEST_F(BriefsTest, ListBriefsJoinsArticleScores) {
