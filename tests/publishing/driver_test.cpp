@@ -9,6 +9,7 @@
 #include "html/sanitize.h"
 #include "publish_fixture.h"
 #include "support/builders.h"
+#include "support/busy_store.h"
 #include "support/receivers.h"
 
 namespace {
@@ -290,6 +291,39 @@ TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_TRUE(reqs[0].json()["wordpress_post_id"].is_null());
   EXPECT_EQ(reqs[1].json()["wordpress_post_id"], "501");  // the second found the first's post
+}
+
+// Another program holding the store as the site answers says nothing of the post the site made:
+// its id is stored once the store is free, so the next press updates that post.
+TEST_F(DriverTest, APostTheSiteMadeIsStoredThroughABusyStore) {
+  struct Case {
+    const char* command;
+  };
+  for (const Case& c : {Case{"publish_article"}, Case{"publish_as_new_post"}}) {
+    SCOPED_TRACE(c.command);
+    testsupport::BusyElsewhere busy(*db_);
+    int made = 0;
+    stub_.on("POST", kArticlePath, [&](const RecordedRequest& r) {
+      const json body = r.json();
+      if (body["wordpress_post_id"].is_string())
+        return StubReply{200, json{{"url", "https://tents.test/p/"},
+                                   {"wordpress_post_id",
+                                    std::stoll(body["wordpress_post_id"].get<std::string>())}}
+                                  .dump()};
+      busy.hold();
+      return StubReply{
+          201, json{{"url", "https://tents.test/p/"}, {"wordpress_post_id", 880 + ++made}}.dump()};
+    });
+    const std::int64_t id = make_article();
+    ok(c.command, {{"id", id}});
+    EXPECT_EQ(busy.pauses(), 1);
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "881");
+    ok("publish_article", {{"id", id}});
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(stub_.requests().back().json()["wordpress_post_id"], "881");
+    exec("DELETE FROM articles");
+    exec("DELETE FROM briefs");
+  }
 }
 
 }  // namespace
