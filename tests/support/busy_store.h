@@ -1,7 +1,7 @@
 #pragma once
 // Another program holding the store's write lock: a write of the test's own connection is told
-// "busy" at once, and the other lets go at the first pause that write waits through (the
-// injected sleeper), so no test sleeps.
+// "busy" at once, and the other lets go at the first pause that write waits through
+// (db::wait_out_busy's pause of 1 s, through the injected sleeper), so no test sleeps.
 #include <sqlite3.h>
 
 #include <atomic>
