@@ -58,17 +58,17 @@ json regenerate_images(Ctx& ctx, const Args& a) {
                                        platform::text_member(article, "title"),
                                        platform::text_member(article, "focus_keyword"),
                                        platform::text_member(article, "content"), {});
-  {
-    // The pictures took minutes without the lock: an edit made meanwhile must not be lost.
-    auto lk = ctx.db->lock();
-    std::optional<std::string> featured;
-    if (result.featured) featured = result.featured->source();
-    auto written = lk->run(
+  // The pictures took minutes without the lock: an edit made meanwhile must not be lost, and
+  // the paid pictures must not be lost to a busy store either.
+  std::optional<std::string> featured;
+  if (result.featured) featured = result.featured->source();
+  db::write_paid(*ctx.db, [&](db::Conn& c) {
+    auto written = c.run(
         "UPDATE articles SET content=?1, featured_image=COALESCE(?2, featured_image), "
         "updated_at=datetime('now') WHERE id=?3 AND updated_at IS ?4",
         {result.content, featured, id, db::Param::from_json(article["updated_at"])});
     if (written == 0) throw Error("The article changed meanwhile; try again");
-  }
+  });
   return platform::strings::join(result.log, "; ");
 }
 

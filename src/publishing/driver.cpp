@@ -78,51 +78,52 @@ void publish_article(db::Db& db, std::int64_t article_id,
     sent = publish(site, article, status);
   } catch (const RemadeUnnamed& e) {
     // The create may have made a post: the next send must not make another for the gone one.
-    auto lk = db.lock();
-    lk->run("UPDATE articles SET remade_post_id=wordpress_post_id WHERE id=?1", {article_id});
-    db::log(lk, std::nullopt,
-            fmt::format("article {}: post {} was not found on the site; the create sent for it "
-                        "named no post",
-                        article_id, e.gone));
+    db::write_paid(db, [&](db::Conn& c) {
+      c.run("UPDATE articles SET remade_post_id=wordpress_post_id WHERE id=?1", {article_id});
+      db::log(c, std::nullopt,
+              fmt::format("article {}: post {} was not found on the site; the create sent for it "
+                          "named no post",
+                          article_id, e.gone));
+    });
     throw;
   }
   const std::string& remote_id = sent.remote_id;
   const bool scheduled = !draft && is_future(article, "publish");
   const char* article_status = draft ? "wp_draft" : scheduled ? "scheduled" : "published";
 
-  {
-    auto lk = db.lock();
-    lk->run(
+  // The site holds the post now: without its id stored, the next send would make another.
+  db::write_paid(db, [&](db::Conn& c) {
+    c.run(
         "UPDATE articles SET status=?1, wordpress_post_id=?2, published_at=datetime('now'), "
         "remade_post_id=?4 WHERE id=?3",
         {article_status, remote_id, article_id,
          sent.replaced ? db::Param(remote_id) : db::Param(nullptr)});
     if (sent.update_answered)
-      lk->run("UPDATE sites SET update_answered=?1 WHERE id=?2", {*sent.update_answered, site_id});
+      c.run("UPDATE sites SET update_answered=?1 WHERE id=?2", {*sent.update_answered, site_id});
     if (sent.replaced)
-      db::log(lk, std::nullopt, fmt::format(kRemade, article_id, *sent.replaced, remote_id));
+      db::log(c, std::nullopt, fmt::format(kRemade, article_id, *sent.replaced, remote_id));
     if (ingest_leaves_out_image(site, article))
-      db::log(lk, std::nullopt,
+      db::log(c, std::nullopt,
               fmt::format("article {}: featured image not sent: it is stored as a data URL and "
                           "the ingest request carries only http(s) image addresses",
                           article_id));
     if (draft) {
-      db::log(lk, std::nullopt,
+      db::log(c, std::nullopt,
               fmt::format("sent article {} to WordPress as {} (wordpress id {})", article_id,
                           status, remote_id));
     } else if (!scheduled) {
       try {
-        lk->run(
+        c.run(
             "UPDATE briefs SET status='published', published_at=datetime('now') WHERE "
             "article_id=?1",
             {article_id});
       } catch (const std::exception&) {
         platform::log::ignored("the brief of a published article kept its status");
       }
-      db::log(lk, std::nullopt,
+      db::log(c, std::nullopt,
               fmt::format("published article {} (wordpress id {})", article_id, remote_id));
     }
-  }
+  });
   if (draft || scheduled) return;
 
   if (!translate::has_language_versions(db, site_id)) return;

@@ -394,22 +394,21 @@ void ensure(db::Db& db, std::int64_t article_id) {
   if (current != stored) {
     // The model took seconds without the lock: an edit made meanwhile stands as the user wrote
     // it, and the send reads it back.
-    auto lk = db.lock();
-    auto written = lk->run(
-        "UPDATE articles SET content=?1, updated_at=datetime('now') WHERE id=?2 AND "
-        "content IS ?3",
-        {current, article_id, stored});
-    if (written == 0) {
-      db::log(lk, std::nullopt,
-              fmt::format("article {}: edited while its internal links were repaired; the "
-                          "edited text goes as it is",
-                          article_id));
-      return;
-    }
-    db::log(lk, std::nullopt,
-            fmt::format("article {}: internal links had been removed, {} added back before "
-                        "publishing",
-                        article_id, added));
+    bool edited = false;
+    db::write_paid(db, [&](db::Conn& c) {
+      edited = c.run(
+                   "UPDATE articles SET content=?1, updated_at=datetime('now') WHERE id=?2 AND "
+                   "content IS ?3",
+                   {current, article_id, stored}) == 0;
+      db::log(c, std::nullopt,
+              edited ? fmt::format("article {}: edited while its internal links were repaired; "
+                                   "the edited text goes as it is",
+                                   article_id)
+                     : fmt::format("article {}: internal links had been removed, {} added back "
+                                   "before publishing",
+                                   article_id, added));
+    });
+    if (edited) return;
   }
   if (after > before) {
     try {

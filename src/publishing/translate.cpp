@@ -277,23 +277,26 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
     std::optional<std::string> remote_id;
     std::string remote_url, unnamed_url;
     try {
-      auto lk = db.lock();
-      lk->run(
-          "INSERT INTO translations (article_id, language, status) VALUES (?1,?2,'running') ON "
-          "CONFLICT(article_id, language) DO UPDATE SET status='running', error=NULL, "
-          "updated_at=datetime('now')",
-          {article_id, language});
-      // A post made by an earlier attempt is updated, not made again.
-      if (auto row = db::row(lk,
-                             "SELECT wordpress_post_id, url FROM translations WHERE article_id=?1 "
-                             "AND language=?2",
-                             {article_id, language})) {
-        if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
-          remote_id = std::move(*id);
-        remote_url = db::str_member(*row, "url").value_or("");
-      }
+      db::write_paid(db, [&](db::Conn& c) {
+        c.run(
+            "INSERT INTO translations (article_id, language, status) VALUES (?1,?2,'running') "
+            "ON CONFLICT(article_id, language) DO UPDATE SET status='running', error=NULL, "
+            "updated_at=datetime('now')",
+            {article_id, language});
+        // A post made by an earlier attempt is updated, not made again.
+        if (auto row = db::row(c,
+                               "SELECT wordpress_post_id, url FROM translations WHERE "
+                               "article_id=?1 AND language=?2",
+                               {article_id, language})) {
+          if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
+            remote_id = std::move(*id);
+          remote_url = db::str_member(*row, "url").value_or("");
+        }
+      });
     } catch (const std::exception&) {
-      platform::log::ignored("a translation row could not be marked running");
+      // Unread, an earlier attempt's post would look like none: a send would make a second one.
+      platform::log::ignored("a translation row could not be read; the version is not sent");
+      continue;
     }
 
     std::optional<TranslationResult> result;
@@ -311,20 +314,22 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
     }
 
     try {
-      auto lk = db.lock();
-      if (result) {
-        ++done;
-        lk->run(
-            "UPDATE translations SET status='done', wordpress_post_id=?1, url=?2, error=NULL, "
-            "updated_at=datetime('now') WHERE article_id=?3 AND language=?4",
-            {result->remote_id, result->url, article_id, language});
-      } else {
-        lk->run(
-            "UPDATE translations SET status='failed', error=?1, updated_at=datetime('now'), "
-            "url=COALESCE(?4, url) WHERE article_id=?2 AND language=?3",
-            {error, article_id, language,
-             unnamed_url.empty() ? db::Param(nullptr) : db::Param(unnamed_url)});
-      }
+      // The target holds the post now: without its id stored, the next run would make another.
+      db::write_paid(db, [&](db::Conn& c) {
+        if (result) {
+          c.run(
+              "UPDATE translations SET status='done', wordpress_post_id=?1, url=?2, error=NULL, "
+              "updated_at=datetime('now') WHERE article_id=?3 AND language=?4",
+              {result->remote_id, result->url, article_id, language});
+        } else {
+          c.run(
+              "UPDATE translations SET status='failed', error=?1, updated_at=datetime('now'), "
+              "url=COALESCE(?4, url) WHERE article_id=?2 AND language=?3",
+              {error, article_id, language,
+               unnamed_url.empty() ? db::Param(nullptr) : db::Param(unnamed_url)});
+        }
+      });
+      if (result) ++done;
     } catch (const std::exception&) {
       platform::log::ignored("a translation outcome could not be recorded");
     }

@@ -764,6 +764,15 @@ void wait_out_busy(const std::function<void()>& write, const std::function<void(
   }
 }
 
+void write_paid(Db& db, const std::function<void(Conn&)>& write) {
+  wait_out_busy([&] {
+    auto lk = db.lock();
+    Transaction tx(lk);
+    write(lk);
+    tx.commit();
+  });
+}
+
 std::optional<std::int64_t> int_member(const json& obj, const std::string& key) {
   if (!obj.is_object()) return std::nullopt;
   auto it = obj.find(key);

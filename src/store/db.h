@@ -277,6 +277,11 @@ void ensure_column(Conn& c, const std::string& table, const std::string& column,
 void wait_out_busy(const std::function<void()>& write,
                    const std::function<void()>& before_wait = {});
 
+// Writes what was paid for (a model's answer, a post a site made) in one transaction taken
+// under the lock: a busy database is waited out as wait_out_busy does, the lock let go during
+// each pause, never a reason to drop it. Any other failure is thrown, nothing of it written.
+void write_paid(Db& db, const std::function<void(Conn&)>& write);
+
 // RAII transaction: BEGIN IMMEDIATE now (the write lock at once, waited for with the busy
 // time-out, so no write inside it fails on a snapshot another connection made stale), ROLLBACK
 // unless commit() was called.

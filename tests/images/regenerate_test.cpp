@@ -4,6 +4,7 @@
 #include "images/media.h"
 #include "images_fixture.h"
 #include "platform/time.h"
+#include "support/busy_store.h"
 
 namespace imagestest {
 namespace {
@@ -127,6 +128,23 @@ TEST_F(Regenerate, StockErrorStopsTheChainAndAGeneratedImageFollows) {
                                {"size", "1536x1024"}})
                              .dump());
   EXPECT_EQ(gen[0].body.substr(0, 9), "{\"model\":");
+  EXPECT_EQ(article(id)["featured_image"], "data:image/jpeg;base64,QUJD");
+}
+
+// A generated picture is paid for: another program holding the store as it arrives is waited
+// out, and the one picture is stored.
+TEST_F(Regenerate, AGeneratedImageIsStoredThroughABusyStore) {
+  set("image_api_key", "ik");
+  testsupport::BusyElsewhere busy(*db_);
+  openai_.on("POST", "/v1/images/generations", [&](const testsupport::RecordedRequest&) {
+    busy.hold();
+    return b64_image("QUJD");
+  });
+  auto id = article_with_terms({{"featured_prompt", "A green tent at dawn"}});
+
+  EXPECT_EQ(regenerate(id), "featured openai_fallback 'A green tent at dawn': (base64)");
+  EXPECT_EQ(busy.pauses(), 1);
+  EXPECT_EQ(generations().size(), 1u);
   EXPECT_EQ(article(id)["featured_image"], "data:image/jpeg;base64,QUJD");
 }
 

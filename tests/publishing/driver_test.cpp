@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "html/sanitize.h"
 #include "publish_fixture.h"
 #include "support/builders.h"
+#include "support/busy_store.h"
 #include "support/receivers.h"
 
 namespace {
@@ -250,46 +252,102 @@ TEST_F(DriverTest, HtmlTooComplexToCheckIsNotSent) {
   EXPECT_EQ(query("SELECT * FROM articles WHERE id=?1", {id}), before);
 }
 
+// Every road to a send takes the article's turn: a second send started while the first one's
+// create is on its way waits for it and updates the post it made.
 TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool open = false;
-  int seen = 0;
-  stub_.on("POST", kArticlePath, [&](const RecordedRequest&) {
-    std::unique_lock lk(m);
-    ++seen;
-    cv.notify_all();
-    cv.wait(lk, [&] { return open; });
-    return StubReply{200, R"({"url":"https://tents.test/p/","wordpress_post_id":501})"};
-  });
-  std::int64_t id = make_article();
-  std::thread first([&] { publish::do_publish(*db_, id, std::nullopt); });
-  {
-    std::unique_lock lk(m);
-    cv.wait(lk, [&] { return seen == 1; });
-  }
-  bool second_started = false;
-  std::thread second([&] {
+  struct Road {
+    const char* name;
+    std::function<void(std::int64_t article_id)> send;
+  };
+  const Road roads[] = {
+      {"the publishing service (scheduled and automatic publishes)",
+       [&](std::int64_t id) { publish::do_publish(*db_, id, std::nullopt); }},
+      {"publish_article",
+       [&](std::int64_t id) {
+         ok("publish_article", {{"id", id}});
+       }},
+      {"approve_brief with publishNow",
+       [&](std::int64_t) {
+         exec("UPDATE briefs SET status='pending_approval' WHERE id=?1", {brief_});
+         ok("approve_brief", {{"id", brief_}, {"publishNow", true}});
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int seen = 0;
+    stub_.on("POST", kArticlePath, [&](const RecordedRequest&) {
+      std::unique_lock lk(m);
+      ++seen;
+      cv.notify_all();
+      cv.wait(lk, [&] { return open; });
+      return StubReply{200, R"({"url":"https://tents.test/p/","wordpress_post_id":501})"};
+    });
+    const std::size_t before = stub_.requests().size();
+    std::int64_t id = make_article();
+    std::thread first([&] { publish::do_publish(*db_, id, std::nullopt); });
     {
-      std::lock_guard lk(m);
-      second_started = true;
+      std::unique_lock lk(m);
+      cv.wait(lk, [&] { return seen == 1; });
+    }
+    bool second_started = false;
+    std::thread second([&] {
+      {
+        std::lock_guard lk(m);
+        second_started = true;
+      }
+      cv.notify_all();
+      road.send(id);
+    });
+    {
+      // Unserialised, the second send would now race the first one with no remote id yet.
+      std::unique_lock lk(m);
+      cv.wait(lk, [&] { return second_started; });
+      open = true;
     }
     cv.notify_all();
-    publish::do_publish(*db_, id, std::nullopt);
-  });
-  {
-    // Unserialised, the second send would now race the first one with no remote id yet.
-    std::unique_lock lk(m);
-    cv.wait(lk, [&] { return second_started; });
-    open = true;
+    first.join();
+    second.join();
+    auto reqs = stub_.requests();
+    ASSERT_EQ(reqs.size(), before + 2);
+    EXPECT_TRUE(reqs[before].json()["wordpress_post_id"].is_null());
+    EXPECT_EQ(reqs[before + 1].json()["wordpress_post_id"], "501");  // found the first's post
   }
-  cv.notify_all();
-  first.join();
-  second.join();
-  auto reqs = stub_.requests();
-  ASSERT_EQ(reqs.size(), 2u);
-  EXPECT_TRUE(reqs[0].json()["wordpress_post_id"].is_null());
-  EXPECT_EQ(reqs[1].json()["wordpress_post_id"], "501");  // the second found the first's post
+}
+
+// Another program holding the store as the site answers says nothing of the post the site made:
+// its id is stored once the store is free, so the next press updates that post.
+TEST_F(DriverTest, APostTheSiteMadeIsStoredThroughABusyStore) {
+  struct Case {
+    const char* command;
+  };
+  for (const Case& c : {Case{"publish_article"}, Case{"publish_as_new_post"}}) {
+    SCOPED_TRACE(c.command);
+    testsupport::BusyElsewhere busy(*db_);
+    int made = 0;
+    stub_.on("POST", kArticlePath, [&](const RecordedRequest& r) {
+      const json body = r.json();
+      if (body["wordpress_post_id"].is_string())
+        return StubReply{200, json{{"url", "https://tents.test/p/"},
+                                   {"wordpress_post_id",
+                                    std::stoll(body["wordpress_post_id"].get<std::string>())}}
+                                  .dump()};
+      busy.hold();
+      return StubReply{
+          201, json{{"url", "https://tents.test/p/"}, {"wordpress_post_id", 880 + ++made}}.dump()};
+    });
+    const std::int64_t id = make_article();
+    ok(c.command, {{"id", id}});
+    EXPECT_EQ(busy.pauses(), 1);
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "881");
+    ok("publish_article", {{"id", id}});
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(stub_.requests().back().json()["wordpress_post_id"], "881");
+    exec("DELETE FROM articles");
+    exec("DELETE FROM briefs");
+  }
 }
 
 }  // namespace

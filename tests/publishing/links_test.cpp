@@ -10,6 +10,7 @@
 #include "platform/unicode.h"
 #include "publish_fixture.h"
 #include "support/builders.h"
+#include "support/busy_store.h"
 
 namespace {
 
@@ -395,6 +396,27 @@ TEST_F(LinkRepairTest, AFailingModelKeepsTheKeywordPass) {
                                    ": internal links had been removed, 1 added back before "
                                    "publishing");
   EXPECT_FALSE(model_requests().empty());
+}
+
+// The model's picks are paid for: another program holding the store as they arrive is waited
+// out, and they are stored and sent once, without asking again.
+TEST_F(LinkRepairTest, ThePicksAreStoredThroughABusyStore) {
+  target("Best dog beds", "dog beds", "informational");
+  testsupport::BusyElsewhere busy(*db_);
+  model_.on("POST", "/v1/chat/completions", [&](const testsupport::RecordedRequest&) {
+    busy.hold();
+    return testsupport::openai_reply(json{
+        {"links", json::array({{{"paragraph", 0}, {"phrase", "a warm place"}, {"target", 0}}})}});
+  });
+  std::int64_t id = article("<p>Every dog needs a warm place to sleep at night.</p>");
+  ok("publish_article", {{"id", id}});
+
+  const std::string want =
+      "<p>Every dog needs [INTERNAL_LINK: a warm place | dog beds] to sleep at night.</p>";
+  EXPECT_EQ(busy.pauses(), 1);
+  EXPECT_EQ(article_row(id)["content"], want);
+  EXPECT_EQ(stub_.requests().at(0).json()["content"], want);
+  EXPECT_EQ(model_requests().size(), 1u);
 }
 
 TEST_F(LinkRepairTest, AnEditMadeWhileTheModelAnswersStandsAndIsSent) {

@@ -6,11 +6,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "platform/crypto.h"
 #include "platform/runtime.h"
 #include "store/open.h"
 #include "support/builders.h"
+#include "support/busy_store.h"
 #include "support/fixture.h"
 #include "support/receivers.h"
 #include "support/stub_server.h"
@@ -456,6 +458,42 @@ TEST_F(TranslateTest, OverlappingRunsMakeOnePostOnTheTarget) {
   EXPECT_EQ(made, 1);
   EXPECT_EQ(query("SELECT wordpress_post_id, status FROM translations")[0],
             json({{"wordpress_post_id", "41"}, {"status", "done"}}));
+}
+
+// The post a run made on the target is what the next run updates. Neither a store busy
+// elsewhere as the target answers, nor a store that cannot take the run's start (a trigger
+// stands in for a full disk) may leave that post unknown to a run that then sends.
+TEST_F(TranslateTest, APostMadeOnTheTargetIsNeverSentForAgain) {
+  int made = 0;
+  std::optional<testsupport::BusyElsewhere> busy;
+  stub_.on("POST", "/de", [&](const RecordedRequest& r) {
+    const json body = r.json();
+    if (body.contains("wordpress_post_id"))
+      return StubReply{200, json{{"wordpress_post_id", body["wordpress_post_id"]}}.dump()};
+    if (busy) busy->hold();
+    return StubReply{201, json{{"wordpress_post_id", 40 + ++made}}.dump()};
+  });
+  versions(json::array({{{"language", "de"}, {"url", target("/de")}}}));
+
+  busy.emplace(*db_);
+  translate(json::object());
+  EXPECT_EQ(busy->pauses(), 1);
+  busy.reset();
+  EXPECT_EQ(query("SELECT wordpress_post_id, status FROM translations")[0],
+            json({{"wordpress_post_id", "41"}, {"status", "done"}}));
+
+  exec(
+      "CREATE TRIGGER full_disk BEFORE UPDATE ON translations "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  translate(json::object());
+  exec("DROP TRIGGER full_disk");
+  translate(json::object());
+
+  auto sent = requests_to("/de");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].json()["wordpress_post_id"], "41");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(requests_to("/v1/chat/completions").size(), 2u);
 }
 
 TEST_F(TranslateTest, RunLevelFailuresAreLoggedAndShown) {
