@@ -29,6 +29,7 @@ export {
   sameForm,
   useDraft,
   useForm,
+  useFormIn,
   useLoads,
   useMounted,
   useSaveThenClose,
@@ -37,6 +38,7 @@ export {
   withFailedSave,
   type Draft,
   type Form,
+  type FormIn,
   type LoadState,
   type Stored,
 } from './form';
