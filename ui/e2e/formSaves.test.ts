@@ -518,6 +518,75 @@ describe('forms and windows that save, served', () => {
     },
   );
 
+  // [what, screen, the command held, how the user types and presses Save on Alpha, how they
+  // choose a site, the load of the site's stored state with its answer, the field typed in,
+  // what was typed]
+  interface WhileLoading {
+    what: string;
+    screen: string;
+    cmd: string;
+    press: (p: Page) => Promise<void>;
+    choose: (p: Page, site: string) => Promise<unknown>;
+    load: string;
+    loaded: unknown;
+    typed: (p: Page) => Locator;
+    value: string;
+  }
+  const whileLoading: WhileLoading[] = [
+    {
+      what: 'the ROI settings',
+      screen: 'Analytics',
+      cmd: 'analytics_set_roi_config',
+      press: async (p) => {
+        await pickSite(p, 'Alpha');
+        await p.locator('.roi-settings summary').click();
+        await field(p, 'Conversion value').fill('42');
+        await button(p, 'Save', 'main .roi-settings').click();
+      },
+      choose: pickSite,
+      load: 'analytics_status',
+      loaded: 'core',
+      typed: (p) => field(p, 'Conversion value'),
+      value: '42',
+    },
+    {
+      what: "Bol.com's credentials",
+      screen: 'Affiliate import',
+      cmd: 'affiliate_save_credentials',
+      press: async (p) => {
+        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
+        await field(p, 'Client ID *').fill('while-loading');
+        await button(p, 'Save').click();
+      },
+      choose: (p, site) => p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: site }),
+      load: 'affiliate_site_state',
+      loaded: SITE_STATE,
+      typed: (p) => field(p, 'Client ID *'),
+      value: 'while-loading',
+    },
+  ];
+
+  it.each(whileLoading)(
+    '$what: a save that fails while the site the user came back to still loads shows its values there once it has loaded',
+    async ({ screen, cmd, press, choose, load, loaded, typed, value }) => {
+      const page = await open(screen);
+      const held = await holdCalls(page, cmd);
+      await press(page);
+      await held.arrived(1);
+      // Alpha's stored state, loaded again once the user is back, waits; Beta's does not.
+      const state = await holdCalls(page, load, (args) => args.siteId === writer.siteId);
+      await choose(page, 'Beta');
+      await expect.poll(() => typed(page).inputValue()).not.toBe(value);
+      await choose(page, 'Alpha');
+      await state.arrived(1);
+      await held.answer(0, { fails: 'Refused by the test' });
+      await state.answer(0, loaded);
+      await expect.poll(() => typed(page).inputValue()).toBe(value);
+      const [away, there] = toDashboardFrom('en');
+      expect(await asks(page, () => away(page), there(page))).toBe(true);
+    },
+  );
+
   // [what, screen, the command held, how the user types and presses Save, how they leave, what
   // shows they arrived]
   type Asked = [
