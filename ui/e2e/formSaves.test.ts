@@ -68,6 +68,20 @@ const pickSite = (p: Page, name: string) =>
     .selectOption({ label: name });
 const field = (p: Page, label: string, within = 'main') =>
   p.locator(within).getByLabel(label, { exact: true });
+// On Alpha: 42 as the conversion value of the ROI settings, or `id` as Bol.com's client id; Save.
+const saveRoi = async (p: Page) => {
+  await pickSite(p, 'Alpha');
+  await p.locator('.roi-settings summary').click();
+  await field(p, 'Conversion value').fill('42');
+  await button(p, 'Save', 'main .roi-settings').click();
+};
+const chooseSite = (p: Page, site: string) =>
+  p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: site });
+const saveCredentials = (id: string) => async (p: Page) => {
+  await chooseSite(p, 'Alpha');
+  await field(p, 'Client ID *').fill(id);
+  await button(p, 'Save').click();
+};
 const ADD_LINES = 'One per line: keyword or keyword | title';
 const windowGone = (p: Page) => () =>
   p.locator('.modal').waitFor({ state: 'detached', timeout: 60_000 });
@@ -165,12 +179,7 @@ describe('forms and windows that save, served', () => {
       what: 'the ROI settings, another site',
       screen: 'Analytics',
       cmd: 'analytics_set_roi_config',
-      press: async (p) => {
-        await pickSite(p, 'Alpha');
-        await p.locator('.roi-settings summary').click();
-        await field(p, 'Conversion value').fill('42');
-        await button(p, 'Save', 'main .roi-settings').click();
-      },
+      press: saveRoi,
       leave: (p) => pickSite(p, 'Beta'),
       back: (p) => pickSite(p, 'Alpha'),
       typed: (p) => field(p, 'Conversion value').inputValue(),
@@ -180,11 +189,7 @@ describe('forms and windows that save, served', () => {
       what: "Bol.com's credentials, another network",
       screen: 'Affiliate import',
       cmd: 'affiliate_save_credentials',
-      press: async (p) => {
-        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
-        await field(p, 'Client ID *').fill('typed-id');
-        await button(p, 'Save').click();
-      },
+      press: saveCredentials('typed-id'),
       leave: async (p) => {
         await p.getByLabel(/^Affiliate network/).selectOption('awin');
         await p.getByRole('heading', { name: 'Awin credentials' }).waitFor();
@@ -439,12 +444,7 @@ describe('forms and windows that save, served', () => {
       screen: 'Analytics',
       lang: 'en',
       cmd: 'analytics_set_roi_config',
-      press: async (p) => {
-        await pickSite(p, 'Alpha');
-        await p.locator('.roi-settings summary').click();
-        await field(p, 'Conversion value').fill('42');
-        await button(p, 'Save', 'main .roi-settings').click();
-      },
+      press: saveRoi,
       leave: (p) => pickSite(p, 'Beta'),
       back: async (p) => {
         if ((await p.locator('main .roi-settings').count()) === 0) await openScreen(p, 'Analytics');
@@ -463,11 +463,7 @@ describe('forms and windows that save, served', () => {
       screen: 'Affiliate import',
       lang: 'en',
       cmd: 'affiliate_save_credentials',
-      press: async (p) => {
-        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
-        await field(p, 'Client ID *').fill('back-id');
-        await button(p, 'Save').click();
-      },
+      press: saveCredentials('back-id'),
       leave: async (p) => {
         await p.getByLabel(/^Affiliate network/).selectOption('awin');
         await p.getByRole('heading', { name: 'Awin credentials' }).waitFor();
@@ -475,7 +471,7 @@ describe('forms and windows that save, served', () => {
       back: async (p) => {
         if ((await p.getByLabel(/^Affiliate network/).count()) === 0) {
           await openScreen(p, 'Affiliate import');
-          await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
+          await chooseSite(p, 'Alpha');
         }
         await p.getByLabel(/^Affiliate network/).selectOption('bolcom');
         await p.getByRole('heading', { name: 'Bol.com credentials' }).waitFor();
@@ -537,12 +533,7 @@ describe('forms and windows that save, served', () => {
       what: 'the ROI settings',
       screen: 'Analytics',
       cmd: 'analytics_set_roi_config',
-      press: async (p) => {
-        await pickSite(p, 'Alpha');
-        await p.locator('.roi-settings summary').click();
-        await field(p, 'Conversion value').fill('42');
-        await button(p, 'Save', 'main .roi-settings').click();
-      },
+      press: saveRoi,
       choose: pickSite,
       load: 'analytics_status',
       loaded: 'core',
@@ -553,11 +544,7 @@ describe('forms and windows that save, served', () => {
       what: "Bol.com's credentials",
       screen: 'Affiliate import',
       cmd: 'affiliate_save_credentials',
-      press: async (p) => {
-        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
-        await field(p, 'Client ID *').fill('while-loading');
-        await button(p, 'Save').click();
-      },
+      press: saveCredentials('while-loading'),
       choose: (p, site) => p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: site }),
       load: 'affiliate_site_state',
       loaded: SITE_STATE,

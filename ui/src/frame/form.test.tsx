@@ -15,6 +15,7 @@ import {
   useForm,
   useFormIn,
   useStored,
+  type FormIn,
 } from './form';
 import { Page } from './layout';
 import { ElsewhereNotice, forgetTold } from './elsewhere';
@@ -441,6 +442,11 @@ function Chosen({ record, send }: { record: string; send: (value: Values) => Pro
   const f = useForm(() => Promise.resolve<Values>({ name: `Stored ${record}` }), [record], {
     name: 'chosen',
   });
+  return <NameForm f={f} send={send} />;
+}
+
+// A form's name field, whether it holds unsaved work, and its Save through a queueing action.
+function NameForm({ f, send }: { f: FormIn<Values>; send: (value: Values) => Promise<unknown> }) {
   const save = useAction(f.saving(send), {
     ...STORES_NOTHING,
     scope: NO_CHOICE,
@@ -635,24 +641,9 @@ function Status({
   const f = useFormIn(status.data?.record === record ? status.data.values : undefined, [record], {
     name: 'within',
   });
-  const save = useAction(f.saving(send), {
-    ...STORES_NOTHING,
-    scope: NO_CHOICE,
-    whileBusy: 'queue',
-  });
   return (
     <>
-      <p>{f.dirty ? 'unsaved' : 'clean'}</p>
-      {f.form && (
-        <input
-          aria-label="name"
-          value={f.form.name ?? ''}
-          onChange={(e) => f.set('name', e.target.value)}
-        />
-      )}
-      <SaveButton action={save} onClick={() => void save.run()}>
-        Save
-      </SaveButton>
+      <NameForm f={f} send={send} />
       <button type="button" onClick={status.retry}>
         Reload
       </button>
