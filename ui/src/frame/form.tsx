@@ -219,8 +219,8 @@ function useTakesFailed(key: string, take: Taker): void {
 
 // A save of `value` over `over` (what was stored) for `choice` failed once its form had left
 // that choice: the form showing that choice now takes it as unsaved work, else it is kept for
-// the next showing of it (see `withFailedSave`).
-export function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
+// the next showing of it (see `takeFailed`).
+function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
   const key = draftKey(name, choice);
   for (const take of openForms.get(key) ?? []) if (take(value, over)) return;
   failedSaves.set(key, { value, over });
@@ -266,20 +266,15 @@ function tellLost(t: T, of: string): void {
   );
 }
 
-// `fresh` (what a form shows of `choice` now), with the values of a save of it that failed
-// after the user left over it, as unsaved work; the store lets go of them.
-export function withFailedSave<T>(name: string, choice: unknown, fresh: T): T {
-  const failed = takeFailed<T>(name, choice);
-  return failed ? kept(failed.value, failed.over, fresh) : fresh;
-}
-
 // `form` with the values of a failed send for `key` over it.
 function withFailed<T>(key: string, form: T): T {
   const failed = failedSaves.get(key) as { value: T; over: T } | undefined;
   return failed ? kept(failed.value, failed.over, form) : form;
 }
 
-export function takeFailed<T>(name: string, choice: unknown): { value: T; over: T } | undefined {
+// What a save of `choice` that failed after the form left it sent, and over what; the store
+// lets go of it.
+function takeFailed<T>(name: string, choice: unknown): { value: T; over: T } | undefined {
   const key = draftKey(name, choice);
   const found = failedSaves.get(key) as { value: T; over: T } | undefined;
   failedSaves.delete(key);

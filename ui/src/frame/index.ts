@@ -24,7 +24,6 @@ export {
 export {
   LOAD_PATIENCE_MS,
   SaveButton,
-  keepFailed,
   kept,
   sameForm,
   useDraft,
@@ -35,7 +34,6 @@ export {
   useSaveThenClose,
   usePatience,
   useStored,
-  withFailedSave,
   type Draft,
   type Form,
   type FormIn,
