@@ -4,6 +4,7 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import tseslint from 'typescript-eslint';
 import bridgeThroughHooks from './eslint-rules/bridge-through-hooks.js';
 import formPattern from './eslint-rules/form-pattern.js';
+import importCycle from './eslint-rules/import-cycle.js';
 import noForcedPress from './eslint-rules/no-forced-press.js';
 import waitInExpect from './eslint-rules/wait-in-expect.js';
 
@@ -12,6 +13,7 @@ const quillory = {
   rules: {
     'bridge-through-hooks': bridgeThroughHooks,
     'form-pattern': formPattern,
+    'import-cycle': importCycle,
     'wait-in-expect': waitInExpect,
     'no-forced-press': noForcedPress,
   },
@@ -111,6 +113,12 @@ export default [
     ],
     plugins: { quillory },
     rules: { 'quillory/bridge-through-hooks': 'error' },
+  },
+  // Modules of the front-end import one another in one direction only.
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { quillory },
+    rules: { 'quillory/import-cycle': 'error' },
   },
   // Typed work on a screen is kept by the form pattern, never by hand.
   {

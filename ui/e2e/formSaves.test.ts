@@ -68,6 +68,20 @@ const pickSite = (p: Page, name: string) =>
     .selectOption({ label: name });
 const field = (p: Page, label: string, within = 'main') =>
   p.locator(within).getByLabel(label, { exact: true });
+// On Alpha: 42 as the conversion value of the ROI settings, or `id` as Bol.com's client id; Save.
+const saveRoi = async (p: Page) => {
+  await pickSite(p, 'Alpha');
+  await p.locator('.roi-settings summary').click();
+  await field(p, 'Conversion value').fill('42');
+  await button(p, 'Save', 'main .roi-settings').click();
+};
+const chooseSite = (p: Page, site: string) =>
+  p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: site });
+const saveCredentials = (id: string) => async (p: Page) => {
+  await chooseSite(p, 'Alpha');
+  await field(p, 'Client ID *').fill(id);
+  await button(p, 'Save').click();
+};
 const ADD_LINES = 'One per line: keyword or keyword | title';
 const windowGone = (p: Page) => () =>
   p.locator('.modal').waitFor({ state: 'detached', timeout: 60_000 });
@@ -165,12 +179,7 @@ describe('forms and windows that save, served', () => {
       what: 'the ROI settings, another site',
       screen: 'Analytics',
       cmd: 'analytics_set_roi_config',
-      press: async (p) => {
-        await pickSite(p, 'Alpha');
-        await p.locator('.roi-settings summary').click();
-        await field(p, 'Conversion value').fill('42');
-        await button(p, 'Save', 'main .roi-settings').click();
-      },
+      press: saveRoi,
       leave: (p) => pickSite(p, 'Beta'),
       back: (p) => pickSite(p, 'Alpha'),
       typed: (p) => field(p, 'Conversion value').inputValue(),
@@ -180,11 +189,7 @@ describe('forms and windows that save, served', () => {
       what: "Bol.com's credentials, another network",
       screen: 'Affiliate import',
       cmd: 'affiliate_save_credentials',
-      press: async (p) => {
-        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
-        await field(p, 'Client ID *').fill('typed-id');
-        await button(p, 'Save').click();
-      },
+      press: saveCredentials('typed-id'),
       leave: async (p) => {
         await p.getByLabel(/^Affiliate network/).selectOption('awin');
         await p.getByRole('heading', { name: 'Awin credentials' }).waitFor();
@@ -439,12 +444,7 @@ describe('forms and windows that save, served', () => {
       screen: 'Analytics',
       lang: 'en',
       cmd: 'analytics_set_roi_config',
-      press: async (p) => {
-        await pickSite(p, 'Alpha');
-        await p.locator('.roi-settings summary').click();
-        await field(p, 'Conversion value').fill('42');
-        await button(p, 'Save', 'main .roi-settings').click();
-      },
+      press: saveRoi,
       leave: (p) => pickSite(p, 'Beta'),
       back: async (p) => {
         if ((await p.locator('main .roi-settings').count()) === 0) await openScreen(p, 'Analytics');
@@ -463,11 +463,7 @@ describe('forms and windows that save, served', () => {
       screen: 'Affiliate import',
       lang: 'en',
       cmd: 'affiliate_save_credentials',
-      press: async (p) => {
-        await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
-        await field(p, 'Client ID *').fill('back-id');
-        await button(p, 'Save').click();
-      },
+      press: saveCredentials('back-id'),
       leave: async (p) => {
         await p.getByLabel(/^Affiliate network/).selectOption('awin');
         await p.getByRole('heading', { name: 'Awin credentials' }).waitFor();
@@ -475,7 +471,7 @@ describe('forms and windows that save, served', () => {
       back: async (p) => {
         if ((await p.getByLabel(/^Affiliate network/).count()) === 0) {
           await openScreen(p, 'Affiliate import');
-          await p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: 'Alpha' });
+          await chooseSite(p, 'Alpha');
         }
         await p.getByLabel(/^Affiliate network/).selectOption('bolcom');
         await p.getByRole('heading', { name: 'Bol.com credentials' }).waitFor();
@@ -515,6 +511,66 @@ describe('forms and windows that save, served', () => {
       // Dropped at the user's word: the next showing has what is stored.
       await back(page);
       await expect.poll(() => typed(page).inputValue()).toBe(stored);
+    },
+  );
+
+  // [what, screen, the command held, how the user types and presses Save on Alpha, how they
+  // choose a site, the load of the site's stored state with its answer, the field typed in,
+  // what was typed]
+  interface WhileLoading {
+    what: string;
+    screen: string;
+    cmd: string;
+    press: (p: Page) => Promise<void>;
+    choose: (p: Page, site: string) => Promise<unknown>;
+    load: string;
+    loaded: unknown;
+    typed: (p: Page) => Locator;
+    value: string;
+  }
+  const whileLoading: WhileLoading[] = [
+    {
+      what: 'the ROI settings',
+      screen: 'Analytics',
+      cmd: 'analytics_set_roi_config',
+      press: saveRoi,
+      choose: pickSite,
+      load: 'analytics_status',
+      loaded: 'core',
+      typed: (p) => field(p, 'Conversion value'),
+      value: '42',
+    },
+    {
+      what: "Bol.com's credentials",
+      screen: 'Affiliate import',
+      cmd: 'affiliate_save_credentials',
+      press: saveCredentials('while-loading'),
+      choose: (p, site) => p.getByRole('combobox', { name: /^Site/ }).selectOption({ label: site }),
+      load: 'affiliate_site_state',
+      loaded: SITE_STATE,
+      typed: (p) => field(p, 'Client ID *'),
+      value: 'while-loading',
+    },
+  ];
+
+  it.each(whileLoading)(
+    '$what: a save that fails while the site the user came back to still loads shows its values there once it has loaded',
+    async ({ screen, cmd, press, choose, load, loaded, typed, value }) => {
+      const page = await open(screen);
+      const held = await holdCalls(page, cmd);
+      await press(page);
+      await held.arrived(1);
+      // Alpha's stored state, loaded again once the user is back, waits; Beta's does not.
+      const state = await holdCalls(page, load, (args) => args.siteId === writer.siteId);
+      await choose(page, 'Beta');
+      await expect.poll(() => typed(page).inputValue()).not.toBe(value);
+      await choose(page, 'Alpha');
+      await state.arrived(1);
+      await held.answer(0, { fails: 'Refused by the test' });
+      await state.answer(0, loaded);
+      await expect.poll(() => typed(page).inputValue()).toBe(value);
+      const [away, there] = toDashboardFrom('en');
+      expect(await asks(page, () => away(page), there(page))).toBe(true);
     },
   );
 

@@ -1,10 +1,12 @@
 import { ESLint, Linter } from 'eslint';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import tseslint from 'typescript-eslint';
 import { describe, expect, it } from 'vitest';
 import bridgeThroughHooks from '../eslint-rules/bridge-through-hooks.js';
 import formPattern from '../eslint-rules/form-pattern.js';
+import importCycle from '../eslint-rules/import-cycle.js';
 import noForcedPress from '../eslint-rules/no-forced-press.js';
 import waitInExpect from '../eslint-rules/wait-in-expect.js';
 
@@ -356,5 +358,98 @@ describe('screens keep typed work through the form pattern', () => {
       join(__dirname, '..', path),
     )) as Linter.Config;
     expect(config.rules?.['quillory/form-pattern']).toEqual(level);
+  });
+});
+
+// Each row: modules on disk, and whether the rule lets `a.ts` import as it does.
+const circles: [string, Record<string, string>, boolean][] = [
+  [
+    'two modules importing each other',
+    { 'a.ts': "import { b } from './b';", 'b.ts': "import { a } from './a';" },
+    false,
+  ],
+  [
+    'a circle through a third module, closed by a type',
+    {
+      'a.ts': "import { b } from './b';",
+      'b.ts': "export { c } from './c';",
+      'c.ts': "import type { A } from './a';",
+    },
+    false,
+  ],
+  [
+    'a circle closed by a re-export of everything',
+    { 'a.ts': "import { b } from './lib/b';", 'lib/b.ts': "export * from '../a';" },
+    false,
+  ],
+  [
+    "a circle through a folder's index",
+    {
+      'a.ts': "import { b } from './lib';",
+      'lib/index.ts': "export { b } from './b';",
+      'lib/b.tsx': "import { a } from '../a';\nexport const B = () => <p>{a}</p>;",
+    },
+    false,
+  ],
+  [
+    'a circle closed by a later import',
+    { 'a.ts': "import { b } from './b';", 'b.ts': "export const load = () => import('./a');" },
+    false,
+  ],
+  ['a module importing itself', { 'a.ts': "import { a } from './a';" }, false],
+  [
+    'imports in one direction',
+    {
+      'a.ts': "import { b } from './b';\nimport { c } from './c';",
+      'b.ts': "import { c } from './c';",
+      'c.ts': 'export const c = 1;',
+    },
+    true,
+  ],
+  [
+    'a package of the same name',
+    { 'a.ts': "import { b } from 'b';", 'b.ts': "import { a } from './a';" },
+    true,
+  ],
+];
+
+describe('modules import one another in one direction only', () => {
+  const linter = new Linter({ cwd: tmpdir() });
+  const config = [
+    {
+      files: ['**/*.{ts,tsx}'],
+      languageOptions: {
+        parser: tseslint.parser,
+        parserOptions: { ecmaFeatures: { jsx: true } },
+      },
+      plugins: { quillory: { rules: { 'import-cycle': importCycle } } },
+      rules: { 'quillory/import-cycle': 'error' },
+    },
+  ] as Linter.Config[];
+
+  it.each(circles)('%s', (_, files, allowed) => {
+    const root = mkdtempSync(join(tmpdir(), 'circle-'));
+    for (const [name, code] of Object.entries(files)) {
+      mkdirSync(dirname(join(root, name)), { recursive: true });
+      writeFileSync(join(root, name), code);
+    }
+    const messages = linter.verify(files['a.ts'], config, join(root, 'a.ts'));
+    expect(messages.map((m) => m.message).join('\n')).toSatisfy(
+      (text: string) => (text === '') === allowed,
+    );
+  });
+
+  it('is on for every module of the front-end', async () => {
+    const lint = new ESLint({ cwd: join(__dirname, '..') });
+    for (const path of [
+      'src/i18n/translate.ts',
+      'src/frame/form.tsx',
+      'src/screens/Queue/AddWindow.tsx',
+    ]) {
+      const config = (await lint.calculateConfigForFile(
+        join(__dirname, '..', path),
+      )) as Linter.Config;
+      expect(config.rules?.['quillory/import-cycle']).toEqual([2]);
+    }
   });
 });

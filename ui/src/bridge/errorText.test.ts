@@ -4,7 +4,8 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { nl } from '../i18n/tables/nl';
 import { es } from '../i18n/tables/es';
 import { loadTable, showLang, translate } from '../i18n/translate';
-import { CORE_TEXT_SHAPES, coreTextKey, errorText, failureText } from './errorText';
+import { CORE_TEXT_SHAPES, coreTextKey } from '../i18n/coreTexts';
+import { errorText, failureText } from './errorText';
 
 beforeAll(async () => {
   await loadTable('nl');

@@ -6,7 +6,17 @@ import { STORAGE_KEY } from '../i18n/translate';
 import { deferred } from '../testing/fakeDoor';
 import { ActionButton, NO_CHOICE, STORES_NOTHING, useAction } from './action';
 import { DialogHost } from './dialogs';
-import { LOAD_PATIENCE_MS, SaveButton, kept, sameForm, useDraft, useForm } from './form';
+import {
+  LOAD_PATIENCE_MS,
+  SaveButton,
+  kept,
+  sameForm,
+  useDraft,
+  useForm,
+  useFormIn,
+  useStored,
+  type FormIn,
+} from './form';
 import { Page } from './layout';
 import { ElsewhereNotice, forgetTold } from './elsewhere';
 import { DISCARD_QUESTION, holdsUnsaved, leaveUnsaved, settleFields } from './unsaved';
@@ -432,6 +442,11 @@ function Chosen({ record, send }: { record: string; send: (value: Values) => Pro
   const f = useForm(() => Promise.resolve<Values>({ name: `Stored ${record}` }), [record], {
     name: 'chosen',
   });
+  return <NameForm f={f} send={send} />;
+}
+
+// A form's name field, whether it holds unsaved work, and its Save through a queueing action.
+function NameForm({ f, send }: { f: FormIn<Values>; send: (value: Values) => Promise<unknown> }) {
   const save = useAction(f.saving(send), {
     ...STORES_NOTHING,
     scope: NO_CHOICE,
@@ -602,5 +617,104 @@ describe('a draft whose send fails after another choice was taken', () => {
     for (const name of after) click(name);
     expect(rule()).toBe('Short');
     expect(screen.getByText('unsaved')).toBeTruthy();
+  });
+});
+
+// A record that comes inside a larger load (its `name` within a status), loaded again by
+// Reload; each load waits until the test answers it (`answer`, by the order asked).
+function Status({
+  record,
+  loads,
+  send,
+}: {
+  record: string;
+  loads: ((values: Values) => void)[];
+  send: (value: Values) => Promise<unknown>;
+}) {
+  const status = useStored(
+    () =>
+      new Promise<{ record: string; values: Values }>((resolve) =>
+        loads.push((values) => resolve({ record, values })),
+      ),
+    [record],
+  );
+  const f = useFormIn(status.data?.record === record ? status.data.values : undefined, [record], {
+    name: 'within',
+  });
+  return (
+    <>
+      <NameForm f={f} send={send} />
+      <button type="button" onClick={status.retry}>
+        Reload
+      </button>
+    </>
+  );
+}
+
+function StatusChooser(props: Omit<Parameters<typeof Status>[0], 'record'>) {
+  const [record, setRecord] = useState('A');
+  const [open, setOpen] = useState(true);
+  return (
+    <>
+      {['A', 'B'].map((r) => (
+        <button key={r} type="button" onClick={() => setRecord(r)}>
+          {r}
+        </button>
+      ))}
+      <button type="button" onClick={() => setOpen((o) => !o)}>
+        toggle
+      </button>
+      {open && <Status record={record} {...props} />}
+    </>
+  );
+}
+
+describe('a form whose record comes inside a larger load', () => {
+  const click = (name: string) => act(() => screen.getByRole('button', { name }).click());
+  const shown = () => screen.getByLabelText<HTMLInputElement>('name').value;
+
+  // [how the user leaves and comes back, the loads asked by then, whether the failure comes
+  // before the last of them answers]
+  it.each<[string, string[], number, boolean]>([
+    ['another record and back, the failure before its load answers', ['B', 'A'], 3, true],
+    ['another record and back, the failure after its load answered', ['B', 'A'], 3, false],
+    ['closed and opened again, the failure before its load answers', ['toggle', 'toggle'], 2, true],
+    [
+      'closed and opened again, the failure after its load answered',
+      ['toggle', 'toggle'],
+      2,
+      false,
+    ],
+  ])('%s: the typed values show again as unsaved', async (_what, moves, asked, early) => {
+    const loads: ((values: Values) => void)[] = [];
+    const answer = deferred<null>();
+    render(<StatusChooser loads={loads} send={() => answer.promise} />);
+    await act(async () => loads[0]({ name: 'Stored A' }));
+    type('name', 'Typed');
+    click('Save');
+    for (const move of moves) click(move);
+    // The loads between are answered at once.
+    await waitFor(() => expect(loads.length).toBe(asked));
+    for (const load of loads.slice(1, -1)) await act(async () => load({ name: 'Stored B' }));
+    const last = loads.at(-1)!;
+    if (early) await act(async () => answer.reject(new Error('Refused')));
+    await act(async () => last({ name: 'Stored A' }));
+    if (!early) await act(async () => answer.reject(new Error('Refused')));
+    await waitFor(() => expect(shown()).toBe('Typed'));
+    expect(screen.getByText('unsaved')).toBeTruthy();
+  });
+
+  it('loaded again with other values, keeps what the user has not saved and takes the rest', async () => {
+    const loads: ((values: Values) => void)[] = [];
+    render(<StatusChooser loads={loads} send={() => Promise.resolve()} />);
+    await act(async () => loads[0]({ name: 'Stored A', threshold: '70' }));
+    type('name', 'Typed');
+    click('Reload');
+    await act(async () => loads[1]({ name: 'Stored A', threshold: '80' }));
+    expect(shown()).toBe('Typed');
+    expect(screen.getByText('unsaved')).toBeTruthy();
+    click('Reload');
+    await act(async () => loads[2]({ name: 'Typed', threshold: '80' }));
+    expect(screen.getByText('clean')).toBeTruthy();
   });
 });

@@ -219,8 +219,8 @@ function useTakesFailed(key: string, take: Taker): void {
 
 // A save of `value` over `over` (what was stored) for `choice` failed once its form had left
 // that choice: the form showing that choice now takes it as unsaved work, else it is kept for
-// the next showing of it (see `withFailedSave`).
-export function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
+// the next showing of it (see `takeFailed`).
+function keepFailed(name: string, choice: unknown, value: unknown, over: unknown): void {
   const key = draftKey(name, choice);
   for (const take of openForms.get(key) ?? []) if (take(value, over)) return;
   failedSaves.set(key, { value, over });
@@ -266,20 +266,15 @@ function tellLost(t: T, of: string): void {
   );
 }
 
-// `fresh` (what a form shows of `choice` now), with the values of a save of it that failed
-// after the user left over it, as unsaved work; the store lets go of them.
-export function withFailedSave<T>(name: string, choice: unknown, fresh: T): T {
-  const failed = takeFailed<T>(name, choice);
-  return failed ? kept(failed.value, failed.over, fresh) : fresh;
-}
-
 // `form` with the values of a failed send for `key` over it.
 function withFailed<T>(key: string, form: T): T {
   const failed = failedSaves.get(key) as { value: T; over: T } | undefined;
   return failed ? kept(failed.value, failed.over, form) : form;
 }
 
-export function takeFailed<T>(name: string, choice: unknown): { value: T; over: T } | undefined {
+// What a save of `choice` that failed after the form left it sent, and over what; the store
+// lets go of it.
+function takeFailed<T>(name: string, choice: unknown): { value: T; over: T } | undefined {
   const key = draftKey(name, choice);
   const found = failedSaves.get(key) as { value: T; over: T } | undefined;
   failedSaves.delete(key);
@@ -294,8 +289,56 @@ export function takeFailed<T>(name: string, choice: unknown): { value: T; over: 
 export function useForm<T extends object>(
   loader: () => Promise<T>,
   deps: DependencyList,
-  { name, same = sameForm, opened }: FormOptions<T>,
+  options: FormOptions<T>,
 ): Form<T> {
+  const record = useRecordForm<T>(deps, options);
+  const load = useStored(loader, deps, record.loaded);
+  return {
+    status: load.status,
+    error: load.error,
+    retry: load.retry,
+    ...record.form,
+    dropping: record.dropping(load.retry),
+  };
+}
+
+// A form over a record that comes inside a larger load (see `useFormIn`): that load shows its
+// loading and failure, and loads it again.
+export type FormIn<T> = Omit<Form<T>, keyof LoadState | 'dropping'>;
+
+// The same pattern for a record the screen loads as part of something larger it uses for more
+// than this form (a site's state, a status): `stored` is the record as that load has it for
+// `deps`, undefined while it has not answered for them. Each answer with other values is
+// taken as the form's own load would be: the first for a record brings back a save of it that
+// failed after the user left, whether that failure came before the answer or after it; a later
+// one keeps what the user has not saved.
+export function useFormIn<T extends object>(
+  stored: T | undefined,
+  deps: DependencyList,
+  options: Omit<FormOptions<T>, 'opened'>,
+): FormIn<T> {
+  const record = useRecordForm<T>(deps, options);
+  const same = options.same ?? sameForm;
+  // What was last taken, and for which showing of a record (see `record`).
+  const taken = useRef<{ n: number; data: T } | null>(null);
+  // Before the draw: the fields never show another record's values, nor miss this one's.
+  useLayoutEffect(() => {
+    if (stored === undefined) return;
+    const n = record.shown();
+    const last = taken.current;
+    if (last !== null && last.n === n && same(last.data, stored)) return;
+    taken.current = { n, data: stored };
+    record.loaded(stored);
+  });
+  return record.form;
+}
+
+// The fields over the stored record `deps` names, for `useForm` and `useFormIn`: `loaded`
+// takes each answer of its load.
+function useRecordForm<T extends object>(
+  deps: DependencyList,
+  { name, same = sameForm, opened }: FormOptions<T>,
+) {
   // `of`: the count of the record they were loaded for (see `record`).
   const [pair, setPair] = useState<{ form?: T; stored?: T; of?: number }>(() => {
     if (opened === undefined) return {};
@@ -320,7 +363,7 @@ export function useForm<T extends object>(
   const loadedFor = useRef<number | null>(opened === undefined ? null : 0);
   const mounted = useMounted();
   const { t } = useLang();
-  const load = useStored(loader, deps, (data) => {
+  const loaded = (data: T) => {
     const of = record.current.n;
     const again = loadedFor.current === of;
     loadedFor.current = of;
@@ -331,7 +374,7 @@ export function useForm<T extends object>(
         : { form: failed ? kept(failed.value, failed.over, data) : data, stored: data, of },
     );
     settleForm(scope);
-  });
+  };
   const dirty =
     pair.form !== undefined &&
     pair.stored !== undefined &&
@@ -428,11 +471,13 @@ export function useForm<T extends object>(
         setSending((s) => (s === sent ? null : s));
       }
     };
-  const dropping = <R,>(send: (value: T) => Promise<R>) =>
-    onRecord(send, () => {
-      setPair((p) => ({ ...p, form: p.stored }));
-      load.retry();
-    });
+  const dropping =
+    (reload: () => void) =>
+    <R,>(send: (value: T) => Promise<R>) =>
+      onRecord(send, () => {
+        setPair((p) => ({ ...p, form: p.stored }));
+        reload();
+      });
   const take = useCallback(
     (next: T | ((stored: T) => T)) =>
       setPair((p) => {
@@ -447,10 +492,7 @@ export function useForm<T extends object>(
       }),
     [],
   );
-  return {
-    status: load.status,
-    error: load.error,
-    retry: load.retry,
+  const form: FormIn<T> = {
     form: pair.form,
     stored: pair.stored,
     setForm,
@@ -459,10 +501,10 @@ export function useForm<T extends object>(
     guard,
     saved,
     saving,
-    dropping,
     take,
     scope,
   };
+  return { form, loaded, dropping, shown: () => record.current.n };
 }
 
 // Whether the component is still shown: a save answered after it closed is the store's.

@@ -1,4 +1,4 @@
-import { coreTextKey } from '../bridge/errorText';
+import { coreTextKey } from './coreTexts';
 import { en } from './tables/en';
 
 export type Lang = 'en' | 'nl' | 'es';

@@ -1,4 +1,4 @@
-import { Fragment, useLayoutEffect, useRef, useState } from 'react';
+import { Fragment, useRef, useState } from 'react';
 import {
   api,
   useLiveData,
@@ -20,22 +20,16 @@ import {
   Loaded,
   Notice,
   Page,
+  SaveButton,
   Select,
-  // eslint-disable-next-line quillory/form-pattern -- credentials are one part of the site state the screen loads for its steps
-  keepFailed,
-  kept,
   sameForm,
-  settleFields,
   useAction,
+  useDraft,
+  useFormIn,
   useLeaveUnsaved,
   useLoads,
   useFocusBack,
   useStored,
-  useMounted,
-  // eslint-disable-next-line quillory/form-pattern -- credentials are one part of the site state the screen loads for its steps
-  useUnsavedChanges,
-  // eslint-disable-next-line quillory/form-pattern -- credentials are one part of the site state the screen loads for its steps
-  withFailedSave,
   STORES_NOTHING,
   told,
 } from '../../frame';
@@ -57,21 +51,32 @@ import {
 
 const CREDENTIALS = 'affiliate credentials';
 
+// The import's own work until its briefs are made.
+interface Work {
+  selection: AffiliateProduct[];
+  proposals: Draft[];
+}
+const NO_WORK: Work = { selection: [], proposals: [] };
+
 export function AffiliateScreen() {
   const { t } = useLang();
   const [step, setStep] = useState(0);
   const [siteId, setSiteId] = useState(0);
   const [network, setNetwork] = useState('');
-  const [form, setForm] = useState<AffiliateCredentials>({});
   const [notice, setNotice] = useState('');
   const [category, setCategory] = useState<AffiliateCategory | null>(null);
   const [searchText, setSearchText] = useState('');
   const [result, setResult] = useState<AffiliateSearchResult | null>(null);
   const [page, setPage] = useState(1);
-  const [selection, setSelection] = useState<AffiliateProduct[]>([]);
   const [grouping, setGrouping] = useState<Grouping>('group');
   const [perArticle, setPerArticle] = useState('5');
-  const [proposals, setProposals] = useState<Draft[]>([]);
+  // The products chosen and the proposals made of them, kept for the site they are chosen on.
+  const work = useDraft<Work>(NO_WORK, { name: 'affiliate import', choice: siteId });
+  const { selection, proposals } = work.form;
+  const setSelection = (next: (list: AffiliateProduct[]) => AffiliateProduct[]) =>
+    work.update((w) => ({ ...w, selection: next(w.selection) }));
+  const setProposals = (next: (list: Draft[]) => Draft[]) =>
+    work.update((w) => ({ ...w, proposals: next(w.proposals) }));
   const nextUid = useRef(1);
 
   // A single active site is chosen as soon as the list arrives.
@@ -94,16 +99,13 @@ export function AffiliateScreen() {
   const load = useLoads(sitesLoad, networksLoad);
 
   // The chosen site's stored state. Its answer picks the network (the default, else the first
-  // with credentials, else bolcom) and fills the form; after a credential action the network
-  // stays, and after "Make default network" the fields keep what is typed in them. The
-  // action's success is told once its outcome shows.
+  // with credentials, else bolcom), whose credentials the form shows; after a credential
+  // action the network stays. The action's success is told once its outcome shows.
   const keep = useRef<{
     siteId: number;
     network: string;
-    fields: boolean;
     done: string;
-    // Read again after an action the user left: the network shown stays, and its fields take
-    // the stored values unless typed in.
+    // Read again after an action the user left: the network shown stays.
     stale?: boolean;
   } | null>(null);
   const siteState = useStored<{ siteId: number; state: AffiliateSiteState } | null>(
@@ -117,34 +119,20 @@ export function AffiliateScreen() {
       const s = answer.state;
       const kept = keep.current?.siteId === answer.siteId ? keep.current : null;
       keep.current = null;
-      if (kept?.stale) {
-        if (!credsEdited) {
-          setForm({ ...s.credentials[network] });
-          settleFields(fields.current);
-        }
-        return;
-      }
-      const chosen = kept?.network ?? (s.masterfeed_provider || s.providers[0] || 'bolcom');
-      setNetwork(chosen);
+      if (kept?.stale) return;
+      setNetwork(kept?.network ?? (s.masterfeed_provider || s.providers[0] || 'bolcom'));
       if (kept) setNotice(`✓ ${kept.done}`);
-      if (kept?.fields) return;
-      setForm(
-        withFailedSave(CREDENTIALS, `${answer.siteId}/${chosen}`, { ...s.credentials[chosen] }),
-      );
-      settleFields();
     },
   );
   const state = siteState.data?.siteId === siteId ? siteState.data.state : null;
-  const reloadState = (done: string, fields = false) => {
-    keep.current = { siteId, network, fields, done };
+  const reloadState = (done: string) => {
+    keep.current = { siteId, network, done };
     siteState.retry();
   };
   const staleState = () => {
-    keep.current = { siteId, network, fields: true, done: '', stale: true };
+    keep.current = { siteId, network, done: '', stale: true };
     siteState.retry();
   };
-  // The credentials' fields: a save settles them only.
-  const fields = useRef<HTMLElement>(null);
   // The chosen site's stored state and its blog categories, as one load.
   const siteLoad = useLoads(siteState, blogCategoriesLoad);
   // The network's categories, asked when the user goes on to browse.
@@ -168,16 +156,14 @@ export function AffiliateScreen() {
       if (f.type === 'select' && !out[f.key]) out[f.key] = Object.keys(f.options ?? {})[0] ?? '';
     return out;
   };
-  // While a save of the credentials is on its way, what it sent is no unsaved work; neither are
-  // the products and proposals while their briefs are being created.
-  const [sending, setSending] = useState<{ at: string; creds: AffiliateCredentials } | null>(null);
-  const credsEdited =
-    state !== null &&
-    !sameForm(shownCreds(form), shownCreds(state.credentials[network])) &&
-    !(
-      sending?.at === `${siteId}/${network}` &&
-      sameForm(shownCreds(form), shownCreds(sending.creds))
-    );
+  // The chosen network's credentials on this site, as the site's state holds them; their
+  // fields are settled by a save of them only.
+  const creds = useFormIn<AffiliateCredentials>(
+    state !== null && net !== null ? { ...state.credentials[network] } : undefined,
+    [siteId, network],
+    { name: CREDENTIALS, same: (a, b) => sameForm(shownCreds(a), shownCreds(b)) },
+  );
+  const form = creds.form ?? {};
   const leave = useLeaveUnsaved();
   const stored = (id: string) => !!state?.providers.includes(id);
   const isDefault = (id: string) => state?.masterfeed_provider === id;
@@ -207,10 +193,9 @@ export function AffiliateScreen() {
   const chooseNetwork = (id: string) =>
     leave(() => {
       setNetwork(id);
-      setForm(withFailedSave(CREDENTIALS, `${siteId}/${id}`, { ...state?.credentials[id] }));
       setCategory(null);
       setResult(null);
-      setSelection([]);
+      setSelection(() => []);
     });
 
   // The credential actions, the search and the briefs serve one site and network: an answer
@@ -226,38 +211,20 @@ export function AffiliateScreen() {
     };
 
   // "Save" sends the form, "Remove" an empty one. The form is disabled while the stored state
-  // loads again: Save takes the focus back after.
+  // loads again: Save takes the focus back after. A press while a save runs is sent after it,
+  // with what the fields show at that press.
   const focusBack = useFocusBack();
-  // A save that fails once the user chose another site or network, or left the screen, keeps
-  // what it sent as unsaved work for that site and network; back on them it shows at once.
-  const shown = useRef({ scope, n: 0 });
-  useLayoutEffect(() => {
-    if (shown.current.scope !== scope) shown.current = { scope, n: shown.current.n + 1 };
-  });
-  const mounted = useMounted();
-  const storedCreds = state?.credentials[network] ?? {};
   const save = useAction(
-    fresh(async (creds: AffiliateCredentials) => {
-      const going = { at: scope, creds };
-      const at = shown.current.n;
-      setSending(going);
-      settleFields(fields.current);
-      try {
-        return await api
-          .affiliateSaveCredentials({ siteId, provider: network, creds })
-          .then(() => true);
-      } catch (e) {
-        if (!mounted.current || shown.current.n !== at) {
-          if (mounted.current && shown.current.scope === going.at)
-            setForm((f) => kept(creds, storedCreds, f));
-          else keepFailed(CREDENTIALS, going.at, creds, storedCreds);
-        }
-        throw e;
-      } finally {
-        setSending((s) => (s === going ? null : s));
-      }
-    }),
-    { ...chosen, what: told('The {network} credentials for {site} were not saved', pair, named) },
+    fresh(
+      creds.saving((sent) =>
+        api.affiliateSaveCredentials({ siteId, provider: network, creds: sent }).then(() => true),
+      ),
+    ),
+    {
+      ...chosen,
+      whileBusy: 'queue',
+      what: told('The {network} credentials for {site} were not saved', pair, named),
+    },
   );
   const remove = useAction(
     fresh(() =>
@@ -327,22 +294,24 @@ export function AffiliateScreen() {
         .filter((p) => p.products.length > 0),
     );
 
+  // Once the briefs are made, the products and proposals sent go.
   const create = useAction(
-    fresh(() =>
-      api.affiliateCreateBriefs({ siteId, provider: network, briefs: createPayload(proposals) }),
+    fresh(
+      work.sending((sent) =>
+        api.affiliateCreateBriefs({
+          siteId,
+          provider: network,
+          briefs: createPayload(sent.proposals),
+        }),
+      ),
     ),
     { ...chosen, stale: null, what: told('The briefs for {site} were not created', pair, named) },
   );
   const created = after((r: { created: number }) => {
     setNotice(`✓ ${t('{n} brief(s) added to the content queue and scheduled.', { n: r.created })}`);
-    setSelection([]);
-    setProposals([]);
     setResult(null);
     setStep(0);
   });
-  useUnsavedChanges(
-    credsEdited || ((selection.length > 0 || proposals.length > 0) && !create.busy),
-  );
   const busy =
     [save, remove, validate, makeDefault, search, create].some((a) => a.busy) ||
     (browsing && categories.status === 'loading');
@@ -361,7 +330,7 @@ export function AffiliateScreen() {
       year: new Date().getFullYear(),
     });
     madeFrom.current = choice;
-    setProposals(made.map((p) => ({ ...p, uid: nextUid.current++ })));
+    setProposals(() => made.map((p) => ({ ...p, uid: nextUid.current++ })));
     setStep(3);
   };
 
@@ -490,7 +459,7 @@ export function AffiliateScreen() {
             {site !== null && (
               <Loaded load={siteLoad} drawn={state !== null && net !== null}>
                 {net !== null && (
-                  <section className="card" ref={fields}>
+                  <section className="card" ref={creds.scope}>
                     <h2>{t('{name} credentials', { name: net.label })}</h2>
                     <p className="muted small">
                       {t('No account yet?')} <span className="selectable">{net.signup_url}</span>
@@ -510,7 +479,7 @@ export function AffiliateScreen() {
                                 label,
                               }))}
                               onChange={(value) =>
-                                setForm((c) => (c[f.key] === value ? c : { ...c, [f.key]: value }))
+                                creds.set(f.key, value, Object.keys(f.options ?? {})[0])
                               }
                             />
                           ) : (
@@ -518,20 +487,19 @@ export function AffiliateScreen() {
                               type={f.type === 'password' ? 'password' : 'text'}
                               autoComplete="off"
                               value={form[f.key] ?? ''}
-                              onChange={(e) => setForm({ ...form, [f.key]: e.target.value })}
+                              onChange={(e) => creds.set(f.key, e.target.value)}
                             />
                           )}
                         </Field>
                       ))}
                     </div>
                     <div className="button-row">
-                      <ActionButton
+                      <SaveButton
                         action={save}
-                        className="button primary"
                         disabled={waits(save)}
                         onClick={(e) => {
                           const button = e.currentTarget;
-                          void save.run(form).then(
+                          void save.run().then(
                             after(() => {
                               reloadState(t('Credentials saved'));
                               focusBack(button);
@@ -540,7 +508,7 @@ export function AffiliateScreen() {
                         }}
                       >
                         {t('Save')}
-                      </ActionButton>
+                      </SaveButton>
                       {stored(network) && (
                         <ActionButton
                           action={validate}
@@ -557,7 +525,7 @@ export function AffiliateScreen() {
                           onClick={() =>
                             void makeDefault
                               .run()
-                              .then(after(() => reloadState(t('Default network set'), true)))
+                              .then(after(() => reloadState(t('Default network set'))))
                           }
                         >
                           {t('Make default network')}
@@ -605,7 +573,7 @@ export function AffiliateScreen() {
             page={page}
             selection={selection}
             onToggle={toggle}
-            onClear={() => setSelection([])}
+            onClear={() => setSelection(() => [])}
           />
         )}
 

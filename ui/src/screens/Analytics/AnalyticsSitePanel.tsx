@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useState, type ChangeEvent } from 'react';
 import {
   api,
   errorText,
@@ -13,19 +13,12 @@ import {
   ActionNotice,
   Field,
   StatusBadge,
+  SaveButton,
   actedOn,
   askConfirm,
-  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
-  keepFailed,
-  kept,
-  settleFields,
   useAction,
-  useMounted,
-  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
-  useUnsavedChanges,
+  useFormIn,
   told,
-  // eslint-disable-next-line quillory/form-pattern -- ROI fields are one part of the status the panel loads for its actions
-  withFailedSave,
 } from '../../frame';
 import { useLang } from '../../i18n';
 
@@ -48,13 +41,6 @@ const formOf = (roi: RoiConfig): RoiForm => ({
   pillar: String(roi.cost_per_pillar),
   currency: roi.currency,
 });
-
-const DEFAULT_ROI: RoiConfig = {
-  conversion_value: 25,
-  cost_per_article: 0.05,
-  cost_per_pillar: 0.2,
-  currency: 'EUR',
-};
 
 const ROI = 'roi settings';
 
@@ -90,13 +76,12 @@ export function AnalyticsSitePanel({
   const [propertyId, setPropertyId] = useState('');
   const [scUrl, setScUrl] = useState('');
   const [test, setTest] = useState<AnalyticsTestResult | null>(null);
-  const [roi, setRoi] = useState<RoiForm>(() => formOf(DEFAULT_ROI));
-  const [seenRoi, setSeenRoi] = useState('');
-  // Saving the ROI settings settles their fields only: a key being typed stays unsaved.
-  const roiFields = useRef<HTMLDetailsElement>(null);
-  // While the ROI settings are saved what was sent is no unsaved work; if the save fails, the
-  // values sent are unsaved again.
-  const [roiUnsent, setRoiUnsent] = useState(false);
+  // The ROI settings come with the status. Their own element: saving them settles their
+  // fields only, and a key being typed stays unsaved.
+  const roi = useFormIn(status && statusIsSite ? formOf(status.roi_config) : undefined, [siteId], {
+    name: ROI,
+  });
+  const { form: shownRoi, scope: roiFields } = roi;
 
   // Another site starts with nothing typed: a key or property id typed for one site is never
   // offered for the next (the site picker asks before it is dropped).
@@ -107,19 +92,6 @@ export function AnalyticsSitePanel({
     setPropertyId('');
     setScUrl('');
     setTest(null);
-    setRoiUnsent(false);
-  }
-
-  // The form follows the stored settings whenever they differ from the last ones seen, so
-  // a change of site shows that site's values.
-  const storedRoi = status ? `${siteId}:${JSON.stringify(status.roi_config)}` : '';
-  if (status && statusIsSite && storedRoi !== seenRoi) {
-    setSeenRoi(storedRoi);
-    // A save of this site's settings that failed after the user left them shows again.
-    const shownRoi = formOf(status.roi_config);
-    const withFailed = withFailedSave(ROI, siteId, shownRoi);
-    setRoi(withFailed);
-    setRoiUnsent(withFailed !== shownRoi);
   }
 
   // Each action's failure shows beside its button, while its site is shown, and its success
@@ -169,52 +141,28 @@ export function AnalyticsSitePanel({
       what: told('Google Analytics for {site} was not connected', siteId, { site: siteName }),
     },
   );
-  useUnsavedChanges(roiUnsent, roiFields);
-  // A save that fails once the user left the site (or the screen) keeps what it sent as
-  // unsaved work for that site; back on it already, the fields take it at once.
-  const shownSite = useRef({ site: siteId, n: 0 });
-  useEffect(() => {
-    if (shownSite.current.site !== siteId)
-      shownSite.current = { site: siteId, n: shownSite.current.n + 1 };
-  });
-  const mounted = useMounted();
+  // A press while a save runs is sent after it, with what the fields show at that press.
   const savingRoi = useAction(
-    async (asked: Id, form: RoiForm, over: RoiForm) => {
-      const at = shownSite.current.n;
-      try {
-        return await api
-          .analyticsSetRoiConfig({
-            siteId: asked,
-            conversionValue: numberOf(form.conversion),
-            costPerArticle: numberOf(form.article),
-            costPerPillar: numberOf(form.pillar),
-            currency: form.currency,
-          })
-          .then(() => true);
-      } catch (e) {
-        if (!mounted.current || shownSite.current.n !== at) {
-          if (mounted.current && shownSite.current.site === asked) {
-            setRoi((f) => kept(form, over, f));
-            setRoiUnsent(true);
-          } else keepFailed(ROI, asked, form, over);
-        }
-        throw e;
-      }
-    },
+    roi.saving((sent) =>
+      api
+        .analyticsSetRoiConfig({
+          siteId,
+          conversionValue: numberOf(sent.conversion),
+          costPerArticle: numberOf(sent.article),
+          costPerPillar: numberOf(sent.pillar),
+          currency: sent.currency,
+        })
+        .then(() => true),
+    ),
     {
       ...onSite,
+      whileBusy: 'queue',
       what: told('The ROI settings for {site} were not saved', siteId, { site: siteName }),
     },
   );
-  const saveRoi = () => {
-    const asked = shownSite.current;
-    setRoiUnsent(false);
-    settleFields(roiFields.current);
-    ended(savingRoi.run(siteId, roi, formOf(status?.roi_config ?? DEFAULT_ROI)), (answer) => {
-      if (answer !== undefined) onNotice(`✓ ${t('ROI settings saved')}`);
-      else if (shownSite.current === asked) setRoiUnsent(true);
-    });
-  };
+  const saveRoi = () => ended(savingRoi.run(), done(t('ROI settings saved')));
+  const setRoi = (key: keyof RoiForm) => (e: ChangeEvent<HTMLInputElement>) =>
+    roi.set(key, e.target.value);
   // One action at a time, as before.
   const busy = [testing, syncing, disconnecting, connecting, savingRoi].some((a) => a.busy);
 
@@ -378,44 +326,48 @@ export function AnalyticsSitePanel({
           <ActionNotice action={connecting} shown={actedOn(connecting, siteId)} />
         </>
       )}
-      <details className="roi-settings" ref={roiFields}>
+      <details className="roi-settings">
         <summary>{t('ROI settings')}</summary>
-        <div className="field-row bottom">
-          <Field label={t('Conversion value')}>
-            <input
-              type="number"
-              step="0.01"
-              value={roi.conversion}
-              onChange={(e) => setRoi({ ...roi, conversion: e.target.value })}
-            />
-          </Field>
-          <Field label={t('Cost / article')}>
-            <input
-              type="number"
-              step="0.01"
-              value={roi.article}
-              onChange={(e) => setRoi({ ...roi, article: e.target.value })}
-            />
-          </Field>
-          <Field label={t('Cost / pillar')}>
-            <input
-              type="number"
-              step="0.01"
-              value={roi.pillar}
-              onChange={(e) => setRoi({ ...roi, pillar: e.target.value })}
-            />
-          </Field>
-          <Field label={t('Currency')}>
-            <input
-              value={roi.currency}
-              onChange={(e) => setRoi({ ...roi, currency: e.target.value })}
-            />
-          </Field>
-          <ActionButton action={savingRoi} disabled={busy && !savingRoi.busy} onClick={saveRoi}>
-            {t('Save')}
-          </ActionButton>
-        </div>
-        <ActionNotice action={savingRoi} shown={actedOn(savingRoi, siteId)} />
+        <section ref={roiFields}>
+          <div className="field-row bottom">
+            <Field label={t('Conversion value')}>
+              <input
+                type="number"
+                step="0.01"
+                value={shownRoi?.conversion ?? ''}
+                onChange={setRoi('conversion')}
+              />
+            </Field>
+            <Field label={t('Cost / article')}>
+              <input
+                type="number"
+                step="0.01"
+                value={shownRoi?.article ?? ''}
+                onChange={setRoi('article')}
+              />
+            </Field>
+            <Field label={t('Cost / pillar')}>
+              <input
+                type="number"
+                step="0.01"
+                value={shownRoi?.pillar ?? ''}
+                onChange={setRoi('pillar')}
+              />
+            </Field>
+            <Field label={t('Currency')}>
+              <input value={shownRoi?.currency ?? ''} onChange={setRoi('currency')} />
+            </Field>
+            <SaveButton
+              action={savingRoi}
+              className="button"
+              disabled={busy && !savingRoi.busy}
+              onClick={saveRoi}
+            >
+              {t('Save')}
+            </SaveButton>
+          </div>
+          <ActionNotice action={savingRoi} />
+        </section>
       </details>
     </section>
   );
