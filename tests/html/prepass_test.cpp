@@ -377,7 +377,7 @@ constexpr std::array<std::string_view, 8> kFormatting = {
     "<b>", "<strong>", "<em class=e>", "<a href=/x>", "<font size=2>", "</b>", "</a>", ""};
 constexpr std::array<std::string_view, 9> kBlockClose = {
     "</p>", "</li>", "</div>", "</h2>", "</ul>", "</font>", "<br>", "", ""};
-constexpr std::array<std::string_view, 16> kSpace = {"\n",
+constexpr std::array<std::string_view, 17> kSpace = {"\n",
                                                      "\r\n",
                                                      " \n\t",
                                                      "\n\n",
@@ -392,6 +392,7 @@ constexpr std::array<std::string_view, 16> kSpace = {"\n",
                                                      "<font face=\"Arial\" size=\"2\">",
                                                      "<em>\n",
                                                      "</br>",
+                                                     "\n</BR class=c/>",
                                                      "<!-- </p> -->"};
 constexpr std::array<std::string_view, 13> kPlaces = {
     "<pre>",    "</pre>",    "<table>",   "<td>",     "</table>",  "<svg>",   "</svg>",
