@@ -892,20 +892,23 @@ class Model {
 };
 
 // What may stand between blocks and be read just inside the next one instead (see SpaceMove):
-// white space, a no-break space, a comment, a <br>, a formatting start tag other than <a> (which
-// would close another). Returns the end of the one at s[p], or npos.
+// white space, a no-break space, a comment, a <br> or a </br> (which the tree builder reads as a
+// <br>), a formatting start tag other than <a> (which would close another). Returns the end of
+// the one at s[p], or npos.
 size_t run_token_end(std::string_view s, size_t p) {
   if (space(s[p])) return p + 1;
   for (std::string_view nbsp : {"&nbsp;", "&#160;", "&#xa0;", "&#xA0;", "\xC2\xA0"})
     if (s.substr(p, nbsp.size()) == nbsp) return p + nbsp.size();
   if (s[p] != '<' || p + 1 >= s.size()) return std::string_view::npos;
   if (s.substr(p, 4) == "<!--") return comment_end(s, p);
-  if (!alpha(s[p + 1])) return std::string_view::npos;
-  const std::string_view name = s.substr(p + 1, name_end(s, p + 1) - p - 1);
+  const bool end_tag = s[p + 1] == '/';
+  const size_t name_at = p + (end_tag ? 2 : 1);
+  if (name_at >= s.size() || !alpha(s[name_at])) return std::string_view::npos;
+  const std::string_view name = s.substr(name_at, name_end(s, name_at) - name_at);
   const uint32_t flags = info_of(name).flags;
-  if (!iequals(name, "br") && !((flags & kFormatting) && !(flags & kLink)))
+  if (!iequals(name, "br") && (end_tag || !((flags & kFormatting) && !(flags & kLink))))
     return std::string_view::npos;
-  return tag_end(s, p + 1);
+  return tag_end(s, name_at);
 }
 
 // Where the run of such tokens from s[p] ends.
@@ -937,6 +940,8 @@ size_t read_run_token(Model& model, std::string_view s, size_t p) {
     model.text(end - p);
   } else if (s[p + 1] == '!') {
     model.comment();
+  } else if (s[p + 1] == '/') {
+    model.end_tag(info_of(s.substr(p + 2, name_end(s, p + 2) - p - 2)));
   } else {
     const size_t name_to = name_end(s, p + 1);
     model.start_tag(info_of(s.substr(p + 1, name_to - p - 1)),

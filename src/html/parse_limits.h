@@ -44,9 +44,10 @@ struct Work {
 // a comment, a <br>, a no-break space or an opening <font>, unit after unit, would otherwise nest
 // the units one level deeper each around the next, and the walks of the stack grow with the depth.
 // Read inside, the run re-creates them within the block, as its own first text would. A run holds
-// only white space, no-break spaces, comments, <br> and formatting start tags other than <a>: none
-// changes how the tokenizer reads what follows, and the block's start tag closes the same elements
-// either way. Never in pre or listing, in tables or selects, or in svg and math.
+// only white space, no-break spaces, comments, <br> (and </br>, which the tree builder reads as
+// one) and formatting start tags other than <a>: none changes how the tokenizer reads what
+// follows, and the block's start tag closes the same elements either way. Never in pre or
+// listing, in tables or selects, or in svg and math.
 struct SpaceMove {
   size_t begin, end;  // the run
   size_t to;          // the end of the start tag it moves behind

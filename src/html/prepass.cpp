@@ -235,6 +235,10 @@ class Pass {
       if (lt == npos) lt = n;
       text(i, lt);
       i = lt < n ? token(lt) : n;
+      if (rest_as_is_) {
+        fix_references(i, n);
+        break;
+      }
     }
     if (!dropping_.empty()) cut(drop_from_, n);
     if (!changed_) return std::nullopt;
@@ -269,12 +273,8 @@ class Pass {
     } else if (!alpha(c)) {
       return lt + 1;  // a '<' of text
     }
-    if (c == '!' || c == '?' || bogus != npos) {
-      if (runs_past_protected(lt, bogus)) return protected_until_;
-      return or_end(bogus);
-    }
+    if (c == '!' || c == '?' || bogus != npos) return or_end(bogus);
     const Tag tag = read_tag(s_, lt, &attrs_);
-    if (runs_past_protected(lt, tag.end)) return protected_until_;
     if (tag.end == npos) {
       // An unfinished tag goes with the rest of the text, as in the tokenizer.
       if (dropping_.empty()) cut(lt, n);
@@ -301,7 +301,7 @@ class Pass {
     const bool was_sticky = sticky_foreign_;
     note(tag, name);
     const Construct* k = construct_of(name);
-    if (!k || (tag.closing && k->action == Action::escape)) {
+    if (!k || (tag.closing && (k->action == Action::escape || left_in_place(k->name)))) {
       tag_as_read(lt, tag);
       return tag.end;
     }
@@ -312,19 +312,22 @@ class Pass {
       return tag.end;
     }
     // Where the context may change how the content reads, what goes is what every reading
-    // drops; when they differ, the start tag alone. So too within text after a start tag taken
-    // out alone, for an element that would run on past that text's end.
+    // drops. When they differ nothing goes: the element, its end tag and what it holds are what
+    // the tree builder makes of them, and without building the tree the pass cannot tell how the
+    // tokenizer reads on from there, so it leaves the rest as it stands. (Taking out the start
+    // tag alone would keep its end tag from closing what opened within, a select or a point
+    // where svg takes HTML, that then swallows what follows.) Content read as markup either way
+    // reads on alike.
     const bool unsure = ambiguous(*k);
     std::optional<Extent> known;
     if (unsure)
       known = agreed_extent(*k, tag.end);
     else if (k->reading != Reading::markup)
       known = content_then_end(*k, tag.end);
-    const bool in_protected = lt < protected_until_;
-    if ((unsure || in_protected) && (!known || (in_protected && known->after > protected_until_))) {
-      cut(lt, tag.end);
-      protect(*k, tag.end);
-      return tag.end;
+    if (unsure && !known) {
+      if (k->reading == Reading::markup) return leave_in_place(lt, tag);
+      rest_as_is_ = true;
+      return lt;
     }
     const Extent extent = known.value_or(Extent{tag.end, tag.end});
     // Gone with its end tag, it leaves nothing open at the point.
@@ -341,10 +344,7 @@ class Pass {
         cut(lt, extent.after);
         return extent.after;
       }
-      if (lt < no_end_before(k->name)) {
-        cut(lt, tag.end);
-        return tag.end;
-      }
+      if (lt < no_end_before(k->name)) return leave_in_place(lt, tag);
       dropping_ = k->name;
       drop_as_markup_ = false;
       drop_from_ = lt;
@@ -358,26 +358,20 @@ class Pass {
     return extent.after;
   }
 
-  // After a start tag taken out alone, its content is read as markup, where its own state would
-  // have read it as text up to its end tag: a token that began within that text and ran on past
-  // its end would take in what the parser keeps. Such a token's '<' is written as text.
-  void protect(const Construct& k, size_t from) {
-    if (k.reading == Reading::markup) return;
-    size_t& close = next_close_[static_cast<size_t>(&k - kConstructs.data())];
-    if (close < from)
-      close = k.reading == Reading::to_end ? s_.size() : raw_text_end(s_, from, k.name);
-    protected_until_ = std::max(protected_until_, close);
+  // An object or template whose extent the tree builder decides stays as it is, and so do the
+  // end tags of its name from then on: each may close it.
+  size_t leave_in_place(size_t lt, const Tag& tag) {
+    (tag_name(tag) == "object" ? object_left_ : template_left_) = true;
+    tag_as_read(lt, tag);
+    return tag.end;
   }
 
-  // Whether the token from s_[lt] to `end` (npos: to the end of the text) begins in protected text
-  // and runs on past it; if so the rest of that text is written as text, and reading goes on
-  // after it.
-  bool runs_past_protected(size_t lt, size_t end) {
-    if (!dropping_.empty() || lt >= protected_until_ || or_end(end) <= protected_until_)
-      return false;
-    // Every token the rest holds lies within that one to either reading: it is all text.
-    escape_markup(lt, protected_until_);
-    return true;
+  bool left_in_place(std::string_view name) const {
+    return name == "object" ? object_left_ : name == "template" && template_left_;
+  }
+
+  std::string_view tag_name(const Tag& tag) const {
+    return construct_of(s_.substr(tag.name_begin, tag.name_end - tag.name_begin))->name;
   }
 
   // The first "]]>" from `from` on; one scan however many sections go unclosed.
@@ -395,7 +389,6 @@ class Pass {
     const bool agreed = close != npos && s_.find('>', lt + 9) == close + 2;
     const size_t end =
         agreed || maybe_foreign() ? (close == npos ? npos : close + 3) : bogus_end(lt + 2);
-    if (runs_past_protected(lt, end)) return protected_until_;
     if (agreed) replace_with_text(lt, end, lt + 9, close);
     return or_end(end);
   }
@@ -425,11 +418,13 @@ class Pass {
                                      : !svg_point(name) && !iequals(name, "annotation-xml");
       return;
     }
-    if (iequals(name, "svg") && svg_depth_ > 0)
+    // gumbo matches a foreign element's end tag against its source: "</svg >" leaves it open.
+    const bool plain = tag.end == tag.name_end + 1;
+    if (iequals(name, "svg") && svg_depth_ > 0 && plain)
       --svg_depth_;
-    else if (iequals(name, "math") && math_depth_ > 0)
+    else if (iequals(name, "math") && math_depth_ > 0 && plain)
       --math_depth_;
-    else if (ip_depth_ > 0 && integration_point(name))
+    else if (ip_depth_ > 0 && integration_point(name) && plain)
       --ip_depth_;
     else if (ip_depth_ > 0)
       sticky_foreign_ = true;  // it may close the point and go on into svg or math
@@ -533,14 +528,14 @@ class Pass {
                        [&](std::string_view p) { return iequals(name, p); });
   }
 
-  // Takes out the start tag alone of the element being taken out, and reads on after it. Every
-  // element of its name that starts before `lt` reaches `lt` too: it goes alone at once, so no
+  // Leaves the element being taken out in place after all, and reads on after its start tag.
+  // Every element of its name that starts before `lt` reaches `lt` too: it stays at once, so no
   // content is read twice more.
   size_t start_tag_alone_after_all(size_t lt) {
     (dropping_ == "object" ? no_end_before_object_ : no_end_before_template_) = lt;
     dropping_ = {};
-    cut(drop_from_, drop_tag_end_);
-    return drop_tag_end_;
+    const Tag tag = read_tag(s_, drop_from_, &attrs_);
+    return leave_in_place(drop_from_, tag);
   }
 
   size_t no_end_before(std::string_view name) const {
@@ -701,9 +696,9 @@ class Pass {
   int svg_depth_ = 0, math_depth_ = 0, ip_depth_ = 0;
   bool sticky_foreign_ = false, html_point_ = false, html_here_ = false;
   bool select_ = false, sticky_select_ = false;
-  size_t protected_until_ = 0;
+  bool object_left_ = false, template_left_ = false;
+  bool rest_as_is_ = false;  // from a construct whose reading the pass cannot tell
   size_t cdata_close_ = 0;
-  std::array<size_t, kConstructs.size()> next_close_{};
   std::vector<Attr> attrs_;
   enum class Drop : unsigned char { no, by_name, repeated };
   std::vector<Drop> drop_;

@@ -24,23 +24,24 @@ enum class Attributes : unsigned char { dropped, kept };
 //   or to the end; of title and textarea, read the same way, every '<' of the text escaped, so
 //   that it reads the same as RCDATA or as data; object and template through the first end tag
 //   of their name read as markup (an object in a cell, or with a table part before that end tag,
-//   goes as its start tag alone: the cell's end would end it); applet, marquee, embed, frame and
-//   frameset tags taken out (their content stays); xmp, plaintext (to the end) and CDATA sections
+//   stays as it is, and so do its end tags: the cell's end would end it); applet, marquee, embed,
+//   frame and frameset tags taken out (their content stays); xmp, plaintext (to the end) and CDATA
+//   sections
 //   ("<![CDATA[" to "]]>", where no '>' comes before it: else HTML reads a bogus comment up to
 //   that '>', and the section stays as it is) replaced by their content as escaped text; end tags
 //   of these names taken out but title's and textarea's, and so are start tags that close
 //   themselves ("<script/>"), alone;
 // - where svg or math may be open, or a select that ignores the start tag, the above only where
 //   every reading drops the same bytes (the content is text, comments and CDATA sections up to
-//   the end tag); else the start tag alone, and a comment or tag that begins within the text its
-//   own state would have read and runs on past that text's end has its '<' escaped;
+//   the end tag); else nothing: an object or template stays as it is, and from any other such
+//   start tag on the input stays as it stands but for the references below, as the pass cannot
+//   tell how the tokenizer reads on;
 // - tags that end with the text taken out with the rest, as the tokenizer drops them; "</>" too;
 // - numeric references beyond Unicode in text and attribute values written &#xFFFD;
 // - comments, bogus comments, doctypes, noscript and every other byte copied as they are.
-// So nothing left switches the tokenizer out of its data state where the tree builder is
-// certainly in HTML, no marker stays on its list of formatting elements but a cell's or a
-// caption's, and nothing the parser keeps is taken out. Linear in the input. Nothing when
-// nothing changes.
+// So nothing switches the tokenizer out of its data state where the tree builder is certainly in
+// HTML, before what the pass leaves as it stands, and nothing the parser keeps is taken out. Linear
+// in the input. Nothing when nothing changes.
 std::optional<std::string> prepass(std::string_view html,
                                    Attributes attributes = Attributes::dropped);
 

@@ -558,7 +558,9 @@ class Cleaner {
       }
     }
     if (remove) removed_.push_back({tag_b, own_end ? std::max(extent, end_e) : extent});
-    return with_end;
+    // An ancestor's end tag that closed it stays the ancestor's: an element that goes without
+    // its own end does not take that tag with it.
+    return own_end ? with_end : extent;
   }
 
   void emit() {

@@ -186,6 +186,7 @@ TEST(SanitizeEditorShapes, WhatStandsBeforeABlockIsReadWithinIt) {
        "<p><b>a</p><p>\n<!-- /wp:paragraph -->\n\n<!-- wp:paragraph -->\nb</p>"},
       {"br_and_no_break_space", "<p><b>a</p><br>&nbsp;\n<li>b</li>",
        "<p><b>a</p><li><br>&nbsp;\nb</li>"},
+      {"br_end_tags", "<p><b>a</p></br>\n</BR><p>b</p>", "<p><b>a</p><p></br>\n</BR>b</p>"},
       {"formatting_before_the_block", "<p><b>a</p><font face=Arial><p>b</font></p>",
        "<p><b>a</p><p><font face=Arial>b</font></p>"},
       {"a_link_before_the_block", "<p><b>a</p><a href=/x><p>b</a></p>", ""},
@@ -307,9 +308,10 @@ TEST(SanitizeEditorShapes, CountFollowsRulesItOnceMissed) {
   for (int i = 0; i < 100; ++i) names += "<g" + std::string(1400, 'a') + ">";
   const std::vector<Case> cases = {
       // </br> is read as <br>: it re-creates the bold closed with the paragraph, in the body.
-      {"br_end_tag", "", "<p><b>x</p></br>"},
-      // The control: a <br> before a block is read within it, so this one does not nest at all.
-      {"br_start_tag", "", "<p><b>x</p><br>", false},
+      {"br_end_tag", "", "<p><b>x</p></br>y"},
+      // Before a block either is read within it, so these do not nest at all.
+      {"br_end_tag_before_a_block", "", "<p><b>x</p></br>", false},
+      {"br_start_tag_before_a_block", "", "<p><b>x</p><br>", false},
       // </form> takes only the form off the stack: the div opened within it stays open.
       {"form_end_tag", "", "<form><div></form>"},
       // Every end tag in svg reads each open svg element's name again.

@@ -109,8 +109,8 @@ TEST(Prepass, TakesOutWhatTheCleanerDropsInHtml) {
 }
 
 // Where svg or math may be open, or a select (which ignores most start tags), the readings of a
-// construct differ: what goes is what all of them drop, else the start tag alone, and text the
-// construct's own state would have read is not let run on past its end as a comment or tag.
+// construct differ: what goes is what all of them drop; where they disagree nothing goes, and
+// the rest stays as it stands, for the parser to read.
 TEST(Prepass, TakesOutNoMoreThanTheParser) {
   struct Case {
     std::string html, out;
@@ -118,21 +118,23 @@ TEST(Prepass, TakesOutNoMoreThanTheParser) {
   const std::vector<Case> cases = {
       {"<svg><style>.a{fill:red}</style><path/></svg>", "<svg><path/></svg>"},
       {"<svg><style><![CDATA[ .a > .b {} ]]><!-- x --></style></svg>", "<svg></svg>"},
-      {"<svg><style></svg><p>KEPT</p>", "<svg></svg><p>KEPT</p>"},
-      {"<svg><script></svg><p>KEPT</p>", "<svg></svg><p>KEPT</p>"},
-      {"<svg><style><p>KEPT</p></style></svg>", "<svg><p>KEPT</p></svg>"},
+      {"<svg><style></svg><p>KEPT</p>", "<svg><style></svg><p>KEPT</p>"},
+      {"<svg><script></svg><p>KEPT</p>", "<svg><script></svg><p>KEPT</p>"},
+      {"<svg><style><p>KEPT</p></style></svg>", "<svg><style><p>KEPT</p></style></svg>"},
       {"<svg><title>Chart</title></svg>", "<svg><title>Chart</title></svg>"},
-      {"<svg><title>Chart</svg><p>KEPT</p>", "<svg>Chart</svg><p>KEPT</p>"},
-      {"<svg><textarea></svg><p>KEPT</p>", "<svg></svg><p>KEPT</p>"},
-      {"<svg><xmp>a<b</xmp></svg>", "<svg>a&lt;b</svg>"},
-      {"<svg><object><p>KEPT</p></object></svg>", "<svg><p>KEPT</p></svg>"},
+      {"<svg><title>Chart</svg><p>KEPT</p>", "<svg><title>Chart</svg><p>KEPT</p>"},
+      {"<svg><textarea></svg><p>KEPT</p>", "<svg><textarea></svg><p>KEPT</p>"},
+      {"<svg><xmp>a<b</xmp></svg>", "<svg><xmp>a<b</xmp></svg>"},
+      {"<svg><object><p>KEPT</p></object></svg>", "<svg><object><p>KEPT</p></object></svg>"},
       {"<svg><![CDATA[ x > <b onclick=y> ]]></svg>", "<svg><![CDATA[ x > <b onclick=y> ]]></svg>"},
       {"<math><mi><script>x</script></mi></math>", "<math><mi></mi></math>"},
-      {"<svg><foreignObject><div><style><b></style>", "<svg><foreignObject><div><b>"},
-      {"<svg><style><!--a</style>--><p>KEPT</p>", "<svg>&lt;!--a--><p>KEPT</p>"},
-      {"<svg><script>a<b title='</script><p>KEPT</p>'>", "<svg>a&lt;b title='<p>KEPT</p>'>"},
+      {"<svg><foreignObject><div><style><b></style>",
+       "<svg><foreignObject><div><style><b></style>"},
+      {"<svg><style><!--a</style>--><p>KEPT</p>", "<svg><style><!--a</style>--><p>KEPT</p>"},
+      {"<svg><script>a<b title='</script><p>KEPT</p>'>",
+       "<svg><script>a<b title='</script><p>KEPT</p>'>"},
       {"<select><style> </style>a</select>", "<select>a</select>"},
-      {"<select><noembed>KEPT</noembed></select>", "<select>KEPT</select>"},
+      {"<select><noembed>KEPT</noembed></select>", "<select><noembed>KEPT</noembed></select>"},
       {"<select><script>x</script></select>", "<select></select>"},
       // In HTML a CDATA section is a bogus comment up to the first '>': its text goes in as text
       // only where that '>' is the one of its "]]>". An object in a cell ends with the cell.
@@ -140,7 +142,7 @@ TEST(Prepass, TakesOutNoMoreThanTheParser) {
       {"<p>a</p><![CDATA[ <p>rest</p><h2>More</h2>", "<p>a</p><![CDATA[ <p>rest</p><h2>More</h2>"},
       {"<![CDATA[ x > y ]]><p>z</p>", "<![CDATA[ x > y ]]><p>z</p>"},
       {"<table><tr><td><object></td><td>KEPT</td></tr></table>",
-       "<table><tr><td></td><td>KEPT</td></tr></table>"},
+       "<table><tr><td><object></td><td>KEPT</td></tr></table>"},
       {"<object><svg><style></object><p>KEPT</p>", "<p>KEPT</p>"},
       {"<template><svg><style></template><p>KEPT</p>", "<p>KEPT</p>"},
       {"</><table><tr><td>a</table>", "<table><tr><td>a</table>"},
@@ -377,7 +379,7 @@ constexpr std::array<std::string_view, 8> kFormatting = {
     "<b>", "<strong>", "<em class=e>", "<a href=/x>", "<font size=2>", "</b>", "</a>", ""};
 constexpr std::array<std::string_view, 9> kBlockClose = {
     "</p>", "</li>", "</div>", "</h2>", "</ul>", "</font>", "<br>", "", ""};
-constexpr std::array<std::string_view, 16> kSpace = {"\n",
+constexpr std::array<std::string_view, 17> kSpace = {"\n",
                                                      "\r\n",
                                                      " \n\t",
                                                      "\n\n",
@@ -392,6 +394,7 @@ constexpr std::array<std::string_view, 16> kSpace = {"\n",
                                                      "<font face=\"Arial\" size=\"2\">",
                                                      "<em>\n",
                                                      "</br>",
+                                                     "\n</BR class=c/>",
                                                      "<!-- </p> -->"};
 constexpr std::array<std::string_view, 13> kPlaces = {
     "<pre>",    "</pre>",    "<table>",   "<td>",     "</table>",  "<svg>",   "</svg>",
@@ -580,6 +583,22 @@ TEST(Prepass, KeepsWhatTheParserKeeps) {
       "<select>a<select>b<p>KEPT</p>",
       "<svg><![CDATA[ a <b>]]>KEPT</svg>",
       "<svg><foreignObject><div></svg></div></foreignObject><style></svg><p>KEPT</p>",
+      // An end tag the parser reads closes what opened within: a select, an integration point.
+      "<svg><foreignObject><d><script><select></script><s>",
+      "<svg><textarea><desc></textarea><select><h>",
+      "<math><style><mi></style><select><b>",
+      "<math><foreignObject><i\n><textarea><select></textarea><t>",
+      "<object><td><noscript><e</noscript></object>D",
+      // A comment that one reading opens within the text another reads to its end.
+      "<select><xmp><!--</xmp><script>-->D",
+      "<math><title><b><script><!--</script>D",
+      "<select><select><title><script><!--</title>D",
+      "<svg><textarea><noscript></textarea>4<i</noscript>",
+      // An element that goes without its own end tag leaves its ancestor's.
+      "<svg><xmp><style><i-></xmp>D",
+      // gumbo closes svg and math only at a plain end tag.
+      "<svg></svg ><style><i/>",
+      "<svg></svg ><![CDATA[><k",
   };
   for (const std::string& row : rows) expect_kept_as_parsed(row);
 }
@@ -635,9 +654,11 @@ std::string generated_in_context(Dice& dice) {
   const size_t pieces = 1 + dice.below(12);
   for (size_t k = 0; k < pieces; ++k) {
     if (dice.below(6) == 0) {
-      // (gumbo alone leaves svg and math open at an end tag with attributes, unlike browsers)
+      // (gumbo alone leaves svg and math open at an end tag with attributes, unlike browsers; the
+      // Cleaner drops a <body> the tree builder ignores, though it ends svg and math first)
       const std::string tag = generated_tag(dice);
       if (tag.size() > 2 && tag[1] == '/' && (tag[2] == 'm' || tag[2] == 's')) continue;
+      if (tag.rfind("<body", 0) == 0) continue;
       html += tag;
     } else {
       html += dice.pick(kContextPieces);
@@ -648,10 +669,12 @@ std::string generated_in_context(Dice& dice) {
 }
 
 TEST(Prepass, KeepsWhatTheParserKeepsOverGeneratedInput) {
-  Dice dice{std::mt19937(20261218)};
-  for (int i = 0; i < 20000; ++i) {
-    expect_kept_as_parsed(generated_in_context(dice));
-    if (HasFailure()) return;
+  for (const uint32_t seed : {20261218u, 1u, 17u, 4242u}) {
+    Dice dice{std::mt19937(seed)};
+    for (int i = 0; i < 5000; ++i) {
+      expect_kept_as_parsed(generated_in_context(dice));
+      if (HasFailure()) return;
+    }
   }
 }
 
