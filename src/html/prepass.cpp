@@ -518,13 +518,13 @@ class Pass {
   }
 
   // Whether the tag may end the element being taken out before its first end tag: in a cell an
-  // object ends with the cell or its table.
+  // object ends with the cell or its table, in an applet or marquee with that.
   static bool ends_early(std::string_view dropping, std::string_view name) {
     if (dropping != "object") return false;
-    constexpr std::array<std::string_view, 11> kTableParts = {"table", "caption", "colgroup", "col",
-                                                              "tbody", "thead",   "tfoot",    "tr",
-                                                              "td",    "th",      "template"};
-    return std::any_of(kTableParts.begin(), kTableParts.end(),
+    constexpr std::array<std::string_view, 13> kEnclosing = {
+        "table", "caption", "colgroup", "col",      "tbody",  "thead",  "tfoot",
+        "tr",    "td",      "th",       "template", "applet", "marquee"};
+    return std::any_of(kEnclosing.begin(), kEnclosing.end(),
                        [&](std::string_view p) { return iequals(name, p); });
   }
 

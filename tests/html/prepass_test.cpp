@@ -589,6 +589,8 @@ TEST(Prepass, KeepsWhatTheParserKeeps) {
       "<math><style><mi></style><select><b>",
       "<math><foreignObject><i\n><textarea><select></textarea><t>",
       "<object><td><noscript><e</noscript></object>D",
+      "<marquee><object></marquee><p>KEPT</p>",
+      "<applet><object></applet><p>KEPT</p></object>",
       // A comment that one reading opens within the text another reads to its end.
       "<select><xmp><!--</xmp><script>-->D",
       "<math><title><b><script><!--</script>D",
