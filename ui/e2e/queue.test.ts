@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { LANGS, addSite, ok, openScreen, reopen, setLang, shot, text } from './screens';
+import { LANGS, addSite, holdCalls, ok, openScreen, reopen, setLang, shot, text } from './screens';
 import {
   addBriefs,
   chromiumForFile,
@@ -83,6 +83,27 @@ describe('the content queue, served', () => {
     await win.getByText('✗ Connect a site first.').waitFor();
     await win.getByRole('button', { name: 'Cancel' }).click();
     await win.waitFor({ state: 'detached' });
+  });
+
+  it('adds to the first site when the window was opened before the site list arrived', async () => {
+    const { page, core, siteId, row } = await open();
+    const sites = await holdCalls(page, 'list_sites');
+    await reopen(page, 'Content queue');
+    await sites.arrived(1);
+    await page.getByRole('button', { name: '+ Add keywords' }).click();
+    const win = page.getByRole('dialog');
+    const add = win.getByRole('button', { name: 'Add to queue' });
+    // The user types and presses as soon as the window takes it.
+    const pressed = win
+      .locator('textarea')
+      .fill('stakes | Tent stakes')
+      .then(() => add.click());
+    await Promise.race([pressed, win.getByText('Loading…').waitFor()]);
+    for (let i = 0; i < sites.sent().length; i++) await sites.answer(i, 'core');
+    await pressed;
+    await win.waitFor({ state: 'detached' });
+    await row('Tent stakes').waitFor();
+    expect((await siteBriefs(core, siteId)).map((b) => b.title)).toContain('Tent stakes');
   });
 
   it('turns the typed lines into briefs', async () => {

@@ -1,9 +1,10 @@
 import { useState } from 'react';
-import { api, type Site } from '../../bridge';
+import { api, type LoadStatus, type Site } from '../../bridge';
 import { TemplatePicker } from '../../components';
 import {
   ActionNotice,
   Field,
+  Loaded,
   Modal,
   SaveButton,
   Select,
@@ -12,6 +13,7 @@ import {
   told,
   NO_CHOICE,
   useDraft,
+  useLoads,
   useSaveThenClose,
 } from '../../frame';
 import { useLang } from '../../i18n';
@@ -36,20 +38,24 @@ export const FIRST_CHOICE: AddChoice = {
 
 // The window that adds briefs from typed lines. It opens with the choices of the last add
 // (`start`); anything changed since is work of the user's until it is added, and closing asks
-// before it is dropped.
+// before it is dropped. Which site is the first is known only once the site list has arrived:
+// until then the window says it loads and adds nothing.
 export function AddWindow({
   sites,
+  sitesLoad,
   start,
   onAdded,
   onClose,
 }: {
   sites: Site[];
+  sitesLoad: LoadStatus;
   start: AddChoice;
   // The choices sent, the lines emptied: what the next opening starts from.
   onAdded: (sent: AddChoice) => void;
   onClose: () => void;
 }) {
   const { t } = useLang();
+  const load = useLoads(sitesLoad);
   const siteOf = (c: AddChoice) => c.siteId ?? sites[0]?.id ?? null;
   // A site of none and the first site are the same choice.
   const draft = useDraft(start, {
@@ -92,64 +98,70 @@ export function AddWindow({
 
   return (
     <Modal title={t('Add keywords')} onClose={() => close(onClose)}>
-      <div className="field-row">
-        <Field label={t('Site')}>
-          <Select
-            value={site === null ? '' : String(site)}
-            options={sites.map((s) => ({ value: String(s.id), label: s.name }))}
-            onChange={(id) => {
-              if (String(site) === id) return;
-              choose('siteId', Number(id));
-              choose('templateId', null);
-            }}
+      <Loaded load={load}>
+        <div className="field-row">
+          <Field label={t('Site')}>
+            <Select
+              value={site === null ? '' : String(site)}
+              options={sites.map((s) => ({ value: String(s.id), label: s.name }))}
+              onChange={(id) => {
+                if (String(site) === id) return;
+                choose('siteId', Number(id));
+                choose('templateId', null);
+              }}
+            />
+          </Field>
+          <Field label={t('Type')}>
+            <select value={form.type} onChange={(e) => choose('type', e.target.value)}>
+              {TYPES.map((v) => (
+                <option key={v} value={v}>
+                  {t(v)}
+                </option>
+              ))}
+            </select>
+          </Field>
+        </div>
+        <div className="field-row">
+          <Field label={t('Article template')}>
+            <TemplatePicker
+              siteId={site}
+              value={form.templateId}
+              onChange={(id) => choose('templateId', id)}
+            />
+          </Field>
+          <Field label={t('Intent')}>
+            <select value={form.intent} onChange={(e) => choose('intent', e.target.value)}>
+              {INTENTS.map((v) => (
+                <option key={v} value={v}>
+                  {t(label(v))}
+                </option>
+              ))}
+            </select>
+          </Field>
+        </div>
+        <Field
+          label={t('One per line: keyword or keyword | title')}
+          hint={t(
+            'Publish dates are planned automatically (articles per day, excluded days). For clusters use Topics.',
+          )}
+        >
+          <textarea
+            rows={8}
+            value={form.lines}
+            placeholder={t('One per line: keyword or keyword | title')}
+            onChange={(e) => choose('lines', e.target.value)}
           />
         </Field>
-        <Field label={t('Type')}>
-          <select value={form.type} onChange={(e) => choose('type', e.target.value)}>
-            {TYPES.map((v) => (
-              <option key={v} value={v}>
-                {t(v)}
-              </option>
-            ))}
-          </select>
-        </Field>
-      </div>
-      <div className="field-row">
-        <Field label={t('Article template')}>
-          <TemplatePicker
-            siteId={site}
-            value={form.templateId}
-            onChange={(id) => choose('templateId', id)}
-          />
-        </Field>
-        <Field label={t('Intent')}>
-          <select value={form.intent} onChange={(e) => choose('intent', e.target.value)}>
-            {INTENTS.map((v) => (
-              <option key={v} value={v}>
-                {t(label(v))}
-              </option>
-            ))}
-          </select>
-        </Field>
-      </div>
-      <Field
-        label={t('One per line: keyword or keyword | title')}
-        hint={t(
-          'Publish dates are planned automatically (articles per day, excluded days). For clusters use Topics.',
-        )}
-      >
-        <textarea
-          rows={8}
-          value={form.lines}
-          placeholder={t('One per line: keyword or keyword | title')}
-          onChange={(e) => choose('lines', e.target.value)}
-        />
-      </Field>
+      </Loaded>
       <div className="button-row end modal-footer">
         <button type="button" className="button" onClick={() => close(onClose)}>
           {t('Cancel')}
         </button>
-        <SaveButton action={add} disabled={!hasLine(form.lines)} onClick={onAdd}>
+        <SaveButton
+          action={add}
+          disabled={load.status !== 'ready' || !hasLine(form.lines)}
+          onClick={onAdd}
+        >
           {t('Add to queue')}
         </SaveButton>
       </div>

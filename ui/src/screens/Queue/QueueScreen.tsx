@@ -319,6 +319,7 @@ export function QueueScreen({ openArticle }: ScreenProps) {
       {adding && (
         <AddWindow
           sites={sites}
+          sitesLoad={sitesLoad}
           start={lastAdd}
           onAdded={(sent) => {
             setLastAdd(sent);
