@@ -287,6 +287,11 @@ class Pass {
         cut(drop_from_, tag.end);
         return tag.end;
       }
+      if (ends_with_enclosing(dropping_, tag, name)) {
+        dropping_ = {};
+        cut(drop_from_, lt);
+        return lt;
+      }
       if (ends_early(dropping_, name)) return start_tag_alone_after_all(lt);
       // In svg, math or a select the tree builder may not switch the tokenizer at these: their
       // content is read as markup, which ends the element no later than the parser would.
@@ -518,14 +523,23 @@ class Pass {
   }
 
   // Whether the tag may end the element being taken out before its first end tag: in a cell an
-  // object ends with the cell or its table, in an applet or marquee with that.
+  // object ends with the cell or its table.
   static bool ends_early(std::string_view dropping, std::string_view name) {
     if (dropping != "object") return false;
-    constexpr std::array<std::string_view, 13> kEnclosing = {
-        "table", "caption", "colgroup", "col",      "tbody",  "thead",  "tfoot",
-        "tr",    "td",      "th",       "template", "applet", "marquee"};
-    return std::any_of(kEnclosing.begin(), kEnclosing.end(),
+    constexpr std::array<std::string_view, 11> kTableParts = {"table", "caption", "colgroup", "col",
+                                                              "tbody", "thead",   "tfoot",    "tr",
+                                                              "td",    "th",      "template"};
+    return std::any_of(kTableParts.begin(), kTableParts.end(),
                        [&](std::string_view p) { return iequals(name, p); });
+  }
+
+  // An applet's or marquee's end tag closes an object opened within it, and the object's content
+  // up to there is what the parser drops with it. Where no such element is open the parser reads
+  // on within the object, so ending it here keeps more, never less.
+  static bool ends_with_enclosing(std::string_view dropping, const Tag& tag,
+                                  std::string_view name) {
+    return dropping == "object" && tag.closing &&
+           (iequals(name, "applet") || iequals(name, "marquee"));
   }
 
   // Leaves the element being taken out in place after all, and reads on after its start tag.

@@ -591,6 +591,8 @@ TEST(Prepass, KeepsWhatTheParserKeeps) {
       "<object><td><noscript><e</noscript></object>D",
       "<marquee><object></marquee><p>KEPT</p>",
       "<applet><object></applet><p>KEPT</p></object>",
+      "<marquee><object><object></marquee><p>KEPT</p>",
+      "<marquee><marquee><object></marquee>KEPT</marquee><p>KEPT</p>",
       // A comment that one reading opens within the text another reads to its end.
       "<select><xmp><!--</xmp><script>-->D",
       "<math><title><b><script><!--</script>D",
