@@ -157,7 +157,10 @@ export async function startCore(
   let bin = quilloryBin();
   if (!existsSync(bin)) throw new Error(`${bin} does not exist (set QUILLORY_BIN)`);
   const own = options.updates ? null : await startUpdateService('none');
+  // Every request's time-out is raised as in the core's own test programs: on a starved
+  // machine a stub's TLS answer can take longer than a check's few seconds.
   const endpoints = {
+    least_timeout_ms: 120_000,
     ...options.endpoints,
     base: { ...options.base, updates: options.updates ?? own!.base },
   };
