@@ -197,12 +197,31 @@ std::pair<std::string, std::vector<std::string>> keywords_of(const json& brief,
   return {enforce(platform::text_member(brief, "focus_keyword")), std::move(secondary)};
 }
 
+// What of the brief a pass writes from. Work kept from a pass is used only while these are as
+// they were: after an edit the user asks for another article than the one paid for.
+json inputs_of(const json& brief) {
+  json out = json::object();
+  for (const char* column : {"site_id", "title", "focus_keyword", "secondary_keywords",
+                             "article_type", "content_intent", "notes", "template_id", "topic_id",
+                             "cluster_id", "brief_content"})
+    out[column] = brief.value(column, json());
+  return out;
+}
+
+// Whether work kept as `kept` was made from the brief as it stands. Work kept before the
+// inputs were recorded with it counts as made from it.
+bool made_from(const json& kept, const json& brief) {
+  auto it = kept.find("inputs");
+  return it == kept.end() || *it == inputs_of(brief);
+}
+
 // What finish needs of a run, kept on the brief while the answer waits for the sanitiser.
-json pending_of(const flow::State& state, int year) {
+json pending_of(const flow::State& state, int year, const json& brief) {
   return {{"article", state.article},
           {"featured_image", state.featured_image ? json(*state.featured_image) : json()},
           {"lesson_ids", state.lesson_ids},
-          {"year", year}};
+          {"year", year},
+          {"inputs", inputs_of(brief)}};
 }
 
 // Keeps `kept` on the brief with `sql` (?1 the JSON text, ?2 the brief), waiting out a busy
@@ -236,7 +255,7 @@ struct PendingRun {
 
 json pending_run_json(const std::vector<flow::Step>& steps, std::size_t done,
                       const flow::State& state, int year,
-                      const std::optional<RewriteRequest>& rewrite) {
+                      const std::optional<RewriteRequest>& rewrite, const json& brief) {
   const std::vector<flow::Step> done_steps(steps.begin(),
                                            steps.begin() + static_cast<std::ptrdiff_t>(done));
   return {{"done_steps", flow::write_steps_json(done_steps)},
@@ -244,13 +263,15 @@ json pending_run_json(const std::vector<flow::Step>& steps, std::size_t done,
           {"year", year},
           {"rewrite", rewrite ? json{{"feedback", rewrite->feedback},
                                      {"previous_content", rewrite->previous_content}}
-                              : json()}};
+                              : json()},
+          {"inputs", inputs_of(brief)}};
 }
 
-// The run kept on the brief; none when there is none or it cannot be read.
+// The run kept on the brief; none when there is none, it cannot be read or the brief was edited
+// since.
 std::optional<PendingRun> pending_run_of(const json& brief) {
   const json kept = platform::read_json(platform::text_member(brief, "pending_run"));
-  if (!kept.is_object()) return std::nullopt;
+  if (!kept.is_object() || !made_from(kept, brief)) return std::nullopt;
   PendingRun run;
   try {
     run.done_steps = flow::read_steps(kept.value("done_steps", json::array()));
@@ -344,7 +365,8 @@ PassResult finish(db::Db& db, std::int64_t brief_id, const Loaded& l, const flow
 }
 
 bool kept_answer(const json& brief) {
-  return platform::read_json(platform::text_member(brief, "pending_article")).is_object();
+  const json kept = platform::read_json(platform::text_member(brief, "pending_article"));
+  return kept.is_object() && made_from(kept, brief);
 }
 
 // Stores the answer kept on the brief as the pass that paid for it would have, without asking
@@ -448,7 +470,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
     // step, or in any of its waits, goes on from there.
     auto keep_run = [&](std::size_t done, const flow::State& s) {
       keep_on_brief(db, brief_id, "UPDATE briefs SET pending_run=?1 WHERE id=?2",
-                    pending_run_json(loaded.steps, done, s, year, rewrite));
+                    pending_run_json(loaded.steps, done, s, year, rewrite, brief));
     };
     state = goes_on ? flow::run(env, loaded.steps, std::move(pending->state),
                                 pending->done_steps.size(), keep_run)
@@ -459,7 +481,7 @@ PassResult generate_once(const db::DbPtr& dbp, std::int64_t brief_id,
   }
 
   return finish(db, brief_id, l, state, year,
-                [&] { keep_pending(db, brief_id, pending_of(state, year)); });
+                [&] { keep_pending(db, brief_id, pending_of(state, year, brief)); });
 }
 
 PassResult resume_once(const db::DbPtr& dbp, std::int64_t brief_id) {
@@ -628,10 +650,13 @@ void resume_pending(command::App& app, const db::DbPtr& db) {
   std::vector<std::int64_t> ids;
   {
     auto lk = db->lock();
+    // Work kept from before an edit of the brief is not taken up: that brief starts afresh.
     for (const auto& r : db::rows(lk.conn(),
-                                  "SELECT id FROM briefs WHERE pending_article IS NOT NULL OR "
+                                  "SELECT * FROM briefs WHERE pending_article IS NOT NULL OR "
                                   "(pending_run IS NOT NULL AND status='pending')"))
-      if (auto id = db::int_member(r, "id")) ids.push_back(*id);
+      if (auto id = db::int_member(r, "id");
+          id && (pipeline::kept_answer(r) || pipeline::pending_run_of(r)))
+        ids.push_back(*id);
   }
   for (std::int64_t id : ids) {
     auto hold = hold_brief(id);

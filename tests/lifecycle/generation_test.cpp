@@ -807,6 +807,59 @@ TEST_F(Generation, AnAnswerTheStoreRefusedIsKeptAndStoredNextTime) {
   EXPECT_EQ(stub_.count("POST", "/v1/chat/completions"), 1);
 }
 
+// Work kept from a pass was paid for one brief: after the user edits what the brief asks for,
+// the next generation writes afresh rather than storing an article for the brief as it was.
+TEST_F(Generation, WorkKeptBeforeAnEditOfTheBriefIsNotUsed) {
+  struct Case {
+    const char* name;
+    bool run_kept;     // a later step failed (else the store refused the answer)
+    const char* edit;  // SQL on brief ?1
+  };
+  const Case cases[] = {
+      {"answer kept, title edited", false, "UPDATE briefs SET title='Best tarps' WHERE id=?1"},
+      {"answer kept, instructions edited", false,
+       "UPDATE briefs SET brief_content=json_set(brief_content,'$.instructions','Short') "
+       "WHERE id=?1"},
+      {"run kept, keyword edited", true, "UPDATE briefs SET focus_keyword='tarps' WHERE id=?1"},
+      {"run kept, template chosen", true, "UPDATE briefs SET template_id=1 WHERE id=?1"},
+  };
+  const testsupport::EndpointsEnv routed(
+      json{{"connect_to", {"hook.test:80:127.0.0.1:" + std::to_string(stub_.port())}}}.dump());
+  stub_.reply("POST", "/hook", 200, kHookAnswer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json hook = hook_step();
+    hook["config"]["on_error"] = "stop";
+    auto steps_to = [&](const char* path) {
+      hook["config"]["url"] = std::string("http://hook.test") + path;
+      return json::array({testsupport::pipeline_step("write", "Write"), hook});
+    };
+    pipeline("article", c.run_kept ? steps_to("/gone") : steps_to("/hook"));
+    const auto id = make_brief(site_);
+    if (!c.run_kept)
+      exec(
+          "CREATE TRIGGER full_disk BEFORE INSERT ON articles "
+          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    const std::size_t calls_before = stub_.count("POST", "/v1/chat/completions");
+    EXPECT_THROW(pipeline::generate_with(db_, id), Error);
+    ASSERT_TRUE(brief(id)[c.run_kept ? "pending_run" : "pending_article"].is_string());
+    exec(c.edit, {id});
+    if (!c.run_kept) exec("DROP TRIGGER full_disk");
+    pipeline("article", steps_to("/hook"));
+
+    generate(id);
+    const json b = brief(id);
+    EXPECT_EQ(b["status"], "pending_approval");
+    EXPECT_TRUE(b["pending_article"].is_null());
+    EXPECT_TRUE(b["pending_run"].is_null());
+    EXPECT_EQ(stub_.count("POST", "/v1/chat/completions") - calls_before, 2u);
+    for (const std::string& line : log_lines(id)) {
+      EXPECT_EQ(line.find("storing the answer kept on the brief"), std::string::npos) << line;
+      EXPECT_EQ(line.find(", going on after '"), std::string::npos) << line;
+    }
+  }
+}
+
 TEST_F(Generation, MissingKeyFailsWithoutWriting) {
   auto keyless = make_brief(site_, {{"status", "pending_approval"}});
   exec("DELETE FROM settings WHERE key='openai_api_key'");
