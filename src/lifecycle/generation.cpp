@@ -229,11 +229,7 @@ json pending_of(const flow::State& state, int year, const json& brief) {
 void keep_on_brief(db::Db& db, std::int64_t brief_id, const char* sql, const json& kept) {
   const std::string text = kept.dump(-1, ' ', false, json::error_handler_t::replace);
   try {
-    db::wait_out_busy([&] {
-      // One statement: the answer is whole on the brief or not there at all.
-      auto lk = db.lock();
-      lk->run(sql, {text, brief_id});
-    });
+    db::write_paid(db, [&](db::Conn& c) { c.run(sql, {text, brief_id}); });
   } catch (const std::exception&) {
     platform::log::ignored("the answer still waits in memory, as it would without the copy");
   }

@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/unicode.h"
+#include "store/kept_reply.h"
 
 namespace links {
 namespace {
@@ -265,19 +266,25 @@ std::optional<std::string> insert_by_keyword(const std::string& content, const T
   return std::nullopt;
 }
 
-std::string insert_with_ai(const Llm& llm, const std::string& content,
-                           const std::vector<Target>& targets) {
+AiLinks insert_with_ai(const Llm& llm, const std::string& content,
+                       const std::vector<Target>& targets, std::string_view kept) {
   const std::vector<Span> paragraphs = eligible_paragraphs(content);
-  if (paragraphs.empty() || targets.empty()) return content;
+  if (paragraphs.empty() || targets.empty()) return {content, {}};
+  constexpr std::string_view system =
+      "You are an SEO editor adding internal links to a finished article. Never change the text.";
+  const std::string user = user_prompt(content, paragraphs, targets);
+  AiLinks out{content, {}};
   json reply;
-  try {
-    reply = llm.json(
-        "You are an SEO editor adding internal links to a finished article. Never change the "
-        "text.",
-        user_prompt(content, paragraphs, targets), 0.2);
-  } catch (const std::exception&) {
-    platform::log::ignored("the model placed no internal links");
-    return content;
+  if (auto earlier = db::kept_reply(kept, {system, user})) {
+    reply = std::move(*earlier);
+  } else {
+    try {
+      reply = llm.json(std::string(system), user, 0.2);
+    } catch (const std::exception&) {
+      platform::log::ignored("the model placed no internal links");
+      return out;
+    }
+    out.reply = db::kept_reply_text({system, user}, reply);
   }
 
   struct Pick {
@@ -299,7 +306,7 @@ std::string insert_with_ai(const Llm& llm, const std::string& content,
   // From the last paragraph to the first, so earlier offsets stay valid.
   std::stable_sort(picks.begin(), picks.end(),
                    [](const Pick& a, const Pick& b) { return a.paragraph > b.paragraph; });
-  std::string out = content;
+  std::string& placed_in = out.content;
   std::optional<std::size_t> previous;
   // One marker per target: the targets offered are exactly the links still needed.
   std::vector<bool> placed(targets.size(), false);
@@ -310,14 +317,52 @@ std::string insert_with_ai(const Llm& llm, const std::string& content,
     if (pick.paragraph >= paragraphs.size() || pick.target >= targets.size()) continue;
     if (placed[pick.target]) continue;
     const Span span = paragraphs[pick.paragraph];
-    auto wrapped = wrap_phrase(out.substr(span.first, span.second - span.first), pick.phrase,
+    auto wrapped = wrap_phrase(placed_in.substr(span.first, span.second - span.first), pick.phrase,
                                targets[pick.target].focus_keyword);
     if (!wrapped) continue;
-    out = replace_span(out, span, *wrapped);
+    placed_in = replace_span(placed_in, span, *wrapped);
     placed[pick.target] = true;
   }
   return out;
 }
+
+namespace {
+
+void keep_links(db::Db& db, std::int64_t article_id, const std::string& reply) {
+  try {
+    db::write_paid(db, [&](db::Conn& c) {
+      c.run("UPDATE articles SET kept_links=?1 WHERE id=?2", {reply, article_id});
+    });
+  } catch (const std::exception&) {
+    platform::log::ignored("the link picks still wait in memory, as they would without the copy");
+  }
+}
+
+void forget_links(db::Db& db, std::int64_t article_id) {
+  try {
+    db::write_paid(db, [&](db::Conn& c) {
+      c.run("UPDATE articles SET kept_links=NULL WHERE id=?1 AND kept_links IS NOT NULL",
+            {article_id});
+    });
+  } catch (const std::exception&) {
+    platform::log::ignored("refused link picks stay kept; the next question differs");
+  }
+}
+
+// The content as the sanitiser passes it; the picks paid for in this run are kept on the article
+// first when the check has to wait for room.
+std::string checked(db::Db& db, std::int64_t article_id, const std::string& content,
+                    const std::string& paid) {
+  try {
+    return sanitize::article_html_now(content);
+  } catch (const std::exception& e) {
+    if (std::string_view(e.what()) != sanitize::kNoRoomNow) throw;
+  }
+  if (!paid.empty()) keep_links(db, article_id, paid);
+  return sanitize::article_html(content);
+}
+
+}  // namespace
 
 void ensure(db::Db& db, std::int64_t article_id) {
   json article;
@@ -368,6 +413,7 @@ void ensure(db::Db& db, std::int64_t article_id) {
   if (open.size() > need - have) open.resize(need - have);
 
   std::string current = stored;
+  std::string paid;  // the model's reply, when it was paid for in this run
   std::vector<Target> leftover;
   for (auto& t : open) {
     if (auto next = insert_by_keyword(current, t))
@@ -383,11 +429,26 @@ void ensure(db::Db& db, std::int64_t article_id) {
     } catch (const std::exception&) {
       platform::log::ignored("no model client for the internal links");
     }
-    if (llm) current = insert_with_ai(*llm, current, leftover);
+    if (llm) {
+      AiLinks ai =
+          insert_with_ai(*llm, current, leftover, platform::text_member(article, "kept_links"));
+      current = std::move(ai.content);
+      paid = std::move(ai.reply);
+    }
   }
 
-  // Stored and sent as any other article HTML: through the sanitiser.
-  if (current != stored) current = sanitize::article_html(current);
+  // Stored and sent as any other article HTML: through the sanitiser. The model's picks are
+  // kept on the article before the check waits, so a restart there does not pay for them again.
+  if (current != stored) {
+    try {
+      current = checked(db, article_id, current, paid);
+    } catch (const std::exception& e) {
+      // Refused for its content, the picks would be refused again; a check that could not
+      // start says nothing of them.
+      if (std::string_view(e.what()) != sanitize::kNoWatcher) forget_links(db, article_id);
+      throw;
+    }
+  }
   const std::size_t before = marker_re().count(stored);
   const std::size_t after = marker_re().count(current);
   const std::size_t added = after > before ? after - before : 0;
@@ -400,6 +461,9 @@ void ensure(db::Db& db, std::int64_t article_id) {
                    "UPDATE articles SET content=?1, updated_at=datetime('now') WHERE id=?2 AND "
                    "content IS ?3",
                    {current, article_id, stored}) == 0;
+      // Stored, or overtaken by an edit: the picks have served either way.
+      c.run("UPDATE articles SET kept_links=NULL WHERE id=?1 AND kept_links IS NOT NULL",
+            {article_id});
       db::log(c, std::nullopt,
               edited ? fmt::format("article {}: edited while its internal links were repaired; "
                                    "the edited text goes as it is",

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,9 +46,14 @@ std::optional<std::string> insert_by_keyword(const std::string& content, const T
 std::optional<std::string> wrap_phrase(const std::string& paragraph, const std::string& phrase,
                                        const std::string& target_key);
 
+struct AiLinks {
+  std::string content;
+  std::string reply;  // the model's reply paid for now, as db::kept_reply_text; "" when none
+};
 // Asks the model where the targets fit and applies the picks that match, at most one per
-// target; never fails.
-std::string insert_with_ai(const Llm& llm, const std::string& content,
-                           const std::vector<Target>& targets);
+// target; never fails. The reply in `kept` (as db::kept_reply_text) to the same question is
+// used instead of asking again.
+AiLinks insert_with_ai(const Llm& llm, const std::string& content,
+                       const std::vector<Target>& targets, std::string_view kept = {});
 
 }  // namespace links

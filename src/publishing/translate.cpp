@@ -16,6 +16,7 @@
 #include "publishing/receiver.h"
 #include "publishing/send.h"
 #include "publishing/turns.h"
+#include "store/kept_reply.h"
 #include "store/site_secrets.h"
 
 namespace translate {
@@ -172,20 +173,35 @@ RemotePost parse_publish_response(const json& reply) {
   return out;
 }
 
-TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job) {
+TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job,
+                                        const std::function<void(const std::string&)>& keep) {
   if (!job.remote_id && !job.remote_url.empty())
     throw UnnamedPost(fmt::format(kKnownByAddress, job.remote_url), job.remote_url);
   const PromptPair prompt = build_translation_prompt(job);
-  Llm client = llm;
-  if (client.provider == "openai") client.model = "gpt-4o-mini";
-  json reply = client.json(prompt.system, prompt.user, 0.3);
+  json reply;
+  if (auto kept = db::kept_reply(job.kept_reply, {prompt.system, prompt.user})) {
+    reply = std::move(*kept);
+  } else {
+    Llm client = llm;
+    if (client.provider == "openai") client.model = "gpt-4o-mini";
+    reply = client.json(prompt.system, prompt.user, 0.3);
+    // Paid for: the check below may wait for room and the send for the target, and a restart
+    // in either would otherwise pay for it again.
+    if (keep) keep(db::kept_reply_text({prompt.system, prompt.user}, reply));
+  }
 
   json body = build_payload(job, reply);
   if (job.url.empty()) throw Error("Target site URL is missing");
   // An empty translation would replace the post with nothing.
   if (body["content"].get_ref<const std::string&>().empty())
-    throw Error("The model returned no translated content");
-  body["content"] = sanitize::article_html(body["content"].get<std::string>());
+    throw RefusedReply("The model returned no translated content");
+  try {
+    body["content"] = sanitize::article_html(body["content"].get<std::string>());
+  } catch (const std::exception& e) {
+    // A check that could not start says nothing of the reply.
+    if (std::string_view(e.what()) == sanitize::kNoWatcher) throw;
+    throw RefusedReply(e.what());
+  }
   json answer = publish::receive(
                     publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
                     publish::Exchange::translation_send, "wordpress", job.remote_id, job.remote_url)
@@ -275,7 +291,7 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
     // Held until the outcome is stored, so the next run reads the post this one made.
     VersionTurns::Turn turn(version_turns(), {article_id, language});
     std::optional<std::string> remote_id;
-    std::string remote_url, unnamed_url;
+    std::string remote_url, unnamed_url, kept_reply;
     try {
       db::write_paid(db, [&](db::Conn& c) {
         c.run(
@@ -285,12 +301,13 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
             {article_id, language});
         // A post made by an earlier attempt is updated, not made again.
         if (auto row = db::row(c,
-                               "SELECT wordpress_post_id, url FROM translations WHERE "
-                               "article_id=?1 AND language=?2",
+                               "SELECT wordpress_post_id, url, kept_reply FROM translations "
+                               "WHERE article_id=?1 AND language=?2",
                                {article_id, language})) {
           if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
             remote_id = std::move(*id);
           remote_url = db::str_member(*row, "url").value_or("");
+          kept_reply = db::str_member(*row, "kept_reply").value_or("");
         }
       });
     } catch (const std::exception&) {
@@ -299,16 +316,33 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
       continue;
     }
 
+    // The paid reply waits on the row, not in memory alone, for the check and the send.
+    auto keep = [&](const std::string& text) {
+      try {
+        db::write_paid(db, [&](db::Conn& c) {
+          c.run("UPDATE translations SET kept_reply=?1 WHERE article_id=?2 AND language=?3",
+                {text, article_id, language});
+        });
+      } catch (const std::exception&) {
+        platform::log::ignored(
+            "the translation still waits in memory, as it would without the copy");
+      }
+    };
     std::optional<TranslationResult> result;
     std::string error;
+    bool refused = false;
     try {
       TranslationJob job = make_job(article, source, version);
       job.remote_id = std::move(remote_id);
       job.remote_url = std::move(remote_url);
-      result = translate_and_publish(*llm, job);
+      job.kept_reply = std::move(kept_reply);
+      result = translate_and_publish(*llm, job, keep);
     } catch (const UnnamedPost& e) {
       error = e.what();
       unnamed_url = e.url;
+    } catch (const RefusedReply& e) {
+      error = secrets::redact(e.what());
+      refused = true;
     } catch (const std::exception& e) {
       error = secrets::redact(e.what());
     }
@@ -316,17 +350,20 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
     try {
       // The target holds the post now: without its id stored, the next run would make another.
       db::write_paid(db, [&](db::Conn& c) {
+        // The kept reply goes with the outcome it became, or with its refusal; a send that
+        // failed keeps it for the next run.
         if (result) {
           c.run(
               "UPDATE translations SET status='done', wordpress_post_id=?1, url=?2, error=NULL, "
-              "updated_at=datetime('now') WHERE article_id=?3 AND language=?4",
+              "kept_reply=NULL, updated_at=datetime('now') WHERE article_id=?3 AND language=?4",
               {result->remote_id, result->url, article_id, language});
         } else {
           c.run(
               "UPDATE translations SET status='failed', error=?1, updated_at=datetime('now'), "
-              "url=COALESCE(?4, url) WHERE article_id=?2 AND language=?3",
+              "url=COALESCE(?4, url), kept_reply=CASE WHEN ?5 THEN NULL ELSE kept_reply END "
+              "WHERE article_id=?2 AND language=?3",
               {error, article_id, language,
-               unnamed_url.empty() ? db::Param(nullptr) : db::Param(unnamed_url)});
+               unnamed_url.empty() ? db::Param(nullptr) : db::Param(unnamed_url), refused});
         }
       });
       if (result) ++done;

@@ -2,6 +2,7 @@
 // Translation of a published article into the site's language versions: one model call and
 // one signed request per version, one status row per article and language in `translations`.
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ struct TranslationJob {
   nlohmann::json faq_items;
   std::optional<std::string> remote_id;  // the post an earlier attempt made on the target
   std::string remote_url;                // its address as stored then; "" when none
+  std::string kept_reply;  // the model's reply an earlier attempt kept (db::kept_reply), or ""
+};
+
+// The model's reply is not usable content: the attempt fails and the reply is not kept.
+struct RefusedReply : Error {
+  using Error::Error;
 };
 
 // The target made the post but its answer gave only the address: without an id an update
@@ -67,9 +74,12 @@ struct RemotePost {
 RemotePost parse_publish_response(const nlohmann::json& reply);
 
 // One attempt for one version: prompt, model call, body, request, reply. Throws Error with the
-// text stored on the failed row: UnnamedPost for a new post named by its address only. A post
-// known only by its address is not sent again.
-TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job);
+// text stored on the failed row: UnnamedPost for a new post named by its address only,
+// RefusedReply for a reply that is not usable content. A post known only by its address is not
+// sent again. The job's kept reply to the same prompt is used instead of the model; a new reply
+// goes to `keep` (as db::kept_reply_text) before anything waits.
+TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job,
+                                        const std::function<void(const std::string&)>& keep = {});
 
 // Translates the article into every version of its site (or only into `languages`), one after
 // another, and records each attempt. Returns the number that reached "done". Throws Error when

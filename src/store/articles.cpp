@@ -24,6 +24,8 @@ json get_article(Ctx& ctx, const Args& a) {
   auto view = ctx.db->read();
   auto r = db::row(view, "SELECT * FROM articles WHERE id=?1", {id});
   if (!r) throw Error("Article not found");
+  // The model's kept link choices are the link repair's own, never shown.
+  r->erase("kept_links");
   return std::move(*r);
 }
 

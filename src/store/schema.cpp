@@ -192,7 +192,7 @@ CREATE TABLE IF NOT EXISTS article_templates (
 )sql",
 };
 
-const std::array<Migration, 30> migrations = {{
+const std::array<Migration, 32> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -234,6 +234,12 @@ const std::array<Migration, 30> migrations = {{
     // after each step so the next start goes on after them instead of paying for them again;
     // cleared when the article is stored or its answer is kept in pending_article.
     {"briefs", "pending_run", "TEXT"},
+    // A translation's paid model reply, kept before its check and its send wait: the next run
+    // of the same question sends it without asking the model again; cleared with the outcome.
+    {"translations", "kept_reply", "TEXT"},
+    // The model's choice of places for internal links, kept before the article's check waits;
+    // cleared when the article is stored.
+    {"articles", "kept_links", "TEXT"},
 }};
 
 const std::array<const char*, 15> extra_indexes = {

@@ -25,6 +25,7 @@
 #include "support/complex_replies.h"
 #include "support/endpoints_env.h"
 #include "support/files.h"
+#include "support/program_folder.h"
 #include "support/temp_dir.h"
 
 namespace lifecycletest {
@@ -389,47 +390,8 @@ TEST_F(GenerationDeathTest, AnArticleThatCannotBeCheckedNowIsNotThrownAway) {
   }
 }
 
-// A run of the program and the next start are processes of their own, each with one connection
-// to the store: the test's first process makes the folder they share and names it in the
-// environment, which the processes it starts for its death tests inherit.
-class ProgramFolder {
- public:
-  ProgramFolder() {
-    if (const char* given = std::getenv(kName)) {
-      path_ = given;
-      return;
-    }
-    path_ = dir_.emplace().path();
-    ::setenv(kName, path_.c_str(), 1);
-    owner_ = true;
-  }
-  ~ProgramFolder() {
-    if (owner_) ::unsetenv(kName);
-  }
-  ProgramFolder(const ProgramFolder&) = delete;
-  ProgramFolder& operator=(const ProgramFolder&) = delete;
-  // Points this process's data directory at the folder.
-  void enter() const {
-    ::setenv("XDG_CONFIG_HOME", (path_ / "config").c_str(), 1);
-    ::setenv("HOME", path_.c_str(), 1);
-  }
-
- private:
-  static constexpr const char* kName = "QUILLORY_TEST_PROGRAM_FOLDER";
-  std::optional<testsupport::TempDir> dir_;  // made by the first process only
-  std::filesystem::path path_;
-  bool owner_ = false;
-};
-
-// What a death test's process found wrong, on its standard error; its exit code counts them.
-struct ChildExpect {
-  int failed = 0;
-  void operator()(bool good, const std::string& what) {
-    if (good) return;
-    std::fprintf(stderr, "%s\n", what.c_str());
-    ++failed;
-  }
-};
+using testsupport::ChildExpect;
+using testsupport::ProgramFolder;
 
 class GenerationRestart : public Generation {
  protected:

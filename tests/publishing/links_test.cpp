@@ -7,10 +7,12 @@
 #include <mutex>
 #include <thread>
 
+#include "html/sanitize.h"
 #include "platform/unicode.h"
 #include "publish_fixture.h"
 #include "support/builders.h"
 #include "support/busy_store.h"
+#include "support/program_folder.h"
 
 namespace {
 
@@ -450,6 +452,63 @@ TEST_F(LinkRepairTest, AnEditMadeWhileTheModelAnswersStandsAndIsSent) {
                     ": edited while its internal links were repaired; the edited text goes as "
                     "it is",
                 "published article " + std::to_string(id) + " (wordpress id 5)"}));
+}
+
+// A kill while the repaired article waits for room under the memory ceiling (other saves hold
+// all of it) loses none of the model's picks: they are on the article before the wait, and the
+// next repair places them without asking the model again. Each run in a process of its own.
+using LinkRepairDeathTest = LinkRepairTest;
+TEST_F(LinkRepairDeathTest, PicksWaitingForRoomSurviveARestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const testsupport::ProgramFolder folder;
+  const std::string before = "<p>Every dog needs a warm place to sleep at night.</p>";
+  // The program started in the folder, with this process's model; returns the article.
+  auto start = [&] {
+    folder.enter();
+    db_ = testsupport::open_layers(app_);
+    if (query("SELECT id FROM clusters").empty()) {
+      set("text_provider", "openai");
+      set("openai_api_key", "sk-test");
+      site_ = make_site();
+      exec("INSERT INTO clusters (site_id, name, slug) VALUES (?1, 'Dogs', 'dogs')", {site_});
+      cluster_ = query("SELECT id FROM clusters")[0]["id"].get<std::int64_t>();
+      target("Best dog beds", "dog beds", "informational");
+      article(before);
+    }
+    set("openai_base_url", model_.url());
+    return query("SELECT id FROM articles WHERE focus_keyword='dogs'")[0]["id"].get<std::int64_t>();
+  };
+  auto killed_while_waiting = [&] {
+    const std::int64_t id = start();
+    model_.reply(
+        "POST", "/v1/chat/completions",
+        testsupport::openai_reply(
+            json{{"links",
+                  json::array({{{"paragraph", 0}, {"phrase", "a warm place"}, {"target", 0}}})}}));
+    auto others = sanitize::hold_ceiling_but(0);
+    std::thread([&, id] {
+      try {
+        links::ensure(*db_, id);
+      } catch (const std::exception&) {
+      }
+    }).detach();
+    sanitize::await_ceiling_waiters(1);
+    testsupport::ChildExpect expect;
+    expect(model_requests().size() == 1, "model calls before the kill");
+    const json row = article_row(id);
+    expect(row["kept_links"].is_string(), "not kept " + row.dump());
+    expect(row["content"] == before, "stored before the kill");
+    std::_Exit(expect.failed);
+  };
+  EXPECT_EXIT(killed_while_waiting(), ::testing::ExitedWithCode(0), "");
+
+  const std::int64_t id = start();
+  links::ensure(*db_, id);
+  EXPECT_TRUE(model_requests().empty());
+  const json row = article_row(id);
+  EXPECT_EQ(row["content"],
+            "<p>Every dog needs [INTERNAL_LINK: a warm place | dog beds] to sleep at night.</p>");
+  EXPECT_TRUE(row["kept_links"].is_null());
 }
 
 TEST_F(LinkRepairTest, ARepairFailureIsLoggedAndTheArticleStillGoes) {

@@ -7,13 +7,16 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <thread>
 
+#include "html/sanitize.h"
 #include "platform/crypto.h"
 #include "platform/runtime.h"
 #include "store/open.h"
 #include "support/builders.h"
 #include "support/busy_store.h"
 #include "support/fixture.h"
+#include "support/program_folder.h"
 #include "support/receivers.h"
 #include "support/stub_server.h"
 
@@ -38,6 +41,10 @@ class TranslateTest : public testsupport::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    fill();
+  }
+  // This test's model, site and article in the store.
+  void fill() {
     set("text_provider", "openai");
     set("openai_api_key", "sk-test");
     set("openai_base_url", stub_.url());
@@ -494,6 +501,93 @@ TEST_F(TranslateTest, APostMadeOnTheTargetIsNeverSentForAgain) {
   EXPECT_EQ(sent[1].json()["wordpress_post_id"], "41");
   EXPECT_EQ(made, 1);
   EXPECT_EQ(requests_to("/v1/chat/completions").size(), 2u);
+}
+
+// A kill while the translation waits for room under the memory ceiling (other saves hold all of
+// it) loses no paid reply: it is on the translation's row before the wait, and the next run
+// sends it without asking the model again. Each run in a process of its own.
+using TranslateRestartDeathTest = TranslateTest;
+TEST_F(TranslateRestartDeathTest, AReplyWaitingForRoomSurvivesARestart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const testsupport::ProgramFolder folder;
+  // The program started in the folder; the versions name this process's stub.
+  auto start = [&] {
+    folder.enter();
+    db_ = testsupport::open_layers(app_);
+    if (query("SELECT id FROM articles").empty()) fill();
+    site_ = query("SELECT id FROM sites")[0]["id"].get<std::int64_t>();
+    article_ = query("SELECT id FROM articles")[0]["id"].get<std::int64_t>();
+    set("openai_base_url", stub_.url());
+    versions(json::array({{{"language", "de"}, {"url", target("/de")}, {"token", "tok-de-1234"}}}));
+  };
+  auto killed_while_waiting = [&] {
+    start();
+    auto others = sanitize::hold_ceiling_but(0);
+    std::thread([&] {
+      try {
+        translate::translate_all(*db_, article_, std::nullopt);
+      } catch (const std::exception&) {
+      }
+    }).detach();
+    sanitize::await_ceiling_waiters(1);
+    testsupport::ChildExpect expect;
+    expect(requests_to("/v1/chat/completions").size() == 1, "model calls before the kill");
+    expect(requests_to("/de").empty(), "sent before the kill");
+    const json row = query("SELECT kept_reply FROM translations")[0];
+    expect(row["kept_reply"].is_string(), "not kept " + row.dump());
+    std::_Exit(expect.failed);
+  };
+  EXPECT_EXIT(killed_while_waiting(), ::testing::ExitedWithCode(0), "");
+
+  start();
+  stub_.reply("POST", "/de", 201, R"({"wordpress_post_id":77})");
+  translate(json::object());
+  EXPECT_EQ(requests_to("/v1/chat/completions").size(), 0u);
+  const auto sent = requests_to("/de");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].header("Authorization"), "Bearer tok-de-1234");
+  EXPECT_EQ(sent[0].json()["title"], "Beste Zelte");
+  EXPECT_EQ(sent[0].json()["content"], "<p>Zelte [INTERNAL_LINK: leichte Zelte | light tents]</p>");
+  EXPECT_EQ(query("SELECT status, wordpress_post_id, kept_reply FROM translations")[0],
+            json({{"status", "done"}, {"wordpress_post_id", "77"}, {"kept_reply", nullptr}}));
+}
+
+// The kept reply serves only the question it answered and goes once it is refused: a send that
+// failed keeps it for the next run, an edited article asks the model anew, and a reply that is
+// not usable content is asked for again.
+TEST_F(TranslateTest, AKeptReplyServesItsOwnQuestionOnly) {
+  versions(json::array({{{"language", "de"}, {"url", target("/de")}}}));
+  auto asked = [&] { return requests_to("/v1/chat/completions").size(); };
+  auto kept = [&] { return query("SELECT kept_reply FROM translations")[0]["kept_reply"]; };
+
+  stub_.reply("POST", "/de", 500, "down", "text/plain");
+  translate(json::object());
+  EXPECT_EQ(asked(), 1u);
+  EXPECT_TRUE(kept().is_string());
+  stub_.reply("POST", "/de", 201, R"({"wordpress_post_id":77})");
+  translate(json::object());
+  EXPECT_EQ(asked(), 1u);
+  EXPECT_TRUE(kept().is_null());
+  EXPECT_EQ(requests_to("/de").size(), 2u);
+
+  answer_ = {{"title", "Nur Titel"}};
+  translate(json::object());
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_TRUE(kept().is_null());
+  EXPECT_EQ(requests_to("/de").size(), 2u);
+
+  answer_ = model_answer();
+  stub_.reply("POST", "/de", 500, "down", "text/plain");
+  translate(json::object());
+  EXPECT_EQ(asked(), 3u);
+  EXPECT_TRUE(kept().is_string());
+  exec("UPDATE articles SET content='<p>Andere tenten</p>' WHERE id=?1", {article_});
+  stub_.reply("POST", "/de", 200, R"({"wordpress_post_id":"77"})");
+  translate(json::object());
+  EXPECT_EQ(asked(), 4u);
+  EXPECT_NE(requests_to("/v1/chat/completions")[3].body.find("Andere tenten"), std::string::npos);
+  EXPECT_EQ(query("SELECT status, kept_reply FROM translations")[0],
+            json({{"status", "done"}, {"kept_reply", nullptr}}));
 }
 
 TEST_F(TranslateTest, RunLevelFailuresAreLoggedAndShown) {
