@@ -106,6 +106,19 @@ describe('the content queue, served', () => {
     expect((await siteBriefs(core, siteId)).map((b) => b.title)).toContain('Tent stakes');
   });
 
+  it('focuses the first field when it appears after the window opened', async () => {
+    const { page } = await open();
+    const sites = await holdCalls(page, 'list_sites');
+    await reopen(page, 'Content queue');
+    await sites.arrived(1);
+    await page.getByRole('button', { name: '+ Add keywords' }).click();
+    const win = page.getByRole('dialog');
+    await win.getByText('Loading…').waitFor();
+    for (let i = 0; i < sites.sent().length; i++) await sites.answer(i, 'core');
+    const site = win.getByLabel('Site');
+    await expect.poll(() => site.evaluate((el) => el === document.activeElement)).toBe(true);
+  });
+
   it('turns the typed lines into briefs', async () => {
     const { page, core, row } = await open({ site: false });
     const siteId = await addSite(core, 'Alpha');

@@ -1,5 +1,5 @@
 import * as Dialog from '@radix-ui/react-dialog';
-import { createContext, useContext, useRef, useState, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useLang } from '../i18n';
 import { ElsewhereNotice } from './elsewhere';
 import { useWindowScope } from './unsaved';
@@ -39,6 +39,31 @@ export function Modal({
   const content = useRef<HTMLDivElement>(null);
   // The forms inside own the controls inside: closing asks for these, not the page's.
   useWindowScope(content);
+  const firstField = () => content.current?.querySelector<HTMLElement>(FIRST_FIELD) ?? null;
+  // A window whose fields come later (with a load) gives the first of them the focus when they
+  // appear, as it would have on opening, unless the user has moved the focus since.
+  const awaiting = useRef<MutationObserver | null>(null);
+  useEffect(() => () => awaiting.current?.disconnect(), []);
+  const awaitFirstField = (box: HTMLElement) => {
+    awaiting.current?.disconnect();
+    // Where the opening put the focus (Radix does so right after the open handler).
+    let openedOn: Element | null = null;
+    queueMicrotask(() => (openedOn = document.activeElement));
+    const watch = new MutationObserver(() => {
+      const first = firstField();
+      if (!first) return;
+      watch.disconnect();
+      if (document.activeElement === openedOn) first.focus();
+    });
+    // A field appears when drawn, or when the fieldset around it stops being disabled.
+    watch.observe(box, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      attributeFilter: ['disabled'],
+    });
+    awaiting.current = watch;
+  };
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
@@ -50,8 +75,11 @@ export function Modal({
             aria-describedby={undefined}
             onOpenAutoFocus={(e) => {
               // Typing starts in the window's first field, not on "✕".
-              const first = content.current?.querySelector<HTMLElement>(FIRST_FIELD);
-              if (!first) return;
+              const first = firstField();
+              if (!first) {
+                if (content.current) awaitFirstField(content.current);
+                return;
+              }
               e.preventDefault();
               first.focus();
             }}

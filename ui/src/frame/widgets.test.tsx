@@ -224,6 +224,31 @@ describe('Modal', () => {
     expect(document.activeElement?.getAttribute('aria-label')).toBe(focused);
   });
 
+  // A window that opens while its fields load: they come drawn, or enabled.
+  function Loading({ shown, enabled }: { shown: boolean; enabled: boolean }) {
+    return (
+      <Modal title="Add keywords" onClose={() => {}}>
+        <button type="button">Help</button>
+        {shown && <input aria-label="Name" disabled={!enabled} />}
+      </Modal>
+    );
+  }
+
+  it.each([
+    ['its first field when the fields are drawn', { shown: false, enabled: true }, null, 'Name'],
+    ['its first field when the fields are enabled', { shown: true, enabled: false }, null, 'Name'],
+    ['where the user moved it meanwhile', { shown: false, enabled: true }, 'Help', 'Help'],
+  ])('gives the focus to %s', async (_name, before, moved, focused) => {
+    const { rerender } = render(<Loading {...before} />);
+    await drawn();
+    expect(document.activeElement?.getAttribute('aria-label')).toBe('Close');
+    if (moved !== null) screen.getByRole('button', { name: moved }).focus();
+    rerender(<Loading shown enabled />);
+    await drawn();
+    const at = document.activeElement;
+    expect(at?.getAttribute('aria-label') ?? at?.textContent).toBe(focused);
+  });
+
   it('stays open on clicks inside', async () => {
     let closed = 0;
     render(<Editor onClose={() => closed++} />);

@@ -19,6 +19,9 @@ import {
   useAction,
   useFormIn,
   told,
+  toldText,
+  words,
+  type Words,
 } from '../../frame';
 import { useLang } from '../../i18n';
 
@@ -43,6 +46,15 @@ const formOf = (roi: RoiConfig): RoiForm => ({
 });
 
 const ROI = 'roi settings';
+
+// The ROI fields in their order: the three amounts are number fields to the cent, the currency
+// is text.
+const ROI_FIELDS: { key: keyof RoiForm; label: Words; money: boolean }[] = [
+  { key: 'conversion', label: words('Conversion value'), money: true },
+  { key: 'article', label: words('Cost / article'), money: true },
+  { key: 'pillar', label: words('Cost / pillar'), money: true },
+  { key: 'currency', label: words('Currency'), money: false },
+];
 
 const numberOf = (text: string) => Number(text) || 0;
 
@@ -330,33 +342,16 @@ export function AnalyticsSitePanel({
         <summary>{t('ROI settings')}</summary>
         <section ref={roiFields}>
           <div className="field-row bottom">
-            <Field label={t('Conversion value')}>
-              <input
-                type="number"
-                step="0.01"
-                value={shownRoi?.conversion ?? ''}
-                onChange={setRoi('conversion')}
-              />
-            </Field>
-            <Field label={t('Cost / article')}>
-              <input
-                type="number"
-                step="0.01"
-                value={shownRoi?.article ?? ''}
-                onChange={setRoi('article')}
-              />
-            </Field>
-            <Field label={t('Cost / pillar')}>
-              <input
-                type="number"
-                step="0.01"
-                value={shownRoi?.pillar ?? ''}
-                onChange={setRoi('pillar')}
-              />
-            </Field>
-            <Field label={t('Currency')}>
-              <input value={shownRoi?.currency ?? ''} onChange={setRoi('currency')} />
-            </Field>
+            {ROI_FIELDS.map(({ key, label, money }) => (
+              <Field key={key} label={toldText(t, label)}>
+                <input
+                  type={money ? 'number' : undefined}
+                  step={money ? '0.01' : undefined}
+                  value={shownRoi?.[key] ?? ''}
+                  onChange={setRoi(key)}
+                />
+              </Field>
+            ))}
             <SaveButton
               action={savingRoi}
               className="button"
