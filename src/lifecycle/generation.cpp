@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -205,6 +206,10 @@ json inputs_of(const json& brief) {
                              "article_type", "content_intent", "notes", "template_id", "topic_id",
                              "cluster_id", "brief_content"})
     out[column] = brief.value(column, json());
+  // A type the store does not know reads as "general" from its next start on: the same brief.
+  static const std::set<std::string> known = {"pillar", "cluster", "product", "general"};
+  if (!out["article_type"].is_string() || !known.contains(out["article_type"].get<std::string>()))
+    out["article_type"] = "general";
   return out;
 }
 
