@@ -42,7 +42,7 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
-    setupFiles: ['src/testing/tables.ts'],
+    setupFiles: ['src/testing/tables.ts', 'src/testing/busyMachine.ts'],
     env: { TZ: 'Europe/Amsterdam' },
     // A rendered screen's test takes seconds on a busy machine, not the default's 5.
     testTimeout: 60_000,
