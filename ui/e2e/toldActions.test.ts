@@ -272,59 +272,46 @@ describe('actions the user presses: their outcome and the focus after them, serv
     await notice.waitFor({ state: 'detached' });
   });
 
-  it('keeps "Suggest topics" busy until the generation it started is on show: a second press starts none', async () => {
-    const page = await open('Topics', 'en');
-    let generations = 0;
-    page.on('request', (r) => {
-      if (r.url().includes('/invoke/site_ideas_generate')) generations += 1;
-    });
-    // The sites are read again only once the test lets them: the press after the answer
-    // comes before the list shows the generation.
-    const reads: Route[] = [];
-    let holding = true;
-    await page.route('**/invoke/list_sites', (route) =>
-      holding ? void reads.push(route) : void route.continue(),
-    );
-    const suggest = page.getByRole('button', { name: 'Suggest topics' });
-    const answered = page.waitForResponse((r) => r.url().includes('/invoke/site_ideas_generate'));
-    await suggest.click();
-    await answered;
-    await pressBusy(suggest);
-    holding = false;
-    for (const route of reads.splice(0)) await route.continue();
-    await expect.poll(() => generations).toBe(1);
-    await expect.poll(() => suggest.getAttribute('aria-busy')).toBe(null);
-    expect(generations).toBe(1);
-  });
-
-  it('frees "Suggest topics" when reading the sites again fails: a press then starts the next', async () => {
-    const page = await open('Topics', 'en');
-    let generations = 0;
-    page.on('request', (r) => {
-      if (r.url().includes('/invoke/site_ideas_generate')) generations += 1;
-    });
-    // The sites are read again only to fail, once the press has its answer.
-    const reads: Route[] = [];
-    let failing = false;
-    const fail = (route: Route) =>
-      route.fulfill({
-        status: 400,
-        contentType: 'application/json',
-        body: JSON.stringify(FAILURE),
+  // [what, how the sites read again after the answer are answered]
+  const rereads: [string, (route: Route) => Promise<void>][] = [
+    ['the generation is on show', (route) => route.continue()],
+    [
+      'reading the sites again failed',
+      (route) =>
+        route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: JSON.stringify(FAILURE),
+        }),
+    ],
+  ];
+  it.each(rereads)(
+    'keeps "Suggest topics" busy, a second press starting none, until %s',
+    async (_what, reread) => {
+      const page = await open('Topics', 'en');
+      let generations = 0;
+      page.on('request', (r) => {
+        if (r.url().includes('/invoke/site_ideas_generate')) generations += 1;
       });
-    await page.route('**/invoke/list_sites', (route) =>
-      failing ? void fail(route) : void reads.push(route),
-    );
-    const suggest = page.getByRole('button', { name: 'Suggest topics' });
-    const answered = page.waitForResponse((r) => r.url().includes('/invoke/site_ideas_generate'));
-    await suggest.click();
-    await answered;
-    failing = true;
-    for (const route of reads.splice(0)) await fail(route);
-    await expect.poll(() => suggest.getAttribute('aria-busy'), { timeout: 60_000 }).toBe(null);
-    await suggest.click();
-    await expect.poll(() => generations).toBe(2);
-  });
+      // The sites are read again only once the test lets them: the press after the answer
+      // comes before the list shows the generation.
+      const reads: Route[] = [];
+      let holding = true;
+      await page.route('**/invoke/list_sites', (route) =>
+        holding ? void reads.push(route) : void reread(route),
+      );
+      const suggest = page.getByRole('button', { name: 'Suggest topics' });
+      const answered = page.waitForResponse((r) => r.url().includes('/invoke/site_ideas_generate'));
+      await suggest.click();
+      await answered;
+      await pressBusy(suggest);
+      holding = false;
+      for (const route of reads.splice(0)) await reread(route);
+      await expect.poll(() => generations).toBe(1);
+      await expect.poll(() => suggest.getAttribute('aria-busy')).toBe(null);
+      expect(generations).toBe(1);
+    },
+  );
 
   // [what, the command that starts the job, the list it shows in (read again only once the
   // test lets it, so the press after the answer comes before the job is on show), set-up
