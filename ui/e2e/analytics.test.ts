@@ -242,6 +242,41 @@ describe('the analytics screen, served', () => {
       expect(google.calls.slice(calls)).toEqual([]);
     });
 
+    // A key that is JSON with an email but no readable private key: the core's failure wraps
+    // the reason, and both read in the language chosen.
+    it.each(['nl', 'es'] as const)(
+      'tells a private key it cannot read wholly in %s',
+      async (lang) => {
+        const { page } = browser;
+        const name = `Unreadable ${lang}`;
+        await addSite(core, name, 'en');
+        await visit(page, core, 'Analytics', lang);
+        await page
+          .getByRole('combobox', { name: text(lang, 'Site'), exact: true })
+          .selectOption({ label: name });
+        await page.getByText(text(lang, 'Connect Google Analytics 4')).waitFor();
+        await page
+          .getByRole('textbox', { name: text(lang, 'GA4 property id'), exact: false })
+          .fill('123456789');
+        await page.getByRole('textbox', { name: text(lang, 'Service account JSON') }).fill(
+          JSON.stringify({
+            type: 'service_account',
+            client_email: EMAIL,
+            private_key: '-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n',
+          }),
+        );
+        await button(text(lang, 'Connect')).click();
+        const reason = text(
+          lang,
+          'The private key could not be read (expected an RSA private key in PEM form)',
+        );
+        const told = text(lang, 'Could not read the service account private key: {error}', {
+          error: reason,
+        });
+        await notice().getByText(`✗ ${told}`, { exact: true }).waitFor();
+      },
+    );
+
     it('connects against the Google stubs and never shows the key again', async () => {
       const { page } = browser;
       await ownSite('Delta');

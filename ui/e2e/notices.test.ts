@@ -6,6 +6,7 @@ import {
   addSite,
   answerDiscard,
   ok,
+  openScreen,
   pressBusy,
   text,
   visit,
@@ -22,6 +23,7 @@ import {
   type Core,
   type Writer,
 } from './support';
+import { startStub } from './websites';
 
 const chromium = chromiumForFile();
 
@@ -205,6 +207,57 @@ describe('the article editor and the list it opens from', () => {
     await focusOn(mainArea(page));
     await page.getByRole('button', { name: '← Back' }).click();
     await focusOn(row.getByRole('button', { name: 'Open' }));
+  });
+
+  it('takes "Translating in the background…" away once the list shows the translation ended', async () => {
+    // A site of its own with a German version sent to a receiver on loopback.
+    const receiver = await startStub(() => ({
+      status: 200,
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ wordpress_post_id: 77, url: 'https://de.alpha.test/zelte/' }),
+    }));
+    forThisTest({ stop: () => receiver.close() });
+    const own = forThisTest(
+      await startWriter({
+        provider: 'anthropic',
+        article: ARTICLE,
+        site: {
+          name: 'Alpha',
+          domain: 'alpha.test',
+          language: 'en',
+          settings: JSON.stringify({
+            language_versions: [{ language: 'de', url: `${receiver.base}/de`, token: 'de-key' }],
+          }),
+        },
+      }),
+    );
+    await writeBrief(
+      own.core,
+      (await addBriefs(own.core, own.siteId, 'tent | Best tents'))['Best tents'],
+    );
+    const { page } = await chromium.open();
+    await visit(page, own.core, 'Articles');
+    await page.getByRole('button', { name: 'Open' }).first().click();
+    await page.getByRole('heading', { name: 'Edit article' }).waitFor();
+    const panel = mainArea(page).locator('.panel', { hasText: 'Translations' });
+    await panel
+      .getByText('No translations yet. Add language versions in the site settings.')
+      .waitFor();
+    // The list is read again only once the notice is on show: a fast run could otherwise end
+    // before the answer to the press is drawn, and the notice would rightly never show.
+    const reads: Route[] = [];
+    let holding = true;
+    await page.route('**/invoke/list_translations', (route) =>
+      holding ? void reads.push(route) : void route.continue(),
+    );
+    await panel.getByRole('button', { name: 'Translate now' }).click();
+    const notice = panel.getByText('Translating in the background…');
+    await notice.waitFor();
+    holding = false;
+    for (const route of reads.splice(0)) await route.continue();
+    await panel.locator('li', { hasText: 'DE' }).getByText('done').waitFor({ timeout: 60_000 });
+    await notice.waitFor({ state: 'detached', timeout: 60_000 });
+    expect(receiver.seen.filter((r) => r.path === '/de')).toHaveLength(1);
   });
 
   it.each([
@@ -429,6 +482,38 @@ describe('an update the core refuses to install', () => {
         .getByText(`✗ ${text(lang, "The update's signature is not valid")}`)
         .waitFor();
       await focusOn(install);
+    },
+  );
+
+  it.each(['en', 'nl'] as const)(
+    'tells, in %s, an install that fails after the user left Updates, where they are',
+    async (lang) => {
+      const { page } = await chromium.open();
+      const installs: Route[] = [];
+      await page.route(
+        '**/invoke/plugin%3Aupdater%7Cdownload_and_install',
+        (route) => void installs.push(route),
+      );
+      await visit(page, core, 'Dashboard', lang);
+      await page.locator('.update-badge').click();
+      await page
+        .locator('.updates')
+        .getByRole('button', { name: text(lang, 'Update and restart') })
+        .click();
+      await expect.poll(() => installs.length, SLOW).toBe(1);
+      await openScreen(page, text(lang, 'Dashboard'));
+      await page.locator('.updates').waitFor({ state: 'detached' });
+      await installs[0].fulfill({
+        status: 400,
+        contentType: 'application/json',
+        body: JSON.stringify("The update's signature is not valid"),
+      });
+      const what = text(lang, 'The update to version {v} was not installed', { v: '0.1.2' });
+      const why = text(lang, "The update's signature is not valid");
+      await page
+        .locator('[data-elsewhere]')
+        .getByText(`✗ ${what}: ${why}`)
+        .waitFor({ timeout: 60_000 });
     },
   );
 });

@@ -1,6 +1,6 @@
 import type { Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { addSite, pressBusy, text, visit, type Lang } from './screens';
+import { addSite, openScreen, pressBusy, text, visit, type Lang } from './screens';
 import {
   addBriefs,
   chromiumForFile,
@@ -186,6 +186,32 @@ describe('actions the user presses: their outcome and the focus after them, serv
       await row.getByText(said).waitFor();
     });
 
+  it("tells a category's Delete still waiting its turn when Categories was left", async () => {
+    const names = ['First', 'Second'].map((n) => `${n} ${Math.random().toString(36).slice(2, 7)}`);
+    for (const name of names)
+      await ok(writer.core, 'save_category', {
+        category: { site_id: writer.siteId, name, description: '' },
+      });
+    const page = await open('Categories', 'en');
+    const deletes: Route[] = [];
+    await page.route('**/invoke/delete_category', (route) => void deletes.push(route));
+    for (const name of names)
+      await page.locator('li', { hasText: name }).getByRole('button', { name: 'Delete' }).click();
+    await expect.poll(() => deletes.length).toBe(1);
+    await openScreen(page, 'Dashboard');
+    await page.locator('main h1').filter({ hasText: 'Dashboard' }).waitFor();
+    await deletes[0].continue();
+    await told(page)
+      .getByText(
+        `✗ The category "${names[1]}" was not deleted: Its screen was closed before it was sent.`,
+      )
+      .waitFor({ timeout: 60_000 });
+    const kept = (await ok(writer.core, 'list_categories', { siteId: writer.siteId })) as {
+      name: string;
+    }[];
+    expect(kept.map((c) => c.name).filter((n) => names.includes(n))).toEqual([names[1]]);
+  });
+
   it('"✓ Rule added" goes once that rule is deleted', async () => {
     const page = await open('Learned rules', 'en');
     const rule = `Rule ${Math.random().toString(36).slice(2, 7)} kept short`;
@@ -246,30 +272,46 @@ describe('actions the user presses: their outcome and the focus after them, serv
     await notice.waitFor({ state: 'detached' });
   });
 
-  it('keeps "Suggest topics" busy until the generation it started is on show: a second press starts none', async () => {
-    const page = await open('Topics', 'en');
-    let generations = 0;
-    page.on('request', (r) => {
-      if (r.url().includes('/invoke/site_ideas_generate')) generations += 1;
-    });
-    // The sites are read again only once the test lets them: the press after the answer
-    // comes before the list shows the generation.
-    const reads: Route[] = [];
-    let holding = true;
-    await page.route('**/invoke/list_sites', (route) =>
-      holding ? void reads.push(route) : void route.continue(),
-    );
-    const suggest = page.getByRole('button', { name: 'Suggest topics' });
-    const answered = page.waitForResponse((r) => r.url().includes('/invoke/site_ideas_generate'));
-    await suggest.click();
-    await answered;
-    await pressBusy(suggest);
-    holding = false;
-    for (const route of reads.splice(0)) await route.continue();
-    await expect.poll(() => generations).toBe(1);
-    await expect.poll(() => suggest.getAttribute('aria-busy')).toBe(null);
-    expect(generations).toBe(1);
-  });
+  // [what, how the sites read again after the answer are answered]
+  const rereads: [string, (route: Route) => Promise<void>][] = [
+    ['the generation is on show', (route) => route.continue()],
+    [
+      'reading the sites again failed',
+      (route) =>
+        route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: JSON.stringify(FAILURE),
+        }),
+    ],
+  ];
+  it.each(rereads)(
+    'keeps "Suggest topics" busy, a second press starting none, until %s',
+    async (_what, reread) => {
+      const page = await open('Topics', 'en');
+      let generations = 0;
+      page.on('request', (r) => {
+        if (r.url().includes('/invoke/site_ideas_generate')) generations += 1;
+      });
+      // The sites are read again only once the test lets them: the press after the answer
+      // comes before the list shows the generation.
+      const reads: Route[] = [];
+      let holding = true;
+      await page.route('**/invoke/list_sites', (route) =>
+        holding ? void reads.push(route) : void reread(route),
+      );
+      const suggest = page.getByRole('button', { name: 'Suggest topics' });
+      const answered = page.waitForResponse((r) => r.url().includes('/invoke/site_ideas_generate'));
+      await suggest.click();
+      await answered;
+      await pressBusy(suggest);
+      holding = false;
+      for (const route of reads.splice(0)) await reread(route);
+      await expect.poll(() => generations).toBe(1);
+      await expect.poll(() => suggest.getAttribute('aria-busy')).toBe(null);
+      expect(generations).toBe(1);
+    },
+  );
 
   // [what, the command that starts the job, the list it shows in (read again only once the
   // test lets it, so the press after the answer comes before the job is on show), set-up

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import {
   api,
   errorText,
+  useLiveData,
   type Article,
   type Category,
   type QualityCheck,
@@ -22,8 +23,8 @@ import {
   sameForm,
   useAction,
   useActionNotices,
-  useStored,
   useForm,
+  useLoads,
   STORES_NOTHING,
   SaveButton,
   told,
@@ -105,11 +106,13 @@ export function ArticleEditor({
 
   const id = article.id;
   const savedLine = `✓ ${t('Saved')}`;
-  const translationsLoad = useStored<Translation[]>(
+  // Read again on the core's change: a translation runs in the background and ends later.
+  const [translations, , translationsRead] = useLiveData<Translation[]>(
     () => api.listTranslations({ articleId: id }),
+    [],
     [id],
   );
-  const translations = translationsLoad.data ?? [];
+  const translationsLoad = useLoads(translationsRead);
 
   const edit = (changes: Partial<Article>) => edited.setForm((a) => ({ ...a, ...changes }));
   // What the core changed and stored itself is no edit of the user's.
@@ -290,15 +293,15 @@ export function ArticleEditor({
       return;
     }
     await api.translateArticle({ articleId: id });
-    translatingOver.current = JSON.stringify(translationsLoad.data ?? null);
+    translatingOver.current = JSON.stringify(translations);
     notices.show('translations', t('Translating in the background…'));
   }, translateLeft);
   const translatingShown = notices.at('translations') === t('Translating in the background…');
   const clearNotices = notices.clear;
-  const listed = translationsLoad.data;
+  const listed = translations;
   useEffect(() => {
     const over = translatingOver.current;
-    if (over === null || !listed) return;
+    if (over === null) return;
     if (JSON.stringify(listed) === over || listed.some((tr) => tr.status === 'running')) return;
     translatingOver.current = null;
     if (translatingShown) clearNotices();
