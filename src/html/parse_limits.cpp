@@ -60,6 +60,8 @@ constexpr uint64_t kTagWalks = 1;
 // at one a step, text beside formatting left open in deep markup (real documents concatenated)
 // was priced ten times what the parser spends on it.
 constexpr uint64_t kLookupsPerStep = 4;
+// An end tag in svg or math finds each open foreign element's name in the source again.
+constexpr uint64_t kForeignNameSteps = 2;
 
 enum Flag : uint32_t {
   kVoid = 1u << 0,
@@ -464,9 +466,10 @@ class Model {
       // Inside svg or math an end tag closes the nearest element of its name among the foreign
       // ones; past them it is read as HTML.
       // The tree builder reads each element's name again from its start tag as it passes it, so
-      // the walk costs the names' length.
+      // the walk costs the names' length, and besides some 200 instructions an element to find
+      // the name there, however short.
       for (size_t i = stack_.size(); i-- > 0 && (stack_[i].flags & kInForeign);) {
-        charge(stack_[i].name.text.size());
+        charge(kForeignNameSteps + stack_[i].name.text.size());
         if (stack_[i].name == tag.name) return pop_to(i);
       }
     }
