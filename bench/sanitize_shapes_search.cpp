@@ -12,6 +12,7 @@
 //     (DIR/parse.*): the worst and the least instructions a counted step
 //   sanitize_shapes_search grow SEED INDEX...   each composition at the largest size up to 5.9 MB
 //     the count passes, with the parse's CPU seconds (no valgrind)
+//   sanitize_shapes_search windows FILE BYTES   a file of real documents, window by window
 #include <gumbo.h>
 #include <time.h>
 #include <valgrind/callgrind.h>
@@ -115,6 +116,19 @@ Composition compose(uint32_t seed, uint32_t index) {
   return c;
 }
 
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// "<b c=0><b c=1>…": `n` tags the list of formatting elements keeps apart.
+std::string numbered(const std::string& before, const std::string& after, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += before + std::to_string(i) + after;
+  return out;
+}
+
 // Real and sloppy shapes, for over-counting: what editors and word processors produce; and the
 // shapes the count once missed.
 std::vector<Composition> real_shapes() {
@@ -150,6 +164,23 @@ std::vector<Composition> real_shapes() {
          return divs;
        }(),
        "<p>a", "", "", "nested_paragraphs"},
+      // One kind of counted step each, for its cost a step: text bytes, nodes, attributes, walks
+      // of the stack that stop at once or go to its bottom, a text character's look-up of a
+      // formatting element low or high in the stack, re-created formatting, walks of a long list,
+      // end tags among deep svg elements, the adoption agency algorithm.
+      {"", "Words about tents and more words. ", "", "", "kind_text"},
+      {"", "<br>", "", "", "kind_nodes"},
+      {"", "<span></span>", "", "", "kind_end_tags"},
+      {"", "<br a=1 b=2 c=3 d=4 e=5 f=6 g=7 h=8>", "", "", "kind_attributes"},
+      {repeat("<div>", 340), "</p>", "", "", "kind_full_walks"},
+      {"<b>" + repeat("<div>", 340), std::string(48, 'x'), "", "", "kind_lookup_low"},
+      {repeat("<div>", 340) + "<b>", std::string(48, 'x'), "", "", "kind_lookup_high"},
+      {repeat("<div>", 340) + numbered("<b c=", ">", 100), "<p>x", "", "", "kind_recreate_deep"},
+      {"", "<p><b><i><u>x", "", "", "kind_recreate"},
+      {numbered("<b c=", ">", 1'000), "<br>", "", "", "kind_list_walks"},
+      {numbered("<b c=", ">", 1'000), "</x>", "", "", "kind_list_end_tags"},
+      {"<svg>" + repeat("<g>", 340), "</x>", "", "", "kind_foreign_deep"},
+      {"", "<b><i>x</b>y</i>", "", "", "kind_adoption"},
   };
 }
 
@@ -312,6 +343,31 @@ int grow(int argc, char** argv) {
   return 0;
 }
 
+// Real documents: windows of `bytes` of one file (real HTML documents concatenated), each from
+// the first '<' at or after its start, with the count against its limit and the parse's CPU time.
+int windows(const fs::path& file, size_t bytes) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (size_t from = 0; from < all.size(); from += bytes) {
+    const size_t at = all.find('<', from);
+    if (at == std::string::npos) break;
+    const std::string html = all.substr(at, bytes);
+    const uint64_t limit = sanitize::limits_for(html.size()).steps;
+    const sanitize::Reading reading = sanitize::reading_for_parser(html);
+    const int64_t start = cpu_ns();
+    parse(reading.input.value_or(html));
+    const double seconds = double(cpu_ns() - start) / 1e9;
+    std::printf("  real documents at %9zu: %8zu bytes, %11llu steps (%5.1f a byte) of %11llu%s, "
+                "parse %.2f s CPU\n",
+                at, html.size(), static_cast<unsigned long long>(reading.work.steps),
+                double(reading.work.steps) / double(html.size()),
+                static_cast<unsigned long long>(limit),
+                reading.work.steps <= limit ? "" : " REFUSED", seconds);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,12 +377,13 @@ int main(int argc, char** argv) {
                    static_cast<uint32_t>(std::stoul(argv[3])));
   if (mode == "check" && argc == 3) return check(argv[2]);
   if (mode == "grow") return grow(argc - 2, argv + 2);
+  if (mode == "windows" && argc == 4) return windows(argv[2], std::stoul(argv[3]));
   if (mode == "show" && argc == 4) {
     std::fputs(build(find(argv[2]), std::stoul(argv[3])).c_str(), stdout);
     return 0;
   }
   std::fprintf(stderr,
                "usage: sanitize_shapes_search measure SEED COUNT | check DIR | grow NAME... | "
-               "show NAME BYTES\n");
+               "windows FILE BYTES | show NAME BYTES\n");
   return 2;
 }

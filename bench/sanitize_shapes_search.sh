@@ -24,5 +24,14 @@ worst=$(sed -n '/^most instructions/,/^least/p' "$out/report" | awk '/^  / {prin
   sed 's/@.*//' | awk '!seen[$0]++' | head -5)
 echo "CPU seconds at the largest size the count passes:"
 "$out/search" grow $worst font_p mso_runs strong_p short_lists long_list unclosed_links \
-  open_cells headings misnested end_br end_form foreign_names nested_paragraphs |
-  tee -a "$out/report"
+  open_cells headings misnested end_br end_form foreign_names nested_paragraphs kind_text \
+  kind_nodes kind_end_tags kind_attributes kind_full_walks kind_lookup_low kind_lookup_high \
+  kind_recreate_deep kind_recreate kind_list_walks kind_list_end_tags kind_foreign_deep \
+  kind_adoption | tee -a "$out/report"
+# Real documents: the machine's own HTML documentation, concatenated, in windows of 5.6 MB.
+find /usr/share/doc -name '*.html' -type f -print0 2>/dev/null | sort -z | xargs -0 -r cat \
+  >"$out/documents.html"
+if [ -s "$out/documents.html" ]; then
+  echo "Real documents, 5.6 MB at a time:" | tee -a "$out/report"
+  "$out/search" windows "$out/documents.html" 5600000 | tee -a "$out/report"
+fi

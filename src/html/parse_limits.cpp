@@ -54,6 +54,14 @@ constexpr uint64_t kParseSteps = 1024;
 // A tag's walks through the stack: its scope checks, and the search for the last active formatting
 // element that re-creating starts with, often both for one tag.
 constexpr uint64_t kTagWalks = 1;
+// A text character's look-up of the last active formatting element is a bare pointer compare an
+// element (some 5 instructions, under a nanosecond), where a scope check tests each element's
+// tag against a set: elements of the stack it passes count a step this many at a time. Counted
+// at one a step, text beside formatting left open in deep markup (real documents concatenated)
+// was priced ten times what the parser spends on it.
+constexpr uint64_t kLookupsPerStep = 4;
+// An end tag in svg or math finds each open foreign element's name in the source again.
+constexpr uint64_t kForeignNameSteps = 2;
 
 enum Flag : uint32_t {
   kVoid = 1u << 0,
@@ -371,7 +379,8 @@ class Model {
   void text(size_t n) {
     if (n == 0 || in_foreign()) return;
     reconstruct();
-    if (live_ > 0) charge(static_cast<uint64_t>(n) * depth_);
+    if (live_ > 0)
+      charge((static_cast<uint64_t>(n) * depth_ + kLookupsPerStep - 1) / kLookupsPerStep);
   }
 
   // Whether what stands just before a start tag of `tag` (white space, a comment, a <br>, a
@@ -457,9 +466,10 @@ class Model {
       // Inside svg or math an end tag closes the nearest element of its name among the foreign
       // ones; past them it is read as HTML.
       // The tree builder reads each element's name again from its start tag as it passes it, so
-      // the walk costs the names' length.
+      // the walk costs the names' length, and besides some 200 instructions an element to find
+      // the name there, however short.
       for (size_t i = stack_.size(); i-- > 0 && (stack_[i].flags & kInForeign);) {
-        charge(stack_[i].name.text.size());
+        charge(kForeignNameSteps + stack_[i].name.text.size());
         if (stack_[i].name == tag.name) return pop_to(i);
       }
     }

@@ -16,8 +16,9 @@ namespace sanitize {
 // The tree builder's work, in steps through its stack of open elements or its list of active
 // formatting elements (a few instructions each), with weights for what it spends besides: on
 // every input byte, node, attribute and end tag. Walks: for every tag the depth of both (its
-// scope checks walk them), for every character of text the depth of the stack when formatting
-// elements are active (each character looks the last one up in the stack), for every re-created
+// scope checks walk them), for every character of text a quarter of the depth of the stack when
+// formatting elements are active (each character looks the last one up in the stack, a bare
+// compare an element where a scope check tests a set of tags), for every re-created
 // formatting element one walk of the stack, for every formatting element the attributes of the
 // entries of its name it is compared with, and for every repeated <body> or <html> the attributes
 // merged into it so far, and for every tag and end tag the whole list, markers included. An upper

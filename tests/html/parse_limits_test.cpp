@@ -237,6 +237,35 @@ TEST(SanitizeEditorShapes, CountFollowsWhatStaysOpen) {
   }
 }
 
+// Each text character looks the last active formatting element up in the stack from its bottom,
+// a bare compare an element: text beside formatting left open low in deep markup, as in real
+// documents concatenated, is cheap and stored, and where the element sits high in a deep stack
+// the look-ups stay counted, so megabytes of it are refused.
+TEST(SanitizeEditorShapes, TextLooksFormattingUpAtItsCost) {
+  const std::string paragraph =
+      "<p>" + repeat("A sentence of the manual about options and what they change. ", 4) + "</p>\n";
+  struct Case {
+    std::string name, head, unit;
+    size_t bytes;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"formatting_low_deep", "<b>" + repeat("<div>", 300), paragraph, 1'000'000, true},
+      {"formatting_low_deep", "<b>" + repeat("<div>", 300), paragraph, 5'900'000, true},
+      {"formatting_high_deep", repeat("<div>", 2'000) + "<b>", paragraph, 5'900'000, false},
+  };
+  for (const Case& c : cases) {
+    std::string html = c.head;
+    while (html.size() + c.unit.size() < c.bytes) html += c.unit;
+    const std::string at = c.name + " at " + std::to_string(c.bytes);
+    const uint64_t limit = sanitize::limits_for(html.size()).steps;
+    EXPECT_EQ(sanitize::reading_for_parser(html).work.steps <= limit, c.passes) << at;
+  }
+  std::string small = "<b>" + repeat("<div>", 300);
+  while (small.size() < 200'000) small += paragraph;
+  EXPECT_EQ(sanitize::parsed_article_html(small), small);
+}
+
 // Work the tree builder does on tags the tokenizer may read as text, or on a list that keeps a
 // marker for every cell: counted, so at a few hundred kilobytes each is refused by its steps.
 // Cells and captions closed alone leave no marker.

@@ -380,13 +380,16 @@ TEST(Sanitize, ScanFollowsTheTreeBuilder) {
     uint64_t steps_at_least;
   };
   const std::string text(1000, 'x');
+  // Each character looks the formatting element up through the thousand open elements below
+  // it, a quarter step an element.
+  const uint64_t looked_up = 1000 * 1000 / 4;
   const std::string links = "<li><a href=\"/p/1\">Product</a></li><li><a href=/p/2>P</a></li>";
   const std::vector<Case> cases = {
       {"furthest_block", "<b>" + repeat("<div>", 1000) + "</b><i>" + text, 1000, 1010,
-       1000 * 1000},
-      {"svg_breakout", repeat("<div>", 1000) + "<svg><b>" + text, 1000, 1010, 1000 * 1000},
+       looked_up},
+      {"svg_breakout", repeat("<div>", 1000) + "<svg><b>" + text, 1000, 1010, looked_up},
       {"foreign_object", repeat("<div>", 1000) + "<svg><foreignObject><b>" + text, 1000, 1010,
-       1000 * 1000},
+       looked_up},
       {"no_furthest_block", "<b>" + repeat("<span>", 1000) + "</b><i>" + text, 0, 1010, 0},
       {"closed_links", "<ul>" + repeat(links, 5000) + "</ul>", 0, 8, 0},
   };

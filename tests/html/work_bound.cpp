@@ -193,6 +193,7 @@ std::vector<Row> corpus() {
   hostile("form_end_tag", repeat("<form><div></form>", 2'000));
   hostile("foreign_end_tags_long_names",
           "<svg>" + repeat("<g" + std::string(200, 'a') + ">", 20) + repeat("</x>", 2'000));
+  hostile("foreign_end_tags_short_names", "<svg>" + repeat("<g>", 340) + repeat("</x>", 20'000));
   std::mt19937 rng(69);
   for (int i = 0; i < 30; ++i)
     hostile("random_" + std::to_string(i), random_document(rng, 2'000 + 600 * i));
