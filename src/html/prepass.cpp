@@ -303,9 +303,13 @@ class Pass {
       return k ? content_then_end(*k, tag.end).after : tag.end;
     }
     html_here_ = !tag.closing && at_html_point();
+    const bool foreign_before = foreign_here();
     const bool was_sticky = sticky_foreign_;
     note(tag, name);
     const Construct* k = construct_of(name);
+    // An embed start tag ends svg and math: where they may be open it stays, for the parser to
+    // end them, and the Cleaner drops it.
+    if (k && !tag.closing && foreign_before && breaks_out(name, attrs_)) k = nullptr;
     if (!k || (tag.closing && (k->action == Action::escape || left_in_place(k->name)))) {
       tag_as_read(lt, tag);
       return tag.end;
@@ -407,7 +411,7 @@ class Pass {
     if (!tag.closing) {
       if (ip_depth_ > 0) sticky_foreign_ = true;
       // Out of svg and math with no integration point open, these go back to HTML.
-      if (in_foreign && !sticky_foreign_ && breaks_out(name)) svg_depth_ = math_depth_ = 0;
+      if (in_foreign && !sticky_foreign_ && breaks_out(name, attrs_)) svg_depth_ = math_depth_ = 0;
       if (iequals(name, "template")) {
         if (select_) sticky_select_ = true;
       } else if (iequals(name, "select")) {
@@ -453,13 +457,23 @@ class Pass {
                        [&](std::string_view p) { return iequals(name, p); });
   }
 
-  static bool breaks_out(std::string_view name) {
-    constexpr std::array<std::string_view, 43> kBreakouts = {
-        "b",    "big", "blockquote", "body", "br", "center",  "code", "dd",     "div",
-        "dl",   "dt",  "em",         "h1",   "h2", "h3",      "h4",   "h5",     "h6",
-        "head", "hr",  "i",          "img",  "li", "listing", "menu", "meta",   "nobr",
-        "ol",   "p",   "pre",        "ruby", "s",  "small",   "span", "strong", "strike",
-        "sub",  "sup", "table",      "tt",   "u",  "ul",      "var"};
+  static bool presentational(std::string_view name) {
+    return iequals(name, "color") || iequals(name, "face") || iequals(name, "size");
+  }
+
+  // The start tags that end svg and math: the parser's list, and a font with any of its
+  // presentational attributes.
+  bool breaks_out(std::string_view name, const std::vector<Attr>& attrs) const {
+    constexpr std::array<std::string_view, 44> kBreakouts = {
+        "b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
+        "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
+        "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
+        "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
+        "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"};
+    if (iequals(name, "font"))
+      return std::any_of(attrs.begin(), attrs.end(), [&](const Attr& a) {
+        return presentational(s_.substr(a.name_begin, a.name_end - a.name_begin));
+      });
     return std::any_of(kBreakouts.begin(), kBreakouts.end(),
                        [&](std::string_view b) { return iequals(name, b); });
   }
@@ -619,10 +633,13 @@ class Pass {
   // itself or not.
   void tag_as_read(size_t lt, const Tag& tag) {
     drop_.assign(attrs_.size(), Drop::no);
+    // A font's presentational attributes past the last kept would change where svg and math end.
+    const bool font = iequals(s_.substr(tag.name_begin, tag.name_end - tag.name_begin), "font");
     bool any = false;
     for (size_t k = 0; k < attrs_.size(); ++k) {
+      const bool over = k >= kMaxAttributes && !(font && presentational(name_of(k)));
       if (name_of(k).front() == '=' ||
-          (attributes_ == Attributes::dropped && (k >= kMaxAttributes || dropped_name(name_of(k)))))
+          (attributes_ == Attributes::dropped && (over || dropped_name(name_of(k)))))
         drop_[k] = Drop::by_name;
       for (size_t j = 0; j < k && drop_[k] == Drop::no; ++j)
         if (iequals(name_of(j), name_of(k))) drop_[k] = Drop::repeated;
@@ -654,10 +671,14 @@ class Pass {
       prev = a.ends;
     }
     std::string_view tail = s_.substr(pos, tag.end - pos);
-    if (ends_tag(tail.substr(0, tail.size() - 1), prev))
+    // An end tag that had attributes stays one that gumbo does not match in svg and math.
+    const bool bare_end = tag.closing && kept_end == tag.name_end && tail == ">";
+    if (ends_tag(tail.substr(0, tail.size() - 1), prev) && !bare_end)
       out_.append(tail);
+    else if (tag.self_closing)
+      out_ += " />";
     else
-      out_ += tag.self_closing ? " />" : ">";
+      out_ += tag.closing ? " >" : ">";
     copied_ = tag.end;
   }
 

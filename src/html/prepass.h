@@ -24,8 +24,9 @@ enum class Attributes : unsigned char { dropped, kept };
 //   or to the end; of title and textarea, read the same way, every '<' of the text escaped, so
 //   that it reads the same as RCDATA or as data; object and template through the first end tag
 //   of their name read as markup (an object in a cell, or with a table part before that end tag,
-//   stays as it is, and so do its end tags: the cell's end would end it); applet, marquee, embed,
-//   frame and frameset tags taken out (their content stays); xmp, plaintext (to the end) and CDATA
+//   stays as it is, and so do its end tags: the cell's end would end it); applet, marquee, embed
+//   (but where svg or math may be open, which it ends), frame and frameset tags taken out (their
+//   content stays); xmp, plaintext (to the end) and CDATA
 //   sections
 //   ("<![CDATA[" to "]]>", where no '>' comes before it: else HTML reads a bogus comment up to
 //   that '>', and the section stays as it is) replaced by their content as escaped text; end tags

@@ -399,6 +399,7 @@ class Cleaner {
     });
     std::sort(removed_.begin(), removed_.end(),
               [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    std::sort(foreign_ends_.begin(), foreign_ends_.end());
     out_.reserve(src_.size());
     emit();
     return std::move(out_);  // the arena, and with it gumbo's tree, goes here
@@ -500,6 +501,7 @@ class Cleaner {
         switch (child->type) {
           case GUMBO_NODE_ELEMENT:
           case GUMBO_NODE_TEMPLATE: {
+            note_foreign_end(child->v.element);
             size_t extent = 0;
             if (span_of(child->v.element.original_tag, b, e)) {
               pieces_.push_back({b, e, Kind::start_tag, child});
@@ -532,6 +534,20 @@ class Cleaner {
     }
   }
 
+  // A start tag on the parser's list that ends svg and math closes the foreign elements still
+  // open: where it ends one without an end tag of its own, the token there is noted, so that a
+  // tag that goes (<meta>, <embed>, an ignored <body>) leaves an inert one that ends them alike.
+  void note_foreign_end(const GumboElement& el) {
+    if (el.tag_namespace == GUMBO_NAMESPACE_HTML || el.original_end_tag.length > 0) return;
+    const size_t at = el.end_pos.offset;
+    if (at + 1 >= parsed_.size() || parsed_[at] != '<' || !alpha(parsed_[at + 1])) return;
+    foreign_ends_.push_back(moved_.empty() ? at : in_input(at));
+  }
+
+  bool ends_foreign(size_t at) const {
+    return std::binary_search(foreign_ends_.begin(), foreign_ends_.end(), at);
+  }
+
   // Records the element's end tag and, when the element goes, the source range that goes with
   // it. Returns the extent including the end tag.
   size_t finish_element(const GumboNode* node, size_t extent) {
@@ -542,7 +558,14 @@ class Cleaner {
     size_t with_end = end_e == npos ? extent : std::max(extent, end_e);
 
     size_t tag_b, tag_e;
-    if (!span_of(el.original_tag, tag_b, tag_e) || src_[tag_b + 1] == '/') return with_end;
+    // An implied element (tbody, tr) has the end tag that closed it as its own only when the tag
+    // names it: one that closed it on behalf of an ancestor (</template>) stays the ancestor's.
+    if (!span_of(el.original_tag, tag_b, tag_e))
+      return end_b != npos && iequals(tag_name_of(src_.substr(end_b, end_e - end_b)),
+                                      gumbo_normalized_tagname(el.tag))
+                 ? with_end
+                 : extent;
+    if (src_[tag_b + 1] == '/') return with_end;
     std::string_view name = tag_name_of(src_.substr(tag_b, tag_e - tag_b));
     // An end tag that closed this element on behalf of an ancestor (</div> closing an open <p>)
     // belongs to the ancestor and stays.
@@ -591,6 +614,7 @@ class Cleaner {
       emit_text(cursor, b, raw_text_next);
       raw_text_next = false;
       if (removed_end) {
+        if (start_tag && ends_foreign(b)) out_ += kInertBreakout;
         cursor = std::max(removed_end, e);
       } else {
         if (start_tag && src_[b + 1] != '/')
@@ -648,7 +672,8 @@ class Cleaner {
       }
       size_t end = token_end(seg, i);
       if (end == npos) return;  // an unfinished tag swallows the rest, as in the tokenizer
-      if (seg[i + 1] == '/' && alpha(seg[i + 2])) emit_end_tag(b + i, b + end);
+      if (seg[i + 1] == '/' && alpha(seg[i + 2])) emit_end_tag(b + i, b + end, true);
+      if (alpha(seg[i + 1]) && ends_foreign(b + i)) out_ += kInertBreakout;
       // A select's start tag within a select ends it: it stays as the end tag it acts as.
       if (alpha(seg[i + 1]) && iequals(tag_name_of(seg.substr(i, end - i)), "select"))
         out_ += "</select>";
@@ -753,7 +778,9 @@ class Cleaner {
     return raw_text;
   }
 
-  void emit_end_tag(size_t b, size_t e) {
+  // An end tag the parser ignored keeps what made it ignored: in svg and math gumbo matches an
+  // end tag against the element's name as written, so "</svg />" left it open.
+  void emit_end_tag(size_t b, size_t e, bool ignored = false) {
     std::string_view tag = src_.substr(b, e - b);
     if (tag.size() < 3 || tag[1] != '/') return;
     std::string_view name = tag_name_of(tag);
@@ -766,7 +793,7 @@ class Cleaner {
     }
     out_ += "</";
     out_.append(name);
-    out_ += '>';
+    out_ += ignored ? " >" : ">";
   }
 
   void emit_comment(size_t b, size_t e, const GumboNode* node) {
@@ -789,6 +816,8 @@ class Cleaner {
   }
 
   static constexpr std::string_view kBodyPrefix = "<body>";
+  // Ends svg and math as the parser's list says, and is then ignored: no element, no attribute.
+  static constexpr std::string_view kInertBreakout = "<body>";
 
  public:
   static constexpr size_t kPrefixBytes = kBodyPrefix.size();
@@ -804,6 +833,7 @@ class Cleaner {
   bool doctype_done_ = false;
   std::vector<Piece> pieces_;
   std::vector<Range> removed_;
+  std::vector<size_t> foreign_ends_;  // tokens that closed foreign elements, see note_foreign_end
   std::array<std::vector<size_t>, kRawTextNames.size()> closers_;
   std::vector<AttrSpan> attrs_;
   std::vector<bool> keep_;

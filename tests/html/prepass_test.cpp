@@ -603,8 +603,38 @@ TEST(Prepass, KeepsWhatTheParserKeeps) {
       // gumbo closes svg and math only at a plain end tag.
       "<svg></svg ><style><i/>",
       "<svg></svg ><![CDATA[><k",
+      // An end tag implied for a table part within an object is the template's own.
+      "<select><title><template><object><table><td></template>T",
+      // Start tags that end svg and math though the Cleaner drops them, or the parser ignores
+      // them: the stored output ends them alike.
+      "<math><textarea><meta>D",
+      "<svg><plaintext><meta>D",
+      "<math><textarea><embed src=x>D",
+      "<svg><plaintext><body class=c>D",
+      "<math><textarea><head>D",
+      // gumbo leaves svg open at an end tag with more than its name, dropped attributes or not.
+      "<svg></svg /><title>Chart</svg><p>KEPT</p>",
+      "<svg></svg class=c><title>Chart</svg><p>KEPT</p>",
+      "<svg></svg onclick=x><title>Chart</svg><p>KEPT</p>",
   };
   for (const std::string& row : rows) expect_kept_as_parsed(row);
+}
+
+// Whether a start tag ends svg and math is the parser's to say: every tag it knows, in svg, in
+// math and with the attributes that make a font end them, before content that reads otherwise
+// in HTML.
+TEST(Prepass, KeepsWhatTheParserKeepsAfterEveryStartTagInSvgAndMath) {
+  const std::array<std::string_view, 3> contexts = {"<svg><g>", "<math><textarea>", "<svg>"};
+  const std::array<std::string_view, 3> afters = {"D", "<style></svg><p>KEPT</p>",
+                                                  "<title>a</svg><p>KEPT</p>"};
+  for (int t = 0; t < GUMBO_TAG_UNKNOWN; ++t) {
+    const std::string name = gumbo_normalized_tagname(static_cast<GumboTag>(t));
+    for (const std::string_view attributes : {"", " color=red", " x=1"})
+      for (const std::string_view context : contexts)
+        for (const std::string_view after : afters)
+          expect_kept_as_parsed(std::string(context) + "<" + name + std::string(attributes) + ">" +
+                                std::string(after));
+  }
 }
 
 // Pieces whose reading depends on where the tree builder stands or on an end that may be missing.
@@ -658,12 +688,7 @@ std::string generated_in_context(Dice& dice) {
   const size_t pieces = 1 + dice.below(12);
   for (size_t k = 0; k < pieces; ++k) {
     if (dice.below(6) == 0) {
-      // (gumbo alone leaves svg and math open at an end tag with attributes, unlike browsers; the
-      // Cleaner drops a <body> the tree builder ignores, though it ends svg and math first)
-      const std::string tag = generated_tag(dice);
-      if (tag.size() > 2 && tag[1] == '/' && (tag[2] == 'm' || tag[2] == 's')) continue;
-      if (tag.rfind("<body", 0) == 0) continue;
-      html += tag;
+      html += generated_tag(dice);
     } else {
       html += dice.pick(kContextPieces);
     }
