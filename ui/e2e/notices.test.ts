@@ -315,6 +315,9 @@ describe('Settings saved twice while the first save is on its way', () => {
     await field.fill('67');
     await pressBusy(save);
     await saves.release(0);
+    // The second save is on its way (held here): nothing reads saved while it is.
+    await expect.poll(() => saves.sent().length, SLOW).toBe(2);
+    await expect.poll(() => save.textContent(), SLOW).toBe('Save');
     await saves.release(1);
     expect(saves.sent().map((s) => (s.values as Record<string, string>).quality_threshold)).toEqual(
       ['66', '67'],

@@ -218,7 +218,7 @@ export function SettingsScreen() {
             className="button primary"
             onClick={save}
           >
-            {saved && !settings.dirty ? `✓ ${t('Saved')}` : t('Save')}
+            {saved && !settings.dirty && !sending.busy ? `✓ ${t('Saved')}` : t('Save')}
           </ActionButton>
         </>
       }
