@@ -25,10 +25,13 @@ json translate_article(Ctx& ctx, const Args& a) {
   const std::int64_t article_id = a.integer("articleId");
   std::optional<std::vector<std::string>> languages;
   if (!a.raw("languages").is_null()) languages = a.texts("languages");
+  // The way out of a post the target named only by its address, once the user says it is gone.
+  const auto unnamed = a.opt_boolean("asNewPost").value_or(false) ? translate::Unnamed::gone
+                                                                  : translate::Unnamed::keep;
   command::App& app = ctx.app;
-  platform::runtime::spawn([&app, db = ctx.db, article_id, languages] {
+  platform::runtime::spawn([&app, db = ctx.db, article_id, languages, unnamed] {
     try {
-      translate::translate_all(*db, article_id, languages);
+      translate::translate_all(*db, article_id, languages, unnamed);
     } catch (const std::exception&) {
       platform::log::ignored("a translation run ended before its first version");
     }
@@ -56,8 +59,9 @@ json list_translations(Ctx& ctx, const Args& a) {
   const std::int64_t article_id = a.integer("articleId");
   auto lk = ctx.db->lock();
   return db::rows(lk,
-                  "SELECT language, status, url, error, updated_at FROM translations WHERE "
-                  "article_id=?1 ORDER BY language",
+                  "SELECT language, status, url, error, updated_at, "
+                  "COALESCE(wordpress_post_id,'')='' AND COALESCE(url,'')<>'' AS unnamed_post "
+                  "FROM translations WHERE article_id=?1 ORDER BY language",
                   {article_id});
 }
 

@@ -29,7 +29,8 @@ constexpr std::chrono::seconds kTargetTimeout{30};
 
 constexpr std::string_view kKnownByAddress =
     "The target site made the translation at {} but named no id for it, so an update would "
-    "make a second post there. It is not sent again.";
+    "make a second post there. It is not sent again. If that post is no longer there, use "
+    "\"Publish as new post\" beside this language.";
 
 // The reply's value under key when it is a non-empty text.
 std::optional<std::string> reply_text(const json& reply, const char* key) {
@@ -240,7 +241,8 @@ std::vector<json> chosen_versions(const json& versions, const std::string& sourc
 }
 
 std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
-                                const std::optional<std::vector<std::string>>& languages) {
+                                const std::optional<std::vector<std::string>>& languages,
+                                Unnamed unnamed) {
   json article, site;
   std::optional<Llm> llm;
   std::exception_ptr llm_failure;
@@ -306,7 +308,9 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
                                {article_id, language})) {
           if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
             remote_id = std::move(*id);
-          remote_url = db::str_member(*row, "url").value_or("");
+          // A post known only by its address that the user says is gone is not waited for.
+          if (remote_id || unnamed == Unnamed::keep)
+            remote_url = db::str_member(*row, "url").value_or("");
           kept_reply = db::str_member(*row, "kept_reply").value_or("");
         }
       });
@@ -377,9 +381,10 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
 }  // namespace
 
 std::int64_t translate_all(db::Db& db, std::int64_t article_id,
-                           const std::optional<std::vector<std::string>>& languages) {
+                           const std::optional<std::vector<std::string>>& languages,
+                           Unnamed unnamed) {
   try {
-    return translate_versions(db, article_id, languages);
+    return translate_versions(db, article_id, languages, unnamed);
   } catch (const std::exception& e) {
     // Both callers drop the error: this line is what is left of a run that could not start.
     try {

@@ -81,12 +81,18 @@ RemotePost parse_publish_response(const nlohmann::json& reply);
 TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job,
                                         const std::function<void(const std::string&)>& keep = {});
 
+// What a run does with a version whose post the target named only by its address: keep waiting
+// (nothing is sent), or, once the user said that post is gone, send the translation as a new one.
+// A post whose id is stored is updated either way.
+enum class Unnamed { keep, gone };
+
 // Translates the article into every version of its site (or only into `languages`), one after
 // another, and records each attempt. Returns the number that reached "done". Throws Error when
 // the article, its site or the model client cannot be had, after a log line; without a model
 // client the chosen versions are marked failed with its error.
 std::int64_t translate_all(db::Db& db, std::int64_t article_id,
-                           const std::optional<std::vector<std::string>>& languages);
+                           const std::optional<std::vector<std::string>>& languages,
+                           Unnamed unnamed = Unnamed::keep);
 
 // Whether the site has language versions and the automatic translation is not switched off.
 // Never throws.

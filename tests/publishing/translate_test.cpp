@@ -103,9 +103,10 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
   EXPECT_EQ(rows[0]["status"], "done");
   EXPECT_EQ(rows[0]["url"], "https://de.test/beste-zelte");
   EXPECT_TRUE(rows[0]["error"].is_null());
-  for (const char* key : {"error", "language", "status", "updated_at", "url"})
+  for (const char* key : {"error", "language", "status", "updated_at", "url", "unnamed_post"})
     EXPECT_TRUE(rows[0].contains(key)) << key;
-  EXPECT_EQ(rows[0].size(), 5u);
+  EXPECT_EQ(rows[0].size(), 6u);
+  EXPECT_EQ(rows[0]["unnamed_post"], 0);
   EXPECT_EQ(rows[1]["language"], "es");
   EXPECT_EQ(rows[1]["status"], "failed");
   EXPECT_EQ(rows[1]["error"],
@@ -269,7 +270,8 @@ TEST_F(TranslateTest, OnlyAnAnswerThatNamesThePostIsDone) {
        {},
        nullptr,
        "The target site made the translation at https://de.test/zelte/ but named no id for it, "
-       "so an update would make a second post there. It is not sent again."},
+       "so an update would make a second post there. It is not sent again. If that post is no "
+       "longer there, use \"Publish as new post\" beside this language."},
       {"an update answered for its post",
        "41",
        {200, R"({"url":"https://de.test/zelte/","wordpress_post_id":41})"},
@@ -402,6 +404,23 @@ TEST_F(TranslateTest, APostKnownOnlyByItsAddressIsNotSentAgain) {
   translate(json::object());
   EXPECT_EQ(requests_to("/de").size(), 1u);
   EXPECT_EQ(query("SELECT status FROM translations")[0]["status"], "failed");
+  EXPECT_EQ(ok("list_translations", {{"articleId", article_}})[0]["unnamed_post"], 1);
+
+  // The way out: told that post is gone, the run sends the translation as a new post, and
+  // updates it by its id from then on, also when asked again for a new one.
+  stub_.reply("POST", "/de", 201, R"({"wordpress_post_id":58,"url":"https://de.test/zelte-2/"})");
+  translate({{"languages", {"de"}}, {"asNewPost", true}});
+  ASSERT_EQ(requests_to("/de").size(), 2u);
+  EXPECT_FALSE(requests_to("/de")[1].json().contains("wordpress_post_id"));
+  EXPECT_EQ(
+      query("SELECT status, wordpress_post_id, url FROM translations")[0],
+      json({{"status", "done"}, {"wordpress_post_id", "58"}, {"url", "https://de.test/zelte-2/"}}));
+  EXPECT_EQ(ok("list_translations", {{"articleId", article_}})[0]["unnamed_post"], 0);
+  stub_.reply("POST", "/de", 200, R"({"wordpress_post_id":58})");
+  translate({{"languages", {"de"}}, {"asNewPost", true}});
+  ASSERT_EQ(requests_to("/de").size(), 3u);
+  EXPECT_EQ(requests_to("/de")[2].json()["wordpress_post_id"], "58");
+  EXPECT_EQ(query("SELECT wordpress_post_id FROM translations")[0]["wordpress_post_id"], "58");
 }
 
 TEST_F(TranslateTest, ARetranslationUpdatesThePostItMade) {

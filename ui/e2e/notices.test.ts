@@ -23,7 +23,7 @@ import {
   type Core,
   type Writer,
 } from './support';
-import { startStub } from './websites';
+import { startStub, type Stub } from './websites';
 
 const chromium = chromiumForFile();
 
@@ -41,6 +41,42 @@ const ARTICLE = {
 
 const NO_VERSIONS =
   'This site has no language versions: nothing was translated. Add them in the site settings.';
+
+const UNNAMED =
+  'The target site made the translation at {url} but named no id for it, so an update would make a second post there. It is not sent again. If that post is no longer there, use "Publish as new post" beside this language.';
+
+// The editor of an article whose site has a German version sent to `receiver`, its
+// Translations panel on show.
+async function translationsPanel(receiver: Stub, lang: Lang = 'en') {
+  forThisTest({ stop: () => receiver.close() });
+  const own = forThisTest(
+    await startWriter({
+      provider: 'anthropic',
+      article: ARTICLE,
+      site: {
+        name: 'Alpha',
+        domain: 'alpha.test',
+        language: 'en',
+        settings: JSON.stringify({
+          language_versions: [{ language: 'de', url: `${receiver.base}/de`, token: 'de-key' }],
+        }),
+      },
+    }),
+  );
+  await writeBrief(
+    own.core,
+    (await addBriefs(own.core, own.siteId, 'tent | Best tents'))['Best tents'],
+  );
+  const { page } = await chromium.open();
+  await visit(page, own.core, 'Articles', lang);
+  await page
+    .getByRole('button', { name: text(lang, 'Open') })
+    .first()
+    .click();
+  await page.getByRole('heading', { name: text(lang, 'Edit article') }).waitFor();
+  const panel = mainArea(page).locator('.panel', { hasText: text(lang, 'Translations') });
+  return { page, panel };
+}
 
 // Holds the page's calls of `cmd` until the test lets each go to the core.
 async function hold(page: Page, cmd: string) {
@@ -216,30 +252,7 @@ describe('the article editor and the list it opens from', () => {
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ wordpress_post_id: 77, url: 'https://de.alpha.test/zelte/' }),
     }));
-    forThisTest({ stop: () => receiver.close() });
-    const own = forThisTest(
-      await startWriter({
-        provider: 'anthropic',
-        article: ARTICLE,
-        site: {
-          name: 'Alpha',
-          domain: 'alpha.test',
-          language: 'en',
-          settings: JSON.stringify({
-            language_versions: [{ language: 'de', url: `${receiver.base}/de`, token: 'de-key' }],
-          }),
-        },
-      }),
-    );
-    await writeBrief(
-      own.core,
-      (await addBriefs(own.core, own.siteId, 'tent | Best tents'))['Best tents'],
-    );
-    const { page } = await chromium.open();
-    await visit(page, own.core, 'Articles');
-    await page.getByRole('button', { name: 'Open' }).first().click();
-    await page.getByRole('heading', { name: 'Edit article' }).waitFor();
-    const panel = mainArea(page).locator('.panel', { hasText: 'Translations' });
+    const { page, panel } = await translationsPanel(receiver);
     await panel
       .getByText('No translations yet. Add language versions in the site settings.')
       .waitFor();
@@ -258,6 +271,36 @@ describe('the article editor and the list it opens from', () => {
     await panel.locator('li', { hasText: 'DE' }).getByText('done').waitFor({ timeout: 60_000 });
     await notice.waitFor({ state: 'detached', timeout: 60_000 });
     expect(receiver.seen.filter((r) => r.path === '/de')).toHaveLength(1);
+  });
+
+  it('sends a translation its site named only by its address as a new post once the user says so', async () => {
+    // Like a receiver other than ours: the post is made, but only its address is named, until
+    // the one made as a new post.
+    let named = false;
+    const receiver = await startStub(() => ({
+      status: 201,
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(
+        named
+          ? { wordpress_post_id: 58, url: 'https://de.alpha.test/zelte-2/' }
+          : { url: 'https://de.alpha.test/zelte/' },
+      ),
+    }));
+    const { panel } = await translationsPanel(receiver, 'nl');
+    await panel.getByRole('button', { name: text('nl', 'Translate now') }).click();
+    const row = panel.locator('li', { hasText: 'DE' });
+    await row
+      .getByText(text('nl', UNNAMED, { url: 'https://de.alpha.test/zelte/' }))
+      .waitFor({ timeout: 60_000 });
+    named = true;
+    await row.getByRole('button', { name: text('nl', 'Publish as new post') }).click();
+    await row.getByText(text('nl', 'done'), { exact: true }).waitFor({ timeout: 60_000 });
+    await row
+      .getByRole('button', { name: text('nl', 'Publish as new post') })
+      .waitFor({ state: 'detached' });
+    const sent = receiver.seen.filter((r) => r.path === '/de');
+    expect(sent).toHaveLength(2);
+    expect(JSON.parse(sent[1].body)).not.toHaveProperty('wordpress_post_id');
   });
 
   it.each([

@@ -415,9 +415,9 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
   ],
   [
     'translateArticle',
-    () => api.translateArticle({ articleId: 2 }),
+    () => api.translateArticle({ articleId: 2, languages: ['de'], asNewPost: true }),
     'translate_article',
-    { articleId: 2, languages: null },
+    { articleId: 2, languages: ['de'], asNewPost: true },
   ],
   [
     'listTranslations',

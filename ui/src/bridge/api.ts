@@ -293,9 +293,22 @@ export const api = {
   // Answers what was done, as text.
   regenerateImages: ({ articleId }: { articleId: Id }) =>
     call<string>('regenerate_images', { articleId }),
-  // Null languages: every language version of the site.
-  translateArticle: ({ articleId, languages }: { articleId: Id; languages?: string[] | null }) =>
-    call<null>('translate_article', { articleId, languages: orNull(languages) }),
+  // Null languages: every language version of the site. asNewPost: a post the site named only
+  // by its address is gone, and those versions are sent as new posts.
+  translateArticle: ({
+    articleId,
+    languages,
+    asNewPost,
+  }: {
+    articleId: Id;
+    languages?: string[] | null;
+    asNewPost?: boolean;
+  }) =>
+    call<null>('translate_article', {
+      articleId,
+      languages: orNull(languages),
+      asNewPost: orNull(asNewPost),
+    }),
   listTranslations: ({ articleId }: { articleId: Id }) =>
     call<Translation[]>('list_translations', { articleId }),
   // Answers the path of the written file.

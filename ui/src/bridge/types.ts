@@ -372,6 +372,9 @@ export interface Translation extends Row {
   language: string;
   status: string;
   error: string | null;
+  // The site made the post but named only its address: it is not sent again unless the user
+  // says it is gone.
+  unnamed_post: number;
 }
 
 // Keyword research: sessions, their keywords and clusters.

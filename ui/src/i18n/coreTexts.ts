@@ -12,6 +12,7 @@ export const CORE_TEXT_SHAPES: readonly string[] = [
   '{url} does not answer as the Quillory Shopify app does. Check the address articles are sent to (Sites → Edit).',
   'The HTML of the article "{title}" (id {id}) is too complex to check safely, so the site was not exported. Simplify its deeply nested or repeated formatting and export again.',
   'The HTML of the article "{title}" (id {id}) is larger than 6 MB, the most that can be checked safely at once, so the site was not exported. Shorten it and export again.',
+  'The target site made the translation at {url} but named no id for it, so an update would make a second post there. It is not sent again. If that post is no longer there, use "Publish as new post" beside this language.',
   '{url} answered {status}',
   'Request to {host} failed: {reason}',
   'Request failed with status {status}',

@@ -281,7 +281,9 @@ export function ArticleEditor({
     what: told('"{title}" was not translated', id, named),
     stale: onChanged,
   };
-  const translate = useAction(async () => {
+  // With a language, the way out of a post its site named only by its address: the user says
+  // it is gone, and that version is sent as a new post.
+  const translate = useAction(async (asNewFor?: string) => {
     const site = (await api.listSites()).find((s) => s.id === article.site_id);
     if (site === undefined || translationTargets(site) === 0) {
       notices.show(
@@ -292,7 +294,11 @@ export function ArticleEditor({
       );
       return;
     }
-    await api.translateArticle({ articleId: id });
+    await api.translateArticle(
+      asNewFor === undefined
+        ? { articleId: id }
+        : { articleId: id, languages: [asNewFor], asNewPost: true },
+    );
     translatingOver.current = JSON.stringify(translations);
     notices.show('translations', t('Translating in the background…'));
   }, translateLeft);
@@ -576,7 +582,11 @@ export function ArticleEditor({
         <div className="panel">
           <div className="row-spread">
             <h2>{t('Translations')}</h2>
-            <ActionButton action={translate} className="button small" onClick={tool(translate)}>
+            <ActionButton
+              action={translate}
+              className="button small"
+              onClick={() => tool(translate)()}
+            >
               {t('Translate now')}
             </ActionButton>
           </div>
@@ -600,6 +610,18 @@ export function ArticleEditor({
                       {t(tr.status)}
                     </span>
                     {tr.error && <> — {errorText(tr.error)}</>}
+                    {tr.status === 'failed' && tr.unnamed_post ? (
+                      <>
+                        {' '}
+                        <ActionButton
+                          action={translate}
+                          className="button small"
+                          onClick={() => tool(translate)(tr.language)}
+                        >
+                          {t('Publish as new post')}
+                        </ActionButton>
+                      </>
+                    ) : null}
                   </li>
                 ))}
               </ul>
