@@ -26,12 +26,12 @@ json translate_article(Ctx& ctx, const Args& a) {
   std::optional<std::vector<std::string>> languages;
   if (!a.raw("languages").is_null()) languages = a.texts("languages");
   // The way out of a post the target named only by its address, once the user says it is gone.
-  const auto unnamed = a.opt_boolean("asNewPost").value_or(false) ? translate::Unnamed::gone
-                                                                  : translate::Unnamed::keep;
+  std::optional<std::string> gone;
+  if (!a.raw("goneUrl").is_null()) gone = a.text("goneUrl");
   command::App& app = ctx.app;
-  platform::runtime::spawn([&app, db = ctx.db, article_id, languages, unnamed] {
+  platform::runtime::spawn([&app, db = ctx.db, article_id, languages, gone] {
     try {
-      translate::translate_all(*db, article_id, languages, unnamed);
+      translate::translate_all(*db, article_id, languages, gone);
     } catch (const std::exception&) {
       platform::log::ignored("a translation run ended before its first version");
     }

@@ -242,7 +242,7 @@ std::vector<json> chosen_versions(const json& versions, const std::string& sourc
 
 std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
                                 const std::optional<std::vector<std::string>>& languages,
-                                Unnamed unnamed) {
+                                const std::optional<std::string>& gone_address) {
   json article, site;
   std::optional<Llm> llm;
   std::exception_ptr llm_failure;
@@ -308,9 +308,9 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
                                {article_id, language})) {
           if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
             remote_id = std::move(*id);
-          // A post known only by its address that the user says is gone is not waited for.
-          if (remote_id || unnamed == Unnamed::keep)
-            remote_url = db::str_member(*row, "url").value_or("");
+          std::string url = db::str_member(*row, "url").value_or("");
+          // A post known only by the address the user says is gone is not waited for.
+          if (remote_id || url != gone_address) remote_url = std::move(url);
           kept_reply = db::str_member(*row, "kept_reply").value_or("");
         }
       });
@@ -382,9 +382,9 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
 
 std::int64_t translate_all(db::Db& db, std::int64_t article_id,
                            const std::optional<std::vector<std::string>>& languages,
-                           Unnamed unnamed) {
+                           const std::optional<std::string>& gone_address) {
   try {
-    return translate_versions(db, article_id, languages, unnamed);
+    return translate_versions(db, article_id, languages, gone_address);
   } catch (const std::exception& e) {
     // Both callers drop the error: this line is what is left of a run that could not start.
     try {

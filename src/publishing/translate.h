@@ -81,18 +81,16 @@ RemotePost parse_publish_response(const nlohmann::json& reply);
 TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job,
                                         const std::function<void(const std::string&)>& keep = {});
 
-// What a run does with a version whose post the target named only by its address: keep waiting
-// (nothing is sent), or, once the user said that post is gone, send the translation as a new one.
-// A post whose id is stored is updated either way.
-enum class Unnamed { keep, gone };
-
 // Translates the article into every version of its site (or only into `languages`), one after
-// another, and records each attempt. Returns the number that reached "done". Throws Error when
+// another, and records each attempt. `gone_address`: the address of a post the target named only
+// by it, which the user says is no longer there: a version whose post is known by that address
+// alone is sent as a new post. A post known by its id, or by another address (one made since the
+// user looked), is left as it is. Returns the number that reached "done". Throws Error when
 // the article, its site or the model client cannot be had, after a log line; without a model
 // client the chosen versions are marked failed with its error.
 std::int64_t translate_all(db::Db& db, std::int64_t article_id,
                            const std::optional<std::vector<std::string>>& languages,
-                           Unnamed unnamed = Unnamed::keep);
+                           const std::optional<std::string>& gone_address = std::nullopt);
 
 // Whether the site has language versions and the automatic translation is not switched off.
 // Never throws.

@@ -407,9 +407,12 @@ TEST_F(TranslateTest, APostKnownOnlyByItsAddressIsNotSentAgain) {
   EXPECT_EQ(ok("list_translations", {{"articleId", article_}})[0]["unnamed_post"], 1);
 
   // The way out: told that post is gone, the run sends the translation as a new post, and
-  // updates it by its id from then on, also when asked again for a new one.
+  // updates it by its id from then on. Told of another address (a press from before the post
+  // now stored was made), it sends nothing.
+  translate({{"languages", {"de"}}, {"goneUrl", "https://de.test/other/"}});
+  EXPECT_EQ(requests_to("/de").size(), 1u);
   stub_.reply("POST", "/de", 201, R"({"wordpress_post_id":58,"url":"https://de.test/zelte-2/"})");
-  translate({{"languages", {"de"}}, {"asNewPost", true}});
+  translate({{"languages", {"de"}}, {"goneUrl", "https://de.test/zelte/"}});
   ASSERT_EQ(requests_to("/de").size(), 2u);
   EXPECT_FALSE(requests_to("/de")[1].json().contains("wordpress_post_id"));
   EXPECT_EQ(
@@ -417,7 +420,7 @@ TEST_F(TranslateTest, APostKnownOnlyByItsAddressIsNotSentAgain) {
       json({{"status", "done"}, {"wordpress_post_id", "58"}, {"url", "https://de.test/zelte-2/"}}));
   EXPECT_EQ(ok("list_translations", {{"articleId", article_}})[0]["unnamed_post"], 0);
   stub_.reply("POST", "/de", 200, R"({"wordpress_post_id":58})");
-  translate({{"languages", {"de"}}, {"asNewPost", true}});
+  translate({{"languages", {"de"}}, {"goneUrl", "https://de.test/zelte-2/"}});
   ASSERT_EQ(requests_to("/de").size(), 3u);
   EXPECT_EQ(requests_to("/de")[2].json()["wordpress_post_id"], "58");
   EXPECT_EQ(query("SELECT wordpress_post_id FROM translations")[0]["wordpress_post_id"], "58");

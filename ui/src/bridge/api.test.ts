@@ -415,9 +415,9 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
   ],
   [
     'translateArticle',
-    () => api.translateArticle({ articleId: 2, languages: ['de'], asNewPost: true }),
+    () => api.translateArticle({ articleId: 2, languages: ['de'], goneUrl: 'https://de.test/a/' }),
     'translate_article',
-    { articleId: 2, languages: ['de'], asNewPost: true },
+    { articleId: 2, languages: ['de'], goneUrl: 'https://de.test/a/' },
   ],
   [
     'listTranslations',

@@ -293,21 +293,21 @@ export const api = {
   // Answers what was done, as text.
   regenerateImages: ({ articleId }: { articleId: Id }) =>
     call<string>('regenerate_images', { articleId }),
-  // Null languages: every language version of the site. asNewPost: a post the site named only
-  // by its address is gone, and those versions are sent as new posts.
+  // Null languages: every language version of the site. goneUrl: the address of a post a site
+  // named only by it, which the user says is gone: that version is sent as a new post.
   translateArticle: ({
     articleId,
     languages,
-    asNewPost,
+    goneUrl,
   }: {
     articleId: Id;
     languages?: string[] | null;
-    asNewPost?: boolean;
+    goneUrl?: string | null;
   }) =>
     call<null>('translate_article', {
       articleId,
       languages: orNull(languages),
-      asNewPost: orNull(asNewPost),
+      goneUrl: orNull(goneUrl),
     }),
   listTranslations: ({ articleId }: { articleId: Id }) =>
     call<Translation[]>('list_translations', { articleId }),

@@ -372,8 +372,9 @@ export interface Translation extends Row {
   language: string;
   status: string;
   error: string | null;
-  // The site made the post but named only its address: it is not sent again unless the user
-  // says it is gone.
+  url: string | null;
+  // The site made the post at `url` but named no id: it is not sent again unless the user says
+  // it is gone.
   unnamed_post: number;
 }
 

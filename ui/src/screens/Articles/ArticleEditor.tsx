@@ -281,9 +281,9 @@ export function ArticleEditor({
     what: told('"{title}" was not translated', id, named),
     stale: onChanged,
   };
-  // With a language, the way out of a post its site named only by its address: the user says
-  // it is gone, and that version is sent as a new post.
-  const translate = useAction(async (asNewFor?: string) => {
+  // With a translation, the way out of a post its site named only by its address: the user says
+  // it is gone, and that version is sent as a new post (unless another was made meanwhile).
+  const translate = useAction(async (gone?: Translation) => {
     const site = (await api.listSites()).find((s) => s.id === article.site_id);
     if (site === undefined || translationTargets(site) === 0) {
       notices.show(
@@ -295,9 +295,9 @@ export function ArticleEditor({
       return;
     }
     await api.translateArticle(
-      asNewFor === undefined
+      gone === undefined
         ? { articleId: id }
-        : { articleId: id, languages: [asNewFor], asNewPost: true },
+        : { articleId: id, languages: [gone.language], goneUrl: gone.url },
     );
     translatingOver.current = JSON.stringify(translations);
     notices.show('translations', t('Translating in the background…'));
@@ -616,7 +616,7 @@ export function ArticleEditor({
                         <ActionButton
                           action={translate}
                           className="button small"
-                          onClick={() => tool(translate)(tr.language)}
+                          onClick={() => tool(translate)(tr)}
                         >
                           {t('Publish as new post')}
                         </ActionButton>
