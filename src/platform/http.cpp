@@ -918,15 +918,22 @@ void perform(const Request& request, const Hop& hop, Transfer& transfer,
 
   CURLcode rc = curl_easy_perform(curl);
   if (transfer.thrown) std::rethrow_exception(transfer.thrown);
-  if (transfer.too_large)
-    throw Error(fmt::format("{} answered more than {} MB", service, mib_text(request.max_body)));
   if (!transfer.refused_address.empty()) throw Error(refusal(hop.url, transfer.refused_address));
+  // Once the request went out the peer may have acted on it: the caller that must not send a
+  // create twice is told so.
+  long sent = 0;
+  curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+  auto fail = [&](std::string text) -> void {
+    if (sent > 0) throw MaybeDelivered(text);
+    throw Error(text);
+  };
+  if (transfer.too_large)
+    fail(fmt::format("{} answered more than {} MB", service, mib_text(request.max_body)));
   // One text for every time-out, whichever phase libcurl was in, so the screens can word it.
-  if (rc == CURLE_OPERATION_TIMEDOUT)
-    throw Error(fmt::format("Request to {} failed: timed out", host));
+  if (rc == CURLE_OPERATION_TIMEDOUT) fail(fmt::format("Request to {} failed: timed out", host));
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && transfer.stopped)) {
     std::string detail = error_text[0] ? error_text : curl_easy_strerror(rc);
-    throw Error(fmt::format("Request to {} failed: {}", host, detail));
+    fail(fmt::format("Request to {} failed: {}", host, detail));
   }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   char* effective = nullptr;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace platform::http {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -114,9 +116,16 @@ struct Response {
 // Returns the one it replaces.
 std::chrono::milliseconds set_least_timeout(std::chrono::milliseconds least);
 
+// A transport failure after the request went out (its head at least): the peer may have acted on
+// it though no answer was read, as a create that made its post and timed out before answering.
+struct MaybeDelivered : Error {
+  using Error::Error;
+};
+
 // Performs the request. Throws Error on a transport failure (time-out, DNS, refused, TLS), on a
 // body beyond max_body, on a missing time-out and on credentials bound for plain http to a
-// non-loopback host (before any connection). Any HTTP status is a Response, not an error.
+// non-loopback host (before any connection); MaybeDelivered when the request had gone out. Any
+// HTTP status is a Response, not an error.
 Response send(const Request& request);
 
 // The URL with user info and credential-like query parameters (key, api_key, token, secret,

@@ -72,19 +72,44 @@ void publish_article(db::Db& db, std::int64_t article_id,
   if (anew) {
     article["wordpress_post_id"] = nullptr;
     article["remade_post_id"] = nullptr;
+  } else if (!platform::text_member(article, "create_unanswered").empty()) {
+    throw Error(std::string(kCreateUnanswered));
   }
+  // A create to your own API is marked before it goes, so that neither a lost answer nor a
+  // restart during the send lets the next press make a second post; an answer clears the mark.
+  bool create_sent = false;
+  auto creating = [&] {
+    db::write_paid(db, [&](db::Conn& c) {
+      c.run("UPDATE articles SET create_unanswered=datetime('now') WHERE id=?1", {article_id});
+    });
+    create_sent = true;
+  };
+  auto answered = [&](db::Conn& c) {
+    if (create_sent) c.run("UPDATE articles SET create_unanswered=NULL WHERE id=?1", {article_id});
+  };
   Published sent;
   try {
-    sent = publish(site, article, status);
+    sent = publish(site, article, status, creating);
+  } catch (const platform::http::MaybeDelivered&) {
+    throw;
   } catch (const RemadeUnnamed& e) {
     // The create may have made a post: the next send must not make another for the gone one.
     db::write_paid(db, [&](db::Conn& c) {
+      answered(c);
       c.run("UPDATE articles SET remade_post_id=wordpress_post_id WHERE id=?1", {article_id});
       db::log(c, std::nullopt,
               fmt::format("article {}: post {} was not found on the site; the create sent for it "
                           "named no post",
                           article_id, e.gone));
     });
+    throw;
+  } catch (const std::exception&) {
+    // Answered, or never sent: the next press may send the create again.
+    try {
+      db::write_paid(db, answered);
+    } catch (const std::exception&) {
+      platform::log::ignored("a create's mark stayed after its failure was answered");
+    }
     throw;
   }
   const std::string& remote_id = sent.remote_id;
@@ -95,7 +120,7 @@ void publish_article(db::Db& db, std::int64_t article_id,
   db::write_paid(db, [&](db::Conn& c) {
     c.run(
         "UPDATE articles SET status=?1, wordpress_post_id=?2, published_at=datetime('now'), "
-        "remade_post_id=?4 WHERE id=?3",
+        "remade_post_id=?4, create_unanswered=NULL WHERE id=?3",
         {article_status, remote_id, article_id,
          sent.replaced ? db::Param(remote_id) : db::Param(nullptr)});
     if (sent.update_answered)

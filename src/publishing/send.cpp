@@ -316,7 +316,8 @@ constexpr std::string_view kNoNewId =
     "{} Post {} was not found on the site, and the create sent for it answered no post id, so "
     "the new post is not known here. Nothing will be sent again on a guess. {}";
 
-Published custom_publish(const json& site, json article, const std::string& requested_status) {
+Published custom_publish(const json& site, json article, const std::string& requested_status,
+                         const std::function<void()>& creating) {
   const std::string status = sent_status(article, requested_status);
   const bool live = published_flag(article, requested_status);
   const std::string update_url =
@@ -326,6 +327,7 @@ Published custom_publish(const json& site, json article, const std::string& requ
   Published out;
   CustomReply r;
   try {
+    if (!sent) creating();
     r = custom_send(site, article, status, live);
     if (sent && !update_url.empty()) out.update_answered = update_url;
   } catch (const PostGone& gone) {
@@ -335,6 +337,7 @@ Published custom_publish(const json& site, json article, const std::string& requ
     if (platform::text_member(site, "update_answered") != update_url)
       throw Error(fmt::format(kNeverAnswered, gone.what(), id, kPublishAsNew));
     article["wordpress_post_id"] = nullptr;
+    creating();
     r = custom_send(site, article, status, live);
     std::string made = extract_remote_id(r.reply, id_path);
     // Without the new post's id the next send would update the gone one again and make a
@@ -354,14 +357,14 @@ Published custom_publish(const json& site, json article, const std::string& requ
 
 }  // namespace
 
-Published publish(const json& site, const json& stored_article,
-                  const std::string& requested_status) {
+Published publish(const json& site, const json& stored_article, const std::string& requested_status,
+                  const std::function<void()>& creating) {
   // Whatever last wrote the stored HTML, only sanitised HTML goes to the site.
   json article = stored_article;
   if (auto c = article.find("content"); c != article.end() && c->is_string())
     *c = sanitize::article_html(c->get_ref<const std::string&>());
   const std::string p = platform(site);
-  if (p == "custom") return custom_publish(site, std::move(article), requested_status);
+  if (p == "custom") return custom_publish(site, std::move(article), requested_status, creating);
   if (p == "laravel" || p == "shopify")
     return ingest_send(site, article, published_flag(article, requested_status));
   const Answer answer = post(site, wordpress_body(site, article, requested_status));

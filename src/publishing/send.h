@@ -2,6 +2,7 @@
 // Sending one article to the site it belongs to: the receiver is chosen by the site's platform
 // (our WordPress plug-in, the ingest route of the Laravel package and the Shopify app).
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -92,6 +93,13 @@ struct RemadeUnnamed : Error {
   std::string gone;
 };
 
+// A create sent to your own API got no answer (`create_unanswered` on the article): it may have
+// made the post, so nothing is sent until the user chooses to make it anew.
+inline constexpr std::string_view kCreateUnanswered =
+    "The last create sent to your API got no answer, so it may have made the post: check your "
+    "site. Nothing was sent again. If no post was made, press \"Publish as new post\" in the "
+    "article.";
+
 // How the user makes the post once more when the app will not guess that it is gone.
 inline constexpr std::string_view kPublishAsNew =
     "If the post is gone, press \"Publish as new post\" in the article to make it once more.";
@@ -105,8 +113,11 @@ Published ingest_send(const nlohmann::json& site, const nlohmann::json& article,
 // only from an update address that has answered an update before (the site's
 // `update_answered`), and never for the post such a create made (the article's
 // `remade_post_id`): then the update address is what is wrong. Throws Error; RemadeUnnamed.
-Published publish(const nlohmann::json& site, const nlohmann::json& article,
-                  const std::string& requested_status);
+// `creating` runs before each create sent to your own API (the only receiver that finds no post
+// by its slug), and a throw from it sends nothing.
+Published publish(
+    const nlohmann::json& site, const nlohmann::json& article, const std::string& requested_status,
+    const std::function<void()>& creating = [] {});
 
 // The site's secret only travels over https or to a loopback host. Throws Error before
 // anything is sent.

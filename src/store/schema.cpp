@@ -192,7 +192,7 @@ CREATE TABLE IF NOT EXISTS article_templates (
 )sql",
 };
 
-const std::array<Migration, 32> migrations = {{
+const std::array<Migration, 33> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -240,6 +240,9 @@ const std::array<Migration, 32> migrations = {{
     // The model's choice of places for internal links, kept before the article's check waits;
     // cleared when the article is stored.
     {"articles", "kept_links", "TEXT"},
+    // When a create went to the user's own API and no answer came: it may have made the post, so
+    // no send makes another until the user publishes it as a new post; cleared by an answer.
+    {"articles", "create_unanswered", "TEXT"},
 }};
 
 const std::array<const char*, 15> extra_indexes = {

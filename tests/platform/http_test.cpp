@@ -208,6 +208,48 @@ TEST_F(HttpTest, TimeOuts) {
   EXPECT_EQ(error_of(never), "Request to 127.0.0.1 failed: timed out");
 }
 
+// A failure after the request went out may hide a peer that acted on it (a create that made its
+// post): it is told apart from one where nothing was sent.
+TEST_F(HttpTest, AFailureSaysWhetherTheRequestWentOut) {
+  stub.reply("POST", "/never", kNever);
+  stub.reply("POST", "/hang-up", testsupport::StubReply{.hang_up = true});
+  stub.reply("POST", "/large", 200, std::string(2048, 'x'));
+  StatedTimeouts stated;
+  struct Case {
+    const char* name;
+    std::string url;
+    std::function<void(http::Request&)> set;
+    bool maybe_delivered;
+  };
+  const auto quick = [](http::Request& r) { r.timeout = 200ms; };
+  const std::vector<Case> cases = {
+      {"no answer in time", stub.url() + "/never", quick, true},
+      {"hung up on", stub.url() + "/hang-up", {}, true},
+      {"an answer too large to read", stub.url() + "/large",
+       [](http::Request& r) { r.max_body = 1024; }, true},
+      {"refused connection",
+       "http://127.0.0.1:" + std::to_string(testsupport::free_loopback_port()) + "/x",
+       {},
+       false},
+      {"an address it may not reach", stub.url() + "/large",
+       [](http::Request& r) { r.reach = http::Reach::public_only; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = request("POST", c.url);
+    r.json(json{{"title", "T"}});
+    if (c.set) c.set(r);
+    try {
+      http::send(r);
+      ADD_FAILURE() << "sent";
+    } catch (const http::MaybeDelivered&) {
+      EXPECT_TRUE(c.maybe_delivered);
+    } catch (const Error& e) {
+      EXPECT_FALSE(c.maybe_delivered) << e.what();
+    }
+  }
+}
+
 TEST_F(HttpTest, TimeOutIsRequired) {
   http::Request r{.url = stub.url() + "/x"};
   EXPECT_THROW(http::send(r), Error);
@@ -289,9 +331,10 @@ TEST_F(HttpTest, HostileBodiesEndAtTheLimit) {
 // What a sink throws, an allocation when memory has run out included, ends the transfer and is
 // thrown once libcurl has returned, never through it; the thread's kept handle serves on.
 TEST_F(HttpTest, WhatACallbackThrowsEndsTheTransferAndIsThrownAfterIt) {
-  stub.reply("GET", "/feed",
-             testsupport::StubReply{.content_type = "application/octet-stream",
-                                    .piece = [](std::size_t) { return std::string(1 << 16, 'x'); }});
+  stub.reply(
+      "GET", "/feed",
+      testsupport::StubReply{.content_type = "application/octet-stream",
+                             .piece = [](std::size_t) { return std::string(1 << 16, 'x'); }});
   stub.reply("GET", "/after", 200, R"({"after":1})");
   struct Case {
     const char* name;

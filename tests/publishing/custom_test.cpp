@@ -320,6 +320,72 @@ TEST_F(CustomSendTest, ACreateAnswerWithoutAnIdAfterAGoneUpdateMakesNoPostPerPre
   }
 }
 
+// Your API finds no post by its slug: a create that went out and got no answer may have made the
+// post, so no press sends another until the user publishes it as a new post. A create that was
+// never delivered, or was answered, leaves the next press free. The mark is on the article
+// before the create leaves, so a restart during the send keeps it too.
+TEST_F(CustomSendTest, ACreateWithoutAnAnswerMakesNoSecondPost) {
+  const testsupport::StubReply hang_up{.hang_up = true};
+  const std::string update_url = stub_.url() + "/api/posts/{id}";
+  struct Case {
+    const char* name;
+    json columns;  // the article before the press
+    testsupport::StubReply create;
+    bool unanswered;
+  };
+  const std::vector<Case> cases = {
+      {"a first create hung up on", json::object(), hang_up, true},
+      {"a create for a gone post hung up on",
+       {{"status", "published"}, {"wordpress_post_id", "57"}},
+       hang_up,
+       true},
+      {"a create answered 500", json::object(), {.status = 500, .body = "down"}, false},
+  };
+  custom({{"update_url", update_url}});
+  exec("UPDATE sites SET update_answered=?1 WHERE id=?2", {update_url, site_});
+  stub_.reply("PUT", "/api/posts/*", 410, "{}");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t id = make_article(c.columns);
+    std::atomic<bool> marked_while_sent{false};
+    stub_.on("POST", "/api/posts", [&](const testsupport::RecordedRequest&) {
+      marked_while_sent = article_row(id)["create_unanswered"].is_string();
+      return c.create;
+    });
+    fails("publish_article", {{"id", id}});
+    EXPECT_TRUE(marked_while_sent);
+    EXPECT_EQ(article_row(id)["create_unanswered"].is_string(), c.unanswered);
+    const std::size_t made = stub_.count("POST", "/api/posts");
+
+    stub_.reply("POST", "/api/posts", 201, R"({"id":99})");
+    if (c.unanswered) {
+      for (int press = 0; press < 2; ++press)
+        EXPECT_EQ(fails("publish_article", {{"id", id}}),
+                  "The last create sent to your API got no answer, so it may have made the post: "
+                  "check your site. Nothing was sent again. If no post was made, press \"Publish "
+                  "as new post\" in the article.");
+      EXPECT_EQ(stub_.count("POST", "/api/posts"), made);
+      ok("publish_as_new_post", {{"id", id}});
+    } else {
+      ok("publish_article", {{"id", id}});
+    }
+    EXPECT_EQ(stub_.count("POST", "/api/posts"), made + 1);
+    EXPECT_EQ(article_row(id)["wordpress_post_id"], "99");
+    EXPECT_TRUE(article_row(id)["create_unanswered"].is_null());
+  }
+
+  // A receiver that cannot be reached got nothing: the next press sends the create.
+  configure_site("custom",
+                 "http://127.0.0.1:" + std::to_string(testsupport::free_loopback_port()) + "/x",
+                 kSecret, {{"custom", json::object()}});
+  const std::int64_t id = make_article();
+  fails("publish_article", {{"id", id}});
+  EXPECT_TRUE(article_row(id)["create_unanswered"].is_null());
+  custom({});
+  ok("publish_article", {{"id", id}});
+  EXPECT_EQ(article_row(id)["wordpress_post_id"], "99");
+}
+
 TEST_F(CustomSendTest, MethodMapping) {
   struct Case {
     json settings;

@@ -209,30 +209,33 @@ describe('the article editor and the list it opens from', () => {
     },
   );
 
-  it.each(['en', 'nl'] as const)(
-    'offers, in %s, to publish an article that names a post as a new post',
-    async (lang) => {
-      const { page } = await chromium.open();
-      const asNew: unknown[] = [];
-      await page.route('**/invoke/publish_as_new_post', (route) => {
-        asNew.push(route.request().postDataJSON());
-        return route.fulfill({ contentType: 'application/json', body: 'null' });
-      });
-      // The site would not say whether post 57 is gone: the article still names it.
-      await page.route('**/invoke/get_article', async (route) => {
-        const response = await route.fetch();
-        const article = (await response.json()) as Record<string, unknown>;
-        await route.fulfill({ response, json: { ...article, wordpress_post_id: '57' } });
-      });
-      await openEditor(page, lang);
-      await page.getByRole('button', { name: text(lang, 'More actions'), exact: true }).click();
-      await page.getByRole('menuitem', { name: text(lang, 'Publish as new post') }).click();
-      await mainArea(page)
-        .getByText(`✓ ${text(lang, 'Sent to your site')}`)
-        .waitFor();
-      expect(asNew).toHaveLength(1);
-    },
-  );
+  it.each([
+    ['en', 'that names a post', { wordpress_post_id: '57' }],
+    ['nl', 'that names a post', { wordpress_post_id: '57' }],
+    // A create to the user's own API got no answer: the article names no post, and only a new
+    // post chosen by the user sends it again.
+    ['nl', 'whose create got no answer', { create_unanswered: '2026-12-17 12:00:00' }],
+  ] as const)('offers, in %s, to publish an article %s as a new post', async (lang, _, stored) => {
+    const { page } = await chromium.open();
+    const asNew: unknown[] = [];
+    await page.route('**/invoke/publish_as_new_post', (route) => {
+      asNew.push(route.request().postDataJSON());
+      return route.fulfill({ contentType: 'application/json', body: 'null' });
+    });
+    // The site would not say whether post 57 is gone, or whether the create made a post.
+    await page.route('**/invoke/get_article', async (route) => {
+      const response = await route.fetch();
+      const article = (await response.json()) as Record<string, unknown>;
+      await route.fulfill({ response, json: { ...article, ...stored } });
+    });
+    await openEditor(page, lang);
+    await page.getByRole('button', { name: text(lang, 'More actions'), exact: true }).click();
+    await page.getByRole('menuitem', { name: text(lang, 'Publish as new post') }).click();
+    await mainArea(page)
+      .getByText(`✓ ${text(lang, 'Sent to your site')}`)
+      .waitFor();
+    expect(asNew).toHaveLength(1);
+  });
 
   it('keeps the focus in the screen when the editor opens and when Back leaves it', async () => {
     const { page } = await chromium.open();

@@ -92,6 +92,8 @@ export interface Article extends Row {
   wordpress_post_id: string | null;
   // The post the last send made again because the site no longer had the one stored.
   remade_post_id?: string | null;
+  // When a create sent to the user's own API got no answer: it may have made the post.
+  create_unanswered?: string | null;
   published_at: Stamp | null;
   created_at: Stamp;
   updated_at: Stamp;

@@ -1773,6 +1773,8 @@ export const nl: Record<string, string> = {
     'De privésleutel van het serviceaccount kon niet worden gelezen: {error}',
   'The target site made the translation at {url} but named no id for it, so an update would make a second post there. It is not sent again. If that post is no longer there, use "Publish as new post" beside this language.':
     'De doelsite heeft de vertaling gemaakt op {url}, maar gaf er geen id voor, dus een update zou daar een tweede bericht maken. Ze wordt niet opnieuw verzonden. Staat dat bericht er niet meer, gebruik dan "Publiceren als nieuw bericht" naast deze taal.',
+  'The last create sent to your API got no answer, so it may have made the post: check your site. Nothing was sent again. If no post was made, press "Publish as new post" in the article.':
+    'De laatste aanmaakopdracht aan je API kreeg geen antwoord, dus misschien is het bericht gemaakt: controleer je site. Er is niets opnieuw verzonden. Is er geen bericht gemaakt, druk dan in het artikel op "Publiceren als nieuw bericht".',
   'JWT signing failed: {error}': 'Het ondertekenen van de JWT is mislukt: {error}',
   'The request body template is not valid JSON: {error}':
     'Het sjabloon voor de body van het verzoek is geen geldige JSON: {error}',

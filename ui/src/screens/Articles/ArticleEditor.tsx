@@ -367,7 +367,7 @@ export function ArticleEditor({
                   ]
                 : []),
               { label: t('Send as draft to WordPress'), onSelect: () => press('draft') },
-              ...(article.wordpress_post_id
+              ...(article.wordpress_post_id || article.create_unanswered
                 ? [{ label: t('Publish as new post'), onSelect: () => press('asNew') }]
                 : []),
             ]}
