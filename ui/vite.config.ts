@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 
 // For working on screens: QUILLORY_CORE=http://127.0.0.1:PORT (a `quillory --serve`) lets the
@@ -47,5 +48,8 @@ export default defineConfig({
     // A rendered screen's test takes seconds on a busy machine, not the default's 5.
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // Each file starts a worker that must answer within vitest's fixed minute: one worker per
+    // core starved each other's starts on a busy machine until one ran out of time.
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
   },
 });
