@@ -111,8 +111,8 @@ describe('the article editor and the list it opens from', () => {
     await writer?.stop();
   });
 
-  const openEditor = async (page: Page, lang: Lang = 'en') => {
-    await visit(page, writer.core, 'Articles', lang);
+  const openEditor = async (page: Page, lang: Lang = 'en', core: Core = writer.core) => {
+    await visit(page, core, 'Articles', lang);
     await page
       .getByRole('button', { name: text(lang, 'Open') })
       .first()
@@ -235,6 +235,52 @@ describe('the article editor and the list it opens from', () => {
       .getByText(`✓ ${text(lang, 'Sent to your site')}`)
       .waitFor();
     expect(asNew).toHaveLength(1);
+  });
+
+  it('offers a new post once a create sent to your own API got no answer, and sends none before', async () => {
+    // The user's own API takes the create and hangs up; once the user chooses a new post, it
+    // answers.
+    let answering = false;
+    const api = await startStub(() =>
+      answering
+        ? { status: 201, headers: { 'Content-Type': 'application/json' }, body: '{"id":99}' }
+        : { status: 0, hangUp: true },
+    );
+    forThisTest({ stop: () => api.close() });
+    const own = forThisTest(
+      await startWriter({
+        provider: 'anthropic',
+        article: ARTICLE,
+        site: {
+          name: 'Alpha',
+          domain: 'alpha.test',
+          language: 'en',
+          webhook_url: `${api.base}/api/posts`,
+          settings: JSON.stringify({ platform: 'custom' }),
+        },
+      }),
+    );
+    await writeBrief(
+      own.core,
+      (await addBriefs(own.core, own.siteId, 'tent | Best tents'))['Best tents'],
+    );
+    const { page } = await chromium.open();
+    await openEditor(page, 'en', own.core);
+    const creates = () => api.seen.filter((r) => r.path === '/api/posts').length;
+    const publish = page.getByRole('button', { name: 'Publish', exact: true });
+    await publish.click();
+    await expect.poll(creates, SLOW).toBe(1);
+    await mainArea(page).getByText('Empty reply from server', { exact: false }).waitFor();
+    await publish.click();
+    await mainArea(page)
+      .getByText('The last create sent to your API got no answer', { exact: false })
+      .waitFor();
+    expect(creates()).toBe(1);
+    answering = true;
+    await page.getByRole('button', { name: 'More actions', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Publish as new post' }).click();
+    await mainArea(page).getByText('✓ Sent to your site').waitFor();
+    expect(creates()).toBe(2);
   });
 
   it('keeps the focus in the screen when the editor opens and when Back leaves it', async () => {

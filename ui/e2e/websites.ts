@@ -22,6 +22,8 @@ export interface Answer {
   status: number;
   headers?: Record<string, string>;
   body?: string;
+  // The request is read and its connection closed without an answer.
+  hangUp?: boolean;
 }
 
 // A test CA and one server certificate for the given host names, made with the openssl
@@ -124,6 +126,10 @@ export async function startStub(
     };
     stub.seen.push(seen);
     const a = stub.answer(seen);
+    if (a.hangUp) {
+      req.socket.destroy();
+      return;
+    }
     res.writeHead(a.status, { 'Content-Type': 'text/html; charset=utf-8', ...a.headers });
     res.end(a.body ?? '');
   };

@@ -154,7 +154,12 @@ export function ArticleEditor({
         notices.show('flow', savedLine);
       } else if (which === 'publish' || which === 'draft') {
         const asDraft = which === 'draft';
-        await api.publishArticle({ id, asDraft });
+        await api.publishArticle({ id, asDraft }).catch(async (failure: unknown) => {
+          // A failed send may leave a mark the way out depends on (a create that got no answer).
+          const fresh = await api.getArticle({ id }).catch(() => null);
+          if (fresh) takeFresh(fresh);
+          throw failure;
+        });
         onChanged();
         const fresh = await api.getArticle({ id }).catch(() => null);
         if (fresh) takeFresh(fresh);
