@@ -57,7 +57,7 @@ json regenerate_images(Ctx& ctx, const Args& a) {
   auto result = media::generate_images(settings, media::ImageTerms::from_json(search_terms),
                                        platform::text_member(article, "title"),
                                        platform::text_member(article, "focus_keyword"),
-                                       platform::text_member(article, "content"), {});
+                                       platform::text_member(article, "content"), {}, {});
   // The pictures took minutes without the lock: an edit made meanwhile must not be lost, and
   // the paid pictures must not be lost to a busy store either.
   std::optional<std::string> featured;
@@ -78,7 +78,7 @@ json generate_featured_alt(Ctx& ctx, const Args& a) {
   if (!cfg.image_api_key && !cfg.text_llm)
     throw Error("Add a Claude or OpenAI key for picture texts in Settings");
   AltInput in = alt_input(ctx.database(), id);
-  auto alt = alt_text(cfg, in.title, in.focus_keyword, in.excerpt, in.language);
+  auto alt = alt_text(cfg, in.title, in.focus_keyword, in.excerpt, in.language, {});
   if (!alt) throw Error("The model returned no alt text");
   auto lk = ctx.db->lock();
   lk->run("UPDATE articles SET featured_image_alt=?1 WHERE id=?2", {*alt, id});
@@ -90,7 +90,8 @@ json set_featured_image(Ctx& ctx, const Args& a) {
   auto data_uri = media::fetch_image_as_data_uri(a.text("url"));
   if (!data_uri) throw Error("Could not download that image");
   AltInput in = alt_input(ctx.database(), id);
-  auto alt = alt_text(load(ctx.database()), in.title, in.focus_keyword, in.excerpt, in.language);
+  auto alt =
+      alt_text(load(ctx.database()), in.title, in.focus_keyword, in.excerpt, in.language, {});
   // Built by hand: a braced list would copy the data URI, which can run to many megabytes.
   db::Params params;
   params.emplace_back(std::move(*data_uri));
@@ -142,7 +143,7 @@ void install_services() {
     terms.body_captions = request.terms.body_captions;
     auto images =
         media::generate_images(load(db).settings(), terms, request.title, request.focus_keyword,
-                               request.html, request.recent_featured);
+                               request.html, request.recent_featured, request.paid);
     flow::ArticleImages out{std::move(images.content), std::move(images.log), std::nullopt};
     if (images.featured)
       out.featured =
@@ -151,8 +152,9 @@ void install_services() {
     return out;
   };
   ops.image_alt_text = [](db::Db& db, const std::string& excerpt, const std::string& title,
-                          const std::string& topic, const std::string& language) {
-    auto alt = alt_text(load(db), title, topic, excerpt, language);
+                          const std::string& topic, const std::string& language,
+                          const db::PaidAnswers& paid) {
+    auto alt = alt_text(load(db), title, topic, excerpt, language, paid);
     if (!alt) throw Error("The model returned no alt text");
     return *alt;
   };

@@ -91,25 +91,29 @@ Keys keys(db::Db& db) {
 
 std::optional<std::string> alt_text(const ImageConfig& cfg, const std::string& title,
                                     const std::string& topic, const std::string& summary,
-                                    const std::string& language) {
+                                    const std::string& language, const db::PaidAnswers& paid) {
   if (cfg.text_llm) {
+    static constexpr std::string_view kSystem = "You write short, descriptive image alt texts.";
     std::string user = fmt::format(
         "Write a concise SEO-friendly alt text (max 125 characters) for the featured image of "
         "this article. Title: {}. Topic: {}. Summary: {}. Write the alt text in {}. Return only "
         "the alt text, nothing else.",
         title, topic, summary, prompts::language_name(language));
-    std::string reply;
+    std::optional<nlohmann::json> reply;
     try {
-      reply = cfg.text_llm->text("You write short, descriptive image alt texts.", user, 0.4);
+      reply = paid.once({kSystem, user}, [&] {
+        return std::optional<nlohmann::json>(cfg.text_llm->text(std::string(kSystem), user, 0.4));
+      });
     } catch (const std::exception&) {
       return std::nullopt;
     }
-    std::string cleaned = media::unquote(reply);
+    if (!reply->is_string()) return std::nullopt;
+    std::string cleaned = media::unquote(reply->get_ref<const std::string&>());
     if (cleaned.empty()) return std::nullopt;
     return clip(cleaned, 125);
   }
   if (cfg.image_api_key)
-    return media::generate_alt_text(*cfg.image_api_key, title, topic, summary, language);
+    return media::generate_alt_text(*cfg.image_api_key, title, topic, summary, language, paid);
   return std::nullopt;
 }
 

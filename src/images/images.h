@@ -9,6 +9,7 @@
 
 #include "model_services/llm.h"
 #include "store/db.h"
+#include "store/kept_reply.h"
 
 namespace images {
 
@@ -53,10 +54,10 @@ struct Keys {
 Keys keys(db::Db& db);
 
 // One short alt text (at most 125 characters) for an article's featured image, written in the
-// article's language by the alt-text model, else by OpenAI with the image key. Every failure
-// gives none.
+// article's language by the alt-text model, else by OpenAI with the image key; the reply kept
+// in `paid`. Every failure gives none.
 std::optional<std::string> alt_text(const ImageConfig& cfg, const std::string& title,
                                     const std::string& topic, const std::string& summary,
-                                    const std::string& language);
+                                    const std::string& language, const db::PaidAnswers& paid);
 
 }  // namespace images

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "images/images.h"
+#include "store/kept_reply.h"
 
 namespace media {
 
@@ -107,10 +108,12 @@ std::vector<std::string> search_pixabay(const std::string& key, const std::strin
 std::optional<std::string> openai_image(const std::string& key, const std::string& prompt,
                                         const images::ImageSettings& settings);
 
-// An alt text from OpenAI chat completions with the image key; none on any failure.
+// An alt text from OpenAI chat completions with the image key, the reply kept in `paid`; none on
+// any failure.
 std::optional<std::string> generate_alt_text(const std::string& key, const std::string& title,
                                              const std::string& topic, const std::string& summary,
-                                             const std::string& language);
+                                             const std::string& language,
+                                             const db::PaidAnswers& paid);
 // A model reply trimmed, stripped of surrounding double quotes, and trimmed again.
 std::string unquote(std::string_view reply);
 
@@ -124,9 +127,11 @@ std::optional<std::string> fetch_image_as_data_uri(const std::string& url);
 // --- The pictures of one article -------------------------------------------------------------
 
 // Featured image (stock photo, else generated), up to three generated body images under H2
-// headings, and a safety net up to two images. Never fails: problems become log lines.
+// headings, and a safety net up to two images. Never fails: problems become log lines. Each
+// generated picture is kept in `paid` as it is paid for.
 ArticleImages generate_images(const images::ImageSettings& settings, const ImageTerms& terms,
                               const std::string& title, const std::string& focus_keyword,
-                              const std::string& content, const std::vector<std::string>& exclude);
+                              const std::string& content, const std::vector<std::string>& exclude,
+                              const db::PaidAnswers& paid);
 
 }  // namespace media

@@ -209,7 +209,8 @@ std::string unquote(std::string_view reply) {
 
 std::optional<std::string> generate_alt_text(const std::string& key, const std::string& title,
                                              const std::string& topic, const std::string& summary,
-                                             const std::string& language) {
+                                             const std::string& language,
+                                             const db::PaidAnswers& paid) {
   std::string user = fmt::format(
       "Write a concise SEO-friendly alt text (max 125 characters) for the featured image of this "
       "article. Title: {}. Topic: {}. Summary: {}. Return only the alt text, nothing else.",
@@ -217,22 +218,24 @@ std::optional<std::string> generate_alt_text(const std::string& key, const std::
   if (std::string lang = uc::trim(language); !lang.empty())
     user += " Write the alt text in " + lang + ".";
   try {
-    http::Request req;
-    req.method = "POST";
-    req.url = model_services::base_url("openai", std::nullopt) + "/v1/chat/completions";
-    req.bearer = key;
-    req.timeout = 60s;
-    req.reach = http::Reach::service;
-    req.json({{"max_tokens", 60},
-              {"messages", json::array({{{"content", user}, {"role", "user"}}})},
-              {"model", "gpt-4o-mini"}});
-    auto res = http::send(req);
-    if (!res.ok()) return std::nullopt;
-    json answer = platform::read_json(res.body);
-    if (answer.is_discarded()) return std::nullopt;
-    auto content = text_at(answer, "/choices/0/message/content");
-    if (!content) return std::nullopt;
-    std::string cleaned = unquote(*content);
+    auto content = paid.once({user}, [&]() -> std::optional<json> {
+      http::Request req;
+      req.method = "POST";
+      req.url = model_services::base_url("openai", std::nullopt) + "/v1/chat/completions";
+      req.bearer = key;
+      req.timeout = 60s;
+      req.reach = http::Reach::service;
+      req.json({{"max_tokens", 60},
+                {"messages", json::array({{{"content", user}, {"role", "user"}}})},
+                {"model", "gpt-4o-mini"}});
+      auto res = http::send(req);
+      if (!res.ok()) return std::nullopt;
+      json answer = platform::read_json(res.body);
+      if (answer.is_discarded()) return std::nullopt;
+      return text_at(answer, "/choices/0/message/content");
+    });
+    if (!content || !content->is_string()) return std::nullopt;
+    std::string cleaned = unquote(content->get_ref<const std::string&>());
     if (cleaned.empty()) return std::nullopt;
     return uc::substr(cleaned, 0, 125);
   } catch (const std::exception&) {

@@ -34,12 +34,13 @@ class Run {
  public:
   Run(const images::ImageSettings& settings, const ImageTerms& terms, const std::string& title,
       const std::string& focus_keyword, const std::string& content,
-      const std::vector<std::string>& exclude)
+      const std::vector<std::string>& exclude, const db::PaidAnswers& paid)
       : settings_(settings),
         terms_(terms),
         title_(title),
         focus_keyword_(focus_keyword),
         exclude_(exclude),
+        paid_(paid),
         image_key_(settings.api_key.value_or("")),
         stock_key_(settings.pixabay_api_key.value_or("")) {
     out_.content = content;
@@ -64,6 +65,19 @@ class Run {
 
  private:
   void note(std::string line) { out_.log.push_back(std::move(line)); }
+
+  // A generated picture, paid for once per question: the prompt and every setting that shapes
+  // the picture, and its slot, since two slots with one prompt get two pictures.
+  std::optional<std::string> generated(const std::string& slot, const std::string& prompt) {
+    const std::string compression = std::to_string(settings_.output_compression);
+    auto answer = paid_.once({"image", slot, prompt, settings_.model, settings_.quality,
+                              settings_.size, settings_.output_format, compression},
+                             [&]() -> std::optional<nlohmann::json> {
+                               return openai_image(image_key_, prompt, settings_);
+                             });
+    if (!answer || !answer->is_string()) return std::nullopt;
+    return std::move(answer->get_ref<std::string&>());
+  }
 
   std::optional<std::string> featured_from_stock() {
     if (stock_key_.empty() || terms_.query.empty()) return std::nullopt;
@@ -97,7 +111,7 @@ class Run {
     const std::string& prompt = terms_.featured_prompt;
     if (prompt.empty() || image_key_.empty()) return std::nullopt;
     try {
-      auto source = openai_image(image_key_, prompt, settings_);
+      auto source = generated("featured", prompt);
       if (!source) {
         note("featured openai_fallback: no image data in response");
         return std::nullopt;
@@ -122,7 +136,7 @@ class Run {
       if (prompt.empty()) continue;
       std::string caption = caption_at(i);
       try {
-        auto source = openai_image(image_key_, prompt, settings_);
+        auto source = generated("body " + std::to_string(i), prompt);
         if (!source) {
           note(fmt::format("body openai '{}': no image data in response", excerpt(prompt)));
           continue;
@@ -151,7 +165,7 @@ class Run {
       if (!stock_key_.empty()) source = pixabay_first(stock_key_, terms_, used);
       if (!source && !prompt.empty() && !image_key_.empty()) {
         try {
-          source = openai_image(image_key_, prompt, settings_);
+          source = generated("safety net " + std::to_string(p), prompt);
         } catch (const std::exception& e) {
           note(fmt::format("safety net openai error: {}", e.what()));
         }
@@ -175,6 +189,7 @@ class Run {
   const std::string& title_;
   const std::string& focus_keyword_;
   const std::vector<std::string>& exclude_;
+  const db::PaidAnswers& paid_;
   std::string image_key_;
   std::string stock_key_;
   ArticleImages out_;
@@ -184,8 +199,9 @@ class Run {
 
 ArticleImages generate_images(const images::ImageSettings& settings, const ImageTerms& terms,
                               const std::string& title, const std::string& focus_keyword,
-                              const std::string& content, const std::vector<std::string>& exclude) {
-  return Run(settings, terms, title, focus_keyword, content, exclude).go();
+                              const std::string& content, const std::vector<std::string>& exclude,
+                              const db::PaidAnswers& paid) {
+  return Run(settings, terms, title, focus_keyword, content, exclude, paid).go();
 }
 
 }  // namespace media

@@ -22,6 +22,7 @@
 #include "platform/runtime.h"
 #include "platform/time.h"
 #include "platform/unicode.h"
+#include "store/brief_answers.h"
 
 using json = nlohmann::json;
 
@@ -155,6 +156,7 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
         "UPDATE briefs SET error=NULL, pending_article=NULL, pending_run=NULL, "
         "status='quality_check' WHERE id=?1",
         {brief_id});
+    db::drop_brief_answers(c, brief_id);
     db::log(c, brief_id, "received rewritten article, running quality checks");
   } else {
     std::string slug =
@@ -178,6 +180,7 @@ std::int64_t store(db::Db& db, std::int64_t brief_id, std::int64_t site_id, cons
         "UPDATE briefs SET article_id=?1, error=NULL, pending_article=NULL, pending_run=NULL, "
         "status='quality_check' WHERE id=?2",
         {article_id, brief_id});
+    db::drop_brief_answers(c, brief_id);
     db::log(c, brief_id, "received article, running quality checks");
   }
   tx.commit();
@@ -296,7 +299,10 @@ bool goes_on_from(const std::vector<flow::Step>& steps, const std::vector<flow::
 void drop_pending(db::Db& db, std::int64_t brief_id) {
   auto lk = db.lock();
   try {
+    db::Transaction tx(lk);
     lk->run("UPDATE briefs SET pending_article=NULL, pending_run=NULL WHERE id=?1", {brief_id});
+    db::drop_brief_answers(lk, brief_id);
+    tx.commit();
   } catch (const std::exception&) {
     platform::log::ignored("a refused answer left on the brief is refused again at start-up");
   }

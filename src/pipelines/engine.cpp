@@ -290,7 +290,7 @@ std::vector<std::string> product_names(const Env& env) {
 }
 
 std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts(
-    const Env& env, const std::string& html) {
+    const Env& env, const std::string& html, const db::PaidAnswers& paid) {
   static const platform::regex::Regex h2("(?is)<h2[^>]*>(.*?)</h2>");
   std::vector<std::string> headings;
   for (const auto& m : h2.find_all(html)) {
@@ -314,11 +314,13 @@ std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts
       "of the sections (lighting, setting, composition). The image must contain NO text, letters "
       "or numbers. Each caption is 5-10 words in {}, describing what the reader sees.",
       env.title, env.focus_keyword, join(headings, "\n- "), prompts::language_name(env.lang));
+  static constexpr std::string_view kSystem =
+      "You write image prompts for an AI image generator. Answer with one JSON object only.";
   json reply;
   try {
-    reply = env.llm.json(
-        "You write image prompts for an AI image generator. Answer with one JSON object only.",
-        user, 0.6);
+    reply = *paid.once({kSystem, user}, [&] {
+      return std::optional<json>(env.llm.json(std::string(kSystem), user, 0.6));
+    });
   } catch (const std::exception& e) {
     return fallback(uc::substr(e.what(), 0, 80));
   }

@@ -17,6 +17,7 @@
 #include "pipelines/flow_types.h"
 #include "pipelines/step.h"
 #include "platform/json.h"
+#include "store/kept_reply.h"
 
 namespace flow {
 
@@ -85,9 +86,10 @@ void check_merge(const nlohmann::json& source);
 void merge_article(nlohmann::json& article, const nlohmann::json& source);
 
 // Three scene prompts and captions for the body images, from the article's h2 headings; falls
-// back to generic ones (with a log line) when the model fails or returns too few.
+// back to generic ones (with a log line) when the model fails or returns too few. The model's
+// reply is kept in `paid`.
 std::pair<std::vector<std::string>, std::vector<std::string>> body_image_prompts(
-    const Env& env, const std::string& html);
+    const Env& env, const std::string& html, const db::PaidAnswers& paid);
 // The site's 20 newest featured images that are web addresses; empty when the query fails.
 std::vector<std::string> recent_featured_images(db::Db& db, std::int64_t site_id);
 

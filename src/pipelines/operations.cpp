@@ -31,7 +31,8 @@ Operations defaults() {
     unavailable("Image creation");
   };
   o.image_alt_text = [](db::Db&, const std::string&, const std::string&, const std::string&,
-                        const std::string&) -> std::string { unavailable("Image alt texts"); };
+                        const std::string&,
+                        const db::PaidAnswers&) -> std::string { unavailable("Image alt texts"); };
   return o;
 }
 

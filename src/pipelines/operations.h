@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pipelines/flow_types.h"
+#include "store/kept_reply.h"
 
 namespace flow {
 
@@ -41,6 +42,8 @@ struct ImageRequest {
   std::string html;
   std::vector<std::string> recent_featured;
   ImageTerms terms;
+  // Where each generated picture is kept as it is paid for, and found again after a restart.
+  db::PaidAnswers paid;
 };
 
 struct Operations {
@@ -105,9 +108,10 @@ struct Operations {
   // The article with its images inserted, notes and the featured image. Never fails once
   // installed.
   std::function<ArticleImages(db::Db& db, const ImageRequest& request)> generate_images;
-  // The alt text of the featured image.
+  // The alt text of the featured image; the model's reply kept in `paid`.
   std::function<std::string(db::Db& db, const std::string& excerpt, const std::string& title,
-                            const std::string& topic, const std::string& language)>
+                            const std::string& topic, const std::string& language,
+                            const db::PaidAnswers& paid)>
       image_alt_text;
 };
 

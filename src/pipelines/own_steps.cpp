@@ -11,6 +11,7 @@
 #include "platform/regex.h"
 #include "platform/serper.h"
 #include "platform/unicode.h"
+#include "store/brief_answers.h"
 
 using json = nlohmann::json;
 namespace http = platform::http;
@@ -151,8 +152,10 @@ std::string images(const Step&, const Env& env, State& state, const std::string&
       brief_content.is_object() ? brief_content.value("image_search_terms", json()) : json();
   ImageTerms terms = operations().image_terms(search_terms);
   const std::string content = text_member(state.article, "content");
+  // The step pays several times; a restart within it finds what was paid for on the brief.
+  const db::PaidAnswers paid = db::brief_answers(env.db, env.brief_id);
   if (terms.body_prompts.empty()) {
-    auto [prompts, captions] = body_image_prompts(env, content);
+    auto [prompts, captions] = body_image_prompts(env, content, paid);
     terms.body_prompts = std::move(prompts);
     terms.body_captions = std::move(captions);
   }
@@ -160,7 +163,7 @@ std::string images(const Step&, const Env& env, State& state, const std::string&
 
   ArticleImages result =
       operations().generate_images(*env.db, {text_member(state.article, "title"), env.focus_keyword,
-                                             content, std::move(recent), std::move(terms)});
+                                             content, std::move(recent), std::move(terms), paid});
   state.article["content"] = result.html;
   if (result.featured) {
     const auto& f = *result.featured;
@@ -169,7 +172,7 @@ std::string images(const Step&, const Env& env, State& state, const std::string&
     try {
       alt = operations().image_alt_text(*env.db, text_member(state.article, "excerpt"),
                                         text_member(state.article, "title"), env.focus_keyword,
-                                        env.lang);
+                                        env.lang, paid);
     } catch (const std::exception&) {
       alt = f.alt;
     }

@@ -35,4 +35,15 @@ std::optional<nlohmann::json> kept_reply(std::string_view kept,
   return j["reply"];
 }
 
+std::optional<nlohmann::json> PaidAnswers::once(
+    std::initializer_list<std::string_view> asked,
+    const std::function<std::optional<nlohmann::json>()>& pay) const {
+  const std::string key = find || keep ? digest(asked) : std::string();
+  if (find)
+    if (auto kept = find(key)) return kept;
+  auto answer = pay();
+  if (answer && keep) keep(key, *answer);
+  return answer;
+}
+
 }  // namespace db

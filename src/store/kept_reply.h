@@ -2,6 +2,7 @@
 // A paid model reply kept on the row of the work it serves, until that work's result is stored
 // or the reply is refused for its content: a restart or a wait in between does not pay for it
 // again. It is used again only for the very same question, so an edit made meanwhile asks anew.
+#include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,5 +19,19 @@ std::string kept_reply_text(std::initializer_list<std::string_view> asked,
 // a text that is not one of ours.
 std::optional<nlohmann::json> kept_reply(std::string_view kept,
                                          std::initializer_list<std::string_view> asked);
+
+// The paid answers of one piece of work that pays several times, each kept as soon as it is
+// paid for under the digest of its question. Empty functions keep nothing.
+struct PaidAnswers {
+  // The answer kept under a question's digest, if any.
+  std::function<std::optional<nlohmann::json>(const std::string& digest)> find;
+  std::function<void(const std::string& digest, const nlohmann::json& answer)> keep;
+
+  // The answer kept for the question made of `asked`; else what `pay` gives, kept before it is
+  // returned (none is not kept). What `pay` throws goes through, nothing kept.
+  std::optional<nlohmann::json> once(
+      std::initializer_list<std::string_view> asked,
+      const std::function<std::optional<nlohmann::json>()>& pay) const;
+};
 
 }  // namespace db

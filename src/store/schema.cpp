@@ -2,7 +2,7 @@
 
 namespace db::schema {
 
-const std::array<const char*, 9> batches = {
+const std::array<const char*, 10> batches = {
     R"sql(
 CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sites (
@@ -189,6 +189,14 @@ CREATE TABLE IF NOT EXISTS article_templates (
   word_count INTEGER, match_intents TEXT NOT NULL DEFAULT '[]',
   fields TEXT NOT NULL DEFAULT '[]', is_builtin INTEGER NOT NULL DEFAULT 0,
   created_at TEXT NOT NULL DEFAULT (datetime('now')));
+)sql",
+    // The paid answers of a generation pass's images step (prompts, pictures, alt text), kept
+    // as each is paid for: a restart in that step uses them instead of paying again. One row an
+    // answer, as the pictures run to megabytes; dropped when the pass's article is stored.
+    R"sql(
+CREATE TABLE IF NOT EXISTS brief_answers (
+  brief_id INTEGER NOT NULL REFERENCES briefs(id) ON DELETE CASCADE, asked TEXT NOT NULL,
+  answer TEXT NOT NULL, PRIMARY KEY (brief_id, asked));
 )sql",
 };
 

@@ -307,7 +307,7 @@ TEST_F(EngineTest, BodyImagePromptsFallBackToGenericOnes) {
   llm_.reply(
       "POST", "/v1/chat/completions",
       testsupport::openai_reply(R"({"body_prompts": [" one ", ""], "body_captions": ["c"]})"));
-  auto [prompts, captions] = flow::body_image_prompts(env_, html);
+  auto [prompts, captions] = flow::body_image_prompts(env_, html, {});
   json generic = cluster_prompts::fallback_image_terms("Best tents", "best tents", "en");
   EXPECT_EQ(json(prompts), generic["body_prompts"]);
   EXPECT_EQ(json(captions), generic["body_captions"]);
@@ -324,7 +324,7 @@ TEST_F(EngineTest, BodyImagePromptsFallBackToGenericOnes) {
 
   llm_.reply("POST", "/v1/chat/completions",
              testsupport::openai_reply(R"({"body_prompts": [" one ", "two"]})"));
-  auto [two, none] = flow::body_image_prompts(env_, html);
+  auto [two, none] = flow::body_image_prompts(env_, html, {});
   EXPECT_EQ(two, (std::vector<std::string>{"one", "two"}));
   EXPECT_TRUE(none.empty());
 }
