@@ -45,22 +45,13 @@ const NO_VERSIONS =
 const UNNAMED =
   'The target site made the translation at {url} but named no id for it, so an update would make a second post there. It is not sent again. If that post is no longer there, use "Publish as new post" beside this language.';
 
-// The editor of an article whose site has a German version sent to `receiver`, its
-// Translations panel on show.
-async function translationsPanel(receiver: Stub, lang: Lang = 'en') {
-  forThisTest({ stop: () => receiver.close() });
+// The editor of the article of a writer of its own, whose site has `site` over the defaults.
+async function ownEditor(site: Record<string, unknown>, lang: Lang = 'en') {
   const own = forThisTest(
     await startWriter({
       provider: 'anthropic',
       article: ARTICLE,
-      site: {
-        name: 'Alpha',
-        domain: 'alpha.test',
-        language: 'en',
-        settings: JSON.stringify({
-          language_versions: [{ language: 'de', url: `${receiver.base}/de`, token: 'de-key' }],
-        }),
-      },
+      site: { name: 'Alpha', domain: 'alpha.test', language: 'en', ...site },
     }),
   );
   await writeBrief(
@@ -74,6 +65,21 @@ async function translationsPanel(receiver: Stub, lang: Lang = 'en') {
     .first()
     .click();
   await page.getByRole('heading', { name: text(lang, 'Edit article') }).waitFor();
+  return page;
+}
+
+// The editor of an article whose site has a German version sent to `receiver`, its
+// Translations panel on show.
+async function translationsPanel(receiver: Stub, lang: Lang = 'en') {
+  forThisTest({ stop: () => receiver.close() });
+  const page = await ownEditor(
+    {
+      settings: JSON.stringify({
+        language_versions: [{ language: 'de', url: `${receiver.base}/de`, token: 'de-key' }],
+      }),
+    },
+    lang,
+  );
   const panel = mainArea(page).locator('.panel', { hasText: text(lang, 'Translations') });
   return { page, panel };
 }
@@ -111,8 +117,8 @@ describe('the article editor and the list it opens from', () => {
     await writer?.stop();
   });
 
-  const openEditor = async (page: Page, lang: Lang = 'en', core: Core = writer.core) => {
-    await visit(page, core, 'Articles', lang);
+  const openEditor = async (page: Page, lang: Lang = 'en') => {
+    await visit(page, writer.core, 'Articles', lang);
     await page
       .getByRole('button', { name: text(lang, 'Open') })
       .first()
@@ -247,25 +253,10 @@ describe('the article editor and the list it opens from', () => {
         : { status: 0, hangUp: true },
     );
     forThisTest({ stop: () => api.close() });
-    const own = forThisTest(
-      await startWriter({
-        provider: 'anthropic',
-        article: ARTICLE,
-        site: {
-          name: 'Alpha',
-          domain: 'alpha.test',
-          language: 'en',
-          webhook_url: `${api.base}/api/posts`,
-          settings: JSON.stringify({ platform: 'custom' }),
-        },
-      }),
-    );
-    await writeBrief(
-      own.core,
-      (await addBriefs(own.core, own.siteId, 'tent | Best tents'))['Best tents'],
-    );
-    const { page } = await chromium.open();
-    await openEditor(page, 'en', own.core);
+    const page = await ownEditor({
+      webhook_url: `${api.base}/api/posts`,
+      settings: JSON.stringify({ platform: 'custom' }),
+    });
     const creates = () => api.seen.filter((r) => r.path === '/api/posts').length;
     const publish = page.getByRole('button', { name: 'Publish', exact: true });
     await publish.click();
