@@ -40,6 +40,7 @@ TEST_F(SchemaTest, FirstStartCreatesEverything) {
                                    "analytics_metrics",
                                    "article_templates",
                                    "articles",
+                                   "brief_answers",
                                    "briefs",
                                    "categories",
                                    "clusters",
