@@ -221,7 +221,8 @@ TEST_F(HttpTest, AFailureSaysWhetherTheRequestWentOut) {
     std::function<void(http::Request&)> set;
     bool maybe_delivered;
   };
-  const auto quick = [](http::Request& r) { r.timeout = 200ms; };
+  // Long enough for the request to have gone out on any machine; the stub never answers.
+  const auto quick = [](http::Request& r) { r.timeout = 5s; };
   const std::vector<Case> cases = {
       {"no answer in time", stub.url() + "/never", quick, true},
       {"hung up on", stub.url() + "/hang-up", {}, true},
