@@ -11,14 +11,16 @@ afterEach(cleanup);
 // list is drawn again without it. With no rows left the list goes, as an empty text replaces it.
 // `told` draws the list without the row first, as a load after the core told of the change can,
 // before the answer notes it.
-function Rows({ initial, told = false }: { initial: string[]; told?: boolean }) {
+// `'told, no draw after'`: and the answer's own load draws nothing new.
+type Told = false | 'told' | 'told, no draw after';
+function Rows({ initial, told = false }: { initial: string[]; told?: Told }) {
   const [rows, setRows] = useState(initial);
   const list = useRef<HTMLUListElement>(null);
   const gone = useRowFocus(list, { fallback: () => screen.getByText('Add') });
   const remove = (id: string) => {
-    if (told) flushSync(() => setRows((r) => r.filter((x) => x !== id)));
+    if (told !== false) flushSync(() => setRows((r) => r.filter((x) => x !== id)));
     gone(id);
-    setRows((r) => r.filter((x) => x !== id));
+    if (told !== 'told, no draw after') setRows((r) => r.filter((x) => x !== id));
   };
   return (
     <>
@@ -47,8 +49,9 @@ describe('the focus after a row is deleted', () => {
       ['the only row: what stays when the list goes', ['a'], 'a', 'Add'],
     ].flatMap(([name, ...c]) => [
       [name, false, ...c],
-      [`${name}, when a load drew the list without it first`, true, ...c],
-    ]) as [string, boolean, string[], string, string][],
+      [`${name}, when a load drew the list without it first`, 'told', ...c],
+      [`${name}, when a load drew it first and no draw follows`, 'told, no draw after', ...c],
+    ]) as [string, Told, string[], string, string][],
   )('%s', (_name, told, rows, removed, focused) => {
     render(<Rows initial={rows} told={told} />);
     const control = screen.getByText(`✕ ${removed}`);

@@ -20,11 +20,8 @@ export function useRowFocus(
   const gone = useRef<{ id: string; order: string[] } | null>(null);
   const all = () => [...(list.current?.querySelectorAll<HTMLElement>(rows) ?? [])];
   const ids = (shown: HTMLElement[]) => shown.map((r) => r.dataset.id ?? '');
-  useLayoutEffect(() => {
-    const shown = all();
-    const now = ids(shown);
-    if (drawn.current.some((id) => !now.includes(id))) before.current = drawn.current;
-    drawn.current = now;
+  // Once the pending row is no longer drawn, the focus moves if it fell to the page.
+  const settle = (shown: HTMLElement[], now: string[]) => {
     const pending = gone.current;
     if (pending === null || now.includes(pending.id)) return;
     gone.current = null;
@@ -37,12 +34,23 @@ export function useRowFocus(
     const holder = list.current?.hasAttribute('tabindex') ? list.current : null;
     const target = next?.querySelector<HTMLElement>('button') ?? holder ?? fallback();
     target?.focus({ preventScroll: next === undefined });
+  };
+  useLayoutEffect(() => {
+    const shown = all();
+    const now = ids(shown);
+    if (drawn.current.some((id) => !now.includes(id))) before.current = drawn.current;
+    drawn.current = now;
+    settle(shown, now);
   });
   return (id) => {
     const key = String(id);
-    const now = ids(all());
+    const shown = all();
+    const now = ids(shown);
     const order = now.includes(key) ? now : before.current.includes(key) ? before.current : [];
     gone.current = { id: key, order };
+    // Already drawn without it (a load after the core told of the change): no later draw may
+    // come to move the focus.
+    if (!now.includes(key)) settle(shown, now);
   };
 }
 
