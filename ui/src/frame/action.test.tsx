@@ -1,5 +1,5 @@
 import { act, cleanup, render, screen, within } from '@testing-library/react';
-import { useState, type ReactElement } from 'react';
+import { useLayoutEffect, useRef, useState, type ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api, call, setBridge, useLiveData } from '../bridge';
 import { deferred, fakeBridge, type FakeDoor } from '../testing/fakeDoor';
@@ -17,6 +17,7 @@ import { LanguageProvider, LanguageSwitch, loadTable } from '../i18n';
 import { ElsewhereNotice, forgetTold, told, told as toldOf } from './elsewhere';
 import { Modal } from './Modal';
 import { LOAD_PATIENCE_MS } from './form';
+import { useRowFocus } from './focus';
 
 let door: FakeDoor;
 
@@ -424,6 +425,73 @@ describe('the focus after an action', () => {
     press('Remove');
     await act(async () => answer.resolve(null));
     expect(document.activeElement?.textContent).toBe(lands);
+    main.remove();
+  });
+});
+
+// A list that a load draws without the deleted row before the delete's answer is heard: the
+// answer comes in the moment after that draw, before its effects have run.
+function LostFirst({ onDrawn }: { onDrawn: (draw: (ids: string[]) => void) => void }) {
+  const [rows, setRows] = useState(['a', 'b', 'c']);
+  const list = useRef<HTMLUListElement>(null);
+  const rowGone = useRowFocus(list);
+  const remove = useAction(
+    (id: string) => call('delete_category', { id }).then(() => rowGone(id)),
+    { ...STORES_NOTHING, scope: NO_CHOICE },
+  );
+  useLayoutEffect(() => onDrawn(setRows), [onDrawn, rows]);
+  return (
+    <>
+      <h1 tabIndex={-1}>Categories</h1>
+      <ul ref={list}>
+        {rows.map((id) => (
+          <li key={id} data-id={id}>
+            <ActionButton action={remove} onClick={() => void remove.run(id)}>
+              {`Delete ${id}`}
+            </ActionButton>
+          </li>
+        ))}
+      </ul>
+    </>
+  );
+}
+
+describe('the focus after a row is deleted', () => {
+  it('goes to the next row when a load took the row away just before the answer', async () => {
+    const answer = deferred<null>();
+    door.handlers.delete_category = () => answer.promise;
+    const main = document.createElement('main');
+    main.id = 'main';
+    document.body.append(main);
+    let draw: (ids: string[]) => void = () => {};
+    render(
+      <LostFirst
+        onDrawn={(set) => {
+          draw = set;
+          // The draw without the row: the answer arrives before its effects run.
+          if (!main.textContent?.includes('Delete b')) answer.resolve(null);
+        }}
+      />,
+      { container: main },
+    );
+    screen.getByRole('button', { name: 'Delete b' }).focus();
+    press('Delete b');
+    // Drawn by the scheduler, as a load's answer is: not flushed at once.
+    const wasActing = (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean })
+      .IS_REACT_ACT_ENVIRONMENT;
+    (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      draw(['a', 'c']);
+      // Settled: the answer heard, and the focus moved off the page and the deleted row.
+      await vi.waitFor(() => {
+        expect(main.querySelector('[aria-busy]')).toBeNull();
+        expect(document.activeElement).not.toBe(document.body);
+        expect(document.activeElement?.isConnected).toBe(true);
+      });
+    } finally {
+      (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = wasActing;
+    }
+    expect(document.activeElement?.textContent).toBe('Delete c');
     main.remove();
   });
 });

@@ -149,11 +149,17 @@ export function useAction<A extends unknown[], R>(
   // The controls that held the focus at the last press and at its answer: while the focus
   // stays on them it is watched, and when they are gone and the focus fell to the page it
   // goes back into the screen. Checked after every draw, once the layout effects (a list's
-  // own row focus) have had their say.
-  const held = useRef<Element[] | null>(null);
+  // own row focus) have had their say — of a draw after the answer: the effects of a draw
+  // made just before it (a load that took the row away) may run after it, before a list has
+  // heard of the answer.
+  const held = useRef<{ controls: Element[]; draws: number } | null>(null);
+  const draws = useRef(0);
+  useLayoutEffect(() => {
+    draws.current += 1;
+  });
   useEffect(() => {
-    const controls = held.current;
-    if (controls === null) return;
+    if (held.current === null || held.current.draws === draws.current) return;
+    const { controls } = held.current;
     const at = document.activeElement;
     if (at !== null && at !== document.body) {
       if (!controls.includes(at)) held.current = null;
@@ -243,7 +249,10 @@ export function useAction<A extends unknown[], R>(
       }
       if (mounted.current) {
         const focused = [pressedOn, document.activeElement];
-        held.current = focused.filter((c): c is Element => c !== null && c !== document.body);
+        held.current = {
+          controls: focused.filter((c): c is Element => c !== null && c !== document.body),
+          draws: draws.current,
+        };
       }
       const left = !mounted.current || epoch.current !== at;
       if (failure === '' && what !== null) settleTold(what);
