@@ -28,10 +28,13 @@ json translate_article(Ctx& ctx, const Args& a) {
   // The way out of a post the target named only by its address, once the user says it is gone.
   std::optional<std::string> gone;
   if (!a.raw("goneUrl").is_null()) gone = a.text("goneUrl");
+  // And of a create that got no answer, once the user says it made no post: the mark shown.
+  std::optional<std::string> unanswered;
+  if (!a.raw("createUnanswered").is_null()) unanswered = a.text("createUnanswered");
   command::App& app = ctx.app;
-  platform::runtime::spawn([&app, db = ctx.db, article_id, languages, gone] {
+  platform::runtime::spawn([&app, db = ctx.db, article_id, languages, gone, unanswered] {
     try {
-      translate::translate_all(*db, article_id, languages, gone);
+      translate::translate_all(*db, article_id, languages, gone, unanswered);
     } catch (const std::exception&) {
       platform::log::ignored("a translation run ended before its first version");
     }
@@ -59,7 +62,7 @@ json list_translations(Ctx& ctx, const Args& a) {
   const std::int64_t article_id = a.integer("articleId");
   auto lk = ctx.db->lock();
   return db::rows(lk,
-                  "SELECT language, status, url, error, updated_at, "
+                  "SELECT language, status, url, error, updated_at, create_unanswered, "
                   "COALESCE(wordpress_post_id,'')='' AND COALESCE(url,'')<>'' AS unnamed_post "
                   "FROM translations WHERE article_id=?1 ORDER BY language",
                   {article_id});

@@ -32,6 +32,11 @@ constexpr std::string_view kKnownByAddress =
     "make a second post there. It is not sent again. If that post is no longer there, use "
     "\"Publish as new post\" beside this language.";
 
+constexpr std::string_view kCreateUnanswered =
+    "The last create of this translation sent to your API got no answer, so it may have made the "
+    "post: check the target site. Nothing was sent again. If no post was made, press \"Publish as "
+    "new post\" beside this language.";
+
 // The reply's value under key when it is a non-empty text.
 std::optional<std::string> reply_text(const json& reply, const char* key) {
   if (!reply.is_object()) return std::nullopt;
@@ -175,7 +180,9 @@ RemotePost parse_publish_response(const json& reply) {
 }
 
 TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job,
-                                        const std::function<void(const std::string&)>& keep) {
+                                        const std::function<void(const std::string&)>& keep,
+                                        const std::function<void()>& creating) {
+  if (job.create_unanswered) throw Error(std::string(kCreateUnanswered));
   if (!job.remote_id && !job.remote_url.empty())
     throw UnnamedPost(fmt::format(kKnownByAddress, job.remote_url), job.remote_url);
   const PromptPair prompt = build_translation_prompt(job);
@@ -203,9 +210,10 @@ TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& jo
     if (std::string_view(e.what()) == sanitize::kNoWatcher) throw;
     throw RefusedReply(e.what());
   }
-  json answer = publish::receive(
-                    publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout),
-                    publish::Exchange::translation_send, "wordpress", job.remote_id, job.remote_url)
+  http::Request request = publish::signed_post(job.url, job.token, body.dump(), kTargetTimeout);
+  if (!job.remote_id && job.own_api && creating) creating();
+  json answer = publish::receive(std::move(request), publish::Exchange::translation_send,
+                                 "wordpress", job.remote_id, job.remote_url)
                     .reply;
   // An update's answer names the post that was sent, so what it leaves out stays as stored.
   RemotePost post = parse_publish_response(answer);
@@ -240,10 +248,23 @@ std::vector<json> chosen_versions(const json& versions, const std::string& sourc
   return out;
 }
 
+// The create addresses of those of the sites that are the user's own API, trimmed.
+std::vector<std::string> own_api_addresses(const std::vector<json>& sites) {
+  std::vector<std::string> out;
+  for (const json& site : sites) {
+    if (publish::platform(site) != "custom") continue;
+    std::string url = platform::unicode::trim(platform::text_member(site, "webhook_url"));
+    if (!url.empty()) out.push_back(std::move(url));
+  }
+  return out;
+}
+
 std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
                                 const std::optional<std::vector<std::string>>& languages,
-                                const std::optional<std::string>& gone_address) {
+                                const std::optional<std::string>& gone_address,
+                                const std::optional<std::string>& unanswered) {
   json article, site;
+  std::vector<std::string> own_api;
   std::optional<Llm> llm;
   std::exception_ptr llm_failure;
   std::string llm_error;
@@ -256,6 +277,7 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
                      {db::int_member(article, "site_id").value_or(0)});
     if (!s) throw Error("site not found");
     site = std::move(*s);
+    own_api = own_api_addresses(db::rows(lk, "SELECT settings, webhook_url FROM sites"));
     try {
       llm = Llm::from_settings(lk);
     } catch (const std::exception& e) {
@@ -294,6 +316,7 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
     VersionTurns::Turn turn(version_turns(), {article_id, language});
     std::optional<std::string> remote_id;
     std::string remote_url, unnamed_url, kept_reply;
+    bool create_unanswered = false;
     try {
       db::write_paid(db, [&](db::Conn& c) {
         c.run(
@@ -303,8 +326,8 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
             {article_id, language});
         // A post made by an earlier attempt is updated, not made again.
         if (auto row = db::row(c,
-                               "SELECT wordpress_post_id, url, kept_reply FROM translations "
-                               "WHERE article_id=?1 AND language=?2",
+                               "SELECT wordpress_post_id, url, kept_reply, create_unanswered "
+                               "FROM translations WHERE article_id=?1 AND language=?2",
                                {article_id, language})) {
           if (auto id = db::str_member(*row, "wordpress_post_id"); id && !id->empty())
             remote_id = std::move(*id);
@@ -312,6 +335,9 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
           // A post known only by the address the user says is gone is not waited for.
           if (remote_id || url != gone_address) remote_url = std::move(url);
           kept_reply = db::str_member(*row, "kept_reply").value_or("");
+          // Nor is a create the user says made no post, when it is the one the user was shown.
+          auto mark = db::str_member(*row, "create_unanswered");
+          create_unanswered = mark && mark != unanswered;
         }
       });
     } catch (const std::exception&) {
@@ -332,15 +358,33 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
             "the translation still waits in memory, as it would without the copy");
       }
     };
+    // Marked before the create leaves, so that neither a lost answer nor a restart during the
+    // send lets the next run make a second post; an answer clears the mark.
+    bool create_sent = false;
+    auto creating = [&] {
+      db::write_paid(db, [&](db::Conn& c) {
+        c.run(
+            "UPDATE translations SET create_unanswered=lower(hex(randomblob(8))) WHERE "
+            "article_id=?1 AND language=?2",
+            {article_id, language});
+      });
+      create_sent = true;
+    };
     std::optional<TranslationResult> result;
     std::string error;
-    bool refused = false;
+    bool refused = false, maybe_delivered = false;
     try {
       TranslationJob job = make_job(article, source, version);
       job.remote_id = std::move(remote_id);
       job.remote_url = std::move(remote_url);
       job.kept_reply = std::move(kept_reply);
-      result = translate_and_publish(*llm, job, keep);
+      job.own_api = std::find(own_api.begin(), own_api.end(), platform::unicode::trim(job.url)) !=
+                    own_api.end();
+      job.create_unanswered = create_unanswered;
+      result = translate_and_publish(*llm, job, keep, creating);
+    } catch (const http::MaybeDelivered& e) {
+      error = secrets::redact(e.what());
+      maybe_delivered = true;
     } catch (const UnnamedPost& e) {
       error = e.what();
       unnamed_url = e.url;
@@ -359,15 +403,19 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
         if (result) {
           c.run(
               "UPDATE translations SET status='done', wordpress_post_id=?1, url=?2, error=NULL, "
-              "kept_reply=NULL, updated_at=datetime('now') WHERE article_id=?3 AND language=?4",
+              "kept_reply=NULL, create_unanswered=NULL, updated_at=datetime('now') WHERE "
+              "article_id=?3 AND language=?4",
               {result->remote_id, result->url, article_id, language});
         } else {
+          // Answered, or never sent: the next run may send the create again.
           c.run(
               "UPDATE translations SET status='failed', error=?1, updated_at=datetime('now'), "
-              "url=COALESCE(?4, url), kept_reply=CASE WHEN ?5 THEN NULL ELSE kept_reply END "
+              "url=COALESCE(?4, url), kept_reply=CASE WHEN ?5 THEN NULL ELSE kept_reply END, "
+              "create_unanswered=CASE WHEN ?6 THEN NULL ELSE create_unanswered END "
               "WHERE article_id=?2 AND language=?3",
               {error, article_id, language,
-               unnamed_url.empty() ? db::Param(nullptr) : db::Param(unnamed_url), refused});
+               unnamed_url.empty() ? db::Param(nullptr) : db::Param(unnamed_url), refused,
+               create_sent && !maybe_delivered});
         }
       });
       if (result) ++done;
@@ -382,9 +430,10 @@ std::int64_t translate_versions(db::Db& db, std::int64_t article_id,
 
 std::int64_t translate_all(db::Db& db, std::int64_t article_id,
                            const std::optional<std::vector<std::string>>& languages,
-                           const std::optional<std::string>& gone_address) {
+                           const std::optional<std::string>& gone_address,
+                           const std::optional<std::string>& unanswered) {
   try {
-    return translate_versions(db, article_id, languages, gone_address);
+    return translate_versions(db, article_id, languages, gone_address, unanswered);
   } catch (const std::exception& e) {
     // Both callers drop the error: this line is what is left of a run that could not start.
     try {

@@ -29,6 +29,11 @@ struct TranslationJob {
   std::optional<std::string> remote_id;  // the post an earlier attempt made on the target
   std::string remote_url;                // its address as stored then; "" when none
   std::string kept_reply;  // the model's reply an earlier attempt kept (db::kept_reply), or ""
+  // The target is the user's own API, which finds no post by its slug: a create whose answer is
+  // lost may have made a post that the next create would make again.
+  bool own_api = false;
+  // An earlier create to it got no answer, and the user has not said that it made no post.
+  bool create_unanswered = false;
 };
 
 // The model's reply is not usable content: the attempt fails and the reply is not kept.
@@ -76,21 +81,29 @@ RemotePost parse_publish_response(const nlohmann::json& reply);
 // One attempt for one version: prompt, model call, body, request, reply. Throws Error with the
 // text stored on the failed row: UnnamedPost for a new post named by its address only,
 // RefusedReply for a reply that is not usable content. A post known only by its address is not
-// sent again. The job's kept reply to the same prompt is used instead of the model; a new reply
-// goes to `keep` (as db::kept_reply_text) before anything waits.
+// sent again, nor is anything sent while a create's answer is missing. The job's kept reply to
+// the same prompt is used instead of the model; a new reply goes to `keep` (as
+// db::kept_reply_text) before anything waits. `creating` runs before a create to the user's own
+// API leaves, and a throw from it sends nothing.
 TranslationResult translate_and_publish(const Llm& llm, const TranslationJob& job,
-                                        const std::function<void(const std::string&)>& keep = {});
+                                        const std::function<void(const std::string&)>& keep = {},
+                                        const std::function<void()>& creating = {});
 
 // Translates the article into every version of its site (or only into `languages`), one after
 // another, and records each attempt. `gone_address`: the address of a post the target named only
 // by it, which the user says is no longer there: a version whose post is known by that address
 // alone is sent as a new post. A post known by its id, or by another address (one made since the
-// user looked), is left as it is. Returns the number that reached "done". Throws Error when
-// the article, its site or the model client cannot be had, after a log line; without a model
-// client the chosen versions are marked failed with its error.
+// user looked), is left as it is. A version whose target is one of the user's sites on its own
+// API (the version's address is that site's webhook address) is marked before a create leaves
+// (`create_unanswered` on its row) until an answer, or a failure that sent nothing, clears it;
+// while it stands nothing is sent, unless `unanswered` is that mark, which the user says made no
+// post. Returns the number that reached "done". Throws Error when the article, its site or the
+// model client cannot be had, after a log line; without a model client the chosen versions are
+// marked failed with its error.
 std::int64_t translate_all(db::Db& db, std::int64_t article_id,
                            const std::optional<std::vector<std::string>>& languages,
-                           const std::optional<std::string>& gone_address = std::nullopt);
+                           const std::optional<std::string>& gone_address = std::nullopt,
+                           const std::optional<std::string>& unanswered = std::nullopt);
 
 // Whether the site has language versions and the automatic translation is not switched off.
 // Never throws.

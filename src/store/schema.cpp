@@ -200,7 +200,7 @@ CREATE TABLE IF NOT EXISTS brief_answers (
 )sql",
 };
 
-const std::array<Migration, 33> migrations = {{
+const std::array<Migration, 34> migrations = {{
     {"briefs", "template_id", "INTEGER"},
     {"style_documents", "kind", "TEXT NOT NULL DEFAULT 'style'"},
     {"topics", "template_id", "INTEGER"},
@@ -251,6 +251,9 @@ const std::array<Migration, 33> migrations = {{
     // When a create went to the user's own API and no answer came: it may have made the post, so
     // no send makes another until the user publishes it as a new post; cleared by an answer.
     {"articles", "create_unanswered", "TEXT"},
+    // The same for a translation's create to a target that is the user's own API: a value new
+    // for each create, so that a "Publish as new post" pressed for an earlier one sends nothing.
+    {"translations", "create_unanswered", "TEXT"},
 }};
 
 const std::array<const char*, 15> extra_indexes = {

@@ -15,7 +15,7 @@ struct Migration {
 
 extern const std::array<const char*, 10> batches;
 // The first three run before the built-in templates are seeded, the rest after.
-extern const std::array<Migration, 33> migrations;
+extern const std::array<Migration, 34> migrations;
 
 // Indexes of our own, added after the migrations for the queue's ordering.
 extern const std::array<const char*, 15> extra_indexes;

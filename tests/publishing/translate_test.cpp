@@ -103,9 +103,10 @@ TEST_F(TranslateTest, EachVersionIsTranslatedSentAndRecorded) {
   EXPECT_EQ(rows[0]["status"], "done");
   EXPECT_EQ(rows[0]["url"], "https://de.test/beste-zelte");
   EXPECT_TRUE(rows[0]["error"].is_null());
-  for (const char* key : {"error", "language", "status", "updated_at", "url", "unnamed_post"})
+  for (const char* key :
+       {"create_unanswered", "error", "language", "status", "updated_at", "url", "unnamed_post"})
     EXPECT_TRUE(rows[0].contains(key)) << key;
-  EXPECT_EQ(rows[0].size(), 6u);
+  EXPECT_EQ(rows[0].size(), 7u);
   EXPECT_EQ(rows[0]["unnamed_post"], 0);
   EXPECT_EQ(rows[1]["language"], "es");
   EXPECT_EQ(rows[1]["status"], "failed");
@@ -424,6 +425,107 @@ TEST_F(TranslateTest, APostKnownOnlyByItsAddressIsNotSentAgain) {
   ASSERT_EQ(requests_to("/de").size(), 3u);
   EXPECT_EQ(requests_to("/de")[2].json()["wordpress_post_id"], "58");
   EXPECT_EQ(query("SELECT wordpress_post_id FROM translations")[0]["wordpress_post_id"], "58");
+}
+
+// Your own API finds no post by its slug: a translation's create to it that went out and got no
+// answer may have made the post, so no run sends another until the user says it made none
+// ("Publish as new post" beside the language, which names the create it was shown). An answer,
+// or a create that never left, frees the next run. The mark is on the row before the create
+// leaves, so a kill during the send keeps it too.
+TEST_F(TranslateTest, ACreateToYourOwnApiWithoutAnAnswerMakesNoSecondPost) {
+  using namespace std::chrono_literals;
+  const std::string words =
+      "The last create of this translation sent to your API got no answer, so it may have made "
+      "the post: check the target site. Nothing was sent again. If no post was made, press "
+      "\"Publish as new post\" beside this language.";
+  const std::string api = target("/api");
+  const std::string nobody =
+      "http://127.0.0.1:" + std::to_string(testsupport::free_loopback_port()) + "/api";
+  struct Case {
+    const char* name;
+    testsupport::StubReply create;  // the answer to the first create
+    json earlier_mark;              // the row's mark before, pressed as the way out
+    bool unanswered;                // the first create leaves the mark
+    bool stated_timeout = false;    // the client's own time-out, not the tests' longer one
+    bool refused = false;           // nothing listens at the address
+  };
+  const std::vector<Case> cases = {
+      {"no answer within the time-out", {.body = "late", .delay = 24h}, nullptr, true, true},
+      {"hung up on", {.hang_up = true}, nullptr, true},
+      {"the way out hung up on", {.hang_up = true}, "5eed", true},
+      {"answered 500", {.status = 500, .body = "down"}, nullptr, false},
+      {"the way out refused", {}, "5eed", false, false, true},
+  };
+  const std::int64_t own = make_site("Own API");
+  // The version's address is the create address of the user's site on its own API.
+  auto at = [&](const std::string& address) {
+    exec("UPDATE sites SET webhook_url=?1, settings='{\"platform\":\"custom\"}' WHERE id=?2",
+         {address, own});
+    versions(json::array({{{"language", "de"}, {"url", address}}}));
+  };
+  auto row = [&] { return query("SELECT * FROM translations")[0]; };
+  auto creates = [&] {
+    std::size_t n = 0;
+    for (const auto& r : requests_to("/api")) n += !r.json().contains("wordpress_post_id");
+    return n;
+  };
+  const testsupport::StubReply made{201, R"({"id":99,"url":"https://de.test/zelte/"})"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM translations");
+    if (!c.earlier_mark.is_null())
+      exec(
+          "INSERT INTO translations (article_id, language, status, create_unanswered) VALUES "
+          "(?1,'de','failed',?2)",
+          {article_, c.earlier_mark.get<std::string>()});
+    at(c.refused ? nobody : api);
+    std::atomic<bool> marked_while_sent{false};
+    stub_.on("POST", "/api", [&](const RecordedRequest&) {
+      const json mark = row()["create_unanswered"];
+      marked_while_sent = mark.is_string() && mark != c.earlier_mark;
+      return c.create;
+    });
+    const std::size_t before = creates();
+    json first = {{"languages", {"de"}}};
+    if (!c.earlier_mark.is_null()) first["createUnanswered"] = c.earlier_mark;
+    {
+      std::optional<std::chrono::milliseconds> least;
+      if (c.stated_timeout) least = platform::http::set_least_timeout(0ms);
+      translate(first);
+      // The run waits out the target's whole time-out, longer than the usual wait for it.
+      if (least) EXPECT_TRUE(platform::runtime::wait_idle(2min));
+      if (least) platform::http::set_least_timeout(*least);
+    }
+    EXPECT_EQ(creates(), before + (c.refused ? 0 : 1));
+    if (!c.refused) EXPECT_TRUE(marked_while_sent);
+    EXPECT_EQ(row()["status"], "failed");
+    const json mark = row()["create_unanswered"];
+    EXPECT_EQ(mark.is_string(), c.unanswered) << mark;
+    const std::size_t asked = requests_to("/v1/chat/completions").size();
+
+    stub_.reply("POST", "/api", made);
+    if (c.refused) at(api);
+    if (c.unanswered) {
+      // Neither a run nor a second press of the way out shown before sends anything.
+      std::vector<json> presses = {json::object(), first};
+      for (const json& press : presses) translate(press);
+      EXPECT_EQ(creates(), before + 1);
+      EXPECT_EQ(row()["create_unanswered"], mark);
+      json listed = ok("list_translations", {{"articleId", article_}})[0];
+      EXPECT_EQ(listed["status"], "failed");
+      EXPECT_EQ(listed["error"], words);
+      EXPECT_EQ(listed["create_unanswered"], mark);
+      translate({{"languages", {"de"}}, {"createUnanswered", mark}});
+    } else {
+      translate(json::object());
+    }
+    // One create more, with the reply kept from the first.
+    EXPECT_EQ(creates(), before + (c.refused ? 1 : 2));
+    EXPECT_EQ(requests_to("/v1/chat/completions").size(), asked);
+    EXPECT_EQ(row()["status"], "done");
+    EXPECT_EQ(row()["wordpress_post_id"], "99");
+    EXPECT_TRUE(row()["create_unanswered"].is_null());
+  }
 }
 
 TEST_F(TranslateTest, ARetranslationUpdatesThePostItMade) {

@@ -415,9 +415,15 @@ const METHODS: [keyof Api, () => Promise<unknown>, string, Record<string, unknow
   ],
   [
     'translateArticle',
-    () => api.translateArticle({ articleId: 2, languages: ['de'], goneUrl: 'https://de.test/a/' }),
+    () =>
+      api.translateArticle({
+        articleId: 2,
+        languages: ['de'],
+        goneUrl: 'https://de.test/a/',
+        createUnanswered: '5eed',
+      }),
     'translate_article',
-    { articleId: 2, languages: ['de'], goneUrl: 'https://de.test/a/' },
+    { articleId: 2, languages: ['de'], goneUrl: 'https://de.test/a/', createUnanswered: '5eed' },
   ],
   [
     'listTranslations',

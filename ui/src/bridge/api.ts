@@ -295,19 +295,23 @@ export const api = {
     call<string>('regenerate_images', { articleId }),
   // Null languages: every language version of the site. goneUrl: the address of a post a site
   // named only by it, which the user says is gone: that version is sent as a new post.
+  // createUnanswered: the mark of a create that got no answer, which the user says made no post.
   translateArticle: ({
     articleId,
     languages,
     goneUrl,
+    createUnanswered,
   }: {
     articleId: Id;
     languages?: string[] | null;
     goneUrl?: string | null;
+    createUnanswered?: string | null;
   }) =>
     call<null>('translate_article', {
       articleId,
       languages: orNull(languages),
       goneUrl: orNull(goneUrl),
+      createUnanswered: orNull(createUnanswered),
     }),
   listTranslations: ({ articleId }: { articleId: Id }) =>
     call<Translation[]>('list_translations', { articleId }),

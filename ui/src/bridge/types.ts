@@ -378,6 +378,9 @@ export interface Translation extends Row {
   // The site made the post at `url` but named no id: it is not sent again unless the user says
   // it is gone.
   unnamed_post: number;
+  // The mark of a create to the user's own API that got no answer: nothing is sent until the
+  // user says it made no post.
+  create_unanswered: string | null;
 }
 
 // Keyword research: sessions, their keywords and clusters.

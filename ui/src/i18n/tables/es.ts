@@ -1767,6 +1767,8 @@ export const es: Record<string, string> = {
     'El sitio de destino creó la traducción en {url} pero no indicó su id, así que una actualización crearía allí una segunda entrada. No se vuelve a enviar. Si esa entrada ya no está, usa "Publicar como entrada nueva" junto a este idioma.',
   'The last create sent to your API got no answer, so it may have made the post: check your site. Nothing was sent again. If no post was made, press "Publish as new post" in the article.':
     'La última creación enviada a tu API no obtuvo respuesta, así que puede que haya creado la entrada: revisa tu sitio. No se ha vuelto a enviar nada. Si no se creó ninguna entrada, pulsa "Publicar como entrada nueva" en el artículo.',
+  'The last create of this translation sent to your API got no answer, so it may have made the post: check the target site. Nothing was sent again. If no post was made, press "Publish as new post" beside this language.':
+    'La última creación de esta traducción enviada a tu API no obtuvo respuesta, así que puede que haya creado la entrada: revisa el sitio de destino. No se ha vuelto a enviar nada. Si no se creó ninguna entrada, pulsa "Publicar como entrada nueva" junto a este idioma.',
   'JWT signing failed: {error}': 'No se pudo firmar el JWT: {error}',
   'The request body template is not valid JSON: {error}':
     'La plantilla del cuerpo de la solicitud no es un JSON válido: {error}',

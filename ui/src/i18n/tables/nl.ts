@@ -1775,6 +1775,8 @@ export const nl: Record<string, string> = {
     'De doelsite heeft de vertaling gemaakt op {url}, maar gaf er geen id voor, dus een update zou daar een tweede bericht maken. Ze wordt niet opnieuw verzonden. Staat dat bericht er niet meer, gebruik dan "Publiceren als nieuw bericht" naast deze taal.',
   'The last create sent to your API got no answer, so it may have made the post: check your site. Nothing was sent again. If no post was made, press "Publish as new post" in the article.':
     'De laatste aanmaakopdracht aan je API kreeg geen antwoord, dus misschien is het bericht gemaakt: controleer je site. Er is niets opnieuw verzonden. Is er geen bericht gemaakt, druk dan in het artikel op "Publiceren als nieuw bericht".',
+  'The last create of this translation sent to your API got no answer, so it may have made the post: check the target site. Nothing was sent again. If no post was made, press "Publish as new post" beside this language.':
+    'De laatste aanmaakopdracht van deze vertaling aan je API kreeg geen antwoord, dus misschien is het bericht gemaakt: controleer de doelsite. Er is niets opnieuw verzonden. Is er geen bericht gemaakt, druk dan op "Publiceren als nieuw bericht" naast deze taal.',
   'JWT signing failed: {error}': 'Het ondertekenen van de JWT is mislukt: {error}',
   'The request body template is not valid JSON: {error}':
     'Het sjabloon voor de body van het verzoek is geen geldige JSON: {error}',

@@ -286,8 +286,9 @@ export function ArticleEditor({
     what: told('"{title}" was not translated', id, named),
     stale: onChanged,
   };
-  // With a translation, the way out of a post its site named only by its address: the user says
-  // it is gone, and that version is sent as a new post (unless another was made meanwhile).
+  // With a translation, the way out of a post its site named only by its address, or of a create
+  // that got no answer: the user says it is gone or was never made, and that version is sent as a
+  // new post (unless another was made or sent meanwhile).
   const translate = useAction(async (gone?: Translation) => {
     const site = (await api.listSites()).find((s) => s.id === article.site_id);
     if (site === undefined || translationTargets(site) === 0) {
@@ -302,7 +303,12 @@ export function ArticleEditor({
     await api.translateArticle(
       gone === undefined
         ? { articleId: id }
-        : { articleId: id, languages: [gone.language], goneUrl: gone.url },
+        : {
+            articleId: id,
+            languages: [gone.language],
+            goneUrl: gone.url,
+            createUnanswered: gone.create_unanswered,
+          },
     );
     translatingOver.current = JSON.stringify(translations);
     notices.show('translations', t('Translating in the background…'));
@@ -615,7 +621,7 @@ export function ArticleEditor({
                       {t(tr.status)}
                     </span>
                     {tr.error && <> — {errorText(tr.error)}</>}
-                    {tr.status === 'failed' && tr.unnamed_post ? (
+                    {tr.status === 'failed' && (tr.unnamed_post || tr.create_unanswered) ? (
                       <>
                         {' '}
                         <ActionButton
