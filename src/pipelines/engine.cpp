@@ -20,6 +20,7 @@
 #include "platform/unicode.h"
 #include "prompts/cluster_prompts.h"
 #include "prompts/prompts.h"
+#include "store/brief_answers.h"
 
 using json = nlohmann::json;
 
@@ -170,7 +171,8 @@ RefineCtx refine_ctx(const Env& env, Llm llm) {
                    env.country,
                    env.openai_key,
                    env.anthropic_key,
-                   steps::present_key(env.serper_key)};
+                   steps::present_key(env.serper_key),
+                   db::brief_answers(env.db, env.brief_id)};
 }
 
 flow::ArticleInput article_input(const Env& env) {

@@ -106,10 +106,10 @@ namespace flow {
 std::string validate_external_links(const std::string& html, const std::string& domain);
 
 // Reads the top 3 search results for the keyword and asks the default client what to beat;
-// none when the search or the model fails.
+// none when the search or the model fails. The search's answer is kept in `paid`.
 std::optional<nlohmann::json> competitor_analysis(const std::string& serper_key,
                                                   const std::string& focus_keyword,
-                                                  const std::string& language,
-                                                  const flow::Env& env);
+                                                  const std::string& language, const flow::Env& env,
+                                                  const db::PaidAnswers& paid);
 
 }  // namespace flow

@@ -11,6 +11,7 @@
 #include "model_services/llm.h"
 #include "prompts/writer.h"
 #include "store/db.h"
+#include "store/kept_reply.h"
 
 namespace flow {
 
@@ -76,6 +77,9 @@ struct RefineCtx {
   std::optional<std::string> openai_key;
   std::optional<std::string> anthropic_key;
   std::optional<std::string> serper_key;
+  // Where the step's paid answers are kept as they come, so a restart within the step does not
+  // pay for them again; empty (keeping nothing) outside a generation pass.
+  db::PaidAnswers paid;
 };
 
 }  // namespace flow

@@ -14,8 +14,8 @@ namespace {
 Operations defaults() {
   Operations o;
   o.research_products = [](const std::optional<std::string>&, const std::vector<std::string>&,
-                           const std::string&, const std::string&,
-                           const Env&) -> json { unavailable("Product research"); };
+                           const std::string&, const std::string&, const Env&,
+                           const db::PaidAnswers&) -> json { unavailable("Product research"); };
   o.ensure_product_blocks = [](const std::string&, const std::vector<std::string>&) -> std::string {
     unavailable("The product blocks check");
   };

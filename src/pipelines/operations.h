@@ -83,10 +83,12 @@ struct Operations {
 
   // --- Product articles ------------------------------------------------------------------------
 
-  // Research of the brief's products; its "notes" member (texts) feeds the progress line.
+  // Research of the brief's products; its "notes" member (texts) feeds the progress line. Each
+  // paid search and model reply is kept in `paid`.
   std::function<nlohmann::json(const std::optional<std::string>& serper_key,
                                const std::vector<std::string>& names, const std::string& language,
-                               const std::string& country, const Env& env)>
+                               const std::string& country, const Env& env,
+                               const db::PaidAnswers& paid)>
       research_products;
   // The article HTML with a product block placeholder for every name that lacks one.
   std::function<std::string(const std::string& html, const std::vector<std::string>& names)>

@@ -72,26 +72,31 @@ std::string validate_external_links(const std::string& html, const std::string& 
 
 std::optional<json> competitor_analysis(const std::string& serper_key,
                                         const std::string& focus_keyword,
-                                        const std::string& language, const flow::Env& env) {
+                                        const std::string& language, const flow::Env& env,
+                                        const db::PaidAnswers& paid) {
   using namespace std::chrono_literals;
   const std::string country = language == "pt" ? "br" : language == "en" ? "us" : language;
 
-  json organic;
+  std::optional<json> organic;
   try {
     http::Request search =
         platform::serper::search_request(serper_key, focus_keyword, country, language, 3);
     search.max_body = flow::steps::kMaxBody;
-    json answer = http::send(search).json();
-    if (!answer.is_object()) return std::nullopt;
-    organic = answer.value("organic", json());
+    // The pages are read after the search is paid for; keyed on what is asked, not on the key.
+    organic = paid.once({"serper", search.body.data}, [&]() -> std::optional<json> {
+      json answer = http::send(search).json();
+      if (!answer.is_object()) return std::nullopt;
+      json found = answer.value("organic", json());
+      return found.is_array() ? std::move(found) : json::array();
+    });
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (!organic.is_array()) return std::nullopt;
+  if (!organic || !organic->is_array()) return std::nullopt;
 
   std::vector<std::string> entries;
-  for (std::size_t i = 0; i < organic.size() && i < 3; ++i) {
-    const json& result = organic[i];
+  for (std::size_t i = 0; i < organic->size() && i < 3; ++i) {
+    const json& result = (*organic)[i];
     std::string link = flow::text_member(result, "link");
     std::string title = flow::text_member(result, "title");
     std::string page = flow::text_member(result, "snippet");

@@ -13,6 +13,7 @@
 #include "platform/regex.h"
 #include "platform/unicode.h"
 #include "prompts/writer.h"
+#include "store/brief_answers.h"
 
 using json = nlohmann::json;
 namespace uc = platform::unicode;
@@ -121,7 +122,9 @@ std::string research(const Step& step, const Env& env, State& state, const std::
 std::string competitors(const Step&, const Env& env, State& state, const std::string&) {
   auto key = present_key(env.serper_key);
   if (!key) return "skipped (no Serper key)";
-  state.competitor_analysis = flow::competitor_analysis(*key, env.focus_keyword, env.lang, env);
+  // The model's answer ends the step, which the engine keeps; the search waits for the pages.
+  state.competitor_analysis = flow::competitor_analysis(*key, env.focus_keyword, env.lang, env,
+                                                        db::brief_answers(env.db, env.brief_id));
   return state.competitor_analysis ? "top-3 analysed" : "no competitor data";
 }
 
@@ -170,8 +173,10 @@ std::string final_polish(const Step& step, const Env& env, State& state, const s
 std::string product_research(const Step&, const Env& env, State& state, const std::string&) {
   auto names = product_names(env);
   if (names.empty()) return "skipped (no products)";
-  json result = operations().research_products(present_key(env.serper_key), names, env.lang,
-                                               env.country, env);
+  // Each product's search and extraction is paid for before the next product's wait.
+  json result =
+      operations().research_products(present_key(env.serper_key), names, env.lang, env.country, env,
+                                     db::brief_answers(env.db, env.brief_id));
   std::string notes;
   if (result.is_object())
     if (auto it = result.find("notes"); it != result.end() && it->is_array()) {

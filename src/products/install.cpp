@@ -11,8 +11,9 @@ void install_services() {
   // The search country is the language's, whatever the site's country says.
   ops.research_products = [](const std::optional<std::string>& serper_key,
                              const std::vector<std::string>& names, const std::string& language,
-                             const std::string&, const flow::Env& env) {
-    return to_json(research_products(serper_key, language, names, env.llm));
+                             const std::string&, const flow::Env& env,
+                             const db::PaidAnswers& paid) {
+    return to_json(research_products(serper_key, language, names, env.llm, paid));
   };
   ops.ensure_product_blocks = [](const std::string& html, const std::vector<std::string>& names) {
     return ensure_product_blocks(html, names);

@@ -12,6 +12,7 @@
 
 #include "model_services/llm.h"
 #include "platform/json.h"
+#include "store/kept_reply.h"
 
 namespace product {
 
@@ -68,10 +69,11 @@ std::string html_to_text(std::string_view html, std::size_t max_chars);
 // that fails, from its snippet. Pages are fetched one after another.
 std::vector<Source> fetch_sources(const nlohmann::json& search_answer);
 // Searches, reads and extracts facts for each product in turn. Never fails: problems become
-// log lines and the item keeps its defaults.
+// log lines and the item keeps its defaults. Each search and extraction paid for is kept in
+// `paid` (none by default).
 ProductResearch research_products(const std::optional<std::string>& serper_key,
                                   std::string language, const std::vector<std::string>& names,
-                                  const Llm& llm);
+                                  const Llm& llm, const db::PaidAnswers& paid = {});
 
 // --- Rewrite and product blocks ----------------------------------------------------------------
 

@@ -37,24 +37,31 @@ constexpr std::string_view kShopMarkers[] = {
     "saturn.de",      "tweakers.net/pricewatch",
 };
 
-// The search answer; an empty object when the search failed or its body is no JSON.
+// The search answer ({"organic": [...]}); an empty object when the search failed or its body is
+// no JSON. Its results are kept in `paid` under what is asked, not under the key.
 json search(const std::string& key, const std::string& name, const std::string& language,
-            std::vector<std::string>& log) {
+            std::vector<std::string>& log, const db::PaidAnswers& paid) {
   http::Request rq = platform::serper::search_request(
       key, "\"" + name + "\" review OR test OR specifications", gl_for(language), language, 8);
-  http::Response rs;
-  try {
-    rs = http::send(rq);
-  } catch (const std::exception& e) {
-    log.push_back(fmt::format("Serper error for \"{}\": {}", name, e.what()));
-    return json::object();
-  }
-  if (!rs.ok()) {
-    log.push_back(fmt::format("Serper answered {} for \"{}\"", http::status_text(rs.status), name));
-    return json::object();
-  }
-  json answer = platform::read_json(rs.body);
-  return answer.is_discarded() ? json::object() : answer;
+  auto answer = paid.once({"serper", rq.body.data}, [&]() -> std::optional<json> {
+    http::Response rs;
+    try {
+      rs = http::send(rq);
+    } catch (const std::exception& e) {
+      log.push_back(fmt::format("Serper error for \"{}\": {}", name, e.what()));
+      return std::nullopt;
+    }
+    if (!rs.ok()) {
+      log.push_back(
+          fmt::format("Serper answered {} for \"{}\"", http::status_text(rs.status), name));
+      return std::nullopt;
+    }
+    json read = platform::read_json(rs.body);
+    if (read.is_discarded()) return std::nullopt;
+    json organic = read.is_object() ? read.value("organic", json()) : json();
+    return organic.is_array() ? std::move(organic) : json::array();
+  });
+  return answer ? json{{"organic", std::move(*answer)}} : json::object();
 }
 
 // The page's text, or nothing when it cannot be read.
@@ -143,7 +150,7 @@ std::vector<Source> fetch_sources(const json& search_answer) {
 
 ProductResearch research_products(const std::optional<std::string>& serper_key,
                                   std::string language, const std::vector<std::string>& names,
-                                  const Llm& llm) {
+                                  const Llm& llm, const db::PaidAnswers& paid) {
   if (language.empty()) language = "nl";
   const std::string key = serper_key ? uc::trim(*serper_key) : std::string();
   ProductResearch research;
@@ -152,11 +159,13 @@ ProductResearch research_products(const std::optional<std::string>& serper_key,
     const std::string name = uc::trim(raw);
     json item = default_item(name);
     std::vector<Source> sources;
-    if (!key.empty()) sources = fetch_sources(search(key, name, language, log));
+    if (!key.empty()) sources = fetch_sources(search(key, name, language, log, paid));
 
     auto [system, user] = prompts_for(name, language, sources);
     try {
-      json answer = llm.json(system, user, kTemperature);
+      json answer = *paid.once({system, user}, [&] {
+        return std::optional<json>(llm.json(system, user, kTemperature));
+      });
       if (answer.is_object()) {
         for (auto& [k, v] : answer.items()) item[k] = v;
         item["product_name"] = name;

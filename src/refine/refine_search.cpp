@@ -27,13 +27,15 @@ std::vector<json> serper_search(const RefineCtx& ctx, const std::string& key,
   http::Request r =
       platform::serper::search_request(key, query, serper_gl(ctx), ctx.language, count);
   r.max_body = 16u << 20;
-  http::Response reply = http::send(r);
-  if (!reply.ok()) throw Error("Serper " + http::status_text(reply.status));
-  json body = reply.json();
-  if (!body.is_object()) return {};
-  auto organic = body.find("organic");
-  if (organic == body.end() || !organic->is_array()) return {};
-  return std::vector<json>(organic->begin(), organic->end());
+  // Keyed on what is asked, not on the key or the address: the same search finds the same.
+  const json organic = *ctx.paid.once({"serper", r.body.data}, [&] {
+    http::Response reply = http::send(r);
+    if (!reply.ok()) throw Error("Serper " + http::status_text(reply.status));
+    json body = reply.json();
+    json found = body.is_object() ? body.value("organic", json()) : json();
+    return std::optional<json>(found.is_array() ? std::move(found) : json::array());
+  });
+  return std::vector<json>(organic.begin(), organic.end());
 }
 
 }  // namespace refine

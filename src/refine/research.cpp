@@ -39,7 +39,9 @@ std::vector<std::string> ask_queries(const RefineCtx& ctx, const ArticleInput& i
       extra);
   std::vector<std::string> queries;
   try {
-    json reply = llm_with(ctx.llm, "gpt-4.1-mini").json("", prompt, 0.5);
+    json reply = *ctx.paid.once({"", prompt}, [&] {
+      return std::optional<json>(llm_with(ctx.llm, "gpt-4.1-mini").json("", prompt, 0.5));
+    });
     for (const json& q : va(reply, "queries")) {
       if (queries.size() == kMaxQueries) break;
       if (q.is_string()) queries.push_back(q.get<std::string>());

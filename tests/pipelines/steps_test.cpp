@@ -283,7 +283,12 @@ TEST_F(CompetitorsTest, SearchesReadsPagesAndSummarises) {
                 "\"\"}");
   EXPECT_EQ(last_chat()["temperature"], 0.3);
 
-  // A failing search clears the earlier summary.
+  // The same search again is answered by what the brief kept of the first.
+  EXPECT_EQ(exec(make_step("competitors")), "top-3 analysed");
+  EXPECT_EQ(web_.count("POST", "/search"), 1u);
+
+  // Once the kept answers are gone (the article stored), a failing search clears the summary.
+  StoreTest::exec("DELETE FROM brief_answers");
   web_.reply("POST", "/search", 500, "down", "text/plain");
   EXPECT_EQ(exec(make_step("competitors")), "no competitor data");
   EXPECT_FALSE(state_.competitor_analysis.has_value());

@@ -139,9 +139,10 @@ TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
                                {"brief_content", content}});
   generate(id);
 
-  // The search: one per product name, the key as stored (trimmed), the language's country.
+  // The search: one per product name, the key as stored (trimmed), the language's country. The
+  // repeated name asks the same question, answered by what the first search paid for.
   auto searches = requests("/search");
-  ASSERT_EQ(searches.size(), 3u);
+  ASSERT_EQ(searches.size(), 2u);
   EXPECT_EQ(
       searches[0].body,
       R"({"gl":"us","hl":"en","num":8,"q":"\"Airfryer XL\" review OR test OR specifications"})");
@@ -160,9 +161,10 @@ TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
     EXPECT_EQ(p.header("Accept"), "text/html");
   }
 
-  // Extraction prompts: sources for the first product, knowledge for the refused search.
+  // Extraction prompts: sources for the first product, knowledge for the refused search; the
+  // repeated name's extraction is the first one's, paid for once.
   auto models = requests("/v1/chat/completions");
-  ASSERT_EQ(models.size(), 4u);
+  ASSERT_EQ(models.size(), 3u);
   auto [system, user] = testsupport::prompts_of(models[0]);
   EXPECT_EQ(system,
             "You are a product data extractor. Extract factual information from review sources. "
@@ -180,8 +182,8 @@ TEST_F(ProductGeneration, ResearchesAndWritesFromTheProductData) {
   EXPECT_TRUE(starts_with(knowledge_user, "Product: Easy Fry\nLanguage: en\n\nProvide product"));
 
   // The write prompt: the product data section and, after the quality rules, the research.
-  auto [write_system, write_user] = testsupport::prompts_of(models[3]);
-  EXPECT_EQ(models[3].json()["temperature"], 0.7);
+  auto [write_system, write_user] = testsupport::prompts_of(models[2]);
+  EXPECT_EQ(models[2].json()["temperature"], 0.7);
   const std::string data_section =
       "1. Airfryer XL\n   Brand: Philips\n   Price: EUR 129.99\n   Rating: 4.5/5 (1200 reviews)\n"
       "   Category: Keuken\n   Also available at: bolcom: EUR 124.50\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/error.h"
 #include "refine/refine_search.h"
 #include "support/builders.h"
@@ -65,6 +67,44 @@ TEST(SerperSearch, OrganicResultsAndErrors) {
   auto sent = serper.requests().front();
   EXPECT_EQ(sent.json(), (json{{"gl", "us"}, {"hl", "nl-NL"}, {"num", 3}, {"q", "q"}}));
   EXPECT_EQ(sent.header("X-API-KEY"), "k");
+}
+
+// A kept search answers its own question only, whichever key asks: another query, country or
+// count pays once, and is then kept in turn.
+TEST(SerperSearch, AKeptAnswerServesItsOwnQuestionOnly) {
+  testsupport::StubServer serper;
+  testsupport::EndpointsEnv env(json{{"base", {{"serper", serper.url()}}}}.dump());
+  serper.reply("POST", "/search", 200, R"({"organic": [{"link": "a"}]})");
+  std::map<std::string, json> kept;
+  flow::RefineCtx ctx;
+  ctx.language = "en";
+  ctx.paid.find = [&](const std::string& asked) -> std::optional<json> {
+    auto it = kept.find(asked);
+    return it == kept.end() ? std::nullopt : std::optional<json>(it->second);
+  };
+  ctx.paid.keep = [&](const std::string& asked, const json& answer) { kept[asked] = answer; };
+  refine::serper_search(ctx, "k", "tents", 3);
+
+  struct Case {
+    const char* name;
+    std::string key, query, country;
+    int count;
+    std::size_t paid;  // when first asked
+  };
+  const Case cases[] = {
+      {"the same question", "k", "tents", "", 3, 0},  {"another key", "other", "tents", "", 3, 0},
+      {"another query", "k", "rain tents", "", 3, 1}, {"another country", "k", "tents", "be", 3, 1},
+      {"another count", "k", "tents", "", 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx.country = c.country;
+    const std::size_t before = serper.requests().size();
+    for (int ask = 0; ask < 2; ++ask)
+      EXPECT_EQ(refine::serper_search(ctx, c.key, c.query, c.count),
+                (std::vector<json>{{{"link", "a"}}}));
+    EXPECT_EQ(serper.requests().size() - before, c.paid);
+  }
 }
 
 TEST(ResearchQueries, FirstEightTextsWithoutBlanks) {
