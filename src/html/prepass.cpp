@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "html/ascii.h"
@@ -212,6 +214,120 @@ Reference reference_beyond_unicode(std::string_view s, size_t i) {
   return {npos, npos};
 }
 
+// Where the tokenizer reads character references in s[from, until) (text, RCDATA, attribute
+// values), by every reading the tree builder may choose from the data state at `from`: at a start
+// tag of script or of a raw-text or RCDATA element the tokenizer switches or not, and a CDATA
+// section is one (in svg and math) or a bogus comment up to its first '>'. So a reference stays
+// only where every reading finds it in a tag or attribute name, a comment, a doctype or a CDATA
+// section. The readings go side by side in the order of the text and meet where they reach the
+// same point in the same state; past a budget of work linear in the stretch, everything from
+// there on counts as read. A token that runs past `until` before it ends counts as read through
+// `until`.
+class Readings {
+ public:
+  Readings(std::string_view s, size_t from, size_t until)
+      : v_(s.substr(0, until)), from_(from), cut_short_(until < s.size()), read_(until - from) {}
+
+  std::vector<bool> run() && {
+    todo_.insert({from_, kData});
+    size_t budget = 8 * (v_.size() - from_) + 64;
+    while (!todo_.empty()) {
+      const auto [p, state] = *todo_.begin();
+      todo_.erase(todo_.begin());
+      const size_t reached = state == kData ? data(p) : text_of(p, kConstructs[state]);
+      if (reached - p > budget) {
+        mark(p, v_.size());
+        break;
+      }
+      budget -= reached - p;
+    }
+    return std::move(read_);
+  }
+
+ private:
+  // The state of a reading: the data state, or the index in kConstructs of the element whose
+  // text it reads.
+  static constexpr uint8_t kData = 0xFF;
+
+  void go(size_t at, uint8_t state) {
+    if (at < v_.size()) todo_.insert({at, state});
+  }
+
+  void mark(size_t b, size_t e) {
+    std::fill(read_.begin() + static_cast<ptrdiff_t>(b - from_),
+              read_.begin() + static_cast<ptrdiff_t>(e - from_), true);
+  }
+
+  size_t past(size_t from) const {
+    const size_t close = v_.find('>', from);
+    return close == npos ? npos : close + 1;
+  }
+
+  // One step in the data state at v_[p]: the text up to the next '<', or the token there. Returns
+  // how far it looked.
+  size_t data(size_t p) {
+    const size_t n = v_.size();
+    if (v_[p] != '<') {
+      const size_t lt = std::min(v_.find('<', p), n);
+      mark(p, lt);
+      go(lt, kData);
+      return lt;
+    }
+    if (p + 1 == n) return n;
+    const char c = v_[p + 1];
+    size_t next, looked = p;
+    if (c == '!' && v_.substr(p + 2, 7) == "[CDATA[") {
+      const size_t close = v_.find("]]>", p + 9);
+      if (close != npos) go(close + 3, kData);
+      looked = close == npos ? n : close + 3;
+      next = past(p + 2);
+    } else if (c == '!') {
+      next = v_.substr(p, 4) == "<!--" ? comment_end(v_, p) : past(p + 2);
+    } else if (c == '?') {
+      next = past(p + 1);
+    } else if (c == '/' && (p + 2 == n || !alpha(v_[p + 2]))) {
+      if (p + 2 == n) return n;  // "</" at the end is text
+      next = v_[p + 2] == '>' ? p + 3 : past(p + 2);
+    } else if (c != '/' && !alpha(c)) {
+      next = p + 1;  // a '<' of text
+    } else {
+      const Tag tag = read_tag(v_, p, &attrs_);
+      for (const Attr& a : attrs_)
+        if (a.value_begin != npos) mark(a.value_begin, a.value_end);
+      next = tag.end;
+      if (next == npos && cut_short_) mark(p, n);
+      const Construct* k = construct_of(v_.substr(tag.name_begin, tag.name_end - tag.name_begin));
+      if (!tag.closing && next != npos && k && k->reading != Reading::markup &&
+          k->reading != Reading::tag_alone)
+        go(next, static_cast<uint8_t>(k - kConstructs.data()));
+    }
+    go(next, kData);
+    return std::max(looked, next == npos ? n : next);
+  }
+
+  // One step in the text of the element from v_[p] up to its end tag, which the data state reads.
+  // Of these elements only title and textarea read references (RCDATA).
+  size_t text_of(size_t p, const Construct& k) {
+    if (k.reading == Reading::to_end) return v_.size();
+    const size_t end =
+        k.reading == Reading::script ? script_end(v_, p) : raw_text_end(v_, p, k.name);
+    if (k.action == Action::escape) mark(p, end);
+    go(end, kData);
+    return end;
+  }
+
+  std::string_view v_;  // the text up to the end of the stretch
+  size_t from_;
+  bool cut_short_;  // the text goes on past v_
+  std::vector<bool> read_;
+  std::set<std::pair<size_t, uint8_t>> todo_;
+  std::vector<Attr> attrs_;
+};
+
+std::vector<bool> references_read(std::string_view s, size_t from, size_t until) {
+  return Readings(s, from, until).run();
+}
+
 // Attributes a tag may carry; the rest go, since both gumbo's check for duplicates and ours cost
 // time quadratic in their number. Real tags carry a few dozen at most.
 constexpr size_t kMaxAttributes = 64;
@@ -236,7 +352,7 @@ class Pass {
       text(i, lt);
       i = lt < n ? token(lt) : n;
       if (rest_as_is_) {
-        fix_references(i, n);
+        fix_references_as_read(i, n);
         break;
       }
     }
@@ -398,7 +514,10 @@ class Pass {
     const bool agreed = close != npos && s_.find('>', lt + 9) == close + 2;
     const size_t end =
         agreed || maybe_foreign() ? (close == npos ? npos : close + 3) : bogus_end(lt + 2);
-    if (agreed) replace_with_text(lt, end, lt + 9, close);
+    if (agreed)
+      replace_with_text(lt, end, lt + 9, close);
+    else if (close != npos && maybe_foreign() && dropping_.empty())
+      fix_references_as_read(bogus_end(lt + 2), end);  // read as HTML after the bogus comment
     return or_end(end);
   }
 
@@ -612,6 +731,19 @@ class Pass {
       flush(b + r.begin);
       out_ += "&#xFFFD;";
       copied_ = b + r.end;
+    }
+  }
+
+  // References beyond Unicode in s_[from, until), where the pass cannot tell how the tokenizer
+  // reads on from the data state at `from`: where any reading reads them as references.
+  void fix_references_as_read(size_t from, size_t until) {
+    const std::vector<bool> read = references_read(s_, from, until);
+    for (Reference r = reference_beyond_unicode(s_, from); r.begin < until;
+         r = reference_beyond_unicode(s_, r.end)) {
+      if (!read[r.begin - from]) continue;
+      flush(r.begin);
+      out_ += "&#xFFFD;";
+      copied_ = r.end;
     }
   }
 

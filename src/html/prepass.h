@@ -38,7 +38,13 @@ enum class Attributes : unsigned char { dropped, kept };
 //   start tag on the input stays as it stands but for the references below, as the pass cannot
 //   tell how the tokenizer reads on;
 // - tags that end with the text taken out with the rest, as the tokenizer drops them; "</>" too;
-// - numeric references beyond Unicode in text and attribute values written &#xFFFD;
+// - numeric references beyond Unicode in text and attribute values written &#xFFFD; (as browsers
+//   read them; gumbo's sum may wrap round). Where the pass cannot tell how the tokenizer reads
+//   on (what stays as it stands; a CDATA section where svg or math may be open, after the first
+//   '>' that would end it as a bogus comment), wherever any reading the tree builder may choose
+//   reads them (at a start tag of script or of a raw-text or RCDATA element the tokenizer
+//   switches or not; a CDATA section ends at its "]]>" or at its first '>'). In tag and attribute
+//   names, comments, doctypes and CDATA sections that every reading finds they stay;
 // - comments, bogus comments, doctypes, noscript and every other byte copied as they are.
 // So nothing switches the tokenizer out of its data state where the tree builder is certainly in
 // HTML, before what the pass leaves as it stands, and nothing the parser keeps is taken out. Linear

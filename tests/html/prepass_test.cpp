@@ -150,6 +150,55 @@ TEST(Prepass, TakesOutNoMoreThanTheParser) {
   for (const Case& c : cases) EXPECT_EQ(passed(c.html), c.out) << c.html;
 }
 
+// A reference beyond Unicode becomes U+FFFD only where the tokenizer reads references: in text,
+// RCDATA and attribute values. In names, comments, doctypes and CDATA sections the parser keeps it
+// as written, and so does the pre-pass, also in what it leaves as it stands after a construct
+// whose reading it cannot tell (here a style in svg that formatting may end); there it goes
+// where any reading the tree builder may choose reads it.
+TEST(Prepass, RewritesReferencesBeyondUnicodeOnlyWhereTheParserReadsThem) {
+  const std::string unsure = "<svg><style><b>x</b></style>";
+  struct Case {
+    std::string where, html, out;
+  };
+  const std::vector<Case> cases = {
+      {"a tag name", unsure + "<a&#x110000;>t</a&#x110000;>",
+       unsure + "<a&#x110000;>t</a&#x110000;>"},
+      {"an attribute name", unsure + "<p x&#99999999;y=1>t</p>",
+       unsure + "<p x&#99999999;y=1>t</p>"},
+      {"a comment", unsure + "<!-- &#x110000; -->", unsure + "<!-- &#x110000; -->"},
+      {"a CDATA section in math", unsure + "<math><![CDATA[&#x110000;]]></math>",
+       unsure + "<math><![CDATA[&#x110000;]]></math>"},
+      {"a CDATA section in svg", unsure + "<svg><![CDATA[&#X110000]]></svg>",
+       unsure + "<svg><![CDATA[&#X110000]]></svg>"},
+      {"a bogus comment and a doctype", unsure + "<?x &#x110000;><!DOCTYPE &#x110000;>",
+       unsure + "<?x &#x110000;><!DOCTYPE &#x110000;>"},
+      {"raw text, then a comment that every reading finds",
+       "<svg><style><i>&#x110000;</style><!-- &#x110000; -->",
+       "<svg><style><i>&#xFFFD;</style><!-- &#x110000; -->"},
+      {"text", "<p>&#x110000;</p>", "<p>&#xFFFD;</p>"},
+      {"an attribute value", "<p title=\"&#99999999;\">t</p>", "<p title=\"&#xFFFD;\">t</p>"},
+      {"text and a value after what stays as it stands",
+       unsure + "<p title='&#x110000;'>&#x110000;</p>",
+       unsure + "<p title='&#xFFFD;'>&#xFFFD;</p>"},
+      {"RCDATA of a textarea after what stays as it stands",
+       unsure + "<textarea><i>&#x110000;</textarea>", unsure + "<textarea><i>&#xFFFD;</textarea>"},
+      {"a comment that raw text in HTML ends before: text there",
+       "<svg><style><!--</style> &#x110000; -->", "<svg><style><!--</style> &#xFFFD; -->"},
+      {"a tag name that a title in HTML reads as RCDATA", "<svg><title><b&#x110000;>x</title>",
+       "<svg><title><b&#xFFFD;>x</title>"},
+      {"a CDATA section that HTML ends at its first '>': text after it",
+       unsure + "<svg><![CDATA[ a > &#x110000; ]]></svg>",
+       unsure + "<svg><![CDATA[ a > &#xFFFD; ]]></svg>"},
+      {"the same without its end", unsure + "<svg><![CDATA[ a > &#x110000;",
+       unsure + "<svg><![CDATA[ a > &#xFFFD;"},
+      // An end tag of an element svg opened within closes svg: the pass cannot tell it is open.
+      {"a CDATA section where svg may be open, after its first '>' (a comment there either way)",
+       "<p><svg></p><![CDATA[ a > &#x110000; <!-- &#x110000; --> ]]>",
+       "<p><svg></p><![CDATA[ a > &#xFFFD; <!-- &#x110000; --> ]]>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(passed(c.html), c.out) << "in " << c.where;
+}
+
 // Sloppy HTML of word processors and CMS pastes has nothing to take out or drop: the pre-pass
 // gives it back byte for byte.
 const std::vector<std::string>& sloppy_shapes() {
@@ -451,6 +500,33 @@ std::string lowered(std::string_view s) {
   return out;
 }
 
+// Without the numeric references beyond Unicode, or to U+FFFD, that `s` holds as written: where the
+// pre-pass cannot tell whether the tokenizer reads one in a name or a CDATA section, it writes
+// U+FFFD there, as protection; that it does so only there is for the rows of cases to show.
+int digit(char c, bool hex) {
+  const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return l >= '0' && l <= '9' ? l - '0' : hex && l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+}
+
+std::string without_written_references(std::string_view s) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t at = s.find("&#"); at != std::string_view::npos; at = s.find("&#", at + 1)) {
+    const bool hex =
+        at + 2 < s.size() && std::tolower(static_cast<unsigned char>(s[at + 2])) == 'x';
+    const size_t digits = at + 2 + (hex ? 1 : 0);
+    size_t p = digits;
+    uint64_t value = 0;
+    for (int d = 0; p < s.size() && (d = digit(s[p], hex)) >= 0; ++p)
+      value = std::min<uint64_t>(value * (hex ? 16 : 10) + static_cast<uint64_t>(d), 0x110000);
+    if (p == digits || (value <= 0x10FFFF && value != 0xFFFD)) continue;
+    out.append(s.substr(copied, at - copied));
+    copied = p + (p < s.size() && s[p] == ';' ? 1 : 0);
+  }
+  out.append(s.substr(copied));
+  return out;
+}
+
 Seen seen_in(const std::string& fragment) {
   const std::string html = "<body>" + fragment;
   GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
@@ -513,8 +589,11 @@ Seen seen_in(const std::string& fragment) {
   std::sort(elements.begin(), elements.end());
   elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
   Seen seen;
-  for (const auto& t : texts) seen.text += t.second;
-  for (const auto& e : elements) seen.elements.push_back(e.second);
+  for (const auto& t : texts) seen.text += without_written_references(t.second);
+  // Where gumbo's sum wraps the generated reference beyond Unicode round, a reader sees U+FFFD.
+  for (size_t at = seen.text.find("\u2603"); at != std::string::npos; at = seen.text.find("\u2603"))
+    seen.text.replace(at, 3, "\uFFFD");
+  for (const auto& e : elements) seen.elements.push_back(without_written_references(e.second));
   return seen;
 }
 
@@ -638,7 +717,7 @@ TEST(Prepass, KeepsWhatTheParserKeepsAfterEveryStartTagInSvgAndMath) {
 }
 
 // Pieces whose reading depends on where the tree builder stands or on an end that may be missing.
-constexpr std::array<std::string_view, 44> kContextPieces = {"<svg>",
+constexpr std::array<std::string_view, 50> kContextPieces = {"<svg>",
                                                              "</svg>",
                                                              "<math>",
                                                              "</math>",
@@ -681,7 +760,13 @@ constexpr std::array<std::string_view, 44> kContextPieces = {"<svg>",
                                                              "KEPT",
                                                              " x > y ",
                                                              "<iframe>",
-                                                             "<plaintext>"};
+                                                             "<plaintext>",
+                                                             "&#x100002603;",
+                                                             "<!-- &#x100002603; -->",
+                                                             "<![CDATA[&#x100002603;]]>",
+                                                             "<![CDATA[ > &#x100002603; ]]>",
+                                                             "<i&#x100002603; x&#x100002603;=1>",
+                                                             "<b title='&#x100002603;'>"};
 
 std::string generated_in_context(Dice& dice) {
   std::string html;
@@ -697,11 +782,48 @@ std::string generated_in_context(Dice& dice) {
   return html + "\nEND";
 }
 
+// Whether gumbo, reading what the pre-pass gives, reads a reference beyond Unicode as one (in
+// text or an attribute value). The generated ones, &#x100002603;, wrap round in gumbo's int to
+// U+2603, a character the generated input has nowhere else.
+bool reference_read_by_parser(const std::string& html) {
+  const std::string bytes = sanitize::parser_input(html).bytes;
+  GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, bytes.data(), bytes.size());
+  auto wrapped = [](const char* text) {
+    return std::string_view(text).find("\u2603") != std::string_view::npos;
+  };
+  bool read = false;
+  std::vector<const GumboNode*> todo = {parsed->document};
+  while (!todo.empty() && !read) {
+    const GumboNode* node = todo.back();
+    todo.pop_back();
+    if (node->type == GUMBO_NODE_TEXT) {
+      read = wrapped(node->v.text.text);
+      continue;
+    }
+    const GumboVector* children = &node->v.document.children;
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+      const GumboVector& attributes = node->v.element.attributes;
+      for (unsigned k = 0; k < attributes.length; ++k)
+        read = read || wrapped(static_cast<const GumboAttribute*>(attributes.data[k])->value);
+      children = &node->v.element.children;
+    } else if (node->type != GUMBO_NODE_DOCUMENT) {
+      continue;
+    }
+    for (unsigned k = 0; k < children->length; ++k)
+      todo.push_back(static_cast<const GumboNode*>(children->data[k]));
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+  return read;
+}
+
 TEST(Prepass, KeepsWhatTheParserKeepsOverGeneratedInput) {
   for (const uint32_t seed : {20261218u, 1u, 17u, 4242u}) {
     Dice dice{std::mt19937(seed)};
     for (int i = 0; i < 5000; ++i) {
-      expect_kept_as_parsed(generated_in_context(dice));
+      const std::string html = generated_in_context(dice);
+      expect_kept_as_parsed(html);
+      EXPECT_FALSE(reference_read_by_parser(html))
+          << "input: " << html << "\nparser input: " << sanitize::parser_input(html).bytes;
       if (HasFailure()) return;
     }
   }
