@@ -22,6 +22,8 @@ export interface ModelStub {
   // Holds every chat answer back until the returned function is called, so a job that asks
   // the model stays in its running state for as long as a test needs.
   hold(): () => void;
+  // The same for the model list's answers.
+  holdModels(): () => void;
   of(path: string): Received[];
   close(): Promise<void>;
 }
@@ -89,12 +91,14 @@ function json(res: ServerResponse, status: number, value: unknown): void {
 
 export async function startModelStub(): Promise<ModelStub> {
   const held = gate();
+  const heldModels = gate();
   const server = createServer(async (req, res) => {
     const path = (req.url ?? '').split('?')[0];
     const body = await readBody(req);
     stub.received.push({ method: req.method ?? '', path, headers: req.headers, body });
     const obj = (body ?? {}) as Record<string, unknown>;
     if (req.method === 'GET' && path === '/v1/models') {
+      await heldModels.wait();
       json(res, 200, { object: 'list', data: stub.models.map((id) => ({ id, object: 'model' })) });
     } else if (path === '/v1/embeddings') {
       const input = (Array.isArray(obj.input) ? obj.input : [obj.input]).map(String);
@@ -143,6 +147,7 @@ export async function startModelStub(): Promise<ModelStub> {
     reply: () => 'ok',
     refuseEmbedding: null,
     hold: held.hold,
+    holdModels: heldModels.hold,
     of: (path) => stub.received.filter((r) => r.path === path),
     close,
   };

@@ -46,6 +46,13 @@ describe('the settings, served', () => {
     };
   }
 
+  // The Claude picker's field, whose hint says when a list has come for its key.
+  const claudePicker = (page: Page) =>
+    page
+      .getByLabel('Claude model', { exact: true })
+      .locator('xpath=ancestor::div[contains(@class, "field")][1]');
+  const LIVE = "The best choices from your key's models.";
+
   it('asks for the models once, when the key grows past eight characters', async () => {
     const { page, stub, settled, models } = await open();
     // The three picture pickers have long keys and load once when shown.
@@ -59,10 +66,32 @@ describe('the settings, served', () => {
     await key.pressSequentially('2');
     await expect.poll(models).toBe(before + 1);
     expect(stub.of('/v1/models').at(-1)!.headers['x-api-key']).toBe('sk-ant-12');
+    // Only once the list has come does typing on ask nothing: a list still on its way is asked
+    // again for the key now typed (the next row).
+    await claudePicker(page).getByText(LIVE).waitFor();
     await key.pressSequentially('345');
     await key.press('Backspace');
     await settled();
     expect(models()).toBe(before + 1);
+  });
+
+  it('asks again for the key now typed while the list for the key before is on its way', async () => {
+    const { page, stub, settled, models } = await open();
+    await expect.poll(models).toBe(3);
+    await settled();
+    const before = models();
+    const key = page.getByLabel('Anthropic API key');
+    const release = stub.holdModels();
+    await key.pressSequentially('sk-ant-12');
+    await expect.poll(models).toBe(before + 1);
+    await key.pressSequentially('3');
+    await expect.poll(models).toBe(before + 2);
+    expect(stub.of('/v1/models').at(-1)!.headers['x-api-key']).toBe('sk-ant-123');
+    release();
+    await claudePicker(page).getByText(LIVE).waitFor();
+    await key.pressSequentially('4');
+    await settled();
+    expect(models()).toBe(before + 2);
   });
 
   it.each([
