@@ -5,6 +5,7 @@
 #include "pipelines/operations.h"
 #include "platform/json.h"
 #include "platform/strings.h"
+#include "store/brief_answers.h"
 
 using json = nlohmann::json;
 using command::Args;
@@ -54,10 +55,12 @@ json regenerate_images(Ctx& ctx, const Args& a) {
   ImageSettings settings = load(ctx.database()).settings();
   json plan = db::json_col(brief, "brief_content");
   json search_terms = plan.is_object() ? plan.value("image_search_terms", json()) : json();
-  auto result = media::generate_images(settings, media::ImageTerms::from_json(search_terms),
-                                       platform::text_member(article, "title"),
-                                       platform::text_member(article, "focus_keyword"),
-                                       platform::text_member(article, "content"), {}, {});
+  // Each picture is kept on the article as soon as it is paid for, so a restart, or a press
+  // after an edit made meanwhile, pays only for the rest.
+  auto result = media::generate_images(
+      settings, media::ImageTerms::from_json(search_terms), platform::text_member(article, "title"),
+      platform::text_member(article, "focus_keyword"), platform::text_member(article, "content"),
+      {}, db::article_answers(ctx.db, id));
   // The pictures took minutes without the lock: an edit made meanwhile must not be lost, and
   // the paid pictures must not be lost to a busy store either.
   std::optional<std::string> featured;
@@ -68,6 +71,7 @@ json regenerate_images(Ctx& ctx, const Args& a) {
         "updated_at=datetime('now') WHERE id=?3 AND updated_at IS ?4",
         {result.content, featured, id, db::Param::from_json(article["updated_at"])});
     if (written == 0) throw Error("The article changed meanwhile; try again");
+    db::drop_article_answers(c, id);
   });
   return platform::strings::join(result.log, "; ");
 }

@@ -2,7 +2,7 @@
 
 namespace db::schema {
 
-const std::array<const char*, 10> batches = {
+const std::array<const char*, 11> batches = {
     R"sql(
 CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sites (
@@ -197,6 +197,13 @@ CREATE TABLE IF NOT EXISTS article_templates (
 CREATE TABLE IF NOT EXISTS brief_answers (
   brief_id INTEGER NOT NULL REFERENCES briefs(id) ON DELETE CASCADE, asked TEXT NOT NULL,
   answer TEXT NOT NULL, PRIMARY KEY (brief_id, asked));
+)sql",
+    // The same for an article's pictures made again outside a pass: dropped when they are
+    // stored on the article.
+    R"sql(
+CREATE TABLE IF NOT EXISTS article_answers (
+  article_id INTEGER NOT NULL REFERENCES articles(id) ON DELETE CASCADE, asked TEXT NOT NULL,
+  answer TEXT NOT NULL, PRIMARY KEY (article_id, asked));
 )sql",
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The database schema: ten batches of tables and indexes and the column migrations.
+// The database schema: eleven batches of tables and indexes and the column migrations.
 #include <array>
 #include <string>
 
@@ -13,7 +13,7 @@ struct Migration {
   const char* declaration;
 };
 
-extern const std::array<const char*, 10> batches;
+extern const std::array<const char*, 11> batches;
 // The first three run before the built-in templates are seeded, the rest after.
 extern const std::array<Migration, 34> migrations;
 

@@ -38,6 +38,7 @@ TEST_F(SchemaTest, FirstStartCreatesEverything) {
                                       "name NOT LIKE 'sqlite_%' ORDER BY name"));
   std::vector<std::string> want = {"aff_cache",
                                    "analytics_metrics",
+                                   "article_answers",
                                    "article_templates",
                                    "articles",
                                    "brief_answers",

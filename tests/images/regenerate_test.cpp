@@ -1,10 +1,14 @@
 // regenerate_images through the dispatcher, one road of the article pictures at a time.
 #include <atomic>
+#include <cstdlib>
 
 #include "images/media.h"
 #include "images_fixture.h"
 #include "platform/time.h"
+#include "prompts/templates.h"
+#include "store/open.h"
 #include "support/busy_store.h"
+#include "support/program_folder.h"
 
 namespace imagestest {
 namespace {
@@ -293,6 +297,92 @@ TEST_F(Regenerate, AnEditMadeWhileThePicturesAreFetchedIsKept) {
   EXPECT_EQ(regenerate(id), "featured pixabay 'tent': https://cdn.test/tent.jpg");
   EXPECT_EQ(article(id)["featured_image"], "https://cdn.test/tent.jpg");
   EXPECT_EQ(article(id)["content"], "<p>mine</p>");
+}
+
+// A picture paid for and not stored, because the article was edited meanwhile, is not paid for
+// again on the next press; once the pictures are stored nothing stays kept.
+TEST_F(Regenerate, PicturesPaidForBeforeAnEditAreNotPaidForAgain) {
+  set("image_api_key", "ik");
+  auto id = article_with_terms({{"featured_prompt", "A green tent at dawn"}},
+                               {{"content", "<p>old</p>"}});
+  exec("UPDATE articles SET updated_at='2026-01-01 10:00:00'");
+  std::atomic<bool> edit = true;
+  int n = 0;
+  openai_.on("POST", "/v1/images/generations", [&](const RecordedRequest&) {
+    if (edit)
+      exec("UPDATE articles SET content='<p>mine</p>', updated_at=datetime('now') WHERE id=?1",
+           {id});
+    return b64_image("pic" + std::to_string(++n));
+  });
+
+  EXPECT_EQ(fails("regenerate_images", {{"articleId", id}}),
+            "The article changed meanwhile; try again");
+  EXPECT_EQ(query("SELECT COUNT(*) AS n FROM article_answers")[0]["n"], 1);
+
+  edit = false;
+  EXPECT_EQ(regenerate(id), "featured openai_fallback 'A green tent at dawn': (base64)");
+  EXPECT_EQ(generations().size(), 1u);
+  EXPECT_EQ(article(id)["featured_image"], "data:image/jpeg;base64,pic1");
+  EXPECT_EQ(article(id)["content"], "<p>mine</p>");
+  EXPECT_TRUE(query("SELECT article_id FROM article_answers").empty());
+
+  // Made again on purpose: new pictures.
+  EXPECT_EQ(regenerate(id), "featured openai_fallback 'A green tent at dawn': (base64)");
+  EXPECT_EQ(article(id)["featured_image"], "data:image/jpeg;base64,pic2");
+}
+
+// A kill after some pictures were paid for loses none of them: each is on the article as soon as
+// it is paid for, and the next press pays only for the rest. The kill comes as the third picture
+// is asked for. Each run in a process of its own.
+class RegenerateRestartDeathTest : public Regenerate {};
+TEST_F(RegenerateRestartDeathTest, PicturesPaidForBeforeARestartAreNotPaidForAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const testsupport::ProgramFolder folder;
+  const std::string html = h2s(5) + "<h2>Veelgestelde vragen</h2><p>q</p>";
+  auto start = [&] {
+    folder.enter();
+    db_ = db::open_store(templates::seed);
+    set("image_api_key", "ik");
+  };
+  auto pictures = [&](const std::string& name, std::size_t kill_at) {
+    openai_.on("POST", "/v1/images/generations", [&, name, kill_at](const RecordedRequest&) {
+      const std::size_t n = openai_.count("POST", "/v1/images/generations");
+      if (n == kill_at) {
+        testsupport::ChildExpect expect;
+        const json kept = query("SELECT COUNT(*) AS n FROM article_answers");
+        expect(kept[0]["n"] == 2, "kept (two pictures) " + kept.dump());
+        std::_Exit(expect.failed);
+      }
+      return b64_image(name + std::to_string(n));
+    });
+  };
+  auto killed_at_the_third_picture = [&] {
+    start();
+    site_ = make_site();
+    const std::int64_t id = article_with_terms(
+        {{"featured_prompt", "Tent at dawn"},
+         {"body_prompts", json::array({"Tent in rain", "Tent at night", "Packed"})},
+         {"body_captions", json::array({"Rain", "Night", "Packed"})}},
+        {{"content", html}});
+    pictures("paid", 3);
+    regenerate(id);
+    std::fprintf(stderr, "the pictures went on past the kill\n");
+    std::_Exit(1);
+  };
+  EXPECT_EXIT(killed_at_the_third_picture(), ::testing::ExitedWithCode(0), "");
+
+  start();
+  pictures("again", 0);
+  const std::int64_t id = query("SELECT id FROM articles").at(0)["id"].get<std::int64_t>();
+  regenerate(id);
+
+  EXPECT_EQ(openai_.count("POST", "/v1/images/generations"), 2u);
+  const std::string uri = "data:image/jpeg;base64,";
+  EXPECT_EQ(article(id)["featured_image"], uri + "paid1");
+  EXPECT_EQ(article(id)["content"],
+            with_figures(html, {{4, media::figure_html(uri + "again1", "Night", "Night")},
+                                {2, media::figure_html(uri + "paid2", "Rain", "Rain")}}));
+  EXPECT_TRUE(query("SELECT article_id FROM article_answers").empty());
 }
 
 TEST_F(Regenerate, RefusalsComeInTheirOrder) {
