@@ -43,7 +43,12 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
-    setupFiles: ['src/testing/tables.ts', 'src/testing/busyMachine.ts'],
+    setupFiles: [
+      // First: React takes the scheduler's task queue as it finds it when it loads.
+      'src/testing/lateScheduler.ts',
+      'src/testing/tables.ts',
+      'src/testing/busyMachine.ts',
+    ],
     env: { TZ: 'Europe/Amsterdam' },
     // A rendered screen's test takes seconds on a busy machine, not the default's 5.
     testTimeout: 60_000,

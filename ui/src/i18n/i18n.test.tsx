@@ -332,6 +332,7 @@ describe('a table loads when its language is chosen', () => {
     const { show } = await fresh();
     show();
     await waitFor(() => expect(title()).toBe('nl:Contentwachtrij'));
-    expect(document.documentElement.lang).toBe('nl');
+    // The page's language is set by an effect of that draw, which may still be to come.
+    await waitFor(() => expect(document.documentElement.lang).toBe('nl'));
   });
 });
