@@ -258,6 +258,9 @@ TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
   struct Road {
     const char* name;
     std::function<void(std::int64_t article_id)> send;
+    // Approval checks the brief before it takes the article's turn, and the first send's end
+    // marks that brief published: the first may end only once the approval has been announced.
+    bool checks_first = false;
   };
   const Road roads[] = {
       {"the publishing service (scheduled and automatic publishes)",
@@ -270,12 +273,24 @@ TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
        [&](std::int64_t) {
          exec("UPDATE briefs SET status='pending_approval' WHERE id=?1", {brief_});
          ok("approve_brief", {{"id", brief_}, {"publishNow", true}});
-       }},
+       },
+       true},
   };
+  std::mutex m;
+  std::condition_variable cv;
+  int announced = 0;
+  struct Listening {
+    command::App& app;
+    std::uint64_t id;
+    ~Listening() { app.unlisten(id); }
+  } listening{app_, app_.listen([&](const std::string& event, const json&) {
+                if (event != "data-changed") return;
+                std::lock_guard lk(m);
+                ++announced;
+                cv.notify_all();
+              })};
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
-    std::mutex m;
-    std::condition_variable cv;
     bool open = false;
     int seen = 0;
     stub_.on("POST", kArticlePath, [&](const RecordedRequest&) {
@@ -293,6 +308,10 @@ TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
       cv.wait(lk, [&] { return seen == 1; });
     }
     bool second_started = false;
+    const int announced_before = [&] {
+      std::lock_guard lk(m);
+      return announced;
+    }();
     std::thread second([&] {
       {
         std::lock_guard lk(m);
@@ -304,7 +323,9 @@ TEST_F(DriverTest, OverlappingPublishesOfOneArticleRunInTurn) {
     {
       // Unserialised, the second send would now race the first one with no remote id yet.
       std::unique_lock lk(m);
-      cv.wait(lk, [&] { return second_started; });
+      cv.wait(lk, [&] {
+        return second_started && (!road.checks_first || announced > announced_before);
+      });
       open = true;
     }
     cv.notify_all();
