@@ -128,35 +128,44 @@ std::string compose(const std::vector<const Unit*>& rows, size_t bytes) {
 }
 
 // Each shape alone and all of them mixed pass the count with room to spare, and are stored byte
-// for byte.
-TEST(SanitizeEditorShapes, StoredWholeAtEverySize) {
-  std::vector<std::pair<std::string, std::vector<const Unit*>>> rows;
-  std::vector<const Unit*> all;
-  for (const Unit& u : editor_units()) {
-    rows.push_back({u.name, {&u}});
-    all.push_back(&u);
-  }
-  rows.push_back({"mixed", all});
+// for byte. A row for each, so that each megabyte-sized parse under the sanitizers has its own
+// time-out and the rows spread over the test jobs.
+class EditorShape : public testing::TestWithParam<std::string> {};
+
+TEST_P(EditorShape, StoredWholeAtEverySize) {
+  const std::string& name = GetParam();
+  std::vector<const Unit*> units;
+  for (const Unit& u : editor_units())
+    if (name == "mixed" || u.name == name) units.push_back(&u);
+  ASSERT_FALSE(units.empty()) << name;
   for (size_t bytes : {size_t{200'000}, size_t{1'000'000}, size_t{5'900'000}}) {
-    for (const auto& [name, units] : rows) {
-      const std::string html = compose(units, bytes);
-      const std::string at = name + " at " + std::to_string(bytes);
-      const uint64_t limit = sanitize::limits_for(html.size()).steps;
-      const sanitize::Work work = sanitize::reading_for_parser(html).work;
-      EXPECT_LE(work.steps * 2, limit) << at;
-      if (bytes > 1'000'000 && name != "mixed") continue;  // the count alone; mixed is stored
-      std::string out;
-      try {
-        out = sanitize::parsed_article_html(html);
-      } catch (const Error& e) {
-        ADD_FAILURE() << at << ": " << e.what();
-        continue;
-      }
-      EXPECT_EQ(occurrences(out, "Tentpeg"), occurrences(html, "Tentpeg")) << at;
-      EXPECT_TRUE(out == html) << at;
+    const std::string html = compose(units, bytes);
+    const std::string at = name + " at " + std::to_string(bytes);
+    const uint64_t limit = sanitize::limits_for(html.size()).steps;
+    const sanitize::Work work = sanitize::reading_for_parser(html).work;
+    EXPECT_LE(work.steps * 2, limit) << at;
+    if (bytes > 1'000'000 && name != "mixed") continue;  // the count alone; mixed is stored
+    std::string out;
+    try {
+      out = sanitize::parsed_article_html(html);
+    } catch (const Error& e) {
+      ADD_FAILURE() << at << ": " << e.what();
+      continue;
     }
+    EXPECT_EQ(occurrences(out, "Tentpeg"), occurrences(html, "Tentpeg")) << at;
+    EXPECT_TRUE(out == html) << at;
   }
 }
+
+std::vector<std::string> editor_shape_names() {
+  std::vector<std::string> names;
+  for (const Unit& u : editor_units()) names.push_back(u.name);
+  names.push_back("mixed");
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorShape, testing::ValuesIn(editor_shape_names()),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // What stands between blocks and would re-create closed formatting around the next block (white
 // space, comments, <br>, no-break spaces, an opening formatting tag) is read just inside it, where
@@ -298,31 +307,60 @@ TEST(SanitizeEditorShapes, WorkOnTagsThatMayBeTextIsCounted) {
 }
 
 // Whole saves of those shapes at megabytes: stored whole or refused by a count, never by the CPU
-// guard; which of the two depends on what the sanitiser takes out before parsing.
-TEST(SanitizeEditorShapes, HiddenWorkIsAnsweredByACount) {
-  const std::string deep = repeat("<div>", 20'000);
-  const std::string scopes = repeat("</p>", 1'000'000);
-  std::vector<std::pair<std::string, std::string>> shapes;
-  for (const std::string before :
-       {"<select><xmp>", "<select><style>", "<select><title>", "<select><iframe>",
-        "<select><noembed>", "<select><noframes>", "<select><plaintext>",
-        "<math><annotation-xml><xmp>", "<svg><mi><xmp>", "<svg><![CDATA[ > <p><xmp> ]]>"})
-    shapes.push_back({before, before + "</select>" + deep + scopes});
-  for (const std::string inner : {"object", "applet", "marquee"}) {
-    const std::string cells = "<table><td>" + repeat("<" + inner + "><td>", 150'000) + "</table>";
-    shapes.push_back({inner + " b", cells + repeat("<b></b>", 400'000)});
-    shapes.push_back({inner + " a", cells + repeat("<a>", 600'000)});
+// guard; which of the two depends on what the sanitiser takes out before parsing. A row a shape,
+// for the reason above; each row builds only its own input.
+struct HiddenWorkShape {
+  const char* name;
+  const char* before;  // raw text the select or foreign content hides, or
+  const char* inner;   // an element that leaves a marker in every cell
+  const char* after;   // what the cells are followed by
+};
+
+void PrintTo(const HiddenWorkShape& shape, std::ostream* os) {
+  *os << shape.name;
+}
+
+class HiddenWork : public testing::TestWithParam<HiddenWorkShape> {};
+
+TEST_P(HiddenWork, AnsweredByACount) {
+  const HiddenWorkShape& shape = GetParam();
+  std::string html;
+  if (*shape.before) {
+    html = std::string(shape.before) + "</select>" + repeat("<div>", 20'000) +
+           repeat("</p>", 1'000'000);
+  } else {
+    const std::string inner = shape.inner;
+    html = "<table><td>" + repeat("<" + inner + "><td>", 150'000) + "</table>";
+    html +=
+        std::string_view(shape.after) == "b" ? repeat("<b></b>", 400'000) : repeat("<a>", 600'000);
   }
-  for (const auto& [name, html] : shapes) {
-    try {
-      EXPECT_EQ(sanitize::article_html(html).find("&lt;"), std::string::npos) << name;
-    } catch (const Error&) {
-      EXPECT_NE(static_cast<int>(sanitize::last_refusal()),
-                static_cast<int>(sanitize::Refusal::guard))
-          << name;
-    }
+  try {
+    EXPECT_EQ(sanitize::article_html(html).find("&lt;"), std::string::npos);
+  } catch (const Error&) {
+    EXPECT_NE(static_cast<int>(sanitize::last_refusal()),
+              static_cast<int>(sanitize::Refusal::guard));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HiddenWork,
+    testing::Values(HiddenWorkShape{"select_xmp", "<select><xmp>", "", ""},
+                    HiddenWorkShape{"select_style", "<select><style>", "", ""},
+                    HiddenWorkShape{"select_title", "<select><title>", "", ""},
+                    HiddenWorkShape{"select_iframe", "<select><iframe>", "", ""},
+                    HiddenWorkShape{"select_noembed", "<select><noembed>", "", ""},
+                    HiddenWorkShape{"select_noframes", "<select><noframes>", "", ""},
+                    HiddenWorkShape{"select_plaintext", "<select><plaintext>", "", ""},
+                    HiddenWorkShape{"annotation_xmp", "<math><annotation-xml><xmp>", "", ""},
+                    HiddenWorkShape{"svg_mi_xmp", "<svg><mi><xmp>", "", ""},
+                    HiddenWorkShape{"svg_cdata", "<svg><![CDATA[ > <p><xmp> ]]>", "", ""},
+                    HiddenWorkShape{"object_b", "", "object", "b"},
+                    HiddenWorkShape{"object_a", "", "object", "a"},
+                    HiddenWorkShape{"applet_b", "", "applet", "b"},
+                    HiddenWorkShape{"applet_a", "", "applet", "a"},
+                    HiddenWorkShape{"marquee_b", "", "marquee", "b"},
+                    HiddenWorkShape{"marquee_a", "", "marquee", "a"}),
+    [](const testing::TestParamInfo<HiddenWorkShape>& i) { return std::string(i.param.name); });
 
 // Rules of the tree builder the count once missed, each shown on the input that found it. Where
 // gumbo's tree nests a level a unit, so does the count (a tree nests at most two levels for each
