@@ -54,7 +54,13 @@ Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" >/dev/nu
 pids+=($!)
 poll 20 test -s "$tmp/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$tmp/display")"
-openbox >/dev/null 2>&1 &
+# Without the window manager's restore animation: a key sent while it draws the frame could be
+# lost, on a starved machine, though the window counts as shown.
+sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' \
+  /etc/xdg/openbox/rc.xml >"$tmp/openbox.xml"
+grep -q '<animateIconify>no</animateIconify>' "$tmp/openbox.xml" ||
+  fail "openbox's configuration has no animateIconify setting to turn off"
+openbox --config-file "$tmp/openbox.xml" >/dev/null 2>&1 &
 pids+=($!)
 poll 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
   fail "openbox did not start"
