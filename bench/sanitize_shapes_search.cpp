@@ -14,6 +14,7 @@
 //     the count passes, with the parse's CPU seconds (no valgrind)
 //   sanitize_shapes_search windows FILE BYTES   a file of real documents, window by window
 #include <gumbo.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <valgrind/callgrind.h>
 
@@ -201,6 +202,13 @@ int64_t cpu_ns() {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+// The thread's user time alone: what the sanitiser's guard charges a parse.
+int64_t user_ns() {
+  rusage used{};
+  getrusage(RUSAGE_THREAD, &used);
+  return int64_t{used.ru_utime.tv_sec} * 1'000'000'000 + int64_t{used.ru_utime.tv_usec} * 1'000;
+}
+
 // Parses as the sanitiser does: the content of a body, no error list.
 void parse(const std::string& html) {
   GumboOptions options = kGumboDefaultOptions;
@@ -332,12 +340,15 @@ int grow(int argc, char** argv) {
     const std::string html = build(c, low);
     const sanitize::Reading reading = sanitize::reading_for_parser(html);
     const uint64_t steps = reading.work.steps;
-    const int64_t from = cpu_ns();
+    const int64_t from = cpu_ns(), user_from = user_ns();
     parse(reading.input.value_or(html));
     const double seconds = double(cpu_ns() - from) / 1e9;
-    std::printf("  %-24s passes up to %8zu bytes: %12llu steps of %12llu, parse %.2f s CPU\n",
+    const double user = double(user_ns() - user_from) / 1e9;
+    std::printf("  %-24s passes up to %8zu bytes: %12llu steps of %12llu, parse %.2f s CPU "
+                "(%.2f s user)\n",
                 c.name.c_str(), html.size(), static_cast<unsigned long long>(steps),
-                static_cast<unsigned long long>(sanitize::limits_for(html.size()).steps), seconds);
+                static_cast<unsigned long long>(sanitize::limits_for(html.size()).steps), seconds,
+                user);
     std::fflush(stdout);
   }
   return 0;

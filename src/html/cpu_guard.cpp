@@ -1,8 +1,10 @@
 #include "html/cpu_guard.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -28,10 +30,29 @@ int64_t thread_cpu_ns() {
   return read_clock(CLOCK_THREAD_CPUTIME_ID);
 }
 
+// The calling thread's user time: a plain system call, safe in a signal handler.
+int64_t thread_user_ns() {
+  rusage used{};
+  getrusage(RUSAGE_THREAD, &used);
+  return static_cast<int64_t>(used.ru_utime.tv_sec) * 1'000'000'000 +
+         static_cast<int64_t>(used.ru_utime.tv_usec) * 1'000;
+}
+
+// The least CPU time between two checks, so a thread that spends nearly all its time in the
+// kernel is not woken over and over when little user time is left.
+constexpr int64_t kLeastRecheckNs = 1'000'000;
+
+void arm(timer_t timer, int64_t ns) {
+  itimerspec at{};
+  at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  timer_settime(timer, 0, &at, nullptr);
+}
+
 // The counts decide before the guard: nothing within them comes near it. A timer on this thread's
-// CPU clock signals this thread at the guard. Where no timer can be made (each reserves room for a
-// queued signal, and RLIMIT_SIGPENDING may leave none), the Watcher reads the thread's CPU clock
-// from outside and pokes it with kPokeSignal, which needs no room.
+// CPU clock signals this thread when the user time left might be spent. Where no timer can be made
+// (each reserves room for a queued signal, and RLIMIT_SIGPENDING may leave none), the Watcher
+// reads the thread's CPU clock from outside and pokes it with kPokeSignal, which needs no room.
 thread_local Stop* volatile t_stop = nullptr;
 
 int cpu_guard_signal() {
@@ -41,16 +62,15 @@ int cpu_guard_signal() {
 // Ignored by default, and nothing here uses it otherwise.
 constexpr int kPokeSignal = SIGURG;
 
-extern "C" void on_cpu_guard(int signal, siginfo_t*, void*) {
+extern "C" void on_cpu_guard(int, siginfo_t*, void*) {
   Stop* stop = t_stop;
   if (!stop) return;
-  // A poke may be late, meant for an earlier parse: the thread's own clock decides.
-  if (signal == kPokeSignal) {
-    const int saved = errno;
-    const bool over = thread_cpu_ns() >= stop->cpu_until_ns;
-    errno = saved;
-    if (!over) return;
-  }
+  // The user time decides; a poke may also be late, meant for an earlier parse.
+  const int saved = errno;
+  const int64_t left = stop->user_until_ns - thread_user_ns();
+  if (left > 0 && stop->timed) arm(stop->timer, std::max(left, kLeastRecheckNs));
+  errno = saved;
+  if (left > 0) return;
   if (stop->parsing && !stop->in_allocator) abandon(*stop);
   stop->due = 1;
 }
@@ -79,7 +99,8 @@ void abandon(Stop& stop) {
 }
 
 // One thread that, while parses without a timer run, reads their threads' CPU clocks every few
-// milliseconds and pokes those past their guard until they stop.
+// milliseconds and pokes those that may be past their guard until they stop; each poked thread
+// reads its own user time.
 class Watcher {
  public:
   // Nullptr when the thread cannot be started now (threads may run short for a while); the next
@@ -102,11 +123,12 @@ class Watcher {
     return w;
   }
 
-  bool watch(const Stop* stop) {
+  // `cpu_until_ns`: the thread's CPU time from which it may be past its guard.
+  bool watch(const Stop* stop, int64_t cpu_until_ns) {
     clockid_t clock;
     if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return false;
     std::lock_guard lock(mutex_);
-    parses_.push_back({stop, pthread_self(), clock, stop->cpu_until_ns});
+    parses_.push_back({stop, pthread_self(), clock, cpu_until_ns});
     wake_.notify_one();
     return true;
   }
@@ -142,13 +164,14 @@ class Watcher {
 
 CpuTimer::CpuTimer(Stop& stop, int64_t ns) : stop_(stop) {
   static const bool handled = handle(cpu_guard_signal());
-  stop.cpu_until_ns = thread_cpu_ns() + ns;
+  stop.user_until_ns = thread_user_ns() + ns;
+  const int64_t cpu_until_ns = thread_cpu_ns() + ns;
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = cpu_guard_signal();
   event._sigev_un._tid = gettid();
   int signal = cpu_guard_signal();
-  if (handled && timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &timer_) == 0)
+  if (handled && timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &stop.timer) == 0)
     timer_armed_ = true;
   else if ((watcher_ = Watcher::get()))
     signal = kPokeSignal;
@@ -158,14 +181,12 @@ CpuTimer::CpuTimer(Stop& stop, int64_t ns) : stop_(stop) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   pthread_sigmask(SIG_UNBLOCK, &only, &mask_);
+  stop.timed = timer_armed_;
   t_stop = &stop;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (timer_armed_) {
-    itimerspec at{};
-    at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    timer_settime(timer_, 0, &at, nullptr);
-  } else if (!watcher_->watch(&stop)) {
+    arm(stop.timer, ns);
+  } else if (!watcher_->watch(&stop, cpu_until_ns)) {
     watcher_ = nullptr;
     restore();
   }
@@ -174,7 +195,9 @@ CpuTimer::CpuTimer(Stop& stop, int64_t ns) : stop_(stop) {
 void CpuTimer::disarm() {
   if (!armed()) return;
   if (watcher_) watcher_->unwatch(&stop_);
-  if (timer_armed_) timer_delete(timer_);
+  stop_.timed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (timer_armed_) timer_delete(stop_.timer);
   timer_armed_ = false;
   watcher_ = nullptr;
   restore();

@@ -1,6 +1,8 @@
 #pragma once
 // The last guard on a parse's CPU time, and the way a parse is left when a guard or a count stops
-// it. Gumbo has no way to stop a parse and its allocator may neither fail nor throw (its C frames
+// it. The guard charges the parse its user time only: what the kernel does for the thread
+// (clearing the pages the tree is built in, reclaiming memory when the machine runs short) says
+// how busy the machine is, not how much work the input asks, and would answer one input two ways. Gumbo has no way to stop a parse and its allocator may neither fail nor throw (its C frames
 // carry no unwinding), so the parse is left with siglongjmp: everything gumbo holds lives in the
 // arena, which the caller frees, and gumbo keeps no other state, takes no lock and calls no
 // allocator but ours. Only our own allocator's frames may not be left mid-way (they may be inside
@@ -15,7 +17,9 @@ namespace sanitize::detail {
 
 struct Stop {
   sigjmp_buf at;
-  int64_t cpu_until_ns = 0;                 // the thread's CPU time at which the guard fires
+  int64_t user_until_ns = 0;                // the thread's user time at which the guard fires
+  timer_t timer{};                          // the CPU timer that wakes the check, when there is one
+  volatile sig_atomic_t timed = 0;          // `timer` is armed
   volatile sig_atomic_t parsing = 0;        // `at` is set and gumbo runs
   volatile sig_atomic_t in_allocator = 0;   // our allocator runs
   volatile sig_atomic_t due = 0;            // the guard fired while it did
@@ -28,9 +32,11 @@ struct Stop {
 
 class Watcher;
 
-// Signals the parse at its CPU guard, `ns` of this thread's CPU time from now: by a timer on the
-// thread's CPU clock or, where no timer can be made (each reserves room for a queued signal, and
-// RLIMIT_SIGPENDING may leave none), by one thread that reads the parses' CPU clocks from outside.
+// Signals the parse at its CPU guard, `ns` of this thread's user time from now. A thread's CPU
+// clock (user and kernel time) runs at least as fast as its user time, so what wakes the check is
+// a timer on that clock or, where no timer can be made (each reserves room for a queued signal,
+// and RLIMIT_SIGPENDING may leave none), one thread that reads the parses' CPU clocks from
+// outside; the check then reads the user time and waits again for what is left.
 class CpuTimer {
  public:
   CpuTimer(Stop& stop, int64_t ns);
@@ -48,7 +54,6 @@ class CpuTimer {
   void restore();
 
   Stop& stop_;
-  timer_t timer_{};
   bool timer_armed_ = false;
   Watcher* watcher_ = nullptr;
   sigset_t mask_{};

@@ -2,7 +2,7 @@
 // What the sanitiser lets one parse use, decided by counts that are the same on every machine
 // and in every build: the input's size, the work the tree builder will do (bounded from above
 // by one linear scan of the tags, before parsing) and the memory the parser holds (counted by
-// the parse's arena). The thread's CPU clock is only a last guard that nothing within these
+// the parse's arena). The thread's user time is only a last guard that nothing within these
 // counts reaches.
 #include <cstddef>
 #include <cstdint>
@@ -76,7 +76,7 @@ struct Limits {
 };
 Limits limits_for(size_t input_bytes);
 
-// The thread's CPU time a parse counted at `steps` may take: only a last guard, that a parse the
+// The thread's user time a parse counted at `steps` may take: only a last guard, that a parse the
 // count describes does not reach, and that bounds what one it misjudged costs.
 int64_t guard_ns(uint64_t steps);
 
