@@ -293,9 +293,12 @@ describe('the analytics screen, served', () => {
       await page.getByText('123456789', { exact: true }).waitFor();
       await page.getByText('· Search Console: auto from domain').waitFor();
       await page.getByText(`${'Last sync:'} never`).waitFor();
+      // The connection's own test asks for one figure without dimensions; the scheduler may
+      // start the first sync of the site just connected meanwhile, whose reports ask for more.
       const report = google.calls
         .slice(calls)
-        .filter((c) => c.path === '/v1beta/properties/123456789:runReport');
+        .filter((c) => c.path === '/v1beta/properties/123456789:runReport')
+        .filter((c) => (c.body as { dimensions?: unknown }).dimensions === undefined);
       expect(report).toHaveLength(1);
       expect(report[0].authorization).toBe('Bearer ya29.e2e-token');
       await expect.poll(() => page.content()).not.toContain('BEGIN PRIVATE KEY');
