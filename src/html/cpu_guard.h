@@ -2,7 +2,8 @@
 // The last guard on a parse's CPU time, and the way a parse is left when a guard or a count stops
 // it. The guard charges the parse its user time only: what the kernel does for the thread
 // (clearing the pages the tree is built in, reclaiming memory when the machine runs short) says
-// how busy the machine is, not how much work the input asks, and would answer one input two ways. Gumbo has no way to stop a parse and its allocator may neither fail nor throw (its C frames
+// how busy the machine is, not how much work the input asks.
+// Gumbo has no way to stop a parse and its allocator may neither fail nor throw (its C frames
 // carry no unwinding), so the parse is left with siglongjmp: everything gumbo holds lives in the
 // arena, which the caller frees, and gumbo keeps no other state, takes no lock and calls no
 // allocator but ours. Only our own allocator's frames may not be left mid-way (they may be inside
